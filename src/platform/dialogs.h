@@ -1,0 +1,103 @@
+#pragma once
+// The standard dialogs: message box, input box, the open and save dialogs of
+// the common dialog control, and the folder browser. Windows reach them
+// through Program, so tests answer them from a script.
+#include <QString>
+
+class QWidget;
+
+namespace ovalis {
+
+// Message box buttons, icons and default button, added together as in the
+// original (vbYesNo + vbQuestion).
+enum MsgBoxStyle : int {
+    vbOKOnly = 0,
+    vbOKCancel = 1,
+    vbAbortRetryIgnore = 2,
+    vbYesNoCancel = 3,
+    vbYesNo = 4,
+    vbRetryCancel = 5,
+    vbCritical = 16,
+    vbQuestion = 32,
+    vbExclamation = 48,
+    vbInformation = 64,
+    vbDefaultButton1 = 0,
+    vbDefaultButton2 = 256,
+    vbDefaultButton3 = 512,
+};
+
+// What a message box returns: the button pressed.
+enum MsgBoxResult : int {
+    vbOK = 1,
+    vbCancel = 2,
+    vbAbort = 3,
+    vbRetry = 4,
+    vbIgnore = 5,
+    vbYes = 6,
+    vbNo = 7,
+};
+
+struct FileDialogRequest {
+    enum class Kind { Open, Save };
+    Kind kind = Kind::Open;
+    QString fileName;    // proposed name (a bare name or a full path)
+    QString dialogTitle; // empty: the system's own title
+    QString filter;      // "Description|*.ext|Other|*.a;*.b"
+    QString initDir;
+};
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // Returns the button pressed (MsgBoxResult). Closing the box counts as
+    // Cancel where there is one, else as the only or first button.
+    virtual int msgBox(QWidget* owner, const QString& prompt, int style, const QString& title) = 0;
+    // Returns the text typed; a cancel gives "".
+    virtual QString inputBox(QWidget* owner, const QString& prompt, const QString& title,
+                             const QString& defaultText) = 0;
+    // Returns the full path chosen; a cancel gives "".
+    virtual QString fileDialog(QWidget* owner, const FileDialogRequest& request) = 0;
+    // Returns the folder chosen inside `rootFolder` (or the root itself); a
+    // cancel gives "".
+    virtual QString browseForFolder(QWidget* owner, const QString& title, const QString& rootFolder) = 0;
+};
+
+// The real dialogs, shown modally with Qt.
+class QtDialogs : public Dialogs {
+public:
+    int msgBox(QWidget* owner, const QString& prompt, int style, const QString& title) override;
+    QString inputBox(QWidget* owner, const QString& prompt, const QString& title,
+                     const QString& defaultText) override;
+    QString fileDialog(QWidget* owner, const FileDialogRequest& request) override;
+    QString browseForFolder(QWidget* owner, const QString& title, const QString& rootFolder) override;
+
+    // "Text files (*.txt)|*.txt|All|*.*" -> Qt's name filters, the patterns
+    // made case-insensitive ("*.[tT][xX][tT]") since names are compared
+    // without regard to case.
+    static QStringList qtNameFilters(const QString& filter);
+};
+
+class Program;
+
+// The common dialog control as a window keeps it: its members stay set from
+// one use to the next. A cancelled dialog leaves an empty FileName.
+class CommonDialog {
+public:
+    explicit CommonDialog(Program& program, QWidget* owner = nullptr) : m_program(program), m_owner(owner) {}
+
+    QString FileName;
+    QString DialogTitle;
+    QString Filter;
+    QString InitDir;
+
+    void ShowOpen() { show(FileDialogRequest::Kind::Open); }
+    void ShowSave() { show(FileDialogRequest::Kind::Save); }
+
+private:
+    void show(FileDialogRequest::Kind kind);
+
+    Program& m_program;
+    QWidget* m_owner;
+};
+
+} // namespace ovalis

@@ -1,0 +1,49 @@
+#pragma once
+// Run-time errors of the program's own layer. The windows handle failures the
+// way the original handlers did: some go on with the next statement, others
+// end the operation and show a fixed message. Both need a failure that can be
+// caught where the handler decides, so the services throw Error.
+#include <QString>
+#include <stdexcept>
+#include <utility>
+
+namespace ovalis {
+
+// Numbers follow the original run-time's error numbers, so a handler that
+// looks at the kind of failure can tell them apart.
+enum class ErrorCode {
+    InvalidCall = 5,
+    Overflow = 6,
+    SubscriptOutOfRange = 9,
+    TypeMismatch = 13,
+    FileNotFound = 53,
+    InputPastEnd = 62,
+    PathAccess = 75,
+    PathNotFound = 76,
+    InvalidPropertyValue = 380,
+};
+
+class Error : public std::runtime_error {
+public:
+    Error(ErrorCode code, const QString& message)
+        : std::runtime_error(message.toStdString()), m_code(code), m_message(message) {}
+    ErrorCode code() const { return m_code; }
+    const QString& message() const { return m_message; }
+
+private:
+    ErrorCode m_code;
+    QString m_message;
+};
+
+// "Go on with the next statement after an error": runs one step and swallows
+// what it throws. Returns false when the step failed.
+template <class Step> bool resumeNext(Step&& step) noexcept {
+    try {
+        std::forward<Step>(step)();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace ovalis

@@ -1,0 +1,82 @@
+#pragma once
+// The base of every window. A window is loaded through the window registry
+// (Program::registry()), which creates it hidden and runs its Form_Load; Unload()
+// runs Form_Unload and destroys it. Positions and sizes are in twips, as the
+// windows store and compare them.
+#include <QString>
+#include <QWidget>
+
+namespace ovalis {
+
+class Program;
+
+class Form : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit Form(Program& program, QWidget* parent = nullptr);
+    ~Form() override;
+
+    Program& program() const { return m_program; }
+    // The name the registry knows this window by (empty outside the registry).
+    const QString& formName() const { return m_formName; }
+
+    // Handlers a window overrides.
+    virtual void Form_Load() {}
+    // Set Cancel to a non-zero value to keep the window loaded.
+    virtual void Form_Unload(int& Cancel) { (void)Cancel; }
+    // Each time the window becomes the program's active window.
+    virtual void Form_Activate() {}
+    virtual void Form_KeyDown(int& KeyCode, int& Shift) {
+        (void)KeyCode;
+        (void)Shift;
+    }
+
+    // Unloads through the registry (runs Form_Unload; the window is destroyed
+    // once control returns to the event loop). Returns false when cancelled.
+    bool Unload();
+
+    void Show() { show(), raise(), activateWindow(); }
+    void Hide() { hide(); }
+    QString Caption() const { return windowTitle(); }
+    void setCaption(const QString& caption) { setWindowTitle(caption); }
+
+    // Key preview: every key-down in the window's controls reaches
+    // Form_KeyDown first, as well as those of the window itself.
+    bool KeyPreview() const { return m_keyPreview; }
+    void setKeyPreview(bool on);
+    // When on, every key-down that reaches Form_KeyDown is then passed to the
+    // program-wide hotkey dispatcher (Program::forwardKeyDown).
+    void setForwardKeyDowns(bool on) { m_forwardKeyDowns = on; }
+
+    // Geometry in twips.
+    int Left() const;
+    int Top() const;
+    int Width() const;
+    int Height() const;
+    void Move(double left, double top);
+    void Move(double left, double top, double width, double height);
+
+    // Window positions in the settings store under the program's title:
+    // "MainLeft" and "Maintop" are read (a missing value is 0; the top edge
+    // plus `topOffset` twips), "Mainleft" and "Maintop" are written.
+    void restorePosition(const QString& section, int topOffset = 0);
+    void storePosition(const QString& section);
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend class FormRegistry;
+    void dispatchKeyDown(QKeyEvent* event);
+
+    Program& m_program;
+    QString m_formName;
+    bool m_keyPreview = false;
+    bool m_forwardKeyDowns = false;
+};
+
+} // namespace ovalis

@@ -1,0 +1,108 @@
+#include "platform/formregistry.h"
+
+#include <algorithm>
+
+namespace ovalis {
+
+FormRegistry::~FormRegistry() {
+    for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it)
+        delete it->form.data();
+    m_entries.clear();
+    for (QPointer<Form>& form : m_unloaded)
+        delete form.data();
+}
+
+void FormRegistry::dropVanished() const {
+    std::erase_if(m_entries, [](const Entry& e) { return e.form.isNull(); });
+}
+
+Form* FormRegistry::find(const QString& name) const {
+    dropVanished();
+    for (const Entry& e : m_entries) {
+        if (e.name == name) return e.form.data();
+    }
+    return nullptr;
+}
+
+bool FormRegistry::isLoading(const QString& name) const {
+    dropVanished();
+    return std::any_of(m_entries.begin(), m_entries.end(),
+                       [&](const Entry& e) { return e.name == name && e.loading; });
+}
+
+FormRegistry::Entry* FormRegistry::entryFor(const Form& form) {
+    dropVanished();
+    for (Entry& e : m_entries) {
+        if (e.form == &form) return &e;
+    }
+    return nullptr;
+}
+
+void FormRegistry::load(const QString& name, Form* form) {
+    form->m_formName = name;
+    form->hide();
+    m_entries.push_back({name, form, true, false});
+    struct LoadingDone {
+        FormRegistry& registry;
+        Form* form;
+        ~LoadingDone() {
+            if (Entry* e = registry.entryFor(*form)) e->loading = false;
+        }
+    } done{*this, form};
+    form->Form_Load();
+}
+
+bool FormRegistry::unload(Form& form) {
+    Entry* entry = entryFor(form);
+    if (!entry || entry->unloading) return true;
+    entry->unloading = true;
+    int cancel = 0;
+    try {
+        form.Form_Unload(cancel);
+    } catch (...) {
+        if (Entry* e = entryFor(form)) e->unloading = false;
+        throw;
+    }
+    entry = entryFor(form);
+    if (!entry) return true;
+    if (cancel != 0) {
+        entry->unloading = false;
+        return false;
+    }
+    std::erase_if(m_entries, [&](const Entry& e) { return e.form == &form; });
+    form.hide();
+    form.deleteLater();
+    std::erase_if(m_unloaded, [](const QPointer<Form>& f) { return f.isNull(); });
+    m_unloaded.emplace_back(&form);
+    return true;
+}
+
+bool FormRegistry::unload(const QString& name) {
+    Form* form = find(name);
+    return form ? unload(*form) : true;
+}
+
+void FormRegistry::unloadAll() {
+    // Bounded: two windows whose unload handlers touch each other would
+    // otherwise reload one another for ever.
+    for (int pass = 0; pass < 4; ++pass) {
+        const QList<Form*> loaded = loadedForms();
+        if (loaded.isEmpty()) return;
+        bool progress = false;
+        for (auto it = loaded.rbegin(); it != loaded.rend(); ++it) {
+            QPointer<Form> form(*it);
+            if (form && unload(*form)) progress = true;
+        }
+        if (!progress) return;
+    }
+}
+
+QList<Form*> FormRegistry::loadedForms() const {
+    dropVanished();
+    QList<Form*> forms;
+    for (const Entry& e : m_entries)
+        forms.append(e.form.data());
+    return forms;
+}
+
+} // namespace ovalis

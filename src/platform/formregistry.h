@@ -1,0 +1,78 @@
+#pragma once
+// The window registry. Touching a window loads it: the accessor creates it
+// hidden and runs its Form_Load before returning. While a window is loading
+// (its Form_Load touches something that touches it back) the same instance is
+// returned and it is not loaded a second time. Unloading runs Form_Unload and
+// destroys the window; the next touch loads a fresh one. The registry keeps
+// the load order for the exit's "unload every window, the last loaded first".
+//
+// Each program lists its windows in its own accessor class (the main
+// program's is src/app/forms.h); this is the mechanism they share.
+#include "platform/form.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <vector>
+
+namespace ovalis {
+
+class Program;
+
+class FormRegistry {
+public:
+    explicit FormRegistry(Program& program) : m_program(program) {}
+    // Destroys the windows still loaded, newest first, without running their
+    // Form_Unload: unloading is an act of the program, not of clean-up.
+    ~FormRegistry();
+    FormRegistry(const FormRegistry&) = delete;
+    FormRegistry& operator=(const FormRegistry&) = delete;
+
+    // The loaded (or loading) window called `name`, or one made by `make`
+    // (returning a new T) and loaded now.
+    template <class T, class Make> T& touch(const QString& name, Make&& make) {
+        if (Form* form = find(name)) return static_cast<T&>(*form);
+        T* form = make();
+        load(name, form);
+        return *form;
+    }
+    template <class T> T& touch(const QString& name) {
+        return touch<T>(name, [this] { return new T(m_program); });
+    }
+
+    // The loaded window called `name` without loading it; nullptr if none.
+    Form* find(const QString& name) const;
+    bool isLoaded(const QString& name) const { return find(name) != nullptr; }
+    bool isLoading(const QString& name) const;
+
+    // Runs Form_Unload; unless it cancels, hides the window, forgets it and
+    // destroys it once control is back in the event loop. Returns false when
+    // cancelled. A window that is not loaded is left alone (true).
+    bool unload(Form& form);
+    bool unload(const QString& name);
+    // Unloads every window, the last loaded first. A window that an unload
+    // handler touches again is unloaded in a further pass.
+    void unloadAll();
+
+    // The loaded windows in the order they were loaded.
+    QList<Form*> loadedForms() const;
+
+private:
+    struct Entry {
+        QString name;
+        QPointer<Form> form;
+        bool loading = false;
+        bool unloading = false;
+    };
+
+    void load(const QString& name, Form* form);
+    Entry* entryFor(const Form& form);
+    void dropVanished() const;
+
+    Program& m_program;
+    mutable std::vector<Entry> m_entries;   // load order
+    std::vector<QPointer<Form>> m_unloaded; // waiting for deletion
+};
+
+} // namespace ovalis

@@ -1,0 +1,108 @@
+#include "platform/paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+
+namespace ovalis {
+
+namespace {
+
+bool isSeparator(QChar c) {
+    return c == u'/' || c == u'\\';
+}
+
+// Finds the entry of `folder` whose name equals `name` without regard to case.
+QString matchInFolder(const QString& folder, const QString& name) {
+    const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
+    const QStringList entries =
+        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& entry : entries) {
+        if (entry.compare(name, Qt::CaseInsensitive) == 0) return entry;
+    }
+    return {};
+}
+
+QString join(const QString& folder, const QString& name) {
+    if (folder.isEmpty()) return name;
+    if (folder.endsWith(u'/')) return folder + name;
+    return folder + u'/' + name;
+}
+
+} // namespace
+
+QString resolvePath(const QString& path) {
+    if (path.isEmpty()) return {};
+    QString normal = path;
+    normal.replace(u'\\', u'/');
+    const bool absolute = normal.startsWith(u'/');
+    const bool trailing = normal.endsWith(u'/') && normal.size() > 1;
+    const QStringList parts = normal.split(u'/', Qt::SkipEmptyParts);
+
+    QString current = absolute ? QStringLiteral("/") : QString();
+    bool onDisk = true;
+    for (const QString& part : parts) {
+        if (onDisk && part != u"." && part != u"..") {
+            const QString exact = join(current, part);
+            if (QFileInfo::exists(exact)) {
+                current = exact;
+                continue;
+            }
+            const QString found = matchInFolder(current, part);
+            if (!found.isEmpty()) {
+                current = join(current, found);
+                continue;
+            }
+            onDisk = false;
+        }
+        current = join(current, part);
+    }
+    if (trailing && !current.endsWith(u'/')) current += u'/';
+    return current;
+}
+
+QString resolveIn(const QString& folder, const QString& relative) {
+    return resolvePath(folder + u'/' + relative);
+}
+
+bool FileExists(const QString& path) {
+    if (path.isEmpty() || isSeparator(path.back())) return false;
+    return QFileInfo(resolvePath(path)).isFile();
+}
+
+bool FolderExists(const QString& path) {
+    if (path.isEmpty()) return false;
+    return QFileInfo(resolvePath(path)).isDir();
+}
+
+QString GetFileName(const QString& path) {
+    qsizetype last = -1;
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        if (isSeparator(path[i])) last = i;
+    }
+    return path.mid(last + 1);
+}
+
+QString GetFileTitle(const QString& path) {
+    const QString name = GetFileName(path);
+    const qsizetype dot = name.indexOf(u'.');
+    return dot < 0 ? name : name.left(dot);
+}
+
+QString TrimProgramPath(const QString& path, const QString& programFolder) {
+    if (programFolder.isEmpty() || !path.startsWith(programFolder)) return path;
+    if (isSeparator(programFolder.back())) return path.mid(programFolder.size());
+    if (path.size() > programFolder.size() && isSeparator(path[programFolder.size()]))
+        return path.mid(programFolder.size());
+    return path;
+}
+
+bool isSafeFileName(const QString& name) {
+    if (name.isEmpty() || name == u"." || name == u"..") return false;
+    for (QChar c : name) {
+        if (isSeparator(c) || c.category() == QChar::Other_Control) return false;
+    }
+    return true;
+}
+
+} // namespace ovalis

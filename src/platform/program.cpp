@@ -1,0 +1,61 @@
+#include "platform/program.h"
+
+#include "platform/paths.h"
+
+#include <QApplication>
+
+namespace ovalis {
+
+ProgramServices ProgramServices::production() {
+    ProgramServices s;
+    s.settings = std::make_unique<IniSettingsStore>(IniSettingsStore::defaultFolder());
+    s.dialogs = std::make_unique<QtDialogs>();
+    s.shell = std::make_unique<DesktopShell>();
+    s.clock = std::make_unique<SystemClock>();
+    s.random = std::make_unique<LcgRandom>();
+    return s;
+}
+
+Program::Program(QString folder, QString title, QString exeName, ProgramServices services)
+    : m_folder(std::move(folder)), m_title(std::move(title)), m_exeName(std::move(exeName)),
+      m_services(std::move(services)), m_forms(std::make_unique<FormRegistry>(*this)) {
+    while (m_folder.size() > 1 && (m_folder.endsWith(u'/') || m_folder.endsWith(u'\\')))
+        m_folder.chop(1);
+}
+
+Program::~Program() = default;
+
+QString Program::executableFolder() {
+    return QCoreApplication::applicationDirPath();
+}
+
+QString Program::path(const QString& relative) const {
+    return resolveIn(m_folder, relative);
+}
+
+int Program::MsgBox(const QString& prompt, int style, const QString& title, QWidget* owner) {
+    return dialogs().msgBox(owner, prompt, style, title.isEmpty() ? m_title : title);
+}
+
+QString Program::InputBox(const QString& prompt, const QString& title, const QString& defaultText,
+                          QWidget* owner) {
+    return dialogs().inputBox(owner, prompt, title.isEmpty() ? m_title : title, defaultText);
+}
+
+void chooseDisplayPlatform() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
+int runProgram(int argc, char** argv, const QString& title, const QString& exeName,
+               const std::function<void(Program&)>& start) {
+    chooseDisplayPlatform();
+    QApplication app(argc, argv);
+    Program program(Program::executableFolder(), title, exeName, ProgramServices::production());
+    start(program);
+    const int result = app.exec();
+    program.registry().unloadAll();
+    return result;
+}
+
+} // namespace ovalis

@@ -1,0 +1,120 @@
+#pragma once
+// The program context. One Program owns the program folder, the stand-ins for
+// the original's platform services and the window registry; every window
+// reaches them through it. There is no other global state: the values the
+// original kept program-wide live here or in objects Program owns.
+//
+// Adding a service: give it an interface (or a class with a test mode), add a
+// member to ProgramServices, fill it in ProgramServices::production() and in
+// the test program (src/platform/testing/testprogram.h), and add an accessor.
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/directx.h"
+#include "platform/formregistry.h"
+#include "platform/random.h"
+#include "platform/settings.h"
+#include "platform/shell.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace ovalis {
+
+struct ProgramServices {
+    std::unique_ptr<SettingsStore> settings;
+    std::unique_ptr<Dialogs> dialogs;
+    std::unique_ptr<Shell> shell;
+    std::unique_ptr<Clock> clock;
+    std::unique_ptr<Random> random;
+    DirectXVersion directX;
+
+    // The real services: settings under IniSettingsStore::defaultFolder(), Qt
+    // dialogs, the desktop shell, the system clock, the generator at its
+    // start state.
+    static ProgramServices production();
+};
+
+class Program {
+public:
+    // `folder`: the program folder, without a trailing separator.
+    // `title`: the program's title (message box captions, window positions in
+    // the settings store), e.g. "Sonmiraovalis6.0".
+    // `exeName`: the program's file name ("ovalis6"), the settings store's
+    // other application name.
+    Program(QString folder, QString title, QString exeName, ProgramServices services);
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    // The folder of the running executable.
+    static QString executableFolder();
+
+    const QString& folder() const { return m_folder; }
+    const QString& title() const { return m_title; }
+    const QString& exeName() const { return m_exeName; }
+    // A path in the program folder (either separator), resolved on disk
+    // without regard to case: path("config\\scenarios\\Night1.scs").
+    QString path(const QString& relative) const;
+
+    SettingsStore& settings() { return *m_services.settings; }
+    Dialogs& dialogs() { return *m_services.dialogs; }
+    Shell& shell() { return *m_services.shell; }
+    Clock& clock() { return *m_services.clock; }
+    Random& random() { return *m_services.random; }
+    DirectXVersion& directX() { return m_services.directX; }
+    FormRegistry& registry() { return *m_forms; }
+
+    // Every window that forwards its key-downs hands them here; the hotkey
+    // dispatcher installs itself as the handler. Without one they are dropped.
+    using KeyDownHandler = std::function<void(int KeyCode, int Shift)>;
+    void setKeyDownHandler(KeyDownHandler handler) { m_keyDownHandler = std::move(handler); }
+    void forwardKeyDown(int keyCode, int shift) {
+        if (m_keyDownHandler) m_keyDownHandler(keyCode, shift);
+    }
+
+    // The original's statements, with the program's title where it put it.
+    QString GetSetting(const QString& appName, const QString& section, const QString& key,
+                       const QString& defaultValue = QString()) {
+        return settings().GetSetting(appName, section, key, defaultValue);
+    }
+    void SaveSetting(const QString& appName, const QString& section, const QString& key,
+                     const QString& value) {
+        settings().SaveSetting(appName, section, key, value);
+    }
+    void DeleteSetting(const QString& appName, const QString& section, const QString& key = QString()) {
+        settings().DeleteSetting(appName, section, key);
+    }
+    // An empty title shows the program's title. Returns the button pressed.
+    int MsgBox(const QString& prompt, int style = vbOKOnly, const QString& title = QString(),
+               QWidget* owner = nullptr);
+    // Returns the text typed, "" on cancel.
+    QString InputBox(const QString& prompt, const QString& title = QString(),
+                     const QString& defaultText = QString(), QWidget* owner = nullptr);
+    float Rnd() { return random().Rnd(); }
+    void Randomize() { random().Randomize(clock().timer()); }
+
+private:
+    QString m_folder;
+    QString m_title;
+    QString m_exeName;
+    ProgramServices m_services;
+    KeyDownHandler m_keyDownHandler;
+    // Last, so the windows go before the services they use.
+    std::unique_ptr<FormRegistry> m_forms;
+};
+
+// Before the QApplication is made: the windows place themselves, which
+// Wayland does not allow, so with QT_QPA_PLATFORM unset and an X display
+// present (XWayland included) ask Qt for xcb.
+void chooseDisplayPlatform();
+
+// The whole of a program's main(): the display platform, the application, a
+// Program on the executable's folder with the real services, `start` (which
+// shows the first window), the event loop, and at its end every window still
+// loaded unloaded, the last loaded first.
+int runProgram(int argc, char** argv, const QString& title, const QString& exeName,
+               const std::function<void(Program&)>& start);
+
+} // namespace ovalis

@@ -1,0 +1,114 @@
+#pragma once
+// The record files of the program: a record per line, fields separated by
+// commas, strings in double quotes, numbers plain, Booleans as #TRUE# and
+// #FALSE#, an empty value as nothing between its commas, CR LF at the end.
+// Records are written field by field and read back by position.
+//
+// Reading follows the original's field reader: CR LF or LF end a line, a line
+// end also ends a field (so reading goes on into the next line when a record
+// is asked for more fields than its line holds), blanks around fields are
+// dropped, and asking for a field past the end of the file is an error
+// (Error(InputPastEnd)) the caller handles.
+//
+// A double quote inside a string is written doubled and read back as one. The
+// original wrote it bare, which split the record; a bare quote that is not
+// followed by a comma or the line end is therefore read as part of the string,
+// which recovers such old records.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace ovalis {
+
+class RecordField {
+public:
+    enum class Kind { Empty, Plain, Quoted, Boolean };
+
+    RecordField() = default;
+    RecordField(Kind kind, QString text) : m_kind(kind), m_text(std::move(text)) {}
+
+    Kind kind() const { return m_kind; }
+    // The field as read: the text between the quotes, the plain text, or
+    // "#TRUE#" / "#FALSE#".
+    const QString& raw() const { return m_text; }
+    bool isEmpty() const { return m_kind == Kind::Empty; }
+
+    // Conversions as the original's variables took a field: a string takes any
+    // field (a Boolean reads "True"/"False"); a number takes a numeric text,
+    // an empty field (0) or a Boolean (-1/0), and throws Error(TypeMismatch)
+    // otherwise; whole numbers round halves to even and throw Error(Overflow)
+    // outside their range; a Boolean takes #TRUE#/#FALSE#, a number (non-zero
+    // is true), the words True/False or an empty field (false).
+    QString toString() const;
+    double toDouble() const;
+    qint16 toInt16() const;
+    qint32 toInt32() const;
+    bool toBool() const;
+
+private:
+    Kind m_kind = Kind::Empty;
+    QString m_text;
+};
+
+class RecordReader {
+public:
+    explicit RecordReader(QString text) : m_text(std::move(text)) {}
+    // Decodes UTF-8 with the Windows-1252 fallback.
+    static RecordReader fromBytes(const QByteArray& bytes);
+    // Reads the whole file (resolved without regard to case); throws
+    // Error(FileNotFound) or Error(PathAccess).
+    static RecordReader open(const QString& path);
+
+    // True at the end of the text (the original's EOF).
+    bool atEnd() const { return m_pos >= m_text.size(); }
+
+    RecordField next();
+    // Exactly `count` fields, or Error(InputPastEnd) when the file ends first.
+    QList<RecordField> read(int count);
+    // The rest of the current line, blanks kept (the original's Line Input).
+    QString readLine();
+
+    QString readString() { return next().toString(); }
+    double readDouble() { return next().toDouble(); }
+    qint16 readInt16() { return next().toInt16(); }
+    qint32 readInt32() { return next().toInt32(); }
+    bool readBool() { return next().toBool(); }
+
+private:
+    bool atLineEnd() const;
+    void skipLineEnd();
+    void skipBlanks();
+    void finishField();
+    QString readQuoted();
+
+    QString m_text;
+    qsizetype m_pos = 0;
+};
+
+class RecordWriter {
+public:
+    RecordWriter& text(const QString& value);
+    RecordWriter& number(int value) { return number(qint64(value)); }
+    RecordWriter& number(qint64 value);
+    RecordWriter& number(double value);
+    RecordWriter& boolean(bool value);
+    RecordWriter& empty();
+    // Ends the current record with CR LF.
+    RecordWriter& endRecord();
+    // A plain line, as it is, ended with CR LF (the original's Print #).
+    RecordWriter& line(const QString& value);
+
+    const QString& text() const { return m_out; }
+    QByteArray bytes() const;
+    // Saves through saveFile: the old file is replaced only once this is
+    // completely written; throws Error on failure.
+    void save(const QString& path) const;
+
+private:
+    void separate();
+
+    QString m_out;
+    bool m_inRecord = false;
+};
+
+} // namespace ovalis

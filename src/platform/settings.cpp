@@ -1,0 +1,177 @@
+#include "platform/settings.h"
+
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/textcodec.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <vector>
+
+namespace ovalis {
+
+namespace {
+
+struct Section {
+    QString name;
+    std::vector<std::pair<QString, QString>> values; // key, value, in the order written
+};
+
+using IniData = std::vector<Section>;
+
+// Values may hold any text; line breaks and backslashes are escaped so that a
+// value stays on its line.
+QString escape(const QString& value) {
+    QString out;
+    for (QChar c : value) {
+        if (c == u'\\')
+            out += QStringLiteral("\\\\");
+        else if (c == u'\n')
+            out += QStringLiteral("\\n");
+        else if (c == u'\r')
+            out += QStringLiteral("\\r");
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString unescape(const QString& value) {
+    QString out;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] == u'\\' && i + 1 < value.size()) {
+            const QChar n = value[++i];
+            out += n == u'n' ? QChar(u'\n') : n == u'r' ? QChar(u'\r') : n;
+        } else {
+            out += value[i];
+        }
+    }
+    return out;
+}
+
+bool same(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+IniData parse(const QString& text) {
+    IniData data;
+    for (const QString& rawLine : text.split(u'\n')) {
+        QString line = rawLine;
+        if (line.endsWith(u'\r')) line.chop(1);
+        if (line.startsWith(u'[') && line.endsWith(u']')) {
+            data.push_back({line.mid(1, line.size() - 2), {}});
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq <= 0 || data.empty()) continue; // comments and damage are skipped
+        data.back().values.emplace_back(line.left(eq), unescape(line.mid(eq + 1)));
+    }
+    return data;
+}
+
+QString format(const IniData& data) {
+    QString out;
+    for (const Section& section : data) {
+        if (section.values.empty()) continue;
+        out += u'[' + section.name + QStringLiteral("]\n");
+        for (const auto& [key, value] : section.values)
+            out += key + u'=' + escape(value) + u'\n';
+        out += u'\n';
+    }
+    return out;
+}
+
+IniData load(const QString& file) {
+    if (!QFileInfo(file).isFile()) return {};
+    try {
+        return parse(decodeText(readFile(file)));
+    } catch (const Error&) {
+        return {};
+    }
+}
+
+Section* findSection(IniData& data, const QString& name) {
+    for (Section& s : data) {
+        if (same(s.name, name)) return &s;
+    }
+    return nullptr;
+}
+
+// The names of sections and keys become text in the file; a name that would
+// break its line or its brackets cannot be stored faithfully.
+void checkName(const QString& name) {
+    if (name.isEmpty() || name.contains(u'\n') || name.contains(u'\r') || name.contains(u'=') ||
+        name.contains(u']'))
+        throw Error(ErrorCode::InvalidCall, QStringLiteral("Invalid settings name \"%1\"").arg(name));
+}
+
+} // namespace
+
+IniSettingsStore::IniSettingsStore(QString folder) : m_folder(std::move(folder)) {}
+
+QString IniSettingsStore::defaultFolder() {
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base)) base = QDir::homePath() + QStringLiteral("/.config");
+    return base + QStringLiteral("/ovalis6");
+}
+
+QString IniSettingsStore::fileFor(const QString& appName) const {
+    QString name = appName;
+    name.replace(u'/', u'_').replace(u'\\', u'_');
+    return resolveIn(m_folder, name + QStringLiteral(".ini"));
+}
+
+QString IniSettingsStore::GetSetting(const QString& appName, const QString& section, const QString& key,
+                                     const QString& defaultValue) {
+    IniData data = load(fileFor(appName));
+    if (Section* s = findSection(data, section)) {
+        for (const auto& [k, v] : s->values) {
+            if (same(k, key)) return v;
+        }
+    }
+    return defaultValue;
+}
+
+void IniSettingsStore::SaveSetting(const QString& appName, const QString& section, const QString& key,
+                                   const QString& value) {
+    checkName(section);
+    checkName(key);
+    const QString file = fileFor(appName);
+    IniData data = load(file);
+    Section* s = findSection(data, section);
+    if (!s) {
+        data.push_back({section, {}});
+        s = &data.back();
+    }
+    bool replaced = false;
+    for (auto& [k, v] : s->values) {
+        if (same(k, key)) {
+            v = value;
+            replaced = true;
+            break;
+        }
+    }
+    if (!replaced) s->values.emplace_back(key, value);
+    if (!QDir().mkpath(m_folder))
+        throw Error(ErrorCode::PathAccess, QStringLiteral("Could not create %1").arg(m_folder));
+    saveFile(file, encodeText(format(data)));
+}
+
+void IniSettingsStore::DeleteSetting(const QString& appName, const QString& section, const QString& key) {
+    const QString file = fileFor(appName);
+    IniData data = load(file);
+    Section* s = findSection(data, section);
+    if (!s) return;
+    if (key.isEmpty()) {
+        s->values.clear();
+    } else {
+        std::erase_if(s->values, [&](const auto& kv) { return same(kv.first, key); });
+    }
+    saveFile(file, encodeText(format(data)));
+}
+
+} // namespace ovalis

@@ -1,0 +1,204 @@
+#include "platform/testing/testprogram.h"
+
+#include "platform/programfolders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace ovalis::test {
+
+namespace {
+
+QString describe(const DialogCall& call) {
+    switch (call.kind) {
+    case DialogCall::Kind::MsgBox:
+        return QStringLiteral("message box \"%1\" (%2)").arg(call.prompt, call.title);
+    case DialogCall::Kind::InputBox:
+        return QStringLiteral("input box \"%1\" (%2)").arg(call.prompt, call.title);
+    case DialogCall::Kind::OpenFile:
+        return QStringLiteral("open dialog \"%1\" in %2").arg(call.file.dialogTitle, call.file.initDir);
+    case DialogCall::Kind::SaveFile:
+        return QStringLiteral("save dialog \"%1\" in %2").arg(call.file.dialogTitle, call.file.initDir);
+    case DialogCall::Kind::Folder:
+        return QStringLiteral("folder browser \"%1\"").arg(call.prompt);
+    }
+    return {};
+}
+
+// The answer a cancelled box gives, for a dialog that nobody expected.
+int cancelButton(int style) {
+    switch (style & 0x7) {
+    case vbOKCancel:
+    case vbYesNoCancel:
+    case vbRetryCancel:
+        return vbCancel;
+    case vbYesNo:
+        return vbNo;
+    case vbAbortRetryIgnore:
+        return vbAbort;
+    default:
+        return vbOK;
+    }
+}
+
+} // namespace
+
+ScriptedDialogs::~ScriptedDialogs() {
+    if (!m_answers.empty())
+        ADD_FAILURE() << m_answers.size() << " queued dialog answer(s) were never asked for";
+}
+
+void ScriptedDialogs::answerMsgBox(int button) {
+    m_answers.push_back({AnswerKind::MsgBox, button, {}});
+}
+void ScriptedDialogs::answerInputBox(const QString& text) {
+    m_answers.push_back({AnswerKind::Input, 0, text});
+}
+void ScriptedDialogs::answerFileDialog(const QString& path) {
+    m_answers.push_back({AnswerKind::File, 0, path});
+}
+void ScriptedDialogs::answerFolder(const QString& folder) {
+    m_answers.push_back({AnswerKind::Folder, 0, folder});
+}
+
+bool ScriptedDialogs::take(AnswerKind kind, const DialogCall& call, Answer& out) {
+    m_calls.push_back(call);
+    if (m_answers.empty()) {
+        ADD_FAILURE() << "unexpected " << describe(call).toStdString();
+        return false;
+    }
+    if (m_answers.front().kind != kind) {
+        m_answers.pop_front(); // the script is off; do not report the same answer twice
+        ADD_FAILURE() << "the next queued answer is for another kind of dialog than "
+                      << describe(call).toStdString();
+        return false;
+    }
+    out = m_answers.front();
+    m_answers.pop_front();
+    return true;
+}
+
+int ScriptedDialogs::msgBox(QWidget*, const QString& prompt, int style, const QString& title) {
+    DialogCall call;
+    call.kind = DialogCall::Kind::MsgBox;
+    call.prompt = prompt;
+    call.title = title;
+    call.style = style;
+    Answer answer;
+    return take(AnswerKind::MsgBox, call, answer) ? answer.button : cancelButton(style);
+}
+
+QString ScriptedDialogs::inputBox(QWidget*, const QString& prompt, const QString& title,
+                                  const QString& defaultText) {
+    DialogCall call;
+    call.kind = DialogCall::Kind::InputBox;
+    call.prompt = prompt;
+    call.title = title;
+    call.defaultText = defaultText;
+    Answer answer;
+    return take(AnswerKind::Input, call, answer) ? answer.text : QString();
+}
+
+QString ScriptedDialogs::fileDialog(QWidget*, const FileDialogRequest& request) {
+    DialogCall call;
+    call.kind = request.kind == FileDialogRequest::Kind::Open ? DialogCall::Kind::OpenFile
+                                                              : DialogCall::Kind::SaveFile;
+    call.file = request;
+    Answer answer;
+    return take(AnswerKind::File, call, answer) ? answer.text : QString();
+}
+
+QString ScriptedDialogs::browseForFolder(QWidget*, const QString& title, const QString& rootFolder) {
+    DialogCall call;
+    call.kind = DialogCall::Kind::Folder;
+    call.prompt = title;
+    call.rootFolder = rootFolder;
+    Answer answer;
+    return take(AnswerKind::Folder, call, answer) ? answer.text : QString();
+}
+
+bool RecordingShell::startProgram(const QString& program, const QStringList& arguments, int windowStyle) {
+    started.push_back({program, arguments, windowStyle});
+    return startSucceeds;
+}
+
+bool RecordingShell::openAddress(const QString& address) {
+    opened.append(address);
+    return openSucceeds;
+}
+
+float ScriptedRandom::Rnd() {
+    if (m_script.empty()) return LcgRandom::Rnd();
+    const float value = m_script.front();
+    m_script.pop_front();
+    return value;
+}
+
+void ScriptedRandom::Randomize(double secondsSinceMidnight) {
+    ++m_randomizeCalls;
+    LcgRandom::Randomize(secondsSinceMidnight);
+}
+
+const QStringList& programFolders() {
+    static const QStringList folders = [] {
+        QStringList list;
+        for (const char* f : kProgramFolders)
+            list << QString::fromUtf8(f);
+        return list;
+    }();
+    return folders;
+}
+
+TestProgram::TestProgram(const QString& title, const QString& exeName) {
+    const QString root = m_dir.path() + QStringLiteral("/program");
+    for (const QString& folder : programFolders())
+        QDir().mkpath(root + u'/' + folder);
+    QDir().mkpath(settingsFolder());
+
+    ProgramServices services;
+    services.settings = std::make_unique<IniSettingsStore>(settingsFolder());
+    auto dialogs = std::make_unique<ScriptedDialogs>();
+    auto shell = std::make_unique<RecordingShell>();
+    auto clock = std::make_unique<SettableClock>();
+    auto random = std::make_unique<ScriptedRandom>();
+    m_dialogs = dialogs.get();
+    m_shell = shell.get();
+    m_clock = clock.get();
+    m_random = random.get();
+    services.dialogs = std::move(dialogs);
+    services.shell = std::move(shell);
+    services.clock = std::move(clock);
+    services.random = std::move(random);
+    m_program = std::make_unique<Program>(root, title, exeName, std::move(services));
+}
+
+TestProgram::~TestProgram() = default;
+
+QString TestProgram::settingsFolder() const {
+    return m_dir.path() + QStringLiteral("/settings");
+}
+
+QString TestProgram::writeFile(const QString& relative, const QByteArray& contents) {
+    QString rel = relative;
+    rel.replace(u'\\', u'/');
+    const QString path = folder() + u'/' + rel;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size())
+        ADD_FAILURE() << "could not write " << path.toStdString();
+    return path;
+}
+
+QByteArray TestProgram::readFile(const QString& relative) const {
+    QFile file(m_program->path(relative));
+    if (!file.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "could not read " << relative.toStdString();
+        return {};
+    }
+    return file.readAll();
+}
+
+} // namespace ovalis::test

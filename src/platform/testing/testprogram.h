@@ -1,0 +1,154 @@
+#pragma once
+// Test doubles of the platform services and a Program built from them on a
+// temporary program folder laid out like the installed one. Tests link
+// `ovalis_platform_testing` (and `ovalis_test_main` for a main() that makes
+// the QApplication, headless).
+//
+//   TestProgram t;                       // program folder, settings, doubles
+//   t.dialogs().answerMsgBox(vbYes);     // the next dialog must be a message box
+//   window.chameleonButton7_Click();
+//   EXPECT_EQ(t.dialogs().calls().at(0).prompt, "This will clear all presets. Continue?");
+//
+// A dialog that no answer was queued for fails the test, and so does an
+// answer left unused when the TestProgram goes.
+#include "platform/program.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QTemporaryDir>
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace ovalis::test {
+
+struct DialogCall {
+    enum class Kind { MsgBox, InputBox, OpenFile, SaveFile, Folder };
+    Kind kind = Kind::MsgBox;
+    QString prompt; // message box and input box text; folder browser title
+    QString title;  // caption (message box, input box)
+    int style = 0;  // message box buttons + icon + default button
+    QString defaultText;
+    FileDialogRequest file; // open and save dialogs: the members as set
+    QString rootFolder;     // folder browser
+};
+
+class ScriptedDialogs : public Dialogs {
+public:
+    ~ScriptedDialogs() override;
+
+    void answerMsgBox(int button);
+    void answerInputBox(const QString& text);   // "" answers as a cancel
+    void answerFileDialog(const QString& path); // open or save; "" is a cancel
+    void answerFolder(const QString& folder);   // "" is a cancel
+
+    const std::vector<DialogCall>& calls() const { return m_calls; }
+    std::size_t pendingAnswers() const { return m_answers.size(); }
+    void clearCalls() { m_calls.clear(); }
+
+    int msgBox(QWidget* owner, const QString& prompt, int style, const QString& title) override;
+    QString inputBox(QWidget* owner, const QString& prompt, const QString& title,
+                     const QString& defaultText) override;
+    QString fileDialog(QWidget* owner, const FileDialogRequest& request) override;
+    QString browseForFolder(QWidget* owner, const QString& title, const QString& rootFolder) override;
+
+private:
+    enum class AnswerKind { MsgBox, Input, File, Folder };
+    struct Answer {
+        AnswerKind kind;
+        int button = 0;
+        QString text;
+    };
+    bool take(AnswerKind kind, const DialogCall& call, Answer& out);
+
+    std::deque<Answer> m_answers;
+    std::vector<DialogCall> m_calls;
+};
+
+// Records what would have been started or opened; starts nothing.
+class RecordingShell : public Shell {
+public:
+    struct Started {
+        QString program;
+        QStringList arguments;
+        int windowStyle;
+    };
+    bool startProgram(const QString& program, const QStringList& arguments = {},
+                      int windowStyle = vbNormalFocus) override;
+    bool openAddress(const QString& address) override;
+
+    std::vector<Started> started;
+    QStringList opened;
+    bool startSucceeds = true; // set false to make every start fail
+    bool openSucceeds = true;
+};
+
+class SettableClock : public Clock {
+public:
+    QDateTime now() const override { return m_now; }
+    quint32 tickCount() const override { return m_ticks; }
+
+    void setNow(const QDateTime& now) { m_now = now; }
+    void setTickCount(quint32 ticks) { m_ticks = ticks; }
+    // Moves both the time of day and the tick count on.
+    void advance(qint64 ms) {
+        m_now = m_now.addMSecs(ms);
+        m_ticks += static_cast<quint32>(ms);
+    }
+
+private:
+    QDateTime m_now{QDate(2024, 1, 1), QTime(12, 0)};
+    quint32 m_ticks = 1000;
+};
+
+// The real generator, with a queue of scripted numbers served first.
+class ScriptedRandom : public LcgRandom {
+public:
+    float Rnd() override;
+    void Randomize(double secondsSinceMidnight) override;
+
+    void script(std::initializer_list<float> values) { m_script.insert(m_script.end(), values); }
+    std::size_t scriptedLeft() const { return m_script.size(); }
+    int randomizeCalls() const { return m_randomizeCalls; }
+
+private:
+    std::deque<float> m_script;
+    int m_randomizeCalls = 0;
+};
+
+class TestProgram {
+public:
+    explicit TestProgram(const QString& title = QStringLiteral("Sonmiraovalis6.0"),
+                         const QString& exeName = QStringLiteral("ovalis6"));
+    ~TestProgram();
+
+    Program& program() { return *m_program; }
+    operator Program&() { return *m_program; }
+    const QString& folder() const { return m_program->folder(); }
+    QString settingsFolder() const;
+
+    ScriptedDialogs& dialogs() { return *m_dialogs; }
+    RecordingShell& shell() { return *m_shell; }
+    SettableClock& clock() { return *m_clock; }
+    ScriptedRandom& random() { return *m_random; }
+    SettingsStore& settings() { return m_program->settings(); }
+
+    // Files in the program folder (either separator); writeFile makes the
+    // folders it needs and returns the full path.
+    QString writeFile(const QString& relative, const QByteArray& contents);
+    QByteArray readFile(const QString& relative) const;
+
+private:
+    QTemporaryDir m_dir;
+    ScriptedDialogs* m_dialogs = nullptr;
+    RecordingShell* m_shell = nullptr;
+    SettableClock* m_clock = nullptr;
+    ScriptedRandom* m_random = nullptr;
+    std::unique_ptr<Program> m_program;
+};
+
+// The folders the installation provides, relative to the program folder.
+const QStringList& programFolders();
+
+} // namespace ovalis::test

@@ -1,0 +1,82 @@
+#include "platform/textcodec.h"
+
+namespace ovalis {
+
+namespace {
+
+// Windows-1252 bytes 0x80..0x9F; the five unassigned bytes map to the C1
+// control of the same number, as Windows itself does.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+char16_t fromCp1252(unsigned char b) {
+    return (b >= 0x80 && b < 0xA0) ? kCp1252High[b - 0x80] : char16_t(b);
+}
+
+// Length of the well-formed UTF-8 sequence at `i`, or 0 when it is not one.
+int utf8SequenceLength(const unsigned char* s, qsizetype i, qsizetype n, char32_t& out) {
+    const unsigned char b = s[i];
+    int len;
+    char32_t cp;
+    if (b >= 0xC2 && b <= 0xDF) {
+        len = 2;
+        cp = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        len = 3;
+        cp = b & 0x0F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        len = 4;
+        cp = b & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + len > n) return 0;
+    for (int k = 1; k < len; ++k) {
+        const unsigned char c = s[i + k];
+        if ((c & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+        (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    out = cp;
+    return len;
+}
+
+} // namespace
+
+QString decodeText(const QByteArray& bytes) {
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    if (n >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF) i = 3; // byte-order mark
+    QString out;
+    out.reserve(n);
+    while (i < n) {
+        if (s[i] < 0x80) {
+            out.append(QChar(char16_t(s[i])));
+            ++i;
+            continue;
+        }
+        char32_t cp = 0;
+        const int len = utf8SequenceLength(s, i, n, cp);
+        if (len > 0) {
+            out.append(QString::fromUcs4(&cp, 1));
+            i += len;
+        } else {
+            out.append(QChar(fromCp1252(s[i])));
+            ++i;
+        }
+    }
+    return out;
+}
+
+QByteArray encodeText(const QString& text) {
+    return text.toUtf8();
+}
+
+} // namespace ovalis

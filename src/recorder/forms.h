@@ -1,0 +1,34 @@
+#pragma once
+// The windows of the recorder, one accessor each (see src/app/forms.h).
+#include "platform/formlist.h"
+#include "platform/program.h"
+
+namespace ovalis::recorder {
+
+class FRMMAIN;
+
+inline QString programTitle() {
+    return QStringLiteral("Recorder");
+}
+inline QString programExeName() {
+    return QStringLiteral("recorder");
+}
+
+class Forms {
+public:
+    explicit Forms(Program& program) : m_program(program) {}
+
+    // The recorder window; the program ends when it unloads.
+    ovalis::recorder::FRMMAIN& FRMMAIN();
+
+    static const FormList& all();
+
+private:
+    Program& m_program;
+};
+
+inline Forms forms(Program& program) {
+    return Forms(program);
+}
+
+} // namespace ovalis::recorder

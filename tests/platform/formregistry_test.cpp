@@ -1,0 +1,153 @@
+// The window registry: load on first touch, the same instance while loading,
+// unload and reload, and the exit's "last loaded first".
+#include "platform/form.h"
+#include "platform/formregistry.h"
+#include "platform/testing/testprogram.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace ovalis;
+
+namespace {
+
+class Probe : public Form {
+public:
+    Probe(Program& program, QStringList& log, QString name)
+        : Form(program), m_log(log), m_name(std::move(name)) {}
+
+    void Form_Load() override {
+        m_log << "load " + m_name;
+        visibleDuringLoad = isVisible();
+        if (onLoad) onLoad();
+    }
+    void Form_Unload(int& Cancel) override {
+        m_log << "unload " + m_name;
+        if (onUnload) onUnload();
+        Cancel = cancelUnload ? 1 : 0;
+    }
+
+    std::function<void()> onLoad;
+    std::function<void()> onUnload;
+    bool cancelUnload = false;
+    bool visibleDuringLoad = true;
+    const QString& name() const { return m_name; }
+
+private:
+    QStringList& m_log;
+    QString m_name;
+};
+
+// A program's accessors, as src/app/forms.h gives them for real windows.
+struct Windows {
+    Program& program;
+    QStringList log;
+    std::function<void(Probe&)> setUp; // runs on each new instance before its load
+
+    Probe& get(const QString& name) {
+        return program.registry().touch<Probe>(name, [&] {
+            auto* form = new Probe(program, log, name);
+            if (setUp) setUp(*form);
+            return form;
+        });
+    }
+};
+
+void destroyUnloaded() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+
+TEST(FormRegistry, TouchLoadsOnceHidden) {
+    test::TestProgram t;
+    Windows w{t.program(), {}, {}};
+    Probe& a = w.get("A");
+    EXPECT_EQ(&w.get("A"), &a);
+    EXPECT_EQ(w.log, QStringList{"load A"});
+    EXPECT_FALSE(a.visibleDuringLoad);
+    EXPECT_FALSE(a.isVisible());
+    EXPECT_EQ(a.formName(), "A");
+    EXPECT_TRUE(t.program().registry().isLoaded("A"));
+    EXPECT_FALSE(t.program().registry().isLoaded("B"));
+}
+
+TEST(FormRegistry, ReentrantTouchDuringLoadReturnsTheSameInstance) {
+    test::TestProgram t;
+    Windows w{t.program(), {}, {}};
+    Probe* seenFromB = nullptr;
+    bool aLoadingSeenFromB = false;
+    w.setUp = [&](Probe& form) {
+        if (form.name() == "A") // A's load touches B …
+            form.onLoad = [&] { w.get("B"); };
+        else // … and B's load touches A back
+            form.onLoad = [&] {
+                aLoadingSeenFromB = t.program().registry().isLoading("A");
+                seenFromB = &w.get("A");
+            };
+    };
+    Probe& a = w.get("A");
+    EXPECT_EQ(seenFromB, &a);
+    EXPECT_TRUE(aLoadingSeenFromB);
+    EXPECT_EQ(w.log, QStringList({"load A", "load B"}));
+    EXPECT_FALSE(t.program().registry().isLoading("A"));
+}
+
+TEST(FormRegistry, UnloadRunsHandlerDestroysAndNextTouchLoadsFresh) {
+    test::TestProgram t;
+    Windows w{t.program(), {}, {}};
+    QPointer<Probe> first = &w.get("A");
+    Probe* touchedDuringUnload = nullptr;
+    first->onUnload = [&] { touchedDuringUnload = &w.get("A"); }; // its own handler reads its controls
+    EXPECT_TRUE(first->Unload());
+    EXPECT_EQ(touchedDuringUnload, first.data());
+    EXPECT_FALSE(t.program().registry().isLoaded("A"));
+    destroyUnloaded();
+    EXPECT_TRUE(first.isNull());
+
+    Probe& second = w.get("A");
+    EXPECT_EQ(w.log, QStringList({"load A", "unload A", "load A"}));
+    EXPECT_TRUE(t.program().registry().isLoaded("A"));
+    EXPECT_EQ(t.program().registry().find("A"), &second);
+}
+
+TEST(FormRegistry, CancelledUnloadKeepsTheWindow) {
+    test::TestProgram t;
+    Windows w{t.program(), {}, {}};
+    Probe& a = w.get("A");
+    a.cancelUnload = true;
+    EXPECT_FALSE(t.program().registry().unload("A"));
+    EXPECT_EQ(t.program().registry().find("A"), &a);
+    EXPECT_TRUE(t.program().registry().unload("not loaded"));
+}
+
+TEST(FormRegistry, UnloadAllGoesLastLoadedFirst) {
+    test::TestProgram t;
+    Windows w{t.program(), {}, {}};
+    // A's unload touches C, which is gone by then: C is loaded again and
+    // unloaded in a further pass, so nothing stays loaded.
+    w.get("A").onUnload = [&] { w.get("C"); };
+    w.get("B");
+    w.get("C");
+    EXPECT_EQ(t.program().registry().loadedForms().size(), 3);
+    w.log.clear();
+    t.program().registry().unloadAll();
+    EXPECT_EQ(w.log, QStringList({"unload C", "unload B", "unload A", "load C", "unload C"}));
+    EXPECT_TRUE(t.program().registry().loadedForms().isEmpty());
+}
+
+TEST(FormRegistry, ClosingTheProgramDestroysWithoutUnloadHandlers) {
+    QStringList log;
+    QPointer<Probe> form;
+    {
+        test::TestProgram t;
+        form = &t.program().registry().touch<Probe>("A", [&] { return new Probe(t.program(), log, "A"); });
+    }
+    EXPECT_TRUE(form.isNull());
+    EXPECT_EQ(log, QStringList{"load A"});
+}

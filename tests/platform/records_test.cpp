@@ -1,0 +1,133 @@
+// The record codec against records as the original program wrote them.
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/records.h"
+#include "platform/testing/testprogram.h"
+
+#include <gtest/gtest.h>
+
+using namespace ovalis;
+using Kind = RecordField::Kind;
+
+TEST(RecordReader, ReadsOriginalRecordFieldByField) {
+    // Quoted and plain fields, blanks around them, Booleans, an empty value
+    // between commas, an empty string, CR LF.
+    RecordReader r(QStringLiteral("\"Night rain\", 12 ,-3.5,#TRUE#,#FALSE#,,\"\",7\r\n"));
+    const QList<RecordField> f = r.read(8);
+    EXPECT_EQ(f[0].kind(), Kind::Quoted);
+    EXPECT_EQ(f[0].toString(), "Night rain");
+    EXPECT_EQ(f[1].toInt16(), 12);
+    EXPECT_DOUBLE_EQ(f[2].toDouble(), -3.5);
+    EXPECT_TRUE(f[3].toBool());
+    EXPECT_FALSE(f[4].toBool());
+    EXPECT_EQ(f[3].toString(), "True");
+    EXPECT_EQ(f[3].toInt16(), -1);
+    EXPECT_EQ(f[5].kind(), Kind::Empty);
+    EXPECT_EQ(f[5].toInt32(), 0);
+    EXPECT_EQ(f[6].kind(), Kind::Quoted);
+    EXPECT_EQ(f[6].toString(), "");
+    EXPECT_EQ(f[7].toInt32(), 7);
+    EXPECT_TRUE(r.atEnd());
+}
+
+TEST(RecordReader, LineEndsEndFieldsAndReadingGoesOnIntoTheNextLine) {
+    for (const char* text : {"1,2\r\n3,\"a\"\r\n", "1,2\n3,\"a\"\n", "1,2\n3,\"a\""}) {
+        SCOPED_TRACE(text);
+        RecordReader r(QString::fromLatin1(text));
+        EXPECT_EQ(r.readInt16(), 1);
+        EXPECT_EQ(r.readInt16(), 2);
+        EXPECT_EQ(r.readInt16(), 3);
+        EXPECT_EQ(r.readString(), "a");
+        EXPECT_TRUE(r.atEnd());
+    }
+}
+
+TEST(RecordReader, ARecordShortOfFieldsIsAnErrorTheCallerCatches) {
+    RecordReader r(QStringLiteral("1,2,3\r\n"));
+    try {
+        r.read(4);
+        FAIL() << "reading past the end must throw";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.code(), ErrorCode::InputPastEnd);
+    }
+}
+
+TEST(RecordReader, ConversionsFailLikeTheOriginalVariables) {
+    RecordReader r(QStringLiteral("abc,40000,2.5,3.5,\"12\",yes\r\n"));
+    const QList<RecordField> f = r.read(6);
+    EXPECT_THROW(f[0].toInt16(), Error); // not a number
+    EXPECT_THROW(f[1].toInt16(), Error); // past 16 bits
+    EXPECT_EQ(f[1].toInt32(), 40000);
+    EXPECT_EQ(f[2].toInt16(), 2); // halves to even
+    EXPECT_EQ(f[3].toInt16(), 4);
+    EXPECT_EQ(f[4].toInt16(), 12); // a quoted number still converts
+    EXPECT_THROW(f[5].toBool(), Error);
+}
+
+TEST(RecordCodec, QuoteInsideAStringRoundTrips) {
+    RecordWriter w;
+    w.text(QStringLiteral("say \"hi\", then go")).number(5).endRecord();
+    EXPECT_EQ(w.text(), "\"say \"\"hi\"\", then go\",5\r\n");
+    RecordReader r(w.text());
+    EXPECT_EQ(r.readString(), "say \"hi\", then go");
+    EXPECT_EQ(r.readInt16(), 5);
+}
+
+TEST(RecordReader, BareQuoteFromOldFilesStaysInTheString) {
+    // The original wrote the quote bare; the record is recovered as long as
+    // the inner quote is not followed by a comma.
+    RecordReader r(QStringLiteral("\"say \"hi\" now\",5\r\n"));
+    EXPECT_EQ(r.readString(), "say \"hi\" now");
+    EXPECT_EQ(r.readInt16(), 5);
+}
+
+TEST(RecordCodec, WriterProducesTheOriginalLayout) {
+    RecordWriter w;
+    w.number(1).text(QStringLiteral("x")).boolean(true).boolean(false).empty().number(0.25).endRecord();
+    w.number(-2).endRecord();
+    w.line(QStringLiteral("plain line, as is"));
+    EXPECT_EQ(w.text(), "1,\"x\",#TRUE#,#FALSE#,,0.25\r\n-2\r\nplain line, as is\r\n");
+}
+
+TEST(RecordReader, LineInputKeepsBlanksAndMixesWithFields) {
+    RecordReader r(QStringLiteral("  padded line  \r\n4,5\r\n"));
+    EXPECT_EQ(r.readLine(), "  padded line  ");
+    EXPECT_EQ(r.readInt16(), 4);
+    EXPECT_EQ(r.readLine(), "5");
+    EXPECT_TRUE(r.atEnd());
+    EXPECT_THROW(r.readLine(), Error);
+}
+
+TEST(RecordReader, DecodesUtf8AndFallsBackToWindows1252PerByte) {
+    // "Café" as Windows-1252 (0xE9), an en dash 0x96, and a UTF-8 "ü" in the same file.
+    const QByteArray bytes = QByteArray("\"Caf\xE9\",\"a\x96z\",\"\xC3\xBC\"\r\n");
+    RecordReader r = RecordReader::fromBytes(bytes);
+    EXPECT_EQ(r.readString(), QString::fromUtf8("Café"));
+    EXPECT_EQ(r.readString(), QString::fromUtf8("a–z"));
+    EXPECT_EQ(r.readString(), QString::fromUtf8("ü"));
+}
+
+TEST(RecordCodec, SavedRecordReadsBackFromDisk) {
+    test::TestProgram t;
+    const QString path = t.program().path(QStringLiteral("config\\scenarios\\Night1.scs"));
+    RecordWriter w;
+    w.text(QString::fromUtf8("Wald, Nacht \"ü\"")).number(255).boolean(true).endRecord();
+    w.save(path);
+    EXPECT_EQ(t.readFile(QStringLiteral("config/scenarios/Night1.scs")),
+              QByteArray("\"Wald, Nacht \"\"\xC3\xBC\"\"\",255,#TRUE#\r\n"));
+    RecordReader r = RecordReader::open(path);
+    EXPECT_EQ(r.readString(), QString::fromUtf8("Wald, Nacht \"ü\""));
+    EXPECT_EQ(r.readInt16(), 255);
+    EXPECT_TRUE(r.readBool());
+    EXPECT_THROW(RecordReader::open(t.program().path(QStringLiteral("missing.ini"))), Error);
+}
+
+TEST(LineList, OneValuePerLineCommasIncluded) {
+    test::TestProgram t;
+    const QString path =
+        t.writeFile(QStringLiteral("mp3.tmp"), "/music/a.mp3\r\n/music/Hello, World.mp3\n\r\n/x\r\n");
+    EXPECT_EQ(readLineList(path), QStringList({"/music/a.mp3", "/music/Hello, World.mp3", "", "/x"}));
+    writeLineList(path, {"one", "two, three"});
+    EXPECT_EQ(t.readFile(QStringLiteral("mp3.tmp")), QByteArray("one\r\ntwo, three\r\n"));
+    EXPECT_EQ(readLineList(path), QStringList({"one", "two, three"}));
+}

@@ -1,0 +1,211 @@
+// Dialogs, the shell, keys, the Form helpers and the program folder fixture.
+#include "platform/dialogs.h"
+#include "platform/form.h"
+#include "platform/keys.h"
+#include "platform/shell.h"
+#include "platform/testing/testprogram.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+using namespace ovalis;
+
+TEST(TestProgramFixture, ProgramFolderIsLaidOutLikeTheInstalledOne) {
+    test::TestProgram t;
+    ASSERT_FALSE(test::programFolders().isEmpty());
+    for (const QString& folder : test::programFolders())
+        EXPECT_TRUE(QDir(t.folder() + "/" + folder).exists()) << folder.toStdString();
+    EXPECT_TRUE(QDir(t.folder() + "/config/fx/EQ Presets").exists());
+    EXPECT_EQ(t.program().title(), "Sonmiraovalis6.0");
+    EXPECT_EQ(t.program().exeName(), "ovalis6");
+}
+
+TEST(ScriptedDialogs, AnswersInOrderAndRecordsEveryCall) {
+    test::TestProgram t;
+    Program& p = t.program();
+    t.dialogs().answerMsgBox(vbNo);
+    t.dialogs().answerInputBox("Night");
+    t.dialogs().answerInputBox(""); // a cancel
+    EXPECT_EQ(p.MsgBox("This will clear all presets. Continue?", vbYesNo), vbNo);
+    EXPECT_EQ(p.InputBox("Please type a name to identify this scenario"), "Night");
+    EXPECT_EQ(p.InputBox("again", "Other title"), "");
+    const auto& calls = t.dialogs().calls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].kind, test::DialogCall::Kind::MsgBox);
+    EXPECT_EQ(calls[0].prompt, "This will clear all presets. Continue?");
+    EXPECT_EQ(calls[0].title, "Sonmiraovalis6.0"); // the program's title by default
+    EXPECT_EQ(calls[0].style, vbYesNo);
+    EXPECT_EQ(calls[2].title, "Other title");
+}
+
+TEST(ScriptedDialogs, UnexpectedDialogFailsTheTest) {
+    EXPECT_NONFATAL_FAILURE(
+        {
+            test::TestProgram t;
+            t.program().MsgBox("The preset file could not be opened.", vbInformation);
+        },
+        "unexpected message box");
+    EXPECT_NONFATAL_FAILURE(
+        {
+            test::TestProgram t;
+            t.dialogs().answerFileDialog("/x");
+            t.program().MsgBox("wrong kind");
+        },
+        "another kind of dialog");
+    EXPECT_NONFATAL_FAILURE(
+        {
+            test::TestProgram t;
+            t.dialogs().answerMsgBox(vbOK);
+        },
+        "never asked for");
+}
+
+TEST(CommonDialogTest, KeepsItsMembersAndACancelEmptiesTheFileName) {
+    test::TestProgram t;
+    CommonDialog dlg(t.program());
+    dlg.DialogTitle = "Save Preset List";
+    dlg.Filter = "Sonmira Ovalis Preset Files (*.pst)| *.pst";
+    dlg.InitDir = t.folder() + "/config/presets";
+    t.dialogs().answerFileDialog(t.folder() + "/config/presets/mine.pst");
+    dlg.ShowSave();
+    EXPECT_EQ(dlg.FileName, t.folder() + "/config/presets/mine.pst");
+    t.dialogs().answerFileDialog("");
+    dlg.ShowOpen(); // offers the last file; cancelled
+    EXPECT_EQ(dlg.FileName, "");
+    const auto& calls = t.dialogs().calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].kind, test::DialogCall::Kind::SaveFile);
+    EXPECT_EQ(calls[0].file.dialogTitle, "Save Preset List");
+    EXPECT_EQ(calls[1].kind, test::DialogCall::Kind::OpenFile);
+    EXPECT_EQ(calls[1].file.fileName, t.folder() + "/config/presets/mine.pst");
+    EXPECT_EQ(calls[1].file.filter, "Sonmira Ovalis Preset Files (*.pst)| *.pst");
+}
+
+TEST(QtDialogsFilters, OriginalFiltersBecomeCaseInsensitiveQtFilters) {
+    EXPECT_EQ(QtDialogs::qtNameFilters("Sonmira Ovalis 6.0 Scenario Files (*.snl)| *.snl"),
+              QStringList{"Sonmira Ovalis 6.0 Scenario Files (*.[sS][nN][lL])"});
+    EXPECT_EQ(QtDialogs::qtNameFilters("Audio|*.wav;*.mp3|All Files|*.*"),
+              QStringList({"Audio (*.[wW][aA][vV] *.[mM][pP]3)", "All Files (*)"}));
+    EXPECT_TRUE(QtDialogs::qtNameFilters("").isEmpty());
+}
+
+TEST(ShellTest, RecordingShellStartsNothing) {
+    test::TestProgram t;
+    EXPECT_TRUE(t.program().shell().startProgram(t.folder() + "/recorder.exe"));
+    t.shell().startSucceeds = false;
+    EXPECT_FALSE(t.program().shell().startProgram("/x", {"-a", "b c"}, vbHide));
+    EXPECT_TRUE(t.program().shell().openAddress("mailto:someone@example.com"));
+    ASSERT_EQ(t.shell().started.size(), 2u);
+    EXPECT_EQ(t.shell().started[1].arguments, QStringList({"-a", "b c"}));
+    EXPECT_EQ(t.shell().started[1].windowStyle, vbHide);
+    EXPECT_EQ(t.shell().opened, QStringList{"mailto:someone@example.com"});
+}
+
+TEST(ShellTest, ProgramNamesOfTheOriginalFindTheLinuxExecutable) {
+    test::TestProgram t;
+    const QString path = t.writeFile("recorder", "#!/bin/sh\n");
+    EXPECT_EQ(DesktopShell::executableFor(t.folder() + "\\RECORDER.exe"), path);
+    EXPECT_EQ(DesktopShell::executableFor(t.folder() + "/recorder"), path);
+    DesktopShell shell;
+    EXPECT_FALSE(shell.startProgram(t.folder() + "/no such program.exe"));
+    EXPECT_FALSE(shell.openAddress(t.folder() + "/no such folder"));
+}
+
+TEST(Keys, QtKeysBecomeTheOriginalKeyCodes) {
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers mods;
+        int code;
+    };
+    const Case cases[] = {
+        {Qt::Key_A, Qt::NoModifier, 65},      {Qt::Key_Z, Qt::ShiftModifier, 90},
+        {Qt::Key_0, Qt::NoModifier, 48},      {Qt::Key_5, Qt::KeypadModifier, 101},
+        {Qt::Key_F1, Qt::NoModifier, 112},    {Qt::Key_F12, Qt::NoModifier, 123},
+        {Qt::Key_Left, Qt::NoModifier, 37},   {Qt::Key_Down, Qt::NoModifier, 40},
+        {Qt::Key_Space, Qt::NoModifier, 32},  {Qt::Key_Escape, Qt::NoModifier, 27},
+        {Qt::Key_Return, Qt::NoModifier, 13}, {Qt::Key_Plus, Qt::KeypadModifier, 107},
+        {Qt::Key_unknown, Qt::NoModifier, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(vbKeyCode(c.key, c.mods), c.code) << c.key;
+    EXPECT_EQ(vbShift(Qt::ShiftModifier | Qt::AltModifier), vbShiftMask | vbAltMask);
+    EXPECT_EQ(vbShift(Qt::ControlModifier), vbCtrlMask);
+}
+
+namespace {
+
+class KeyForm : public Form {
+public:
+    using Form::Form;
+    void Form_KeyDown(int& KeyCode, int& Shift) override { seen.append({KeyCode, Shift}); }
+    QList<QPair<int, int>> seen;
+};
+
+void pressKey(QWidget* target, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, key, mods, QString());
+    QApplication::sendEvent(target, &press);
+}
+
+} // namespace
+
+TEST(FormKeys, KeyPreviewSeesControlKeysOnceAndForwardsToTheDispatcher) {
+    test::TestProgram t;
+    QList<QPair<int, int>> dispatched;
+    t.program().setKeyDownHandler([&](int code, int shift) { dispatched.append({code, shift}); });
+
+    KeyForm form(t.program());
+    auto* edit = new QLineEdit(&form);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    edit->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), edit);
+
+    pressKey(edit, Qt::Key_Left); // the line edit takes its arrows
+    EXPECT_TRUE(form.seen.isEmpty());
+
+    form.setKeyPreview(true);
+    form.setForwardKeyDowns(true);
+    pressKey(edit, Qt::Key_Left);
+    pressKey(edit, Qt::Key_F5, Qt::ShiftModifier); // ignored by the edit: travels on to the form
+    const QList<QPair<int, int>> expected{{37, 0}, {116, vbShiftMask}};
+    EXPECT_EQ(form.seen, expected);
+    EXPECT_EQ(dispatched, expected);
+}
+
+TEST(FormGeometry, TwipsAndStoredPositions) {
+    test::TestProgram t;
+    Form form(t.program());
+    form.Move(1500, 3000, 4500, 600);
+    EXPECT_EQ(form.Left(), 1500);
+    EXPECT_EQ(form.Top(), 3000);
+    EXPECT_EQ(form.Width(), 4500);
+    EXPECT_EQ(form.Height(), 600);
+    form.storePosition("Settings1");
+    // Stored as "Mainleft", read back as "MainLeft".
+    EXPECT_EQ(t.settings().GetSetting("Sonmiraovalis6.0", "Settings1", "Mainleft"), "1500");
+    Form other(t.program());
+    other.restorePosition("Settings1", 500);
+    EXPECT_EQ(other.Left(), 1500);
+    EXPECT_EQ(other.Top(), 3495); // 3500 twips: 233 whole pixels
+    Form fresh(t.program());
+    fresh.restorePosition("Settings99", 500); // nothing stored: 0, 0 + 500
+    EXPECT_EQ(fresh.Left(), 0);
+    EXPECT_EQ(fresh.Top(), 495); // 500 twips is 33.3 pixels: whole pixels only
+}
+
+TEST(DirectX, ReportsAPassingVersionUnlessSet) {
+    test::TestProgram t;
+    qint32 version = 0, revision = 0;
+    t.program().directX().DirectXSetupGetVersion(version, revision);
+    EXPECT_GE(version - (version & 0x40000), 7);
+    t.program().directX().version = 0x00040005;
+    t.program().directX().DirectXSetupGetVersion(version, revision);
+    EXPECT_EQ(version - (version & 0x40000), 5);
+}

@@ -1,0 +1,69 @@
+#include "platform/settings.h"
+#include "platform/testing/testprogram.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace ovalis;
+
+TEST(Settings, KeysAndSectionsIgnoreCase) {
+    test::TestProgram t;
+    Program& p = t.program();
+    p.SaveSetting("Sonmiraovalis6.0", "Settings26", "Mainleft", "1500");
+    p.SaveSetting("Sonmiraovalis6.0", "Settings26", "Maintop", "300");
+    EXPECT_EQ(p.GetSetting("Sonmiraovalis6.0", "Settings26", "MainLeft", "0"), "1500");
+    EXPECT_EQ(p.GetSetting("Sonmiraovalis6.0", "SETTINGS26", "maintop"), "300");
+    // Writing under another case replaces the value; it does not add a second key.
+    p.SaveSetting("Sonmiraovalis6.0", "settings26", "MAINLEFT", "15");
+    EXPECT_EQ(p.GetSetting("Sonmiraovalis6.0", "Settings26", "MainLeft"), "15");
+    QFile file(t.settingsFolder() + "/Sonmiraovalis6.0.ini");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().toLower().count("mainleft"), 1);
+}
+
+TEST(Settings, MissingValuesGiveTheDefaultAndApplicationsAreApart) {
+    test::TestProgram t;
+    Program& p = t.program();
+    EXPECT_EQ(p.GetSetting("ovalis6", "Options", "Show Tips at Start2", "0"), "0");
+    p.SaveSetting("ovalis6", "Options", "Show Tips at Start2", "1");
+    p.SaveSetting("recorder", "Settings", "X", "7");
+    EXPECT_EQ(p.GetSetting("ovalis6", "Options", "Show Tips at Start2", "0"), "1");
+    EXPECT_EQ(p.GetSetting("recorder", "Options", "Show Tips at Start2", "0"), "0");
+    EXPECT_EQ(QDir(t.settingsFolder()).entryList(QDir::Files), QStringList({"ovalis6.ini", "recorder.ini"}));
+    // A second store on the same folder (another program) sees the values.
+    IniSettingsStore other(t.settingsFolder());
+    EXPECT_EQ(other.GetSetting("RECORDER", "settings", "x"), "7");
+}
+
+TEST(Settings, ValuesKeepAnyTextAndDeleteRemoves) {
+    test::TestProgram t;
+    SettingsStore& s = t.settings();
+    const QString odd = QStringLiteral("a=b\\c\r\nline [2]; ü");
+    s.SaveSetting("app", "Sec", "Key", odd);
+    s.SaveSetting("app", "Sec", "Other", "x");
+    EXPECT_EQ(s.GetSetting("app", "sec", "key"), odd);
+    s.DeleteSetting("app", "SEC", "KEY");
+    EXPECT_EQ(s.GetSetting("app", "Sec", "Key", "gone"), "gone");
+    EXPECT_EQ(s.GetSetting("app", "Sec", "Other"), "x");
+    s.DeleteSetting("app", "sec");
+    EXPECT_EQ(s.GetSetting("app", "Sec", "Other", "gone"), "gone");
+}
+
+TEST(Settings, FolderFollowsXdgConfigHome) {
+    const QByteArray old = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", "/tmp/xdg-test-config");
+    EXPECT_EQ(IniSettingsStore::defaultFolder(), "/tmp/xdg-test-config/ovalis6");
+    qunsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(IniSettingsStore::defaultFolder(), QDir::homePath() + "/.config/ovalis6");
+    if (!old.isEmpty()) qputenv("XDG_CONFIG_HOME", old);
+}
+
+TEST(Settings, CreatesItsOwnFolderOnFirstSave) {
+    QTemporaryDir dir;
+    IniSettingsStore s(dir.path() + "/config/ovalis6");
+    s.SaveSetting("ovalis6", "Options", "k", "v");
+    EXPECT_EQ(s.GetSetting("ovalis6", "Options", "K"), "v");
+}

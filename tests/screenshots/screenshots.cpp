@@ -1,0 +1,67 @@
+// Screenshot tool: loads every window of the three programs on a test program
+// folder, renders each to a PNG in build/screenshots/ and lists what it wrote.
+// A new window appears here by itself once it is in its program's Forms::all().
+#include "app/forms.h"
+#include "app/programinfo.h"
+#include "platform/form.h"
+#include "platform/testing/testprogram.h"
+#include "recorder/forms.h"
+#include "updater/forms.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+
+#include <cstdio>
+
+// The controls gallery (src/controls/gallery.h) joins here once it exists:
+// #include "controls/gallery.h"
+
+namespace {
+
+bool savePicture(QWidget& widget, const QString& file) {
+    widget.ensurePolished();
+    const QPixmap picture = widget.grab();
+    if (picture.isNull() || !picture.save(file)) {
+        std::fprintf(stderr, "could not write %s\n", qPrintable(file));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(file));
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QString out = QStringLiteral(OVALIS_SCREENSHOT_DIR);
+    if (!QDir().mkpath(out)) return 1;
+
+    struct ProgramForms {
+        QString prefix, title, exeName;
+        const ovalis::FormList& list;
+    };
+    const ProgramForms programs[] = {
+        {"ovalis6", ovalis::mainProgramTitle(), ovalis::mainProgramExeName(), ovalis::Forms::all()},
+        {"recorder", ovalis::recorder::programTitle(), ovalis::recorder::programExeName(),
+         ovalis::recorder::Forms::all()},
+        {"updater", ovalis::updater::programTitle(), ovalis::updater::programExeName(),
+         ovalis::updater::Forms::all()},
+    };
+    int failures = 0;
+    for (const ProgramForms& p : programs) {
+        ovalis::test::TestProgram t(p.title, p.exeName);
+        for (const ovalis::FormListEntry& entry : p.list) {
+            ovalis::Form& form = entry.touch(t.program());
+            if (!savePicture(form, out + u'/' + p.prefix + u'-' + entry.name + QStringLiteral(".png")))
+                ++failures;
+        }
+    }
+
+    // The controls gallery, once src/controls/gallery.h exists:
+    // { std::unique_ptr<QWidget> g(createControlsGallery()); if (!savePicture(*g, out +
+    // "/controls-gallery.png")) ++failures; }
+
+    return failures == 0 ? 0 : 1;
+}
