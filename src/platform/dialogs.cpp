@@ -30,6 +30,21 @@ QString caseInsensitivePattern(const QString& pattern) {
 
 } // namespace
 
+int msgBoxCloseResult(int style) {
+    switch (style & 0x7) {
+    case vbOKCancel:
+    case vbYesNoCancel:
+    case vbRetryCancel:
+        return vbCancel;
+    case vbYesNo:
+        return vbNo;
+    case vbAbortRetryIgnore:
+        return vbAbort;
+    default:
+        return vbOK;
+    }
+}
+
 int QtDialogs::msgBox(QWidget* owner, const QString& prompt, int style, const QString& title) {
     QMessageBox box(ownerOr(owner));
     box.setWindowTitle(title);
@@ -83,17 +98,16 @@ int QtDialogs::msgBox(QWidget* owner, const QString& prompt, int style, const QS
     box.setStandardButtons(all);
     const std::size_t defaultIndex = std::min<std::size_t>((style >> 8) & 0x3, buttons.size() - 1);
     box.setDefaultButton(buttons[defaultIndex].button);
-    // Closing the box picks Cancel where there is one; a box without Cancel
-    // (Yes/No, Abort/Retry/Ignore) cannot be closed, as in the original.
+    const int onClose = msgBoxCloseResult(style);
     for (const auto& b : buttons) {
-        if (b.result == vbCancel || buttons.size() == 1) box.setEscapeButton(b.button);
+        if (b.result == onClose) box.setEscapeButton(b.button);
     }
     box.exec();
     const auto clicked = box.standardButton(box.clickedButton());
     for (const auto& b : buttons) {
         if (b.button == clicked) return b.result;
     }
-    return buttons.front().result == vbOK && buttons.size() == 1 ? vbOK : vbCancel;
+    return onClose;
 }
 
 QString QtDialogs::inputBox(QWidget* owner, const QString& prompt, const QString& title,

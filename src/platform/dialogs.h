@@ -37,6 +37,10 @@ enum MsgBoxResult : int {
     vbNo = 7,
 };
 
+// The answer of a message box that is closed without a button: Cancel where
+// there is one, else No, Abort or OK.
+int msgBoxCloseResult(int style);
+
 struct FileDialogRequest {
     enum class Kind { Open, Save };
     Kind kind = Kind::Open;

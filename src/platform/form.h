@@ -36,7 +36,11 @@ public:
     // once control returns to the event loop). Returns false when cancelled.
     bool Unload();
 
-    void Show() { show(), raise(), activateWindow(); }
+    void Show() {
+        show();
+        raise();
+        activateWindow();
+    }
     void Hide() { hide(); }
     QString Caption() const { return windowTitle(); }
     void setCaption(const QString& caption) { setWindowTitle(caption); }

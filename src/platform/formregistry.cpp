@@ -69,12 +69,17 @@ bool FormRegistry::unload(Form& form) {
         entry->unloading = false;
         return false;
     }
+    discard(form);
+    if (m_entries.empty() && !m_unloadingAll && onLastUnloaded) onLastUnloaded();
+    return true;
+}
+
+void FormRegistry::discard(Form& form) {
     std::erase_if(m_entries, [&](const Entry& e) { return e.form == &form; });
     form.hide();
     form.deleteLater();
     std::erase_if(m_unloaded, [](const QPointer<Form>& f) { return f.isNull(); });
     m_unloaded.emplace_back(&form);
-    return true;
 }
 
 bool FormRegistry::unload(const QString& name) {
@@ -85,16 +90,25 @@ bool FormRegistry::unload(const QString& name) {
 void FormRegistry::unloadAll() {
     // Bounded: two windows whose unload handlers touch each other would
     // otherwise reload one another for ever.
+    m_unloadingAll = true;
     for (int pass = 0; pass < 4; ++pass) {
         const QList<Form*> loaded = loadedForms();
-        if (loaded.isEmpty()) return;
+        if (loaded.isEmpty()) break;
         bool progress = false;
         for (auto it = loaded.rbegin(); it != loaded.rend(); ++it) {
             QPointer<Form> form(*it);
-            if (form && unload(*form)) progress = true;
+            if (!form) continue;
+            try {
+                if (unload(*form)) progress = true;
+            } catch (...) {
+                if (form && entryFor(*form)) discard(*form);
+                progress = true;
+            }
         }
-        if (!progress) return;
+        if (!progress) break;
     }
+    m_unloadingAll = false;
+    if (m_entries.empty() && onLastUnloaded) onLastUnloaded();
 }
 
 QList<Form*> FormRegistry::loadedForms() const {

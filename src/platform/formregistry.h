@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace ovalis {
@@ -52,8 +53,13 @@ public:
     bool unload(Form& form);
     bool unload(const QString& name);
     // Unloads every window, the last loaded first. A window that an unload
-    // handler touches again is unloaded in a further pass.
+    // handler touches again is unloaded in a further pass. A handler that
+    // fails does not stop the others: its window is destroyed all the same.
     void unloadAll();
+
+    // Called after an unload has left no window loaded. A running program
+    // ends then, as the original did once its last window was unloaded.
+    std::function<void()> onLastUnloaded;
 
     // The loaded windows in the order they were loaded.
     QList<Form*> loadedForms() const;
@@ -67,12 +73,14 @@ private:
     };
 
     void load(const QString& name, Form* form);
+    void discard(Form& form);
     Entry* entryFor(const Form& form);
     void dropVanished() const;
 
     Program& m_program;
     mutable std::vector<Entry> m_entries;   // load order
     std::vector<QPointer<Form>> m_unloaded; // waiting for deletion
+    bool m_unloadingAll = false;
 };
 
 } // namespace ovalis

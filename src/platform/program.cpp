@@ -51,9 +51,14 @@ int runProgram(int argc, char** argv, const QString& title, const QString& exeNa
                const std::function<void(Program&)>& start) {
     chooseDisplayPlatform();
     QApplication app(argc, argv);
+    // The program ends when its last window is unloaded, not when the last
+    // visible one closes: most windows stay loaded, hidden, for the whole run.
+    QApplication::setQuitOnLastWindowClosed(false);
     Program program(Program::executableFolder(), title, exeName, ProgramServices::production());
+    program.registry().onLastUnloaded = [] { QCoreApplication::quit(); };
     start(program);
     const int result = app.exec();
+    program.registry().onLastUnloaded = nullptr;
     program.registry().unloadAll();
     return result;
 }

@@ -1,5 +1,6 @@
 // The window registry: load on first touch, the same instance while loading,
 // unload and reload, and the exit's "last loaded first".
+#include "platform/errors.h"
 #include "platform/form.h"
 #include "platform/formregistry.h"
 #include "platform/testing/testprogram.h"
@@ -139,6 +140,37 @@ TEST(FormRegistry, UnloadAllGoesLastLoadedFirst) {
     t.program().registry().unloadAll();
     EXPECT_EQ(w.log, QStringList({"unload C", "unload B", "unload A", "load C", "unload C"}));
     EXPECT_TRUE(t.program().registry().loadedForms().isEmpty());
+}
+
+TEST(FormRegistry, AFailingUnloadHandlerDoesNotStopTheExit) {
+    test::TestProgram t;
+    Windows w{t.program(), {}, {}};
+    int lastUnloaded = 0;
+    t.program().registry().onLastUnloaded = [&] { ++lastUnloaded; };
+    w.get("A");
+    w.get("B").onUnload = [] { throw Error(ErrorCode::PathAccess, "disk full"); };
+    w.get("C");
+    // Alone, the failure reaches the caller and the window stays.
+    EXPECT_THROW(t.program().registry().unload("B"), Error);
+    EXPECT_TRUE(t.program().registry().isLoaded("B"));
+    w.log.clear();
+    t.program().registry().unloadAll();
+    EXPECT_EQ(w.log, QStringList({"unload C", "unload B", "unload A"}));
+    EXPECT_TRUE(t.program().registry().loadedForms().isEmpty());
+    EXPECT_EQ(lastUnloaded, 1);
+}
+
+TEST(FormRegistry, UnloadingTheLastWindowIsReported) {
+    test::TestProgram t;
+    Windows w{t.program(), {}, {}};
+    int lastUnloaded = 0;
+    t.program().registry().onLastUnloaded = [&] { ++lastUnloaded; };
+    w.get("A");
+    w.get("B");
+    w.get("A").Unload();
+    EXPECT_EQ(lastUnloaded, 0);
+    w.get("B").Unload();
+    EXPECT_EQ(lastUnloaded, 1);
 }
 
 TEST(FormRegistry, ClosingTheProgramDestroysWithoutUnloadHandlers) {

@@ -62,6 +62,11 @@ TEST(RecordReader, ConversionsFailLikeTheOriginalVariables) {
     EXPECT_EQ(f[3].toInt16(), 4);
     EXPECT_EQ(f[4].toInt16(), 12); // a quoted number still converts
     EXPECT_THROW(f[5].toBool(), Error);
+    // Numbers as the original wrote them.
+    RecordReader n(QStringLiteral(".5,-1E-05,1.5E+10\r\n"));
+    EXPECT_DOUBLE_EQ(n.readDouble(), 0.5);
+    EXPECT_DOUBLE_EQ(n.readDouble(), -1e-5);
+    EXPECT_DOUBLE_EQ(n.readDouble(), 1.5e10);
 }
 
 TEST(RecordCodec, QuoteInsideAStringRoundTrips) {

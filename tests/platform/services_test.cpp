@@ -8,8 +8,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -208,4 +212,49 @@ TEST(DirectX, ReportsAPassingVersionUnlessSet) {
     t.program().directX().version = 0x00040005;
     t.program().directX().DirectXSetupGetVersion(version, revision);
     EXPECT_EQ(version - (version & 0x40000), 5);
+}
+
+namespace {
+
+// Acts on the modal dialog once it is open.
+template <class Dialog, class Act> void whenOpen(Act act) {
+    QTimer::singleShot(0, [act] {
+        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        act(*dialog);
+    });
+}
+
+} // namespace
+
+TEST(QtDialogsBoxes, MessageBoxReportsTheButtonAndItsDefault) {
+    QtDialogs dialogs;
+    whenOpen<QMessageBox>([](QMessageBox& box) {
+        EXPECT_EQ(box.windowTitle(), "Sonmiraovalis6.0");
+        EXPECT_EQ(box.icon(), QMessageBox::Question);
+        EXPECT_EQ(box.defaultButton(), box.button(QMessageBox::No));
+        box.button(QMessageBox::Yes)->click();
+    });
+    EXPECT_EQ(
+        dialogs.msgBox(nullptr, "Continue?", vbYesNo + vbQuestion + vbDefaultButton2, "Sonmiraovalis6.0"),
+        vbYes);
+    whenOpen<QMessageBox>([](QMessageBox& box) { box.reject(); }); // closed without a button
+    EXPECT_EQ(dialogs.msgBox(nullptr, "Save?", vbYesNoCancel, "t"), vbCancel);
+    whenOpen<QMessageBox>([](QMessageBox& box) { box.button(QMessageBox::Ok)->click(); });
+    EXPECT_EQ(dialogs.msgBox(nullptr, "Done", vbInformation, "t"), vbOK);
+}
+
+TEST(QtDialogsBoxes, InputBoxGivesTheTextOrEmptyOnCancel) {
+    QtDialogs dialogs;
+    whenOpen<QInputDialog>([](QInputDialog& box) {
+        EXPECT_EQ(box.labelText(), "Please type a name to identify this scenario");
+        box.setTextValue(" Night ");
+        box.accept();
+    });
+    EXPECT_EQ(dialogs.inputBox(nullptr, "Please type a name to identify this scenario", "t", ""), " Night ");
+    whenOpen<QInputDialog>([](QInputDialog& box) {
+        box.setTextValue("typed");
+        box.reject();
+    });
+    EXPECT_EQ(dialogs.inputBox(nullptr, "p", "t", "default"), "");
 }

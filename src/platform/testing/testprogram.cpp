@@ -28,22 +28,6 @@ QString describe(const DialogCall& call) {
     return {};
 }
 
-// The answer a cancelled box gives, for a dialog that nobody expected.
-int cancelButton(int style) {
-    switch (style & 0x7) {
-    case vbOKCancel:
-    case vbYesNoCancel:
-    case vbRetryCancel:
-        return vbCancel;
-    case vbYesNo:
-        return vbNo;
-    case vbAbortRetryIgnore:
-        return vbAbort;
-    default:
-        return vbOK;
-    }
-}
-
 } // namespace
 
 ScriptedDialogs::~ScriptedDialogs() {
@@ -88,7 +72,7 @@ int ScriptedDialogs::msgBox(QWidget*, const QString& prompt, int style, const QS
     call.title = title;
     call.style = style;
     Answer answer;
-    return take(AnswerKind::MsgBox, call, answer) ? answer.button : cancelButton(style);
+    return take(AnswerKind::MsgBox, call, answer) ? answer.button : msgBoxCloseResult(style);
 }
 
 QString ScriptedDialogs::inputBox(QWidget*, const QString& prompt, const QString& title,
