@@ -33,6 +33,18 @@ QString Program::path(const QString& relative) const {
     return resolveIn(m_folder, relative);
 }
 
+QString Program::TrimProgramPath(const QString& path) const {
+    return ovalis::TrimProgramPath(path, m_folder);
+}
+
+QString Program::fromStoredPath(const QString& stored) const {
+    const QString inside = path(stored);
+    if (stored.isEmpty() || FileExists(inside)) return inside;
+    const bool absolute = stored.startsWith(u'/') || stored.startsWith(u'\\');
+    if (absolute && FileExists(stored)) return resolvePath(stored);
+    return inside;
+}
+
 int Program::MsgBox(const QString& prompt, int style, const QString& title, QWidget* owner) {
     return dialogs().msgBox(owner, prompt, style, title.isEmpty() ? m_title : title);
 }

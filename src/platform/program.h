@@ -57,6 +57,13 @@ public:
     // A path in the program folder (either separator), resolved on disk
     // without regard to case: path("config\\scenarios\\Night1.scs").
     QString path(const QString& relative) const;
+    // A chosen file's path in the form the custom pages store it: relative
+    // to the program folder when inside it, whole otherwise.
+    QString TrimProgramPath(const QString& path) const;
+    // The file a stored path names: the program folder joined with it; or,
+    // for a file outside the program folder (stored whole), the path itself.
+    // (The original always joined, so such a file was lost once stored.)
+    QString fromStoredPath(const QString& stored) const;
 
     SettingsStore& settings() { return *m_services.settings; }
     Dialogs& dialogs() { return *m_services.dialogs; }

@@ -87,3 +87,20 @@ TEST(PathRoutines, SafeFileNames) {
     for (const char* bad : {"", ".", "..", "a/b", "a\\b", "x\ty", "x\ny"})
         EXPECT_FALSE(isSafeFileName(bad)) << bad;
 }
+
+TEST(PathRoutines, StoredPathsComeBackToTheirFiles) {
+    test::TestProgram t;
+    test::TestProgram elsewhere; // another folder, outside this program folder
+    const QString inside = t.writeFile("soundbanks/background sounds/Rain.wav", "x");
+    const QString outside = elsewhere.writeFile("music/waves.wav", "x");
+    Program& p = t.program();
+
+    const QString storedInside = p.TrimProgramPath(inside);
+    EXPECT_EQ(storedInside, "/soundbanks/background sounds/Rain.wav");
+    EXPECT_EQ(p.fromStoredPath(storedInside), inside);
+    EXPECT_EQ(p.fromStoredPath("\\soundbanks\\background sounds\\rain.wav"),
+              inside); // as the original stored it
+    EXPECT_EQ(p.TrimProgramPath(outside), outside);
+    EXPECT_EQ(p.fromStoredPath(outside), outside);
+    EXPECT_FALSE(FileExists(p.fromStoredPath("/soundbanks/gone.wav")));
+}
