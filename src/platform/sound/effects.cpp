@@ -153,6 +153,9 @@ void I3dl2Reverb::reset() {
     m_inState = 0;
     m_erGain = m_erTarget;
     m_lateGain = m_lateTarget;
+    m_lastTapDelay = m_tapDelay;
+    m_lastLateDelay = m_lateDelay;
+    m_lastLineLength = m_lineLength;
 }
 
 void I3dl2Reverb::set(const ReverbParams& params) {
@@ -194,6 +197,26 @@ void I3dl2Reverb::set(const ReverbParams& params) {
 }
 
 void I3dl2Reverb::process(float* lr, int frames) {
+    if (m_lastTapDelay == m_tapDelay && m_lastLateDelay == m_lateDelay && m_lastLineLength == m_lineLength) {
+        run<false>(lr, frames);
+    } else {
+        run<true>(lr, frames);
+        m_lastTapDelay = m_tapDelay;
+        m_lastLateDelay = m_lateDelay;
+        m_lastLineLength = m_lineLength;
+    }
+}
+
+template <bool Glide> void I3dl2Reverb::run(float* lr, int frames) {
+    // Reads `delay` frames back; while gliding, blends from the last block's delay to it.
+    auto tap = [](const float* buf, int mask, int pos, int last, int delay, float x) {
+        const float now = buf[(pos - delay) & mask];
+        if constexpr (!Glide) return now;
+        const float before = buf[(pos - last) & mask];
+        return before + (now - before) * x;
+    };
+    const float glideStep = 1.0f / float(frames);
+    float glide = 0;
     const float erStep = (m_erTarget - m_erGain) / float(frames);
     const float lateStep = (m_lateTarget - m_lateGain) / float(frames);
     const float inCoef = m_inCoef, diffCoef = m_diffCoef;
@@ -210,12 +233,12 @@ void I3dl2Reverb::process(float* lr, int frames) {
 
         float el = 0, er = 0;
         for (int t = 0; t < kTaps; ++t) {
-            const float v = pre[(prePos - m_tapDelay[t]) & preMask];
+            const float v = tap(pre, preMask, prePos, m_lastTapDelay[t], m_tapDelay[t], glide);
             el += v * m_tapLeft[t];
             er += v * m_tapRight[t];
         }
 
-        float v = pre[(prePos - m_lateDelay) & preMask];
+        float v = tap(pre, preMask, prePos, m_lastLateDelay, m_lateDelay, glide);
         for (int d = 0; d < kDiffusers; ++d) {
             Delay& ap = m_diff[d];
             const float delayed = ap.buf[(ap.pos - m_diffLength[d]) & ap.mask];
@@ -228,7 +251,8 @@ void I3dl2Reverb::process(float* lr, int frames) {
         float s[kLines];
         for (int l = 0; l < kLines; ++l) {
             const Delay& line = m_line[l];
-            const float out = line.buf[(line.pos - m_lineLength[l]) & line.mask] * m_lineGain[l];
+            const float out =
+                tap(line.buf.data(), line.mask, line.pos, m_lastLineLength[l], m_lineLength[l], glide) * m_lineGain[l];
             m_lineState[l] = out + m_lineDamp[l] * (m_lineState[l] - out);
             s[l] = m_lineState[l];
         }
@@ -258,6 +282,7 @@ void I3dl2Reverb::process(float* lr, int frames) {
 
         erGain += erStep;
         lateGain += lateStep;
+        if constexpr (Glide) glide += glideStep;
         lr[2 * i] += el * erGain + lateL * lateGain;
         lr[2 * i + 1] += er * erGain + lateR * lateGain;
         prePos = (prePos + 1) & preMask;

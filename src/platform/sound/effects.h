@@ -70,6 +70,7 @@ private:
         int pos = 0;
     };
     static void makeDelay(Delay& d, int maxLength);
+    template <bool Glide> void run(float* lr, int frames);
 
     float m_rate;
     ReverbParams m_params;
@@ -88,6 +89,11 @@ private:
 
     std::array<Delay, kLines> m_line;
     std::array<int, kLines> m_lineLength{};
+    // Delays in force during the last block: a changed delay is cross-faded from the old read position to the
+    // new one over a block, since a jump of the read position would click.
+    std::array<int, kTaps> m_lastTapDelay{};
+    int m_lastLateDelay = 0;
+    std::array<int, kLines> m_lastLineLength{};
     std::array<float, kLines> m_lineGain{}, m_lineDamp{}, m_lineState{};
 
     // Output levels are glided over a block so a slider step does not click.
