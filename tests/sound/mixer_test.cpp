@@ -1,5 +1,5 @@
-// The mixer's real-time hand-over, driven directly: what the device thread sees while the UI thread is between
-// two calls that belong together.
+// The mixer's real-time hand-over, driven directly: what the device thread sees while the UI thread is
+// between two calls that belong together.
 #include "platform/sound/mixer.h"
 
 #include <gtest/gtest.h>

@@ -252,7 +252,8 @@ template <bool Glide> void I3dl2Reverb::run(float* lr, int frames) {
         for (int l = 0; l < kLines; ++l) {
             const Delay& line = m_line[l];
             const float out =
-                tap(line.buf.data(), line.mask, line.pos, m_lastLineLength[l], m_lineLength[l], glide) * m_lineGain[l];
+                tap(line.buf.data(), line.mask, line.pos, m_lastLineLength[l], m_lineLength[l], glide) *
+                m_lineGain[l];
             m_lineState[l] = out + m_lineDamp[l] * (m_lineState[l] - out);
             s[l] = m_lineState[l];
         }

@@ -216,6 +216,9 @@ bool SoundLibrary::Init(int mixRate, int maxSoftwareChannels, unsigned flags) {
         } else if (named && e.openSdl(m_drivers[std::size_t(m_driver)].c_str(), period, error)) {
             e.driverName = m_drivers[std::size_t(m_driver)];
         } else {
+            if (m_driver != 0 && !named)
+                std::fprintf(stderr, "Sound: there is no output number %d; using the default output.\n",
+                             m_driver);
             if (named)
                 std::fprintf(stderr, "Sound: cannot open the output \"%s\" (%s); using the default output.\n",
                              m_drivers[std::size_t(m_driver)].c_str(), error.c_str());
@@ -273,7 +276,16 @@ void SoundLibrary::flushOverflow() {
 
 void SoundLibrary::send(const Command& cmd) {
     flushOverflow();
-    if (!m_engine->overflow.empty() || !m_engine->mixer.commands.push(cmd)) m_engine->overflow.push_back(cmd);
+    auto& waiting = m_engine->overflow;
+    if (waiting.empty() && m_engine->mixer.commands.push(cmd)) return;
+    // The mixer is not keeping up (or not running): keep the commands in order, but let a new volume or pan
+    // replace one still waiting for the same play, so a stalled device cannot make this grow without end.
+    if (cmd.type == CommandType::SetGains && !waiting.empty() &&
+        waiting.back().type == CommandType::SetGains && waiting.back().playId == cmd.playId) {
+        waiting.back() = cmd;
+        return;
+    }
+    waiting.push_back(cmd);
 }
 
 int SoundLibrary::Sample_Load(int index, const std::string& name, unsigned mode, int offset, int length) {
