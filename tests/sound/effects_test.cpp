@@ -190,6 +190,30 @@ TEST(I3dl2ReverbTest, ParametersOutsideTheirRangesAreClamped) {
         ASSERT_TRUE(std::isfinite(v) && std::abs(v) <= 1.0f);
 }
 
+TEST(EchoTest, RepeatsAtTheDelayAndCrossesSidesWithPanDelay) {
+    TempDir dir;
+    OfflineLibrary mix;
+    const int burst =
+        mix.load(writeSound(dir.path("burst.wav"), kWav16, 1, 44100, 441, [](int, int) { return 0.8f; }));
+    const int echo = mix.lib.FX_Enable(FSOUND_SYSTEMCHANNEL, FSOUND_FX_ECHO);
+    ASSERT_GT(echo, 0);
+    ASSERT_TRUE(mix.lib.FX_SetEcho(echo, 50, 50, 100, 100, 1));
+    mix.render(2000);
+    mix.lib.SetPan(mix.lib.PlaySound(FSOUND_FREE, burst), 0); // left only
+    const auto out = mix.render(kSecond / 4);
+    struct Window {
+        int from;
+        double left, right;
+    };
+    // Dry half at once, the first repeat on the left after 100 ms, the second, half as loud, on the right.
+    for (const Window w :
+         {Window{100, 0.4, 0}, Window{4510, 0.4, 0}, Window{8920, 0, 0.2}, Window{6000, 0, 0}}) {
+        SCOPED_TRACE(w.from);
+        EXPECT_NEAR(rms(out, 0, w.from, w.from + 300), w.left, 1e-3);
+        EXPECT_NEAR(rms(out, 1, w.from, w.from + 300), w.right, 1e-3);
+    }
+}
+
 TEST(EffectChainTest, RebuildingTheSameChainKeepsTheTailWithoutAClick) {
     TempDir dir;
     ReverbSetup r(dir);
@@ -233,7 +257,7 @@ TEST(EffectChainTest, HandlesAreStaleAfterDisableAndOnlyTheSystemChannelTakesEff
     EXPECT_FALSE(mix.lib.FX_SetParamEQ(eq, 1000, 18, 3));
     EXPECT_FALSE(mix.lib.FX_SetI3DL2Reverb(rev, 0, 0, 0, 1, 1, 0, 0, 0, 0, 100, 100, 5000));
     EXPECT_EQ(mix.lib.FX_Enable(0, FSOUND_FX_PARAMEQ), -1);
-    EXPECT_EQ(mix.lib.FX_Enable(FSOUND_SYSTEMCHANNEL, 3), -1);
+    EXPECT_EQ(mix.lib.FX_Enable(FSOUND_SYSTEMCHANNEL, 0), -1); // chorus: not offered
     mix.render(100);
 }
 

@@ -85,6 +85,17 @@ EqParams clampEqParams(EqParams p, float rate) {
     return p;
 }
 
+// The echo ranges of the original platform: delays 1 ms to 2 s.
+EchoParams clampEchoParams(EchoParams p) {
+    const EchoParams d;
+    p.wetDryMix = clampOr(p.wetDryMix, 0, 100, d.wetDryMix);
+    p.feedback = clampOr(p.feedback, 0, 100, d.feedback);
+    p.leftDelay = clampOr(p.leftDelay, 1, 2000, d.leftDelay);
+    p.rightDelay = clampOr(p.rightDelay, 1, 2000, d.rightDelay);
+    p.panDelay = p.panDelay != 0 ? 1 : 0;
+    return p;
+}
+
 void ParamEq::set(const EqParams& params, float rate) {
     const EqParams p = clampEqParams(params, rate);
     const double w0 = 2.0 * std::numbers::pi * p.center / rate;
@@ -292,6 +303,43 @@ template <bool Glide> void I3dl2Reverb::run(float* lr, int frames) {
     m_inState = inState;
     m_erGain = m_erTarget;
     m_lateGain = m_lateTarget;
+}
+
+Echo::Echo(float rate) : m_rate(rate) {
+    const int size = nextPowerOfTwo(int(std::ceil(2.0f * rate)) + 2);
+    for (auto& b : m_buf)
+        b.assign(std::size_t(size), 0.0f);
+    m_mask = size - 1;
+    set(EchoParams{});
+}
+
+void Echo::set(const EchoParams& params) {
+    const EchoParams p = clampEchoParams(params);
+    m_wet = p.wetDryMix / 100.0f;
+    // Full feedback would never die away; keep each repeat a little quieter than the last.
+    m_feedback = std::min(p.feedback / 100.0f, 0.98f);
+    m_delay[0] = std::max(1, int(std::lround(p.leftDelay * 0.001f * m_rate)));
+    m_delay[1] = std::max(1, int(std::lround(p.rightDelay * 0.001f * m_rate)));
+    m_cross = p.panDelay != 0;
+}
+
+void Echo::reset() {
+    for (auto& b : m_buf)
+        std::fill(b.begin(), b.end(), 0.0f);
+}
+
+void Echo::process(float* lr, int frames) {
+    const float dry = 1.0f - m_wet;
+    for (int i = 0; i < frames; ++i) {
+        const float dl = m_buf[0][std::size_t((m_pos - m_delay[0]) & m_mask)];
+        const float dr = m_buf[1][std::size_t((m_pos - m_delay[1]) & m_mask)];
+        const float xl = lr[2 * i], xr = lr[2 * i + 1];
+        m_buf[0][std::size_t(m_pos)] = xl + m_feedback * (m_cross ? dr : dl);
+        m_buf[1][std::size_t(m_pos)] = xr + m_feedback * (m_cross ? dl : dr);
+        lr[2 * i] = dry * xl + m_wet * dl;
+        lr[2 * i + 1] = dry * xr + m_wet * dr;
+        m_pos = (m_pos + 1) & m_mask;
+    }
 }
 
 } // namespace ovalis::sound

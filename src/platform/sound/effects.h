@@ -28,9 +28,19 @@ struct ReverbParams {
     float hfReference = 5000.0f;
 };
 
+// Parameters of an echo unit: wet share and feedback in percent, delays in ms, pan delay 0 or 1.
+struct EchoParams {
+    float wetDryMix = 50.0f;
+    float feedback = 50.0f;
+    float leftDelay = 500.0f;
+    float rightDelay = 500.0f;
+    int panDelay = 0;
+};
+
 // Clamps every parameter to the I3DL2 ranges; a value that is not a number takes its default.
 ReverbParams clampReverbParams(ReverbParams p);
 EqParams clampEqParams(EqParams p, float rate);
+EchoParams clampEchoParams(EchoParams p);
 
 // Peaking biquad on interleaved stereo (the cookbook's peaking EQ, bandwidth given in octaves). At 0 dB the
 // coefficients make it an identity, and once the state left from an earlier gain has died away it is skipped
@@ -99,6 +109,24 @@ private:
     // Output levels are glided over a block so a slider step does not click.
     float m_erGain = 0, m_erTarget = 0;
     float m_lateGain = 0, m_lateTarget = 0;
+};
+
+// Stereo echo with feedback; with pan delay on, each repeat crosses to the other side.
+class Echo {
+public:
+    explicit Echo(float rate);
+    void set(const EchoParams& p);
+    void reset();
+    void process(float* lr, int frames);
+
+private:
+    float m_rate;
+    std::vector<float> m_buf[2];
+    int m_mask = 0;
+    int m_pos = 0;
+    int m_delay[2] = {1, 1};
+    float m_wet = 0.5f, m_feedback = 0.5f;
+    bool m_cross = false;
 };
 
 } // namespace ovalis::sound

@@ -46,6 +46,8 @@ Mixer::Mixer(int rate, int voices)
       m_acc(std::size_t(2 * kBlock)) {
     for (int i = 0; i < kMaxReverbUnits; ++i)
         m_reverb.push_back(std::make_unique<I3dl2Reverb>(float(rate)));
+    for (int i = 0; i < kMaxEchoUnits; ++i)
+        m_echo.push_back(std::make_unique<Echo>(float(rate)));
 }
 
 std::int64_t Mixer::nowNs() {
@@ -163,6 +165,9 @@ void Mixer::apply(const Command& c) {
     case CommandType::FxReverb:
         if (c.voice < m_reverb.size()) m_reverb[c.voice]->set(c.reverb);
         break;
+    case CommandType::FxEcho:
+        if (c.voice < m_echo.size()) m_echo[c.voice]->set(c.echo);
+        break;
     }
 }
 
@@ -203,10 +208,17 @@ void Mixer::renderBlock(float* out, int frames) {
     }
     for (int i = 0; i < m_chain.count; ++i) {
         const ChainEntry& e = m_chain.entries[i];
-        if (e.kind == UnitKind::ParamEq)
+        switch (e.kind) {
+        case UnitKind::ParamEq:
             m_eq[e.unit].process(acc, frames);
-        else
+            break;
+        case UnitKind::Reverb:
             m_reverb[e.unit]->process(acc, frames);
+            break;
+        case UnitKind::Echo:
+            m_echo[e.unit]->process(acc, frames);
+            break;
+        }
     }
     float g = m_outGain;
     int i = 0;
@@ -232,10 +244,17 @@ void Mixer::switchChain() {
         const bool stays = std::find(m_chain.entries.begin(), m_chain.entries.begin() + m_chain.count, e) !=
                            m_chain.entries.begin() + m_chain.count;
         if (stays) continue;
-        if (e.kind == UnitKind::ParamEq)
+        switch (e.kind) {
+        case UnitKind::ParamEq:
             m_eq[e.unit].reset();
-        else
+            break;
+        case UnitKind::Reverb:
             m_reverb[e.unit]->reset();
+            break;
+        case UnitKind::Echo:
+            m_echo[e.unit]->reset();
+            break;
+        }
     }
     m_chain = m_nextChain;
     m_chainPending = false;

@@ -23,9 +23,10 @@ enum class CommandType : std::uint8_t {
     FxAppend,    // unit kind in flag, unit index in voice
     FxEq,        // unit index in voice, eq
     FxReverb,    // unit index in voice, reverb
+    FxEcho,      // unit index in voice, echo
 };
 
-enum class UnitKind : std::uint8_t { ParamEq, Reverb };
+enum class UnitKind : std::uint8_t { ParamEq, Reverb, Echo };
 
 struct PlayArgs {
     const Sample* sample;
@@ -43,6 +44,7 @@ struct Command {
         float gains[2];
         EqParams eq;
         ReverbParams reverb;
+        EchoParams echo;
     };
     Command() : play{} {}
 };
@@ -61,7 +63,8 @@ public:
     static constexpr int kBlock = 256;     // frames mixed at a time
     static constexpr int kMaxEqUnits = 32; // more than the ten bands any window asks for
     static constexpr int kMaxReverbUnits = 2;
-    static constexpr int kMaxChain = kMaxEqUnits + kMaxReverbUnits;
+    static constexpr int kMaxEchoUnits = 2;
+    static constexpr int kMaxChain = kMaxEqUnits + kMaxReverbUnits + kMaxEchoUnits;
 
     Mixer(int rate, int voices);
 
@@ -142,6 +145,7 @@ private:
     std::array<ParamEq, kMaxEqUnits> m_eq{};
     std::array<EqParams, kMaxEqUnits> m_eqParams{};
     std::vector<std::unique_ptr<I3dl2Reverb>> m_reverb;
+    std::vector<std::unique_ptr<Echo>> m_echo;
     Chain m_chain, m_nextChain;
     bool m_chainPending = false;
 };

@@ -197,7 +197,7 @@ bool SoundLibrary::Init(int mixRate, int maxSoftwareChannels, unsigned flags) {
     m_systemPaused = false;
     m_holding = false;
     m_fx.clear();
-    m_eqUnits = m_reverbUnits = 0;
+    m_unitsUsed = {};
 
     Engine& e = *m_engine;
     const int period = framesForMs(m_bufferMs, mixRate);
@@ -485,32 +485,42 @@ int SoundLibrary::GetChannelsPlaying() {
 int SoundLibrary::FX_Enable(int channel, int fxType) {
     poll();
     if (!m_engine || channel != FSOUND_SYSTEMCHANNEL) return -1;
-    Command cmd;
+    Command defaults;
+    sound::UnitKind kind;
+    int pool;
     if (fxType == FSOUND_FX_PARAMEQ) {
-        if (m_eqUnits >= Mixer::kMaxEqUnits) return -1;
-        // The n-th unit of a kind always takes pool unit n, so a rebuilt chain reuses the units (and their
-        // state) of the chain it replaces.
-        m_fx.push_back({m_nextFx, fxType, m_eqUnits++});
-        cmd.type = CommandType::FxEq;
-        cmd.eq = sound::EqParams{};
+        kind = sound::UnitKind::ParamEq;
+        pool = Mixer::kMaxEqUnits;
+        defaults.type = CommandType::FxEq;
+        defaults.eq = sound::EqParams{};
     } else if (fxType == FSOUND_FX_I3DL2REVERB) {
-        if (m_reverbUnits >= Mixer::kMaxReverbUnits) return -1;
-        m_fx.push_back({m_nextFx, fxType, m_reverbUnits++});
-        cmd.type = CommandType::FxReverb;
-        cmd.reverb = sound::ReverbParams{};
+        kind = sound::UnitKind::Reverb;
+        pool = Mixer::kMaxReverbUnits;
+        defaults.type = CommandType::FxReverb;
+        defaults.reverb = sound::ReverbParams{};
+    } else if (fxType == FSOUND_FX_ECHO) {
+        kind = sound::UnitKind::Echo;
+        pool = Mixer::kMaxEchoUnits;
+        defaults.type = CommandType::FxEcho;
+        defaults.echo = sound::EchoParams{};
     } else {
         return -1;
     }
-    const FxUnit& unit = m_fx.back();
-    cmd.voice = std::uint16_t(unit.unit);
-    send(cmd); // a new unit starts from its defaults
+    // The n-th unit of a kind always takes pool unit n, so a rebuilt chain reuses the units (and their state)
+    // of the chain it replaces.
+    int& used = m_unitsUsed[std::size_t(kind)];
+    if (used >= pool) return -1;
+    const FxUnit unit{m_nextFx, fxType, used++};
+    m_fx.push_back(unit);
+    m_nextFx = m_nextFx == 0x7fffffff ? 1 : m_nextFx + 1;
+
+    defaults.voice = std::uint16_t(unit.unit);
+    send(defaults); // a new unit starts from its defaults
     Command append;
     append.type = CommandType::FxAppend;
-    append.flag =
-        std::uint8_t(fxType == FSOUND_FX_PARAMEQ ? sound::UnitKind::ParamEq : sound::UnitKind::Reverb);
+    append.flag = std::uint8_t(kind);
     append.voice = std::uint16_t(unit.unit);
     send(append);
-    m_nextFx = m_nextFx == 0x7fffffff ? 1 : m_nextFx + 1;
     return unit.handle;
 }
 
@@ -518,7 +528,7 @@ bool SoundLibrary::FX_Disable(int channel) {
     poll();
     if (!m_engine || channel != FSOUND_SYSTEMCHANNEL) return false;
     m_fx.clear();
-    m_eqUnits = m_reverbUnits = 0;
+    m_unitsUsed = {};
     Command cmd;
     cmd.type = CommandType::FxClear;
     send(cmd);
@@ -555,6 +565,19 @@ bool SoundLibrary::FX_SetI3DL2Reverb(int fxid, int room, int roomHF, float roomR
     cmd.reverb = sound::ReverbParams{float(room),  float(roomHF),      roomRolloffFactor, decayTime,
                                      decayHFRatio, float(reflections), reflectionsDelay,  float(reverb),
                                      reverbDelay,  diffusion,          density,           hfReference};
+    send(cmd);
+    return true;
+}
+
+bool SoundLibrary::FX_SetEcho(int fxid, float wetDryMix, float feedback, float leftDelay, float rightDelay,
+                              int panDelay) {
+    poll();
+    const FxUnit* u = m_engine ? fxFor(fxid, FSOUND_FX_ECHO) : nullptr;
+    if (!u) return false;
+    Command cmd;
+    cmd.type = CommandType::FxEcho;
+    cmd.voice = std::uint16_t(u->unit);
+    cmd.echo = sound::EchoParams{wetDryMix, feedback, leftDelay, rightDelay, panDelay};
     send(cmd);
     return true;
 }

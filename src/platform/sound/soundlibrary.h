@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -29,6 +30,7 @@ inline constexpr unsigned FSOUND_NORMAL = FSOUND_16BITS | FSOUND_SIGNED | FSOUND
 inline constexpr unsigned FSOUND_INIT_ENABLESYSTEMCHANNELFX = 4;
 
 // Effect types for FX_Enable.
+inline constexpr int FSOUND_FX_ECHO = 3;
 inline constexpr int FSOUND_FX_I3DL2REVERB = 6;
 inline constexpr int FSOUND_FX_PARAMEQ = 7;
 
@@ -89,14 +91,19 @@ public:
     int GetMaxChannels() const;
     int GetChannelsPlaying();
 
-    // Effects on FSOUND_SYSTEMCHANNEL. FX_Enable appends a unit with default settings and returns its handle
-    // (never 0; -1 when refused); FX_Disable removes every unit, after which the handles are stale.
+    // Effects on FSOUND_SYSTEMCHANNEL (parametric EQ, I3DL2 reverb, echo). FX_Enable appends a unit with
+    // default settings and returns its handle (never 0; -1 when refused); FX_Disable removes every unit,
+    // after which the handles are stale.
     int FX_Enable(int channel, int fxType);
     bool FX_Disable(int channel);
     bool FX_SetParamEQ(int fxid, float center, float bandwidth, float gain);
     bool FX_SetI3DL2Reverb(int fxid, int room, int roomHF, float roomRolloffFactor, float decayTime,
                            float decayHFRatio, int reflections, float reflectionsDelay, int reverb,
                            float reverbDelay, float diffusion, float density, float hfReference);
+
+    // wetDryMix and feedback in percent, delays in ms (1 to 2000), panDelay 0 or 1.
+    bool FX_SetEcho(int fxid, float wetDryMix, float feedback, float leftDelay, float rightDelay,
+                    int panDelay);
 
     // With FSOUND_OUTPUT_NOSOUND_NONREALTIME: mixes `frames` stereo frames (interleaved floats) on the
     // calling thread. False with any other output or before Init.
@@ -150,8 +157,7 @@ private:
     bool m_systemPaused = false;
     bool m_holding = false;
     std::vector<FxUnit> m_fx;
-    int m_eqUnits = 0;
-    int m_reverbUnits = 0;
+    std::array<int, 3> m_unitsUsed{}; // units of each kind in the chain
     int m_nextFx = 1;
 };
 
