@@ -76,4 +76,20 @@ TEST_F(MixerHandOverTest, PauseWithoutResumeStillSilencesTheMix) {
     EXPECT_EQ(renderLevel(), 0.0f);
 }
 
+TEST_F(MixerHandOverTest, PlayOfASampleStillDecodingWaitsInPlaceForMore) {
+    // A ramp 0, 1, 2 ... so every frame shows where in the sample it came from.
+    for (std::uint32_t i = 0; i < sample.capacity; ++i) sample.data[i] = std::int16_t(i % 30000);
+    sample.ready = 1000;
+    sample.complete = false;
+    send(CommandType::Play);
+    pastGrace();
+    mixer.render(out.data(), kFrames, true);
+    EXPECT_EQ(out[2 * 999], 999.0f / 32768); // up to what is decoded
+    EXPECT_EQ(out[2 * 1000], 0.0f);          // then it waits
+    sample.ready = 3000;
+    mixer.render(out.data(), kFrames, true);
+    EXPECT_EQ(out[0], 1000.0f / 32768); // and goes on where it stopped, nothing skipped
+    EXPECT_EQ(out[2 * 1999], 2999.0f / 32768);
+}
+
 } // namespace
