@@ -78,7 +78,8 @@ TEST_F(MixerHandOverTest, PauseWithoutResumeStillSilencesTheMix) {
 
 TEST_F(MixerHandOverTest, PlayOfASampleStillDecodingWaitsInPlaceForMore) {
     // A ramp 0, 1, 2 ... so every frame shows where in the sample it came from.
-    for (std::uint32_t i = 0; i < sample.capacity; ++i) sample.data[i] = std::int16_t(i % 30000);
+    for (std::uint32_t i = 0; i < sample.capacity; ++i)
+        sample.data[i] = std::int16_t(i % 30000);
     sample.ready = 1000;
     sample.complete = false;
     send(CommandType::Play);

@@ -317,12 +317,10 @@ TEST(SoundLibraryDrivers, DefaultFirstSilentLastAndNamesStayValid) {
     EXPECT_STREQ(first, "Default output"); // a pointer handed out earlier still reads
 }
 
-TEST(SoundLibraryDrivers, SilentDriverRunsInRealTime) {
+// Plays a tenth of a second on a running output and waits for it to end by itself, which only happens when
+// the output consumes sound in real time. Generous timeout for a slow machine.
+void expectOneShotEnds(SoundLibrary& lib) {
     TempDir dir;
-    SoundLibrary lib;
-    lib.SetDriver(lib.GetNumDrivers() - 1);
-    ASSERT_TRUE(lib.Init(44100, 32, FSOUND_INIT_ENABLESYSTEMCHANNELFX));
-    EXPECT_EQ(lib.activeDriverName(), "No sound");
     const int s = lib.Sample_Load(
         FSOUND_FREE, writeSound(dir.path("a.wav"), kWav16, 1, 44100, 4410, [](int, int) { return 0.1f; }),
         FSOUND_NORMAL, 0, 0);
@@ -333,6 +331,26 @@ TEST(SoundLibraryDrivers, SilentDriverRunsInRealTime) {
     while (lib.IsPlaying(ch) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(lib.IsPlaying(ch));
+}
+
+TEST(SoundLibraryDrivers, SilentDriverRunsInRealTime) {
+    SoundLibrary lib;
+    lib.SetDriver(lib.GetNumDrivers() - 1);
+    ASSERT_TRUE(lib.Init(44100, 32, FSOUND_INIT_ENABLESYSTEMCHANNELFX));
+    EXPECT_EQ(lib.activeDriverName(), "No sound");
+    expectOneShotEnds(lib);
+    lib.Close();
+}
+
+TEST(SoundLibraryDrivers, DeviceOutputPlaysThroughSdl) {
+    // SDL's stand-in device consumes sound in real time like a sound card; it exists on every machine.
+    // (Each test runs in its own process, so this choice reaches no other test.)
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    SoundLibrary lib;
+    lib.SetBufferSize(100);
+    ASSERT_TRUE(lib.Init(44100, 32, FSOUND_INIT_ENABLESYSTEMCHANNELFX));
+    EXPECT_EQ(lib.activeDriverName(), "Default output");
+    expectOneShotEnds(lib);
     lib.Close();
 }
 
