@@ -97,8 +97,21 @@ EchoParams clampEchoParams(EchoParams p) {
 }
 
 void ParamEq::set(const EqParams& params, float rate) {
-    const EqParams p = clampEqParams(params, rate);
-    const double w0 = 2.0 * std::numbers::pi * p.center / rate;
+    m_rate = rate;
+    m_target = clampEqParams(params, rate);
+    if (!m_hasParams) {
+        m_current = m_target;
+        m_hasParams = true;
+    }
+    // Centre and bandwidth only change when a chain is built; the gain glides in process().
+    m_current.center = m_target.center;
+    m_current.bandwidth = m_target.bandwidth;
+    compute();
+}
+
+void ParamEq::compute() {
+    const EqParams& p = m_current;
+    const double w0 = 2.0 * std::numbers::pi * p.center / m_rate;
     const double A = std::pow(10.0, p.gain / 40.0);
     const double octaves = p.bandwidth / 12.0;
     const double alpha = std::sin(w0) * std::sinh(std::numbers::ln2 / 2.0 * octaves * w0 / std::sin(w0));
@@ -110,15 +123,23 @@ void ParamEq::set(const EqParams& params, float rate) {
     m_a1 = float(-2.0 * std::cos(w0) / a0);
     m_a2 = float((1.0 - alpha / A) / a0);
     m_flat = p.gain == 0.0f;
-    if (!m_flat) m_idle = false;
+    if (!m_flat || m_target.gain != 0.0f) m_idle = false;
 }
 
 void ParamEq::reset() {
     m_z1[0] = m_z1[1] = m_z2[0] = m_z2[1] = 0;
+    m_current = m_target;
+    compute();
     m_idle = m_flat;
 }
 
 void ParamEq::process(float* lr, int frames) {
+    if (m_current.gain != m_target.gain) {
+        const float delta = std::clamp(m_target.gain - m_current.gain, -kGlideDb, kGlideDb);
+        m_current.gain =
+            std::abs(m_target.gain - m_current.gain) <= kGlideDb ? m_target.gain : m_current.gain + delta;
+        compute();
+    }
     if (m_idle) return;
     const float b0 = m_b0, b1 = m_b1, b2 = m_b2, a1 = m_a1, a2 = m_a2;
     float z1l = m_z1[0], z2l = m_z2[0], z1r = m_z1[1], z2r = m_z2[1];

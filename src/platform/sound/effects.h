@@ -45,13 +45,21 @@ EchoParams clampEchoParams(EchoParams p);
 // Peaking biquad on interleaved stereo (the cookbook's peaking EQ, bandwidth given in octaves). At 0 dB the
 // coefficients make it an identity, and once the state left from an earlier gain has died away it is skipped
 // entirely, so 0 dB is an exact pass-through.
+// A gain change glides by at most kGlideDb per block, so a slider step or a preset never clicks.
 class ParamEq {
 public:
     void set(const EqParams& p, float rate);
     void reset();
     void process(float* lr, int frames);
 
+    static constexpr float kGlideDb = 1.0f;
+
 private:
+    void compute();
+
+    float m_rate = 44100;
+    bool m_hasParams = false;
+    EqParams m_target, m_current;
     float m_b0 = 1, m_b1 = 0, m_b2 = 0, m_a1 = 0, m_a2 = 0;
     float m_z1[2] = {0, 0}, m_z2[2] = {0, 0};
     bool m_flat = true;
