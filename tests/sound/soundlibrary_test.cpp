@@ -187,6 +187,18 @@ TEST_F(SoundLibraryTest, PausedChannelHoldsItsPlace) {
     EXPECT_FALSE(mix.lib.IsPlaying(ch));
 }
 
+TEST_F(SoundLibraryTest, MutedChannelRunsOnSilently) {
+    const int ch = mix.lib.PlaySound(FSOUND_FREE, constant("half.wav", 0.5f, 0.5f, 1, 3000));
+    mix.render(kSettled);
+    EXPECT_TRUE(mix.lib.SetMute(ch, true));
+    expectLevel(mix.render(kSettled), 400, kSettled, 0, 0);
+    EXPECT_TRUE(mix.lib.SetMute(ch, false));
+    EXPECT_EQ(mix.lib.GetVolume(ch), 255);
+    expectLevel(mix.render(500), 400, 500, 0.5, 0.5);
+    mix.render(600); // 3100 frames in all: it ended on time although muted for a while
+    EXPECT_FALSE(mix.lib.IsPlaying(ch));
+}
+
 TEST_F(SoundLibraryTest, LoopsAreNeverStolenButOneShotsGiveWay) {
     const int loop = constant("loop.wav", 0.01f, 0.01f, 1, 1000, FSOUND_NORMAL | FSOUND_LOOP_NORMAL);
     const int shot = constant("shot.wav", 0.01f, 0.01f, 1, 44100);

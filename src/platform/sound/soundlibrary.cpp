@@ -348,6 +348,7 @@ int SoundLibrary::PlaySound(int channel, int sample) {
     c.active = true;
     c.loop = s.loopByDefault;
     c.paused = false;
+    c.muted = false;
     c.volume = 255;
     c.pan = 128;
     c.serial = ++m_serial;
@@ -378,7 +379,7 @@ void SoundLibrary::sendGains(const Channel& c, int handle) {
     cmd.type = CommandType::SetGains;
     cmd.voice = std::uint16_t(c.voice);
     cmd.playId = std::uint32_t(handle);
-    panGains(c.volume, c.pan, cmd.gains[0], cmd.gains[1]);
+    panGains(c.muted ? 0 : c.volume, c.pan, cmd.gains[0], cmd.gains[1]);
     send(cmd);
 }
 
@@ -445,6 +446,21 @@ bool SoundLibrary::SetPaused(int channel, bool paused) {
     cmd.flag = paused ? 1 : 0;
     send(cmd);
     return true;
+}
+
+bool SoundLibrary::SetMute(int channel, bool mute) {
+    Channel* c = channelFor(channel);
+    if (!c) return false;
+    if (c->muted != mute) {
+        c->muted = mute;
+        sendGains(*c, channel);
+    }
+    return true;
+}
+
+bool SoundLibrary::GetMute(int channel) {
+    const Channel* c = channelFor(channel);
+    return c && c->muted;
 }
 
 bool SoundLibrary::GetPaused(int channel) {

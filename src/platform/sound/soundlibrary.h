@@ -84,6 +84,8 @@ public:
     bool SetLoopMode(int channel, unsigned loopMode);
     bool SetPaused(int channel, bool paused); // FSOUND_SYSTEMCHANNEL pauses the whole library mix
     bool GetPaused(int channel);
+    bool SetMute(int channel, bool mute); // silent but running on, unlike a pause
+    bool GetMute(int channel);
     bool IsPlaying(int channel);
     int GetVolume(int channel);
     int GetPan(int channel);
@@ -122,6 +124,7 @@ private:
         bool active = false;
         bool loop = false;
         bool paused = false;
+        bool muted = false;
         int volume = 255;
         int pan = 128;
         std::uint64_t serial = 0;
