@@ -1,0 +1,57 @@
+#include "benchsounds.h"
+
+#include <sndfile.h>
+
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <vector>
+
+namespace ovalis::bench {
+
+BenchDir::BenchDir() {
+    path =
+        std::filesystem::temp_directory_path() / ("ovalis-bench-" + std::to_string(std::random_device{}()));
+    std::filesystem::create_directories(path);
+}
+
+BenchDir::~BenchDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+}
+
+bool writeAmbient(const std::filesystem::path& file, int format, double seconds, unsigned seed) {
+    constexpr int kRate = 44100;
+    SF_INFO info{};
+    info.samplerate = kRate;
+    info.channels = 2;
+    info.format = format;
+    SNDFILE* f = sf_open(file.c_str(), SFM_WRITE, &info);
+    if (!f) return false;
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> uni(-1.0f, 1.0f);
+    const double f1 = 80.0 + double(40 * seed % 400);
+    const double f2 = f1 * 1.5 + double(seed % 7);
+    const int frames = int(seconds * kRate);
+    std::vector<float> block(2 * 4096);
+    float lowL = 0, lowR = 0;
+    for (int done = 0; done < frames;) {
+        const int n = std::min(4096, frames - done);
+        for (int i = 0; i < n; ++i) {
+            const double t = double(done + i) / kRate;
+            lowL += 0.05f * (uni(rng) - lowL);
+            lowR += 0.05f * (uni(rng) - lowR);
+            const float tone = float(0.15 * std::sin(2 * std::numbers::pi * f1 * t) +
+                                     0.1 * std::sin(2 * std::numbers::pi * f2 * t + 0.3 * std::sin(t)));
+            block[std::size_t(2 * i)] = 0.5f * lowL + tone;
+            block[std::size_t(2 * i + 1)] = 0.5f * lowR + 0.8f * tone;
+        }
+        sf_writef_float(f, block.data(), n);
+        done += n;
+    }
+    const bool ok = sf_error(f) == SF_ERR_NO_ERROR;
+    sf_close(f);
+    return ok;
+}
+
+} // namespace ovalis::bench

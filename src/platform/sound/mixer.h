@@ -1,0 +1,153 @@
+#pragma once
+
+#include "platform/sound/effects.h"
+#include "platform/sound/sample.h"
+#include "platform/sound/spscqueue.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace ovalis::sound {
+
+enum class CommandType : std::uint8_t {
+    Play,        // voice, playId, play
+    Stop,        // voice, playId
+    SetGains,    // voice, playId, gains
+    SetLoop,     // voice, playId, flag
+    SetPaused,   // voice, playId, flag
+    SystemPause, // flag
+    FxClear,     //
+    FxAppend,    // unit kind in flag, unit index in voice
+    FxEq,        // unit index in voice, eq
+    FxReverb,    // unit index in voice, reverb
+    FxEcho,      // unit index in voice, echo
+};
+
+enum class UnitKind : std::uint8_t { ParamEq, Reverb, Echo };
+
+struct PlayArgs {
+    const Sample* sample;
+    float left, right;
+    std::int64_t sentNs;
+};
+
+struct Command {
+    CommandType type;
+    std::uint8_t flag = 0;
+    std::uint16_t voice = 0;
+    std::uint32_t playId = 0;
+    union {
+        PlayArgs play;
+        float gains[2];
+        EqParams eq;
+        ReverbParams reverb;
+        EchoParams echo;
+    };
+    Command() : play{} {}
+};
+
+// What the mixer tells the UI thread: a voice has fallen silent (its sound ended or was stopped) and is free.
+struct VoiceEnded {
+    std::uint16_t voice;
+    std::uint32_t playId;
+};
+
+// The software mixer. It runs on the audio thread (or, offline, on the caller's): it takes commands from the
+// queue, mixes the playing voices, runs the system channel's effect chain and writes stereo float frames. It
+// never allocates, locks or touches a file; every buffer is made in the constructor.
+class Mixer {
+public:
+    static constexpr int kBlock = 256;     // frames mixed at a time
+    static constexpr int kMaxEqUnits = 32; // more than the ten bands any window asks for
+    static constexpr int kMaxReverbUnits = 2;
+    static constexpr int kMaxEchoUnits = 2;
+    static constexpr int kMaxChain = kMaxEqUnits + kMaxReverbUnits + kMaxEchoUnits;
+
+    Mixer(int rate, int voices);
+
+    SpscQueue<Command, 16384> commands;
+    SpscQueue<VoiceEnded, 1024> events;
+
+    // While the UI thread runs a pause ... resume bracket (the effect chain's rebuild), commands from the
+    // pause on are held back until the resume, so the mixer sees the whole bracket at once and never plays a
+    // half-built chain or a needless gap. A pause that is not followed by a resume within kHoldNs is
+    // delivered anyway.
+    void beginHold(std::int64_t nowNs);
+    void endHold();
+
+    // Mixes `frames` stereo frames into out. realtime: honour the hold and the start grace (a device thread);
+    // otherwise everything sent so far is applied first (offline rendering on the sending thread).
+    void render(float* out, int frames, bool realtime);
+
+    static std::int64_t nowNs();
+
+    int rate() const { return m_rate; }
+
+private:
+    struct Voice {
+        const Sample* sample = nullptr;
+        std::uint32_t playId = 0;
+        std::uint32_t pos = 0;
+        bool active = false;
+        bool pending = false; // waiting out the start grace
+        bool loop = false;
+        bool paused = false;
+        bool stopping = false;
+        std::int64_t sentNs = 0;
+        float volL = 0, volR = 0;   // what the caller set
+        float gainL = 0, gainR = 0; // current, ramped toward the target
+        float stepL = 0, stepR = 0;
+        int rampLeft = 0;
+    };
+    struct ChainEntry {
+        UnitKind kind;
+        std::uint16_t unit;
+        bool operator==(const ChainEntry&) const = default;
+    };
+    struct Chain {
+        std::array<ChainEntry, kMaxChain> entries{};
+        int count = 0;
+        bool operator==(const Chain& o) const {
+            if (count != o.count) return false;
+            for (int i = 0; i < count; ++i)
+                if (!(entries[i] == o.entries[i])) return false;
+            return true;
+        }
+    };
+
+    void drain(bool realtime);
+    void apply(const Command& c);
+    Voice* voiceFor(const Command& c);
+    void retarget(Voice& v, int rampFrames);
+    void renderBlock(float* out, int frames);
+    void mixVoice(Voice& v, float* acc, int frames);
+    void release(Voice& v);
+    void switchChain();
+
+    int m_rate;
+    int m_rampFrames;  // a few milliseconds: long enough not to click, short enough to feel immediate
+    int m_startFrames; // fade-in of a new play
+    std::vector<Voice> m_voices;
+    std::vector<float> m_acc;
+
+    std::atomic<std::int64_t> m_holdIndex{0};
+    std::atomic<std::uint64_t> m_holdSeq{0}; // odd while a bracket is held
+    std::atomic<std::int64_t> m_holdSinceNs{0};
+
+    bool m_systemPaused = false;
+    float m_outGain = 1, m_outStep = 0;
+    int m_outRampLeft = 0;
+    float m_outTarget = 1;
+
+    std::array<ParamEq, kMaxEqUnits> m_eq{};
+    std::array<EqParams, kMaxEqUnits> m_eqParams{};
+    std::vector<std::unique_ptr<I3dl2Reverb>> m_reverb;
+    std::vector<std::unique_ptr<Echo>> m_echo;
+    Chain m_chain, m_nextChain;
+    bool m_chainPending = false;
+};
+
+} // namespace ovalis::sound

@@ -1,0 +1,617 @@
+#include "platform/sound/soundlibrary.h"
+
+#include "platform/sound/decoder.h"
+#include "platform/sound/mixer.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace ovalis {
+
+using sound::Command;
+using sound::CommandType;
+using sound::Mixer;
+
+namespace {
+
+constexpr const char* kDefaultDriverName = "Default output";
+constexpr const char* kSilentDriverName = "No sound";
+
+// The callers ask for 32 channels, but a full scenario holds 34 loops plus the random sounds at once; the
+// library keeps at least this many, at no cost while they are idle.
+constexpr int kMinChannels = 128;
+constexpr int kMaxChannels = 256;
+constexpr int kChannelBits = 8; // channel number in the low bits of a handle, generation above
+constexpr std::uint32_t kMaxGeneration = (1u << (31 - kChannelBits)) - 1;
+
+int clampByte(int v) {
+    return std::clamp(v, 0, 255);
+}
+
+// Pan is a balance: the centre leaves both sides at full level, and only the side away from the pan is turned
+// down, reaching silence at the far end. Mono and stereo samples follow the same law.
+void panGains(int volume, int pan, float& left, float& right) {
+    const float v = float(clampByte(volume)) / 255.0f;
+    const int p = clampByte(pan);
+    left = v * (p <= 128 ? 1.0f : float(255 - p) / 127.0f);
+    right = v * (p >= 128 ? 1.0f : float(p) / 128.0f);
+}
+
+int framesForMs(int ms, int rate) {
+    // SDL wants a power of two; take the nearest one to the asked-for time.
+    const int want = std::max(64, ms * rate / 1000);
+    int p = 64;
+    while (p * 2 <= want)
+        p *= 2;
+    return (want - p < 2 * p - want) ? p : 2 * p;
+}
+
+} // namespace
+
+struct SoundLibrary::Engine {
+    enum class Output { Offline, Silent, Sdl };
+
+    Engine(int rate, int voices) : mixer(rate, voices), decoder(rate) {}
+    ~Engine() { stopOutput(); }
+
+    void startSilent(int periodFrames) {
+        output = Output::Silent;
+        scratch.assign(std::size_t(2 * periodFrames), 0.0f);
+        silentThread = std::thread([this, periodFrames] {
+            const auto period =
+                std::chrono::nanoseconds(std::int64_t(periodFrames) * 1'000'000'000 / mixer.rate());
+            auto next = std::chrono::steady_clock::now();
+            std::unique_lock lock(silentMutex);
+            while (!silentStop) {
+                lock.unlock();
+                mixer.render(scratch.data(), periodFrames, true);
+                lock.lock();
+                next += period;
+                silentWake.wait_until(lock, next, [this] { return silentStop; });
+            }
+        });
+    }
+
+    static void sdlCallback(void* userdata, Uint8* stream, int len) {
+        static_cast<Mixer*>(userdata)->render(reinterpret_cast<float*>(stream), len / int(2 * sizeof(float)),
+                                              true);
+    }
+
+    bool openSdl(const char* deviceName, int periodFrames, std::string& error) {
+        SDL_AudioSpec want{}, have{};
+        want.freq = mixer.rate();
+        want.format = AUDIO_F32SYS;
+        want.channels = 2;
+        want.samples = Uint16(std::min(periodFrames, 32768));
+        want.callback = &Engine::sdlCallback;
+        want.userdata = &mixer;
+        device = SDL_OpenAudioDevice(deviceName, 0, &want, &have, 0); // SDL converts to what the device takes
+        if (device == 0) {
+            error = SDL_GetError();
+            return false;
+        }
+        output = Output::Sdl;
+        SDL_PauseAudioDevice(device, 0);
+        return true;
+    }
+
+    void stopOutput() {
+        if (device != 0) {
+            SDL_CloseAudioDevice(device); // returns once the callback has finished
+            device = 0;
+        }
+        if (silentThread.joinable()) {
+            {
+                std::lock_guard lock(silentMutex);
+                silentStop = true;
+            }
+            silentWake.notify_all();
+            silentThread.join();
+        }
+    }
+
+    Mixer mixer;
+    sound::Decoder decoder;
+    std::vector<std::unique_ptr<sound::Sample>> samples;
+    std::deque<Command> overflow; // commands that found the queue full, sent in order later
+    Output output = Output::Offline;
+    std::string driverName;
+    SDL_AudioDeviceID device = 0;
+    std::thread silentThread;
+    std::mutex silentMutex;
+    std::condition_variable silentWake;
+    bool silentStop = false;
+    std::vector<float> scratch;
+};
+
+SoundLibrary::SoundLibrary() = default;
+
+SoundLibrary::~SoundLibrary() {
+    Close();
+    if (m_sdlReady) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool SoundLibrary::SetBufferSize(int milliseconds) {
+    m_bufferMs = std::clamp(milliseconds, 10, 1000);
+    return !m_engine;
+}
+
+bool SoundLibrary::SetOutput(int outputType) {
+    if (outputType < FSOUND_OUTPUT_AUTODETECT || outputType > FSOUND_OUTPUT_NOSOUND_NONREALTIME) return false;
+    m_output = outputType;
+    return !m_engine;
+}
+
+bool SoundLibrary::ensureSdl() {
+    if (!m_sdlReady) m_sdlReady = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    return m_sdlReady;
+}
+
+void SoundLibrary::refreshDrivers() {
+    m_drivers.assign(1, kDefaultDriverName);
+    if (ensureSdl()) {
+        const int n = SDL_GetNumAudioDevices(0);
+        for (int i = 0; i < n; ++i) {
+            const char* name = SDL_GetAudioDeviceName(i, 0);
+            m_drivers.emplace_back(name ? name : "Output " + std::to_string(i + 1));
+        }
+    }
+    m_drivers.emplace_back(kSilentDriverName);
+}
+
+int SoundLibrary::GetNumDrivers() {
+    refreshDrivers();
+    return int(m_drivers.size());
+}
+
+const char* SoundLibrary::GetDriverName(int driver) {
+    if (m_drivers.empty()) refreshDrivers();
+    if (driver < 0 || driver >= int(m_drivers.size())) return nullptr;
+    const std::string& name = m_drivers[std::size_t(driver)];
+    auto it = std::find(m_returnedNames.begin(), m_returnedNames.end(), name);
+    if (it == m_returnedNames.end()) it = m_returnedNames.insert(m_returnedNames.end(), name);
+    return it->c_str();
+}
+
+bool SoundLibrary::SetDriver(int driver) {
+    m_driver = driver;
+    return !m_engine;
+}
+
+bool SoundLibrary::Init(int mixRate, int maxSoftwareChannels, unsigned flags) {
+    (void)flags; // effects on the system channel are always available
+    if (m_engine) return false;
+    if (mixRate < 8000 || mixRate > 192000) return false;
+    const int channels = std::clamp(maxSoftwareChannels, kMinChannels, kMaxChannels);
+    const int voices = 2 * channels + 16; // room for stopped sounds still fading out
+    m_engine = std::make_unique<Engine>(mixRate, voices);
+    m_channels.assign(std::size_t(channels), Channel{});
+    m_voiceBusy.assign(std::size_t(voices), false);
+    m_systemPaused = false;
+    m_holding = false;
+    m_fx.clear();
+    m_unitsUsed = {};
+
+    Engine& e = *m_engine;
+    const int period = framesForMs(m_bufferMs, mixRate);
+    if (m_output == FSOUND_OUTPUT_NOSOUND_NONREALTIME) {
+        e.driverName = "Offline";
+        return true;
+    }
+    if (m_drivers.empty()) refreshDrivers();
+    const int silentIndex = int(m_drivers.size()) - 1;
+    if (m_output != FSOUND_OUTPUT_NOSOUND && m_driver != silentIndex) {
+        std::string error;
+        const bool named = m_driver > 0 && m_driver < silentIndex;
+        if (!ensureSdl()) {
+            std::fprintf(stderr, "Sound: the audio system is not available (%s); playing without sound.\n",
+                         SDL_GetError());
+        } else if (named && e.openSdl(m_drivers[std::size_t(m_driver)].c_str(), period, error)) {
+            e.driverName = m_drivers[std::size_t(m_driver)];
+        } else {
+            if (m_driver != 0 && !named)
+                std::fprintf(stderr, "Sound: there is no output number %d; using the default output.\n",
+                             m_driver);
+            if (named)
+                std::fprintf(stderr, "Sound: cannot open the output \"%s\" (%s); using the default output.\n",
+                             m_drivers[std::size_t(m_driver)].c_str(), error.c_str());
+            if (e.openSdl(nullptr, period, error))
+                e.driverName = kDefaultDriverName;
+            else
+                std::fprintf(stderr, "Sound: cannot open the default output (%s); playing without sound.\n",
+                             error.c_str());
+        }
+    }
+    if (e.output != Engine::Output::Sdl) {
+        e.driverName = kSilentDriverName;
+        e.startSilent(period);
+    }
+    return true;
+}
+
+void SoundLibrary::Close() {
+    if (!m_engine) return;
+    m_engine->stopOutput();
+    m_engine.reset(); // the decoder stops before the samples go
+    m_channels.clear();
+    m_voiceBusy.clear();
+    m_fx.clear();
+    m_holding = false;
+    m_systemPaused = false;
+}
+
+int SoundLibrary::mixRate() const {
+    return m_engine ? m_engine->mixer.rate() : 0;
+}
+
+std::string SoundLibrary::activeDriverName() const {
+    return m_engine ? m_engine->driverName : std::string();
+}
+
+void SoundLibrary::poll() {
+    if (!m_engine) return;
+    sound::VoiceEnded ev;
+    while (m_engine->mixer.events.pop(ev)) {
+        if (ev.voice < m_voiceBusy.size()) m_voiceBusy[ev.voice] = false;
+        const int c = int(ev.playId & ((1u << kChannelBits) - 1));
+        if (c >= int(m_channels.size())) continue;
+        Channel& ch = m_channels[std::size_t(c)];
+        if (ch.active && ((ch.generation << kChannelBits) | std::uint32_t(c)) == ev.playId) ch.active = false;
+    }
+    flushOverflow();
+}
+
+void SoundLibrary::flushOverflow() {
+    auto& q = m_engine->overflow;
+    while (!q.empty() && m_engine->mixer.commands.push(q.front()))
+        q.pop_front();
+}
+
+void SoundLibrary::send(const Command& cmd) {
+    flushOverflow();
+    auto& waiting = m_engine->overflow;
+    if (waiting.empty() && m_engine->mixer.commands.push(cmd)) return;
+    // The mixer is not keeping up (or not running): keep the commands in order, but let a new volume or pan
+    // replace one still waiting for the same play, so a stalled device cannot make this grow without end.
+    if (cmd.type == CommandType::SetGains && !waiting.empty() &&
+        waiting.back().type == CommandType::SetGains && waiting.back().playId == cmd.playId) {
+        waiting.back() = cmd;
+        return;
+    }
+    waiting.push_back(cmd);
+}
+
+int SoundLibrary::Sample_Load(int index, const std::string& name, unsigned mode, int offset, int length) {
+    (void)index, (void)offset, (void)length;
+    poll();
+    if (!m_engine) return 0;
+    auto sample = m_engine->decoder.open(name);
+    if (!sample) return 0;
+    sample->loopByDefault = (mode & FSOUND_LOOP_NORMAL) != 0;
+    m_engine->samples.push_back(std::move(sample));
+    return int(m_engine->samples.size());
+}
+
+SoundLibrary::Channel* SoundLibrary::channelFor(int handle) {
+    poll();
+    if (!m_engine || handle <= 0) return nullptr;
+    const auto index = std::size_t(handle & ((1 << kChannelBits) - 1));
+    const auto generation = std::uint32_t(handle) >> kChannelBits;
+    if (index >= m_channels.size()) return nullptr;
+    Channel& c = m_channels[index];
+    return (c.active && c.generation == generation) ? &c : nullptr;
+}
+
+int SoundLibrary::takeChannel(int requested) {
+    if (requested >= 0) return requested < int(m_channels.size()) ? requested : -1;
+    for (std::size_t i = 0; i < m_channels.size(); ++i)
+        if (!m_channels[i].active) return int(i);
+    // All busy: the oldest sound that ends by itself gives way; loops are never cut.
+    int oldest = -1;
+    for (std::size_t i = 0; i < m_channels.size(); ++i)
+        if (!m_channels[i].loop &&
+            (oldest < 0 || m_channels[i].serial < m_channels[std::size_t(oldest)].serial))
+            oldest = int(i);
+    return oldest;
+}
+
+void SoundLibrary::stopChannel(Channel& c) {
+    Command cmd;
+    cmd.type = CommandType::Stop;
+    cmd.voice = std::uint16_t(c.voice);
+    cmd.playId = (c.generation << kChannelBits) | std::uint32_t(&c - m_channels.data());
+    send(cmd);
+    c.active = false;
+}
+
+int SoundLibrary::PlaySound(int channel, int sample) {
+    poll();
+    if (!m_engine || sample <= 0 || sample > int(m_engine->samples.size())) return -1;
+    if (channel != FSOUND_FREE && channel < 0) return -1;
+    const int index = takeChannel(channel);
+    if (index < 0) return -1;
+    const auto freeVoice = std::find(m_voiceBusy.begin(), m_voiceBusy.end(), false);
+    if (freeVoice == m_voiceBusy.end()) return -1;
+    Channel& c = m_channels[std::size_t(index)];
+    if (c.active) stopChannel(c);
+
+    const sound::Sample& s = *m_engine->samples[std::size_t(sample - 1)];
+    c.generation = c.generation >= kMaxGeneration ? 1 : c.generation + 1;
+    c.voice = int(freeVoice - m_voiceBusy.begin());
+    c.active = true;
+    c.loop = s.loopByDefault;
+    c.paused = false;
+    c.muted = false;
+    c.volume = 255;
+    c.pan = 128;
+    c.serial = ++m_serial;
+    *freeVoice = true;
+
+    const int handle = int((c.generation << kChannelBits) | std::uint32_t(index));
+    Command cmd;
+    cmd.type = CommandType::Play;
+    cmd.voice = std::uint16_t(c.voice);
+    cmd.playId = std::uint32_t(handle);
+    cmd.flag = c.loop ? 1 : 0;
+    cmd.play.sample = &s;
+    panGains(c.volume, c.pan, cmd.play.left, cmd.play.right);
+    cmd.play.sentNs = Mixer::nowNs();
+    send(cmd);
+    return handle;
+}
+
+bool SoundLibrary::StopSound(int channel) {
+    Channel* c = channelFor(channel);
+    if (!c) return false;
+    stopChannel(*c);
+    return true;
+}
+
+void SoundLibrary::sendGains(const Channel& c, int handle) {
+    Command cmd;
+    cmd.type = CommandType::SetGains;
+    cmd.voice = std::uint16_t(c.voice);
+    cmd.playId = std::uint32_t(handle);
+    panGains(c.muted ? 0 : c.volume, c.pan, cmd.gains[0], cmd.gains[1]);
+    send(cmd);
+}
+
+bool SoundLibrary::SetVolume(int channel, int volume) {
+    Channel* c = channelFor(channel);
+    if (!c) return false;
+    if (c->volume != clampByte(volume)) {
+        c->volume = clampByte(volume);
+        sendGains(*c, channel);
+    }
+    return true;
+}
+
+bool SoundLibrary::SetPan(int channel, int pan) {
+    Channel* c = channelFor(channel);
+    if (!c) return false;
+    if (c->pan != clampByte(pan)) {
+        c->pan = clampByte(pan);
+        sendGains(*c, channel);
+    }
+    return true;
+}
+
+bool SoundLibrary::SetLoopMode(int channel, unsigned loopMode) {
+    Channel* c = channelFor(channel);
+    if (!c) return false;
+    c->loop = (loopMode & FSOUND_LOOP_NORMAL) != 0;
+    Command cmd;
+    cmd.type = CommandType::SetLoop;
+    cmd.voice = std::uint16_t(c->voice);
+    cmd.playId = std::uint32_t(channel);
+    cmd.flag = c->loop ? 1 : 0;
+    send(cmd);
+    return true;
+}
+
+bool SoundLibrary::SetPaused(int channel, bool paused) {
+    if (channel == FSOUND_SYSTEMCHANNEL) {
+        poll();
+        if (!m_engine) return false;
+        const bool realtime = m_engine->output != Engine::Output::Offline;
+        if (paused && !m_holding && realtime && m_engine->overflow.empty()) {
+            m_engine->mixer.beginHold(Mixer::nowNs());
+            m_holding = true;
+        }
+        Command cmd;
+        cmd.type = CommandType::SystemPause;
+        cmd.flag = paused ? 1 : 0;
+        send(cmd);
+        if (!paused && m_holding) {
+            m_engine->mixer.endHold();
+            m_holding = false;
+        }
+        m_systemPaused = paused;
+        return true;
+    }
+    Channel* c = channelFor(channel);
+    if (!c) return false;
+    c->paused = paused;
+    Command cmd;
+    cmd.type = CommandType::SetPaused;
+    cmd.voice = std::uint16_t(c->voice);
+    cmd.playId = std::uint32_t(channel);
+    cmd.flag = paused ? 1 : 0;
+    send(cmd);
+    return true;
+}
+
+bool SoundLibrary::SetMute(int channel, bool mute) {
+    Channel* c = channelFor(channel);
+    if (!c) return false;
+    if (c->muted != mute) {
+        c->muted = mute;
+        sendGains(*c, channel);
+    }
+    return true;
+}
+
+bool SoundLibrary::GetMute(int channel) {
+    const Channel* c = channelFor(channel);
+    return c && c->muted;
+}
+
+bool SoundLibrary::GetPaused(int channel) {
+    if (channel == FSOUND_SYSTEMCHANNEL) return m_engine && m_systemPaused;
+    const Channel* c = channelFor(channel);
+    return c && c->paused;
+}
+
+bool SoundLibrary::IsPlaying(int channel) {
+    return channelFor(channel) != nullptr;
+}
+
+int SoundLibrary::GetVolume(int channel) {
+    const Channel* c = channelFor(channel);
+    return c ? c->volume : 0;
+}
+
+int SoundLibrary::GetPan(int channel) {
+    const Channel* c = channelFor(channel);
+    return c ? c->pan : 0;
+}
+
+int SoundLibrary::GetLoopMode(int channel) {
+    const Channel* c = channelFor(channel);
+    return c ? int(c->loop ? FSOUND_LOOP_NORMAL : FSOUND_LOOP_OFF) : 0;
+}
+
+int SoundLibrary::GetMaxChannels() const {
+    return int(m_channels.size());
+}
+
+int SoundLibrary::GetChannelsPlaying() {
+    poll();
+    return int(
+        std::count_if(m_channels.begin(), m_channels.end(), [](const Channel& c) { return c.active; }));
+}
+
+int SoundLibrary::FX_Enable(int channel, int fxType) {
+    poll();
+    if (!m_engine || channel != FSOUND_SYSTEMCHANNEL) return -1;
+    Command defaults;
+    sound::UnitKind kind;
+    int pool;
+    if (fxType == FSOUND_FX_PARAMEQ) {
+        kind = sound::UnitKind::ParamEq;
+        pool = Mixer::kMaxEqUnits;
+        defaults.type = CommandType::FxEq;
+        defaults.eq = sound::EqParams{};
+    } else if (fxType == FSOUND_FX_I3DL2REVERB) {
+        kind = sound::UnitKind::Reverb;
+        pool = Mixer::kMaxReverbUnits;
+        defaults.type = CommandType::FxReverb;
+        defaults.reverb = sound::ReverbParams{};
+    } else if (fxType == FSOUND_FX_ECHO) {
+        kind = sound::UnitKind::Echo;
+        pool = Mixer::kMaxEchoUnits;
+        defaults.type = CommandType::FxEcho;
+        defaults.echo = sound::EchoParams{};
+    } else {
+        return -1;
+    }
+    // The n-th unit of a kind always takes pool unit n, so a rebuilt chain reuses the units (and their state)
+    // of the chain it replaces.
+    int& used = m_unitsUsed[std::size_t(kind)];
+    if (used >= pool) return -1;
+    const FxUnit unit{m_nextFx, fxType, used++};
+    m_fx.push_back(unit);
+    m_nextFx = m_nextFx == 0x7fffffff ? 1 : m_nextFx + 1;
+
+    defaults.voice = std::uint16_t(unit.unit);
+    send(defaults); // a new unit starts from its defaults
+    Command append;
+    append.type = CommandType::FxAppend;
+    append.flag = std::uint8_t(kind);
+    append.voice = std::uint16_t(unit.unit);
+    send(append);
+    return unit.handle;
+}
+
+bool SoundLibrary::FX_Disable(int channel) {
+    poll();
+    if (!m_engine || channel != FSOUND_SYSTEMCHANNEL) return false;
+    m_fx.clear();
+    m_unitsUsed = {};
+    Command cmd;
+    cmd.type = CommandType::FxClear;
+    send(cmd);
+    return true;
+}
+
+const SoundLibrary::FxUnit* SoundLibrary::fxFor(int fxid, int kind) const {
+    for (const FxUnit& u : m_fx)
+        if (u.handle == fxid && u.kind == kind) return &u;
+    return nullptr;
+}
+
+bool SoundLibrary::FX_SetParamEQ(int fxid, float center, float bandwidth, float gain) {
+    poll();
+    const FxUnit* u = m_engine ? fxFor(fxid, FSOUND_FX_PARAMEQ) : nullptr;
+    if (!u) return false;
+    Command cmd;
+    cmd.type = CommandType::FxEq;
+    cmd.voice = std::uint16_t(u->unit);
+    cmd.eq = sound::EqParams{center, bandwidth, gain};
+    send(cmd);
+    return true;
+}
+
+bool SoundLibrary::FX_SetI3DL2Reverb(int fxid, int room, int roomHF, float roomRolloffFactor, float decayTime,
+                                     float decayHFRatio, int reflections, float reflectionsDelay, int reverb,
+                                     float reverbDelay, float diffusion, float density, float hfReference) {
+    poll();
+    const FxUnit* u = m_engine ? fxFor(fxid, FSOUND_FX_I3DL2REVERB) : nullptr;
+    if (!u) return false;
+    Command cmd;
+    cmd.type = CommandType::FxReverb;
+    cmd.voice = std::uint16_t(u->unit);
+    cmd.reverb = sound::ReverbParams{float(room),  float(roomHF),      roomRolloffFactor, decayTime,
+                                     decayHFRatio, float(reflections), reflectionsDelay,  float(reverb),
+                                     reverbDelay,  diffusion,          density,           hfReference};
+    send(cmd);
+    return true;
+}
+
+bool SoundLibrary::FX_SetEcho(int fxid, float wetDryMix, float feedback, float leftDelay, float rightDelay,
+                              int panDelay) {
+    poll();
+    const FxUnit* u = m_engine ? fxFor(fxid, FSOUND_FX_ECHO) : nullptr;
+    if (!u) return false;
+    Command cmd;
+    cmd.type = CommandType::FxEcho;
+    cmd.voice = std::uint16_t(u->unit);
+    cmd.echo = sound::EchoParams{wetDryMix, feedback, leftDelay, rightDelay, panDelay};
+    send(cmd);
+    return true;
+}
+
+bool SoundLibrary::renderOffline(float* interleavedStereo, int frames) {
+    if (!m_engine || m_engine->output != Engine::Output::Offline || frames < 0) return false;
+    poll();
+    while (!m_engine->overflow.empty()) {
+        m_engine->mixer.render(interleavedStereo, 0, false); // takes what is queued, mixes nothing
+        flushOverflow();
+    }
+    m_engine->mixer.render(interleavedStereo, frames, false);
+    poll();
+    return true;
+}
+
+void SoundLibrary::waitForDecoding() {
+    if (m_engine) m_engine->decoder.waitIdle();
+}
+
+} // namespace ovalis

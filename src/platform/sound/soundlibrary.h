@@ -1,0 +1,167 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ovalis {
+
+namespace sound {
+struct Command;
+}
+
+// Argument values of the library calls, under the names the callers know them by.
+inline constexpr int FSOUND_FREE = -1;             // "any free sample slot" / "any free channel"
+inline constexpr int FSOUND_SYSTEMCHANNEL = -1000; // the whole library mix; carries the effects
+
+// Sample and loop modes (Sample_Load's mode, SetLoopMode's mode). Only the loop bits change anything: every
+// file is decoded by its content, in its own channel layout, to 16 bits at the mix rate.
+inline constexpr unsigned FSOUND_LOOP_OFF = 0x1;
+inline constexpr unsigned FSOUND_LOOP_NORMAL = 0x2;
+inline constexpr unsigned FSOUND_16BITS = 0x10;
+inline constexpr unsigned FSOUND_MONO = 0x20;
+inline constexpr unsigned FSOUND_STEREO = 0x40;
+inline constexpr unsigned FSOUND_SIGNED = 0x100;
+inline constexpr unsigned FSOUND_NORMAL = FSOUND_16BITS | FSOUND_SIGNED | FSOUND_MONO; // 0x130
+
+inline constexpr unsigned FSOUND_INIT_ENABLESYSTEMCHANNELFX = 4;
+
+// Effect types for FX_Enable.
+inline constexpr int FSOUND_FX_ECHO = 3;
+inline constexpr int FSOUND_FX_I3DL2REVERB = 6;
+inline constexpr int FSOUND_FX_PARAMEQ = 7;
+
+// Output types for SetOutput; they take effect at the next Init.
+inline constexpr int FSOUND_OUTPUT_AUTODETECT = -1;         // SDL audio, falling back to silence
+inline constexpr int FSOUND_OUTPUT_NOSOUND = 0;             // silent driver running in real time
+inline constexpr int FSOUND_OUTPUT_SDL = 1;                 // SDL audio, falling back to silence
+inline constexpr int FSOUND_OUTPUT_NOSOUND_NONREALTIME = 2; // no device: the caller mixes with renderOffline
+
+// The sound library every window plays through: samples, channels with volume, pan and loop, and an effect
+// chain (parametric EQ, I3DL2 reverb) on the whole mix. All calls belong to one thread (the UI thread); the
+// mix runs on the audio device's thread and never waits for it.
+//
+// Handles: a sample handle is never 0 (0 means "no sample"). A channel handle is never 0 or -1 and names one
+// play: once that play has ended, been stopped or lost its channel, the handle is stale, and every call with
+// a stale handle, 0 or -1 does nothing. Calls made before Init or after Close do nothing.
+class SoundLibrary {
+public:
+    SoundLibrary();
+    ~SoundLibrary();
+    SoundLibrary(const SoundLibrary&) = delete;
+    SoundLibrary& operator=(const SoundLibrary&) = delete;
+
+    // Set-up (before Init).
+    bool SetBufferSize(int milliseconds);
+    bool SetOutput(int outputType);
+    int GetOutput() const { return m_output; }
+    // Drivers: 0 is the desktop's default output, then the other output devices by name, last the silent
+    // driver. Names stay valid for the library's lifetime; an invalid number gives nullptr.
+    int GetNumDrivers();
+    const char* GetDriverName(int driver);
+    bool SetDriver(int driver);
+    int GetDriver() const { return m_driver; }
+    // Starts the mixer and the output. A driver that cannot be opened falls back to the default output, then
+    // to the silent driver (said on stderr), so Init succeeds on a machine without sound.
+    bool Init(int mixRate, int maxSoftwareChannels, unsigned flags);
+    // Stops every sound and frees every sample; harmless when repeated.
+    void Close();
+
+    // Checks the file at once and decodes it in the background; a play may start before the end is decoded.
+    // Returns 0 for a missing, empty or non-audio file. index: FSOUND_FREE (every load makes a new sample);
+    // offset and length: 0 for the whole file.
+    int Sample_Load(int index, const std::string& name, unsigned mode, int offset, int length);
+
+    // Plays the sample from its start on a free channel (or the given channel number) at volume 255, pan 128.
+    // Returns the channel handle, or -1 when it cannot play. A looping channel is never taken for a new play.
+    int PlaySound(int channel, int sample);
+    bool StopSound(int channel);
+    bool SetVolume(int channel, int volume); // 0..255, clamped
+    bool SetPan(int channel, int pan);       // 0 left, 128 centre (full in both), 255 right; clamped
+    bool SetLoopMode(int channel, unsigned loopMode);
+    bool SetPaused(int channel, bool paused); // FSOUND_SYSTEMCHANNEL pauses the whole library mix
+    bool GetPaused(int channel);
+    bool SetMute(int channel, bool mute); // silent but running on, unlike a pause
+    bool GetMute(int channel);
+    bool IsPlaying(int channel);
+    int GetVolume(int channel);
+    int GetPan(int channel);
+    int GetLoopMode(int channel);
+    int GetMaxChannels() const;
+    int GetChannelsPlaying();
+
+    // Effects on FSOUND_SYSTEMCHANNEL (parametric EQ, I3DL2 reverb, echo). FX_Enable appends a unit with
+    // default settings and returns its handle (never 0; -1 when refused); FX_Disable removes every unit,
+    // after which the handles are stale.
+    int FX_Enable(int channel, int fxType);
+    bool FX_Disable(int channel);
+    bool FX_SetParamEQ(int fxid, float center, float bandwidth, float gain);
+    bool FX_SetI3DL2Reverb(int fxid, int room, int roomHF, float roomRolloffFactor, float decayTime,
+                           float decayHFRatio, int reflections, float reflectionsDelay, int reverb,
+                           float reverbDelay, float diffusion, float density, float hfReference);
+
+    // wetDryMix and feedback in percent, delays in ms (1 to 2000), panDelay 0 or 1.
+    bool FX_SetEcho(int fxid, float wetDryMix, float feedback, float leftDelay, float rightDelay,
+                    int panDelay);
+
+    // With FSOUND_OUTPUT_NOSOUND_NONREALTIME: mixes `frames` stereo frames (interleaved floats) on the
+    // calling thread. False with any other output or before Init.
+    bool renderOffline(float* interleavedStereo, int frames);
+    // Blocks until every loaded sample is fully decoded (tests and benchmarks).
+    void waitForDecoding();
+    int mixRate() const;
+    // Name of the output actually in use after Init ("" when not running).
+    std::string activeDriverName() const;
+
+private:
+    struct Engine;
+    struct Channel {
+        std::uint32_t generation = 0;
+        int voice = -1;
+        bool active = false;
+        bool loop = false;
+        bool paused = false;
+        bool muted = false;
+        int volume = 255;
+        int pan = 128;
+        std::uint64_t serial = 0;
+    };
+    struct FxUnit {
+        int handle;
+        int kind;
+        int unit;
+    };
+
+    void poll();
+    void refreshDrivers();
+    bool ensureSdl();
+    Channel* channelFor(int handle);
+    int takeChannel(int requested);
+    void stopChannel(Channel& c);
+    void sendGains(const Channel& c, int index);
+    void send(const sound::Command& cmd);
+    void flushOverflow();
+    const FxUnit* fxFor(int fxid, int kind) const;
+
+    int m_bufferMs = 100;
+    int m_output = FSOUND_OUTPUT_AUTODETECT;
+    int m_driver = 0;
+    bool m_sdlReady = false;
+    std::vector<std::string> m_drivers;
+    std::list<std::string> m_returnedNames; // keeps every name handed out alive
+
+    std::unique_ptr<Engine> m_engine;
+    std::vector<Channel> m_channels;
+    std::vector<bool> m_voiceBusy;
+    std::uint64_t m_serial = 0;
+    bool m_systemPaused = false;
+    bool m_holding = false;
+    std::vector<FxUnit> m_fx;
+    std::array<int, 3> m_unitsUsed{}; // units of each kind in the chain
+    int m_nextFx = 1;
+};
+
+} // namespace ovalis

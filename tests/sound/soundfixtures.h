@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/sound/soundlibrary.h"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ovalis::testing {
+
+// A temporary folder that removes itself.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    std::filesystem::path path(const std::string& name) const { return m_path / name; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// Writes a sound file with libsndfile; value(frame, channel) gives each sample in -1..1. format is a
+// libsndfile major|minor format, e.g. SF_FORMAT_WAV | SF_FORMAT_PCM_16.
+std::string writeSound(const std::filesystem::path& file, int format, int channels, int rate, int frames,
+                       const std::function<float(int, int)>& value);
+
+// A library mixing offline at 44100 Hz, as the program initialises it.
+struct OfflineLibrary {
+    OfflineLibrary();
+    // Loads and waits until the whole file is decoded, so a render sees all of it.
+    int load(const std::string& path, unsigned mode = FSOUND_NORMAL);
+    // Renders frames of interleaved stereo.
+    std::vector<float> render(int frames);
+
+    SoundLibrary lib;
+};
+
+// Root mean square of one channel over [begin, end) frames of interleaved stereo.
+double rms(const std::vector<float>& lr, int channel, int begin, int end);
+
+} // namespace ovalis::testing
