@@ -31,8 +31,17 @@ bool FolderExists(const QString& path);
 // separator gives "".
 QString GetFileTitle(const QString& path);
 
+// The same cut, under the name other windows give it.
+inline QString GetFileName(const QString& path) {
+    return GetFileTitle(path);
+}
+
+// The last component of a path without its last extension, as the original's
+// scripting object gave it: "config/Rain.Forest.snl" -> "Rain.Forest".
+QString GetBaseName(const QString& path);
+
 // The last component of a path (either separator), whole.
-QString GetFileName(const QString& path);
+QString lastPathComponent(const QString& path);
 
 // The path with the program folder removed, for storing the paths of sounds
 // the user chose: a path inside the folder keeps the separator that followed
