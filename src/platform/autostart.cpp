@@ -2,6 +2,7 @@
 
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "platform/textcodec.h"
 
 #include <QDir>
@@ -11,15 +12,11 @@
 namespace ovalis {
 
 QString Autostart::defaultFolder() {
-    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (base.isEmpty() || !QDir::isAbsolutePath(base)) base = QDir::homePath() + QStringLiteral("/.config");
-    return base + QStringLiteral("/autostart");
+    return configHome() + QStringLiteral("/autostart");
 }
 
 QString Autostart::fileFor(const QString& name) const {
-    QString file = name;
-    file.replace(u'/', u'_').replace(u'\\', u'_');
-    return m_folder + u'/' + file + QStringLiteral(".desktop");
+    return m_folder + u'/' + flatFileName(name) + QStringLiteral(".desktop");
 }
 
 QString Autostart::execLine(const QString& program) {

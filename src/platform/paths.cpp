@@ -103,6 +103,17 @@ QString TrimProgramPath(const QString& path, const QString& programFolder) {
     return path;
 }
 
+QString configHome() {
+    const QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base)) return QDir::homePath() + QStringLiteral("/.config");
+    return base;
+}
+
+QString flatFileName(const QString& name) {
+    QString flat = name;
+    return flat.replace(u'/', u'_').replace(u'\\', u'_');
+}
+
 bool isSafeFileName(const QString& name) {
     if (name.isEmpty() || name == u"." || name == u"..") return false;
     for (QChar c : name) {

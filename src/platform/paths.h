@@ -50,6 +50,13 @@ QString lastPathComponent(const QString& path);
 // "<folder>2/wind.wma" became "2/wind.wma" and was lost.) Case must match.
 QString TrimProgramPath(const QString& path, const QString& programFolder);
 
+// The user's configuration folder: $XDG_CONFIG_HOME, or ~/.config when it
+// is not set (or not absolute).
+QString configHome();
+
+// A name made usable as one file name: separators become "_".
+QString flatFileName(const QString& name);
+
 // True for a name the user typed that can be used as a file name inside one
 // folder: not empty, no separator, not "." or "..", no control character.
 bool isSafeFileName(const QString& name);

@@ -115,15 +115,11 @@ void checkName(const QString& name) {
 IniSettingsStore::IniSettingsStore(QString folder) : m_folder(std::move(folder)) {}
 
 QString IniSettingsStore::defaultFolder() {
-    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (base.isEmpty() || !QDir::isAbsolutePath(base)) base = QDir::homePath() + QStringLiteral("/.config");
-    return base + QStringLiteral("/ovalis6");
+    return configHome() + QStringLiteral("/ovalis6");
 }
 
 QString IniSettingsStore::fileFor(const QString& appName) const {
-    QString name = appName;
-    name.replace(u'/', u'_').replace(u'\\', u'_');
-    return resolveIn(m_folder, name + QStringLiteral(".ini"));
+    return resolveIn(m_folder, flatFileName(appName) + QStringLiteral(".ini"));
 }
 
 QString IniSettingsStore::GetSetting(const QString& appName, const QString& section, const QString& key,
