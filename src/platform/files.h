@@ -5,6 +5,7 @@
 // file as it was and throws, so the caller can tell the user.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace ovalis {
 

@@ -2,7 +2,6 @@
 
 #include "platform/formregistry.h"
 #include "platform/keys.h"
-#include "platform/numbers.h"
 #include "platform/program.h"
 #include "platform/twips.h"
 

@@ -31,7 +31,8 @@ public:
     FormRegistry& operator=(const FormRegistry&) = delete;
 
     // The loaded (or loading) window called `name`, or one made by `make`
-    // (returning a new T) and loaded now.
+    // (returning a new T) and loaded now. A Form_Load that throws leaves the
+    // window loaded and passes the error on to the toucher.
     template <class T, class Make> T& touch(const QString& name, Make&& make) {
         if (Form* form = find(name)) return static_cast<T&>(*form);
         T* form = make();

@@ -75,7 +75,7 @@ bool FolderExists(const QString& path) {
     return QFileInfo(resolvePath(path)).isDir();
 }
 
-QString GetFileName(const QString& path) {
+QString lastPathComponent(const QString& path) {
     qsizetype last = -1;
     for (qsizetype i = 0; i < path.size(); ++i) {
         if (isSeparator(path[i])) last = i;
@@ -84,8 +84,14 @@ QString GetFileName(const QString& path) {
 }
 
 QString GetFileTitle(const QString& path) {
-    const QString name = GetFileName(path);
+    const QString name = lastPathComponent(path);
     const qsizetype dot = name.indexOf(u'.');
+    return dot < 0 ? name : name.left(dot);
+}
+
+QString GetBaseName(const QString& path) {
+    const QString name = lastPathComponent(path);
+    const qsizetype dot = name.lastIndexOf(u'.');
     return dot < 0 ? name : name.left(dot);
 }
 
@@ -95,6 +101,17 @@ QString TrimProgramPath(const QString& path, const QString& programFolder) {
     if (path.size() > programFolder.size() && isSeparator(path[programFolder.size()]))
         return path.mid(programFolder.size());
     return path;
+}
+
+QString configHome() {
+    const QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base)) return QDir::homePath() + QStringLiteral("/.config");
+    return base;
+}
+
+QString flatFileName(const QString& name) {
+    QString flat = name;
+    return flat.replace(u'/', u'_').replace(u'\\', u'_');
 }
 
 bool isSafeFileName(const QString& name) {

@@ -31,8 +31,17 @@ bool FolderExists(const QString& path);
 // separator gives "".
 QString GetFileTitle(const QString& path);
 
+// The same cut, under the name other windows give it.
+inline QString GetFileName(const QString& path) {
+    return GetFileTitle(path);
+}
+
+// The last component of a path without its last extension, as the original's
+// scripting object gave it: "config/Rain.Forest.snl" -> "Rain.Forest".
+QString GetBaseName(const QString& path);
+
 // The last component of a path (either separator), whole.
-QString GetFileName(const QString& path);
+QString lastPathComponent(const QString& path);
 
 // The path with the program folder removed, for storing the paths of sounds
 // the user chose: a path inside the folder keeps the separator that followed
@@ -40,6 +49,13 @@ QString GetFileName(const QString& path);
 // original removed the folder text wherever it occurred, so a sibling such as
 // "<folder>2/wind.wma" became "2/wind.wma" and was lost.) Case must match.
 QString TrimProgramPath(const QString& path, const QString& programFolder);
+
+// The user's configuration folder: $XDG_CONFIG_HOME, or ~/.config when it
+// is not set (or not absolute).
+QString configHome();
+
+// A name made usable as one file name: separators become "_".
+QString flatFileName(const QString& name);
 
 // True for a name the user typed that can be used as a file name inside one
 // folder: not empty, no separator, not "." or "..", no control character.

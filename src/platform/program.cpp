@@ -13,6 +13,7 @@ ProgramServices ProgramServices::production() {
     s.shell = std::make_unique<DesktopShell>();
     s.clock = std::make_unique<SystemClock>();
     s.random = std::make_unique<LcgRandom>();
+    s.autostart = std::make_unique<Autostart>(Autostart::defaultFolder());
     return s;
 }
 

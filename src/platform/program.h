@@ -7,6 +7,7 @@
 // Adding a service: give it an interface (or a class with a test mode), add a
 // member to ProgramServices, fill it in ProgramServices::production() and in
 // the test program (src/platform/testing/testprogram.h), and add an accessor.
+#include "platform/autostart.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/directx.h"
@@ -29,8 +30,10 @@ struct ProgramServices {
     std::unique_ptr<Clock> clock;
     std::unique_ptr<Random> random;
     DirectXVersion directX;
+    std::unique_ptr<Autostart> autostart;
 
-    // The real services: settings under IniSettingsStore::defaultFolder(), Qt
+    // The real services: settings under IniSettingsStore::defaultFolder(),
+    // autostart entries under Autostart::defaultFolder(), Qt
     // dialogs, the desktop shell, the system clock, the generator at its
     // start state.
     static ProgramServices production();
@@ -71,6 +74,7 @@ public:
     Clock& clock() { return *m_services.clock; }
     Random& random() { return *m_services.random; }
     DirectXVersion& directX() { return m_services.directX; }
+    Autostart& autostart() { return *m_services.autostart; }
     FormRegistry& registry() { return *m_forms; }
 
     // Every window that forwards its key-downs hands them here; the hotkey

@@ -58,7 +58,8 @@ bool same(const QString& a, const QString& b) {
 }
 
 IniData parse(const QString& text) {
-    IniData data;
+    // Values before the first header belong to the section without a name.
+    IniData data{{QString(), {}}};
     for (const QString& rawLine : text.split(u'\n')) {
         QString line = rawLine;
         if (line.endsWith(u'\r')) line.chop(1);
@@ -67,7 +68,7 @@ IniData parse(const QString& text) {
             continue;
         }
         const qsizetype eq = line.indexOf(u'=');
-        if (eq <= 0 || data.empty()) continue; // comments and damage are skipped
+        if (eq <= 0) continue; // comments and damage are skipped
         data.back().values.emplace_back(line.left(eq), unescape(line.mid(eq + 1)));
     }
     return data;
@@ -77,7 +78,7 @@ QString format(const IniData& data) {
     QString out;
     for (const Section& section : data) {
         if (section.values.empty()) continue;
-        out += u'[' + section.name + QStringLiteral("]\n");
+        if (!section.name.isEmpty()) out += u'[' + section.name + QStringLiteral("]\n");
         for (const auto& [key, value] : section.values)
             out += key + u'=' + escape(value) + u'\n';
         out += u'\n';
@@ -86,11 +87,11 @@ QString format(const IniData& data) {
 }
 
 IniData load(const QString& file) {
-    if (!QFileInfo(file).isFile()) return {};
+    if (!QFileInfo(file).isFile()) return parse(QString());
     try {
         return parse(decodeText(readFile(file)));
     } catch (const Error&) {
-        return {};
+        return parse(QString());
     }
 }
 
@@ -114,15 +115,11 @@ void checkName(const QString& name) {
 IniSettingsStore::IniSettingsStore(QString folder) : m_folder(std::move(folder)) {}
 
 QString IniSettingsStore::defaultFolder() {
-    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (base.isEmpty() || !QDir::isAbsolutePath(base)) base = QDir::homePath() + QStringLiteral("/.config");
-    return base + QStringLiteral("/ovalis6");
+    return configHome() + QStringLiteral("/ovalis6");
 }
 
 QString IniSettingsStore::fileFor(const QString& appName) const {
-    QString name = appName;
-    name.replace(u'/', u'_').replace(u'\\', u'_');
-    return resolveIn(m_folder, name + QStringLiteral(".ini"));
+    return resolveIn(m_folder, flatFileName(appName) + QStringLiteral(".ini"));
 }
 
 QString IniSettingsStore::GetSetting(const QString& appName, const QString& section, const QString& key,
@@ -138,7 +135,7 @@ QString IniSettingsStore::GetSetting(const QString& appName, const QString& sect
 
 void IniSettingsStore::SaveSetting(const QString& appName, const QString& section, const QString& key,
                                    const QString& value) {
-    checkName(section);
+    if (!section.isEmpty()) checkName(section);
     checkName(key);
     const QString file = fileFor(appName);
     IniData data = load(file);

@@ -76,6 +76,9 @@ TEST(PathRoutines, FileTitleAndTrimmedProgramPath) {
         EXPECT_EQ(TrimProgramPath(c.path, folder), c.trimmed);
         EXPECT_EQ(GetFileTitle(c.path), c.title);
     }
+    EXPECT_EQ(GetBaseName("/x/config/scenarios/Rain.Forest.snl"), "Rain.Forest");
+    EXPECT_EQ(GetBaseName("C:\\presets\\Night"), "Night");
+    EXPECT_EQ(GetFileName("/x/Rain.Forest.snl"), "Rain");
     // A program folder at the root of the file system.
     EXPECT_EQ(TrimProgramPath(QStringLiteral("/soundbanks/rain.wav"), QStringLiteral("/")),
               "soundbanks/rain.wav");

@@ -1,3 +1,4 @@
+#include "platform/autostart.h"
 #include "platform/settings.h"
 #include "platform/testing/testprogram.h"
 
@@ -50,6 +51,34 @@ TEST(Settings, ValuesKeepAnyTextAndDeleteRemoves) {
     EXPECT_EQ(s.GetSetting("app", "Sec", "Other"), "x");
     s.DeleteSetting("app", "sec");
     EXPECT_EQ(s.GetSetting("app", "Sec", "Other", "gone"), "gone");
+}
+
+TEST(Settings, ValuesWithoutASectionStandBesideTheSections) {
+    test::TestProgram t;
+    SettingsStore& s = t.settings();
+    s.SaveSetting("HotKeys", "Keys", "x", "in a section");
+    s.SaveSetting("HotKeys", "", "Volume Up", "F5");
+    EXPECT_EQ(s.GetSetting("hotkeys", "", "VOLUME UP"), "F5");
+    EXPECT_EQ(s.GetSetting("HotKeys", "Keys", "Volume Up", "none"), "none");
+    EXPECT_EQ(s.GetSetting("HotKeys", "Keys", "x"), "in a section");
+}
+
+TEST(AutostartEntries, RunValueWritesAndDeletesADesktopEntry) {
+    test::TestProgram t;
+    Autostart& a = t.autostart();
+    EXPECT_FALSE(a.hasRunValue("Sonmiraovalis6.0"));
+    a.setRunValue("Sonmiraovalis6.0", "/opt/My Sounds/100% $HOME/ovalis6");
+    ASSERT_TRUE(a.hasRunValue("Sonmiraovalis6.0"));
+    QFile file(a.folder() + "/Sonmiraovalis6.0.desktop");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString entry = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(entry.startsWith("[Desktop Entry]\n"));
+    EXPECT_TRUE(entry.contains("\nType=Application\n"));
+    // Quoted, "$" escaped against expansion, "%" doubled against field codes.
+    EXPECT_TRUE(entry.contains(R"(Exec="/opt/My Sounds/100%% \\$HOME/ovalis6")")) << entry.toStdString();
+    a.deleteRunValue("Sonmiraovalis6.0");
+    EXPECT_FALSE(a.hasRunValue("Sonmiraovalis6.0"));
+    a.deleteRunValue("Sonmiraovalis6.0"); // nothing there: no error
 }
 
 TEST(Settings, FolderFollowsXdgConfigHome) {

@@ -144,6 +144,7 @@ TestProgram::TestProgram(const QString& title, const QString& exeName) {
 
     ProgramServices services;
     services.settings = std::make_unique<IniSettingsStore>(settingsFolder());
+    services.autostart = std::make_unique<Autostart>(m_dir.path() + QStringLiteral("/autostart"));
     auto dialogs = std::make_unique<ScriptedDialogs>();
     auto shell = std::make_unique<RecordingShell>();
     auto clock = std::make_unique<SettableClock>();

@@ -133,6 +133,7 @@ public:
     SettableClock& clock() { return *m_clock; }
     ScriptedRandom& random() { return *m_random; }
     SettingsStore& settings() { return m_program->settings(); }
+    Autostart& autostart() { return m_program->autostart(); }
 
     // Files in the program folder (either separator); writeFile makes the
     // folders it needs and returns the full path.
