@@ -1,0 +1,80 @@
+#pragma once
+// What every control of the program shares.
+//
+// Naming. A property keeps the member name the windows use: the getter is spelled exactly like the member
+// (ucSlider::value(), CheckBox::Value(), chameleonButton::BackColor(), ucSlider::highlightcolor()), the
+// setter is "set" followed by the same name with its first letter raised (setValue, setBackColor,
+// setHighlightcolor). Enabled, visible, tool tip and font are QWidget's own (setEnabled, setVisible, ...).
+//
+// Events. An event is a public std::function member named "on" + the event's name (onChange, onClick,
+// onScroll, onMouseMove, onMouseOut, onTimer, ...); a window wires its handler once:
+//     Check7.onClick = [this] { Check7_Click(); };
+// An unset event is simply not raised. Events run synchronously on the UI thread: a value set from code
+// raises its change event inside the setter, exactly once, and nothing when the value is already there. A
+// handler may set the same control again; the nested change runs inside that setting before the outer handler
+// goes on.
+//
+// Errors. Where the original control refused a value with "Invalid property value", ours throws ControlError
+// and keeps its old value, so the calling handler can catch it and go on with its next statement.
+//
+// Colours are the original's colour values: 0x00BBGGRR (red in the low byte), or the high bit set plus a
+// system colour index.
+//
+// Geometry. Controls are placed in twips with placeTwips (15 twips per pixel).
+#include "platform/colorvalue.h"
+#include "platform/twips.h"
+
+#include <QColor>
+#include <QRect>
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+
+class QMouseEvent;
+class QWidget;
+
+namespace ovalis {
+
+// Thrown where the original raised its run-time error 380.
+class ControlError : public std::runtime_error {
+public:
+    ControlError() : std::runtime_error("Invalid property value") {}
+    int number() const { return 380; }
+};
+
+// The colour a control draws for a colour value: system colours (high bit set) become the current palette's.
+QColor controlColor(std::int64_t value);
+
+// Mouse event arguments as the windows receive them: Button 1 left, 2 right, 4 middle (the buttons held
+// during a move), Shift 1 shift, 2 control, 4 alt; X and Y in twips from the control's top-left corner.
+struct MouseArgs {
+    int Button = 0;
+    int Shift = 0;
+    double X = 0;
+    double Y = 0;
+};
+MouseArgs mouseArgs(const QMouseEvent* event);
+
+using Event = std::function<void()>;
+using MouseEvent = std::function<void(const MouseArgs&)>;
+
+// Raises an event when the window wired one (named apart from QWidget::raise).
+inline void fire(const Event& event) {
+    if (event) event();
+}
+inline void fire(const MouseEvent& event, const MouseArgs& args) {
+    if (event) event(args);
+}
+
+// Places a control by the twips the window designs give.
+void placeTwips(QWidget* control, double left, double top, double width, double height);
+// A control's geometry in twips (left, top, width, height), as the windows read it back.
+QRect geometryTwips(const QWidget* control);
+
+// Gives one colour role of a control's palette a colour value (for the controls drawn by Qt).
+void setPaletteColor(QWidget* control, int role, std::int64_t value);
+
+// Nearest whole number, halves to the even one; values beyond the int range end at its limits.
+int wholeNumber(double value);
+
+} // namespace ovalis
