@@ -14,6 +14,7 @@ ProgramServices ProgramServices::production() {
     s.clock = std::make_unique<SystemClock>();
     s.random = std::make_unique<LcgRandom>();
     s.autostart = std::make_unique<Autostart>(Autostart::defaultFolder());
+    s.sound = std::make_unique<SoundLibrary>();
     return s;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/random.h"
 #include "platform/settings.h"
 #include "platform/shell.h"
+#include "platform/sound/soundlibrary.h"
 
 #include <QString>
 
@@ -30,6 +31,9 @@ struct ProgramServices {
     std::unique_ptr<Clock> clock;
     std::unique_ptr<Random> random;
     DirectXVersion directX;
+    // The sound library every window plays through. The main window sets it
+    // up at start; the companions leave it unused.
+    std::unique_ptr<SoundLibrary> sound;
     std::unique_ptr<Autostart> autostart;
 
     // The real services: settings under IniSettingsStore::defaultFolder(),
@@ -74,6 +78,7 @@ public:
     Clock& clock() { return *m_services.clock; }
     Random& random() { return *m_services.random; }
     DirectXVersion& directX() { return m_services.directX; }
+    SoundLibrary& sound() { return *m_services.sound; }
     Autostart& autostart() { return *m_services.autostart; }
     FormRegistry& registry() { return *m_forms; }
 

@@ -157,6 +157,10 @@ TestProgram::TestProgram(const QString& title, const QString& exeName) {
     services.shell = std::move(shell);
     services.clock = std::move(clock);
     services.random = std::move(random);
+    // No device in tests: the mix is rendered on request (renderOffline), so
+    // what a window sends to the library can be measured.
+    services.sound = std::make_unique<SoundLibrary>();
+    services.sound->SetOutput(FSOUND_OUTPUT_NOSOUND_NONREALTIME);
     m_program = std::make_unique<Program>(root, title, exeName, std::move(services));
 }
 

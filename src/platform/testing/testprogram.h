@@ -134,6 +134,7 @@ public:
     ScriptedRandom& random() { return *m_random; }
     SettingsStore& settings() { return m_program->settings(); }
     Autostart& autostart() { return m_program->autostart(); }
+    SoundLibrary& sound() { return m_program->sound(); }
 
     // Files in the program folder (either separator); writeFile makes the
     // folders it needs and returns the full path.
