@@ -315,6 +315,19 @@ TEST(SoundLibraryLifecycle, CallsBeforeInitAndAfterCloseDoNothing) {
     EXPECT_NE(lib.Sample_Load(FSOUND_FREE, file, FSOUND_NORMAL, 0, 0), 0);
 }
 
+TEST(SoundLibraryLifecycle, CloseWhileDecodingAndPlaying) {
+    TempDir dir;
+    const auto file = writeSound(dir.path("long.flac"), SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 48000,
+                                 48000 * 20, [](int i, int) { return float(i % 100) / 200.0f; });
+    SoundLibrary lib;
+    lib.SetOutput(FSOUND_OUTPUT_NOSOUND);
+    ASSERT_TRUE(lib.Init(44100, 32, FSOUND_INIT_ENABLESYSTEMCHANNELFX));
+    for (int i = 0; i < 4; ++i)
+        lib.PlaySound(FSOUND_FREE, lib.Sample_Load(FSOUND_FREE, file, FSOUND_NORMAL, 0, 0));
+    lib.Close(); // the decoder and the output stop before the samples go
+    EXPECT_EQ(lib.GetChannelsPlaying(), 0);
+}
+
 TEST(SoundLibraryDrivers, DefaultFirstSilentLastAndNamesStayValid) {
     SoundLibrary lib;
     const int n = lib.GetNumDrivers();

@@ -117,9 +117,10 @@ struct SoundLibrary::Engine {
         }
     }
 
+    // Members go in reverse order: the decoder (which writes into samples) stops before the samples go.
     Mixer mixer;
-    sound::Decoder decoder;
     std::vector<std::unique_ptr<sound::Sample>> samples;
+    sound::Decoder decoder;
     std::deque<Command> overflow; // commands that found the queue full, sent in order later
     Output output = Output::Offline;
     std::string driverName;
@@ -239,7 +240,7 @@ bool SoundLibrary::Init(int mixRate, int maxSoftwareChannels, unsigned flags) {
 void SoundLibrary::Close() {
     if (!m_engine) return;
     m_engine->stopOutput();
-    m_engine.reset(); // the decoder stops before the samples go
+    m_engine.reset();
     m_channels.clear();
     m_voiceBusy.clear();
     m_fx.clear();
