@@ -29,6 +29,8 @@ constexpr const char* kSilentDriverName = "No sound";
 constexpr int kMinChannels = 128;
 constexpr int kMaxChannels = 256;
 constexpr int kChannelBits = 8; // channel number in the low bits of a handle, generation above
+// How often the UI thread looks whether the output device is still there.
+constexpr std::int64_t kDeviceCheckNs = 500'000'000;
 constexpr std::uint32_t kMaxGeneration = (1u << (31 - kChannelBits)) - 1;
 
 int clampByte(int v) {
@@ -63,6 +65,7 @@ struct SoundLibrary::Engine {
 
     void startSilent(int periodFrames) {
         output = Output::Silent;
+        silentStop = false;
         scratch.assign(std::size_t(2 * periodFrames), 0.0f);
         silentThread = std::thread([this, periodFrames] {
             const auto period =
@@ -125,6 +128,7 @@ struct SoundLibrary::Engine {
     Output output = Output::Offline;
     std::string driverName;
     SDL_AudioDeviceID device = 0;
+    std::int64_t lastDeviceCheckNs = 0;
     std::thread silentThread;
     std::mutex silentMutex;
     std::condition_variable silentWake;
@@ -267,6 +271,22 @@ void SoundLibrary::poll() {
         if (ch.active && ((ch.generation << kChannelBits) | std::uint32_t(c)) == ev.playId) ch.active = false;
     }
     flushOverflow();
+    checkDevice();
+}
+
+void SoundLibrary::checkDevice() {
+    Engine& e = *m_engine;
+    if (e.output != Engine::Output::Sdl) return;
+    const std::int64_t now = Mixer::nowNs();
+    if (now - e.lastDeviceCheckNs < kDeviceCheckNs) return;
+    e.lastDeviceCheckNs = now;
+    if (SDL_GetAudioDeviceStatus(e.device) != SDL_AUDIO_STOPPED) return;
+    // The device has gone (a headset unplugged, the sound server ended): mix on without it, so sounds still
+    // end, loops run and nothing waits for a callback that will not come.
+    std::fprintf(stderr, "Sound: the output \"%s\" has gone; playing without sound.\n", e.driverName.c_str());
+    e.stopOutput();
+    e.driverName = kSilentDriverName;
+    e.startSilent(framesForMs(m_bufferMs, e.mixer.rate()));
 }
 
 void SoundLibrary::flushOverflow() {

@@ -136,6 +136,7 @@ private:
     };
 
     void poll();
+    void checkDevice();
     void refreshDrivers();
     bool ensureSdl();
     Channel* channelFor(int handle);
