@@ -41,8 +41,10 @@ inline constexpr int FSOUND_OUTPUT_SDL = 1;                 // SDL audio, fallin
 inline constexpr int FSOUND_OUTPUT_NOSOUND_NONREALTIME = 2; // no device: the caller mixes with renderOffline
 
 // The sound library every window plays through: samples, channels with volume, pan and loop, and an effect
-// chain (parametric EQ, I3DL2 reverb) on the whole mix. All calls belong to one thread (the UI thread); the
-// mix runs on the audio device's thread and never waits for it.
+// chain (parametric EQ, I3DL2 reverb, echo) on the whole mix. All calls belong to one thread (the UI thread);
+// the mix runs on the audio device's thread and never waits for it. Every change (start, stop, volume, pan,
+// pause) glides over a few milliseconds, and the pan and volume set right after PlaySound are there from the
+// first sound heard.
 //
 // Handles: a sample handle is never 0 (0 means "no sample"). A channel handle is never 0 or -1 and names one
 // play: once that play has ended, been stopped or lost its channel, the handle is stale, and every call with
@@ -93,9 +95,11 @@ public:
     int GetMaxChannels() const;
     int GetChannelsPlaying();
 
-    // Effects on FSOUND_SYSTEMCHANNEL (parametric EQ, I3DL2 reverb, echo). FX_Enable appends a unit with
-    // default settings and returns its handle (never 0; -1 when refused); FX_Disable removes every unit,
-    // after which the handles are stale.
+    // Effects on FSOUND_SYSTEMCHANNEL. FX_Enable appends a unit with default settings and returns its handle
+    // (never 0; -1 when refused); FX_Disable removes every unit, after which the handles are stale.
+    // Parameters out of range are clamped. A rebuild bracketed by SetPaused(FSOUND_SYSTEMCHANNEL, true/false)
+    // reaches the mixer as one step, and a rebuilt chain of the same units keeps their state (no gap, no
+    // lost reverb tail).
     int FX_Enable(int channel, int fxType);
     bool FX_Disable(int channel);
     bool FX_SetParamEQ(int fxid, float center, float bandwidth, float gain);
