@@ -259,6 +259,35 @@ TEST_F(SoundLibraryTest, FormatsAreRecognisedByContentAndKeepTheirChannels) {
     }
 }
 
+TEST_F(SoundLibraryTest, LoadingAFileAgainSharesItsSoundUntilTheFileChanges) {
+    const auto file = dir.path("slot.wav");
+    auto write = [&](float value) {
+        writeSound(file, kWav16, 2, 44100, 1000, [=](int, int) { return value; });
+    };
+    write(0.5f);
+    const int once = mix.load(file.string(), FSOUND_NORMAL | FSOUND_LOOP_NORMAL);
+    const std::size_t oneCopy = mix.lib.memoryUsed();
+    EXPECT_EQ(oneCopy, 1000u * 2 * 2); // two bytes per frame and channel
+    const int again = mix.load(file.string());
+    EXPECT_NE(again, once);
+    EXPECT_EQ(mix.lib.memoryUsed(), oneCopy);
+
+    // Each handle keeps the loop mode it was loaded with.
+    const int looping = mix.lib.PlaySound(FSOUND_FREE, once);
+    const int single = mix.lib.PlaySound(FSOUND_FREE, again);
+    mix.render(1500);
+    EXPECT_TRUE(mix.lib.IsPlaying(looping));
+    EXPECT_FALSE(mix.lib.IsPlaying(single));
+    mix.lib.StopSound(looping);
+
+    write(0.25f); // a changed file is decoded anew
+    std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) + std::chrono::seconds(1));
+    const int changed = mix.load(file.string());
+    EXPECT_EQ(mix.lib.memoryUsed(), 2 * oneCopy);
+    mix.lib.PlaySound(FSOUND_FREE, changed);
+    expectLevel(mix.render(900), 400, 900, 0.25, 0.25);
+}
+
 TEST_F(SoundLibraryTest, FilesThatAreNotSoundGiveNoSample) {
     const auto text = dir.path("notes.wav");
     std::ofstream(text) << "This is not a sound file.\n";

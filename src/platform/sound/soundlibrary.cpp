@@ -10,6 +10,8 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <filesystem>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -123,6 +125,20 @@ struct SoundLibrary::Engine {
     // Members go in reverse order: the decoder (which writes into samples) stops before the samples go.
     Mixer mixer;
     std::vector<std::unique_ptr<sound::Sample>> samples;
+    // A sample handle names a decoded sound and the loop mode it was loaded with. The pages load the same
+    // files again on every scenario and never free a sample; a file loaded again unchanged shares the sound
+    // already decoded, so memory stays bounded by the files in use rather than by the number of loads.
+    struct Handle {
+        const sound::Sample* sample;
+        bool loop;
+    };
+    std::vector<Handle> handles;
+    struct Decoded {
+        std::filesystem::file_time_type modified;
+        std::uintmax_t size;
+        const sound::Sample* sample;
+    };
+    std::map<std::string, Decoded> decoded; // by canonical path
     sound::Decoder decoder;
     std::deque<Command> overflow; // commands that found the queue full, sent in order later
     Output output = Output::Offline;
@@ -313,11 +329,32 @@ int SoundLibrary::Sample_Load(int index, const std::string& name, unsigned mode,
     (void)index, (void)offset, (void)length;
     poll();
     if (!m_engine) return 0;
-    auto sample = m_engine->decoder.open(name);
+    Engine& e = *m_engine;
+    const bool loop = (mode & FSOUND_LOOP_NORMAL) != 0;
+    std::error_code ec;
+    const std::string key = std::filesystem::canonical(name, ec).string();
+    const auto modified = std::filesystem::last_write_time(name, ec);
+    const auto size = std::filesystem::file_size(name, ec);
+    if (ec) return 0; // missing, or not a plain file
+    const auto known = e.decoded.find(key);
+    if (known != e.decoded.end() && known->second.modified == modified && known->second.size == size) {
+        e.handles.push_back({known->second.sample, loop});
+        return int(e.handles.size());
+    }
+    auto sample = e.decoder.open(name);
     if (!sample) return 0;
-    sample->loopByDefault = (mode & FSOUND_LOOP_NORMAL) != 0;
-    m_engine->samples.push_back(std::move(sample));
-    return int(m_engine->samples.size());
+    e.decoded[key] = {modified, size, sample.get()};
+    e.handles.push_back({sample.get(), loop});
+    e.samples.push_back(std::move(sample));
+    return int(e.handles.size());
+}
+
+std::size_t SoundLibrary::memoryUsed() const {
+    if (!m_engine) return 0;
+    std::size_t bytes = 0;
+    for (const auto& s : m_engine->samples)
+        bytes += std::size_t(s->ready.load()) * s->channels * sizeof(std::int16_t);
+    return bytes;
 }
 
 SoundLibrary::Channel* SoundLibrary::channelFor(int handle) {
@@ -354,7 +391,7 @@ void SoundLibrary::stopChannel(Channel& c) {
 
 int SoundLibrary::PlaySound(int channel, int sample) {
     poll();
-    if (!m_engine || sample <= 0 || sample > int(m_engine->samples.size())) return -1;
+    if (!m_engine || sample <= 0 || sample > int(m_engine->handles.size())) return -1;
     if (channel != FSOUND_FREE && channel < 0) return -1;
     const int index = takeChannel(channel);
     if (index < 0) return -1;
@@ -363,11 +400,11 @@ int SoundLibrary::PlaySound(int channel, int sample) {
     Channel& c = m_channels[std::size_t(index)];
     if (c.active) stopChannel(c);
 
-    const sound::Sample& s = *m_engine->samples[std::size_t(sample - 1)];
+    const Engine::Handle& h = m_engine->handles[std::size_t(sample - 1)];
     c.generation = c.generation >= kMaxGeneration ? 1 : c.generation + 1;
     c.voice = int(freeVoice - m_voiceBusy.begin());
     c.active = true;
-    c.loop = s.loopByDefault;
+    c.loop = h.loop;
     c.paused = false;
     c.muted = false;
     c.volume = 255;
@@ -381,7 +418,7 @@ int SoundLibrary::PlaySound(int channel, int sample) {
     cmd.voice = std::uint16_t(c.voice);
     cmd.playId = std::uint32_t(handle);
     cmd.flag = c.loop ? 1 : 0;
-    cmd.play.sample = &s;
+    cmd.play.sample = h.sample;
     panGains(c.volume, c.pan, cmd.play.left, cmd.play.right);
     cmd.play.sentNs = Mixer::nowNs();
     send(cmd);

@@ -73,8 +73,8 @@ public:
     void Close();
 
     // Checks the file at once and decodes it in the background; a play may start before the end is decoded.
-    // Returns 0 for a missing, empty or non-audio file. index: FSOUND_FREE (every load makes a new sample);
-    // offset and length: 0 for the whole file.
+    // Returns 0 for a missing, empty or non-audio file. index: FSOUND_FREE (every load gives a new handle; an
+    // unchanged file loaded again shares the sound already decoded); offset and length: 0 for the whole file.
     int Sample_Load(int index, const std::string& name, unsigned mode, int offset, int length);
 
     // Plays the sample from its start on a free channel (or the given channel number) at volume 255, pan 128.
@@ -114,6 +114,8 @@ public:
     // With FSOUND_OUTPUT_NOSOUND_NONREALTIME: mixes `frames` stereo frames (interleaved floats) on the
     // calling thread. False with any other output or before Init.
     bool renderOffline(float* interleavedStereo, int frames);
+    // Bytes of decoded sound held (16-bit PCM: two bytes per frame and channel).
+    std::size_t memoryUsed() const;
     // Blocks until every loaded sample is fully decoded (tests and benchmarks).
     void waitForDecoding();
     int mixRate() const;
