@@ -15,6 +15,7 @@ namespace {
 // a second of sound so the worker does not hop between files too often.
 constexpr sf_count_t kFirstSlice = 8192;
 constexpr sf_count_t kSlice = 65536;
+constexpr sf_count_t kMaxSliceSamples = 1 << 20;
 
 // Compressed formats report an estimated length; the margin keeps a slightly longer file whole.
 constexpr double kLengthMargin = 1.02;
@@ -161,7 +162,9 @@ void Decoder::run() {
 
 bool Decoder::decodeSlice(Job& job) {
     Sample& s = *job.sample;
-    const sf_count_t want = job.first ? kFirstSlice : kSlice;
+    // A file may have up to 1024 channels; the slice shrinks so its buffer stays a few megabytes.
+    const sf_count_t want =
+        std::min<sf_count_t>(job.first ? kFirstSlice : kSlice, kMaxSliceSamples / job.inChannels);
     job.first = false;
     job.read.resize(std::size_t(want * job.inChannels));
     const sf_count_t got = sf_readf_float(job.file, job.read.data(), want);
