@@ -259,6 +259,30 @@ TEST_F(SoundLibraryTest, FormatsAreRecognisedByContentAndKeepTheirChannels) {
     }
 }
 
+TEST_F(SoundLibraryTest, RateConversionKeepsTheBandAndDropsWhatCannotBeHeld) {
+    struct Case {
+        int rate;
+        double hz;
+        double gain; // expected output level relative to the file's
+        double tolerance;
+    };
+    const Case cases[] = {
+        {48000, 1000, 1.0, 0.01},  {48000, 15000, 1.0, 0.03}, {22050, 8000, 1.0, 0.03},
+        {96000, 12000, 1.0, 0.03}, {96000, 30000, 0.0, 0.01}, // above 22.05 kHz: filtered, not folded down
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.hz << " Hz at " << c.rate);
+        const auto name = "tone" + std::to_string(c.rate) + "-" + std::to_string(int(c.hz)) + ".wav";
+        const int s = mix.load(
+            writeSound(dir.path(name), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, c.rate, c.rate, [&](int i, int) {
+                return 0.5f * float(std::sin(2 * std::numbers::pi * c.hz * i / c.rate));
+            }));
+        mix.lib.PlaySound(FSOUND_FREE, s);
+        const auto out = mix.render(44100);
+        EXPECT_NEAR(rms(out, 0, 2000, 40000) / (0.5 / std::sqrt(2.0)), c.gain, c.tolerance);
+    }
+}
+
 TEST_F(SoundLibraryTest, LoadingAFileAgainSharesItsSoundUntilTheFileChanges) {
     const auto file = dir.path("slot.wav");
     auto write = [&](float value) {
