@@ -179,11 +179,17 @@ TEST_F(SoundLibraryTest, PausingTheSystemChannelSilencesAndHoldsTheMix) {
 TEST_F(SoundLibraryTest, PausedChannelHoldsItsPlace) {
     const int ch = mix.lib.PlaySound(FSOUND_FREE, constant("half.wav", 0.5f, 0.5f, 1, 3000));
     mix.render(kSettled);
-    mix.lib.SetPaused(ch, true);
+    mix.lib.SetPaused(ch, true); // stands still after its 220-frame fade: 1220 of 3000 frames played
     expectLevel(mix.render(10000), 400, 10000, 0, 0);
+    for (const int volume : {10, 200, 30, 255, 90}) { // changes while paused do not move it either
+        mix.lib.SetVolume(ch, volume);
+        mix.render(500);
+    }
     EXPECT_TRUE(mix.lib.IsPlaying(ch));
     mix.lib.SetPaused(ch, false);
-    mix.render(3000);
+    mix.render(1600);
+    EXPECT_TRUE(mix.lib.IsPlaying(ch));
+    mix.render(400);
     EXPECT_FALSE(mix.lib.IsPlaying(ch));
 }
 
