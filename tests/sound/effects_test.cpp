@@ -271,6 +271,25 @@ TEST(EffectChainTest, RebuildingTheSameChainKeepsTheTailWithoutAClick) {
     EXPECT_LE(std::abs(after[0] - before[before.size() - 2]), 2 * maxStep);
 }
 
+TEST(EffectChainTest, ChainListsItsUnitsInOrderWithTheSettingsAsPassed) {
+    OfflineLibrary mix;
+    const int eq = mix.lib.FX_Enable(FSOUND_SYSTEMCHANNEL, FSOUND_FX_PARAMEQ);
+    const int rev = mix.lib.FX_Enable(FSOUND_SYSTEMCHANNEL, FSOUND_FX_I3DL2REVERB);
+    mix.lib.FX_SetParamEQ(eq, 16000, 18, -15);
+    mix.lib.FX_SetI3DL2Reverb(rev, -1000, 0, -10.0f, 0.2f, 0.83f, -10000, 0.007f, 11, 0.001f, 100, 100, 5000);
+    const auto chain = mix.lib.fxChain();
+    ASSERT_EQ(chain.size(), 2u);
+    EXPECT_EQ(chain[0].handle, eq);
+    EXPECT_EQ(chain[0].type, FSOUND_FX_PARAMEQ);
+    EXPECT_EQ(chain[0].eq.center, 16000);
+    EXPECT_EQ(chain[0].eq.gain, -15);
+    EXPECT_EQ(chain[1].type, FSOUND_FX_I3DL2REVERB);
+    EXPECT_EQ(chain[1].reverb.roomRolloffFactor, -10.0f); // as passed, although the mixer clamps it
+    EXPECT_EQ(chain[1].reverb.reflections, -10000);
+    mix.lib.FX_Disable(FSOUND_SYSTEMCHANNEL);
+    EXPECT_TRUE(mix.lib.fxChain().empty());
+}
+
 TEST(EffectChainTest, HandlesAreStaleAfterDisableAndOnlyTheSystemChannelTakesEffects) {
     OfflineLibrary mix;
     const int eq = mix.lib.FX_Enable(FSOUND_SYSTEMCHANNEL, FSOUND_FX_PARAMEQ);

@@ -584,7 +584,7 @@ int SoundLibrary::FX_Enable(int channel, int fxType) {
     // of the chain it replaces.
     int& used = m_unitsUsed[std::size_t(kind)];
     if (used >= pool) return -1;
-    const FxUnit unit{m_nextFx, fxType, used++};
+    FxUnit unit{FxUnitInfo{m_nextFx, fxType, {}, {}, {}}, used++};
     m_fx.push_back(unit);
     m_nextFx = m_nextFx == 0x7fffffff ? 1 : m_nextFx + 1;
 
@@ -595,7 +595,7 @@ int SoundLibrary::FX_Enable(int channel, int fxType) {
     append.flag = std::uint8_t(kind);
     append.voice = std::uint16_t(unit.unit);
     send(append);
-    return unit.handle;
+    return unit.info.handle;
 }
 
 bool SoundLibrary::FX_Disable(int channel) {
@@ -609,20 +609,28 @@ bool SoundLibrary::FX_Disable(int channel) {
     return true;
 }
 
-const SoundLibrary::FxUnit* SoundLibrary::fxFor(int fxid, int kind) const {
-    for (const FxUnit& u : m_fx)
-        if (u.handle == fxid && u.kind == kind) return &u;
+SoundLibrary::FxUnit* SoundLibrary::fxFor(int fxid, int type) {
+    poll();
+    if (!m_engine) return nullptr;
+    for (FxUnit& u : m_fx)
+        if (u.info.handle == fxid && u.info.type == type) return &u;
     return nullptr;
 }
 
+std::vector<FxUnitInfo> SoundLibrary::fxChain() const {
+    std::vector<FxUnitInfo> chain;
+    for (const FxUnit& u : m_fx)
+        chain.push_back(u.info);
+    return chain;
+}
+
 bool SoundLibrary::FX_SetParamEQ(int fxid, float center, float bandwidth, float gain) {
-    poll();
-    const FxUnit* u = m_engine ? fxFor(fxid, FSOUND_FX_PARAMEQ) : nullptr;
+    FxUnit* u = fxFor(fxid, FSOUND_FX_PARAMEQ);
     if (!u) return false;
     Command cmd;
     cmd.type = CommandType::FxEq;
     cmd.voice = std::uint16_t(u->unit);
-    cmd.eq = sound::EqParams{center, bandwidth, gain};
+    cmd.eq = u->info.eq = sound::EqParams{center, bandwidth, gain};
     send(cmd);
     return true;
 }
@@ -630,28 +638,26 @@ bool SoundLibrary::FX_SetParamEQ(int fxid, float center, float bandwidth, float 
 bool SoundLibrary::FX_SetI3DL2Reverb(int fxid, int room, int roomHF, float roomRolloffFactor, float decayTime,
                                      float decayHFRatio, int reflections, float reflectionsDelay, int reverb,
                                      float reverbDelay, float diffusion, float density, float hfReference) {
-    poll();
-    const FxUnit* u = m_engine ? fxFor(fxid, FSOUND_FX_I3DL2REVERB) : nullptr;
+    FxUnit* u = fxFor(fxid, FSOUND_FX_I3DL2REVERB);
     if (!u) return false;
     Command cmd;
     cmd.type = CommandType::FxReverb;
     cmd.voice = std::uint16_t(u->unit);
-    cmd.reverb = sound::ReverbParams{float(room),  float(roomHF),      roomRolloffFactor, decayTime,
-                                     decayHFRatio, float(reflections), reflectionsDelay,  float(reverb),
-                                     reverbDelay,  diffusion,          density,           hfReference};
+    cmd.reverb = u->info.reverb = sound::ReverbParams{
+        float(room),      float(roomHF), roomRolloffFactor, decayTime, decayHFRatio, float(reflections),
+        reflectionsDelay, float(reverb), reverbDelay,       diffusion, density,      hfReference};
     send(cmd);
     return true;
 }
 
 bool SoundLibrary::FX_SetEcho(int fxid, float wetDryMix, float feedback, float leftDelay, float rightDelay,
                               int panDelay) {
-    poll();
-    const FxUnit* u = m_engine ? fxFor(fxid, FSOUND_FX_ECHO) : nullptr;
+    FxUnit* u = fxFor(fxid, FSOUND_FX_ECHO);
     if (!u) return false;
     Command cmd;
     cmd.type = CommandType::FxEcho;
     cmd.voice = std::uint16_t(u->unit);
-    cmd.echo = sound::EchoParams{wetDryMix, feedback, leftDelay, rightDelay, panDelay};
+    cmd.echo = u->info.echo = sound::EchoParams{wetDryMix, feedback, leftDelay, rightDelay, panDelay};
     send(cmd);
     return true;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/sound/effects.h"
+
 namespace ovalis {
 
 namespace sound {
@@ -39,6 +41,16 @@ inline constexpr int FSOUND_OUTPUT_AUTODETECT = -1;         // SDL audio, fallin
 inline constexpr int FSOUND_OUTPUT_NOSOUND = 0;             // silent driver running in real time
 inline constexpr int FSOUND_OUTPUT_SDL = 1;                 // SDL audio, falling back to silence
 inline constexpr int FSOUND_OUTPUT_NOSOUND_NONREALTIME = 2; // no device: the caller mixes with renderOffline
+
+// One unit of the system channel's effect chain with the settings last given to it, as passed (before the
+// library clamps them); only the member of its type is meaningful.
+struct FxUnitInfo {
+    int handle = 0;
+    int type = 0; // FSOUND_FX_*
+    sound::EqParams eq;
+    sound::ReverbParams reverb;
+    sound::EchoParams echo;
+};
 
 // The sound library every window plays through: samples, channels with volume, pan and loop, and an effect
 // chain (parametric EQ, I3DL2 reverb, echo) on the whole mix. All calls belong to one thread (the UI thread);
@@ -111,6 +123,9 @@ public:
     bool FX_SetEcho(int fxid, float wetDryMix, float feedback, float leftDelay, float rightDelay,
                     int panDelay);
 
+    // The effect chain in order, for tests of the windows that build it.
+    std::vector<FxUnitInfo> fxChain() const;
+
     // With FSOUND_OUTPUT_NOSOUND_NONREALTIME: mixes `frames` stereo frames (interleaved floats) on the
     // calling thread. False with any other output or before Init.
     bool renderOffline(float* interleavedStereo, int frames);
@@ -136,9 +151,8 @@ private:
         std::uint64_t serial = 0;
     };
     struct FxUnit {
-        int handle;
-        int kind;
-        int unit;
+        FxUnitInfo info;
+        int unit; // index in the mixer's pool of its kind
     };
 
     void poll();
@@ -151,7 +165,7 @@ private:
     void sendGains(const Channel& c, int index);
     void send(const sound::Command& cmd);
     void flushOverflow();
-    const FxUnit* fxFor(int fxid, int kind) const;
+    FxUnit* fxFor(int fxid, int type);
 
     int m_bufferMs = 100;
     int m_output = FSOUND_OUTPUT_AUTODETECT;
