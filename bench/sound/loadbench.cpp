@@ -47,7 +47,7 @@ void run(const char* label, const std::vector<std::string>& files) {
     std::printf(
         "%s: %d of %d loops started; UI thread busy %.1f ms in all (target < 100 ms), worst switch-on "
         "%.2f ms; all decoded in the background after %.0f ms; %.0f MB of 16-bit PCM\n",
-        label, started, kFiles, total, worst, decoded, kFiles * kSeconds * 44100 * 2 * 2 / (1024.0 * 1024.0));
+        label, started, kFiles, total, worst, decoded, double(lib.memoryUsed()) / (1024.0 * 1024.0));
     lib.Close();
 }
 

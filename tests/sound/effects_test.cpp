@@ -131,22 +131,49 @@ TEST(I3dl2ReverbTest, DecayTimeFollowsTheSetting) {
     }
 }
 
-TEST(I3dl2ReverbTest, HighFrequenciesDieFasterWithALowHFRatio) {
+TEST(I3dl2ReverbTest, HighFrequencyControlsDarkenTheWetSound) {
     TempDir dir;
-    auto tailRatio = [&](float hfRatio) {
+    // Share of the high band in the wet sound from `from` to the end: sample-to-sample differences stand for
+    // the high band, the signal itself for the whole.
+    auto highShare = [&](int roomHF, float hfRatio, int from) {
         ReverbSetup r(dir);
-        r.mix.lib.FX_SetI3DL2Reverb(r.unit, 0, 0, 0, 2.0f, hfRatio, -10000, 0.0f, 0, 0.0f, 100, 100, 2000);
+        r.mix.lib.FX_SetI3DL2Reverb(r.unit, 0, roomHF, 0, 2.0f, hfRatio, -10000, 0.0f, 0, 0.0f, 100, 100,
+                                    2000);
         const auto out = r.impulseResponse(kSecond);
-        // Sample-to-sample differences stand for the high band, the signal itself for the whole.
         double hf = 0, all = 0;
-        for (int i = kSecond / 2; i < kSecond; ++i) {
+        for (int i = from; i < kSecond; ++i) {
             const double d = out[2 * i] - out[2 * i - 2];
             hf += d * d;
             all += double(out[2 * i]) * out[2 * i];
         }
         return hf / all;
     };
-    EXPECT_LT(tailRatio(0.2f), 0.25 * tailRatio(1.0f));
+    // A low decay HF ratio: the high band dies faster, so the late tail is darker.
+    EXPECT_LT(highShare(0, 0.2f, kSecond / 2), 0.25 * highShare(0, 1.0f, kSecond / 2));
+    // Room HF at -20 dB: the whole reverb is darker from the start.
+    EXPECT_LT(highShare(-2000, 1.0f, 200), 0.25 * highShare(0, 1.0f, 200));
+}
+
+TEST(I3dl2ReverbTest, DiffusionThickensTheEchoesAndDensityKeepsTheDecay) {
+    TempDir dir;
+    // Crest factor (peak over RMS) of the first 100 ms of late reverb: a sparse train of echoes is peaky,
+    // a dense diffuse one is not.
+    auto crest = [&](float diffusion, float density) {
+        ReverbSetup r(dir);
+        r.mix.lib.FX_SetI3DL2Reverb(r.unit, 0, 0, 0, 2.0f, 1.0f, -10000, 0.0f, 0, 0.0f, diffusion, density,
+                                    5000);
+        const auto out = r.impulseResponse(kSecond / 10);
+        double peak = 0;
+        for (int i = 200; i < kSecond / 10; ++i)
+            peak = std::max(peak, double(std::abs(out[2 * i])));
+        return peak / rms(out, 0, 200, kSecond / 10);
+    };
+    EXPECT_GT(crest(0, 100), 1.5 * crest(100, 100));
+
+    // Low density shortens the delay lines; the decay time must not change with them.
+    ReverbSetup r(dir);
+    r.mix.lib.FX_SetI3DL2Reverb(r.unit, 0, 0, 0, 1.5f, 1.0f, -10000, 0.0f, 0, 0.0f, 100, 0, 5000);
+    EXPECT_NEAR(measuredDecaySeconds(r.impulseResponse(4 * kSecond), 200), 1.5, 0.3);
 }
 
 TEST(I3dl2ReverbTest, LevelsAndDelaysShapeTheResponse) {
@@ -242,6 +269,25 @@ TEST(EffectChainTest, RebuildingTheSameChainKeepsTheTailWithoutAClick) {
     for (int i = kSecond / 2 - 2000; i < kSecond / 2; ++i)
         maxStep = std::max(maxStep, std::abs(before[2 * i] - before[2 * i - 2]));
     EXPECT_LE(std::abs(after[0] - before[before.size() - 2]), 2 * maxStep);
+}
+
+TEST(EffectChainTest, ChainListsItsUnitsInOrderWithTheSettingsAsPassed) {
+    OfflineLibrary mix;
+    const int eq = mix.lib.FX_Enable(FSOUND_SYSTEMCHANNEL, FSOUND_FX_PARAMEQ);
+    const int rev = mix.lib.FX_Enable(FSOUND_SYSTEMCHANNEL, FSOUND_FX_I3DL2REVERB);
+    mix.lib.FX_SetParamEQ(eq, 16000, 18, -15);
+    mix.lib.FX_SetI3DL2Reverb(rev, -1000, 0, -10.0f, 0.2f, 0.83f, -10000, 0.007f, 11, 0.001f, 100, 100, 5000);
+    const auto chain = mix.lib.fxChain();
+    ASSERT_EQ(chain.size(), 2u);
+    EXPECT_EQ(chain[0].handle, eq);
+    EXPECT_EQ(chain[0].type, FSOUND_FX_PARAMEQ);
+    EXPECT_EQ(chain[0].eq.center, 16000);
+    EXPECT_EQ(chain[0].eq.gain, -15);
+    EXPECT_EQ(chain[1].type, FSOUND_FX_I3DL2REVERB);
+    EXPECT_EQ(chain[1].reverb.roomRolloffFactor, -10.0f); // as passed, although the mixer clamps it
+    EXPECT_EQ(chain[1].reverb.reflections, -10000);
+    mix.lib.FX_Disable(FSOUND_SYSTEMCHANNEL);
+    EXPECT_TRUE(mix.lib.fxChain().empty());
 }
 
 TEST(EffectChainTest, HandlesAreStaleAfterDisableAndOnlyTheSystemChannelTakesEffects) {

@@ -179,11 +179,17 @@ TEST_F(SoundLibraryTest, PausingTheSystemChannelSilencesAndHoldsTheMix) {
 TEST_F(SoundLibraryTest, PausedChannelHoldsItsPlace) {
     const int ch = mix.lib.PlaySound(FSOUND_FREE, constant("half.wav", 0.5f, 0.5f, 1, 3000));
     mix.render(kSettled);
-    mix.lib.SetPaused(ch, true);
+    mix.lib.SetPaused(ch, true); // stands still after its 220-frame fade: 1220 of 3000 frames played
     expectLevel(mix.render(10000), 400, 10000, 0, 0);
+    for (const int volume : {10, 200, 30, 255, 90}) { // changes while paused do not move it either
+        mix.lib.SetVolume(ch, volume);
+        mix.render(500);
+    }
     EXPECT_TRUE(mix.lib.IsPlaying(ch));
     mix.lib.SetPaused(ch, false);
-    mix.render(3000);
+    mix.render(1600);
+    EXPECT_TRUE(mix.lib.IsPlaying(ch));
+    mix.render(400);
     EXPECT_FALSE(mix.lib.IsPlaying(ch));
 }
 
@@ -259,6 +265,59 @@ TEST_F(SoundLibraryTest, FormatsAreRecognisedByContentAndKeepTheirChannels) {
     }
 }
 
+TEST_F(SoundLibraryTest, RateConversionKeepsTheBandAndDropsWhatCannotBeHeld) {
+    struct Case {
+        int rate;
+        double hz;
+        double gain; // expected output level relative to the file's
+        double tolerance;
+    };
+    const Case cases[] = {
+        {48000, 1000, 1.0, 0.01},  {48000, 15000, 1.0, 0.03}, {22050, 8000, 1.0, 0.03},
+        {96000, 12000, 1.0, 0.03}, {96000, 30000, 0.0, 0.01}, // above 22.05 kHz: filtered, not folded down
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.hz << " Hz at " << c.rate);
+        const auto name = "tone" + std::to_string(c.rate) + "-" + std::to_string(int(c.hz)) + ".wav";
+        const int s = mix.load(
+            writeSound(dir.path(name), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, c.rate, c.rate, [&](int i, int) {
+                return 0.5f * float(std::sin(2 * std::numbers::pi * c.hz * i / c.rate));
+            }));
+        mix.lib.PlaySound(FSOUND_FREE, s);
+        const auto out = mix.render(44100);
+        EXPECT_NEAR(rms(out, 0, 2000, 40000) / (0.5 / std::sqrt(2.0)), c.gain, c.tolerance);
+    }
+}
+
+TEST_F(SoundLibraryTest, LoadingAFileAgainSharesItsSoundUntilTheFileChanges) {
+    const auto file = dir.path("slot.wav");
+    auto write = [&](float value) {
+        writeSound(file, kWav16, 2, 44100, 1000, [=](int, int) { return value; });
+    };
+    write(0.5f);
+    const int once = mix.load(file.string(), FSOUND_NORMAL | FSOUND_LOOP_NORMAL);
+    const std::size_t oneCopy = mix.lib.memoryUsed();
+    EXPECT_EQ(oneCopy, 1000u * 2 * 2); // two bytes per frame and channel
+    const int again = mix.load(file.string());
+    EXPECT_NE(again, once);
+    EXPECT_EQ(mix.lib.memoryUsed(), oneCopy);
+
+    // Each handle keeps the loop mode it was loaded with.
+    const int looping = mix.lib.PlaySound(FSOUND_FREE, once);
+    const int single = mix.lib.PlaySound(FSOUND_FREE, again);
+    mix.render(1500);
+    EXPECT_TRUE(mix.lib.IsPlaying(looping));
+    EXPECT_FALSE(mix.lib.IsPlaying(single));
+    mix.lib.StopSound(looping);
+
+    write(0.25f); // a changed file is decoded anew
+    std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) + std::chrono::seconds(1));
+    const int changed = mix.load(file.string());
+    EXPECT_EQ(mix.lib.memoryUsed(), 2 * oneCopy);
+    mix.lib.PlaySound(FSOUND_FREE, changed);
+    expectLevel(mix.render(900), 400, 900, 0.25, 0.25);
+}
+
 TEST_F(SoundLibraryTest, FilesThatAreNotSoundGiveNoSample) {
     const auto text = dir.path("notes.wav");
     std::ofstream(text) << "This is not a sound file.\n";
@@ -313,6 +372,19 @@ TEST(SoundLibraryLifecycle, CallsBeforeInitAndAfterCloseDoNothing) {
     // And it starts again after a close.
     ASSERT_TRUE(lib.Init(44100, 32, FSOUND_INIT_ENABLESYSTEMCHANNELFX));
     EXPECT_NE(lib.Sample_Load(FSOUND_FREE, file, FSOUND_NORMAL, 0, 0), 0);
+}
+
+TEST(SoundLibraryLifecycle, CloseWhileDecodingAndPlaying) {
+    TempDir dir;
+    const auto file = writeSound(dir.path("long.flac"), SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 48000,
+                                 48000 * 20, [](int i, int) { return float(i % 100) / 200.0f; });
+    SoundLibrary lib;
+    lib.SetOutput(FSOUND_OUTPUT_NOSOUND);
+    ASSERT_TRUE(lib.Init(44100, 32, FSOUND_INIT_ENABLESYSTEMCHANNELFX));
+    for (int i = 0; i < 4; ++i)
+        lib.PlaySound(FSOUND_FREE, lib.Sample_Load(FSOUND_FREE, file, FSOUND_NORMAL, 0, 0));
+    lib.Close(); // the decoder and the output stop before the samples go
+    EXPECT_EQ(lib.GetChannelsPlaying(), 0);
 }
 
 TEST(SoundLibraryDrivers, DefaultFirstSilentLastAndNamesStayValid) {

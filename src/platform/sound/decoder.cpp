@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <numbers>
 #include <vector>
 
 namespace ovalis::sound {
@@ -15,6 +16,7 @@ namespace {
 // a second of sound so the worker does not hop between files too often.
 constexpr sf_count_t kFirstSlice = 8192;
 constexpr sf_count_t kSlice = 65536;
+constexpr sf_count_t kMaxSliceSamples = 1 << 20;
 
 // Compressed formats report an estimated length; the margin keeps a slightly longer file whole.
 constexpr double kLengthMargin = 1.02;
@@ -24,13 +26,53 @@ std::int16_t toPcm16(float v) {
     return std::int16_t(std::clamp(scaled, -32768.0f, 32767.0f));
 }
 
-// Catmull-Rom cubic through p0..p3, evaluated between p1 and p2.
-float cubic(float p0, float p1, float p2, float p3, float t) {
-    const float a = -0.5f * p0 + 1.5f * p1 - 1.5f * p2 + 0.5f * p3;
-    const float b = p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3;
-    const float c = -0.5f * p0 + 0.5f * p2;
-    return ((a * t + b) * t + c) * t + p1;
-}
+// Sample-rate conversion by windowed sinc: kTaps input frames around each output position, weights from a
+// table of kPhases fractional positions (interpolated between neighbours). The cut-off follows the lower of
+// the two rates, so a file above the mix rate is low-passed before it is thinned out and nothing aliases.
+constexpr int kHalfTaps = 16;
+constexpr int kTaps = 2 * kHalfTaps;
+constexpr int kPhases = 256;
+
+class SincTable {
+public:
+    SincTable(int inRate, int outRate) : m_weights(std::size_t((kPhases + 1) * kTaps)) {
+        // 0.95 of the lower Nyquist frequency leaves room for the window's transition band.
+        const double cutoff = 0.95 * std::min(1.0, double(outRate) / inRate);
+        for (int p = 0; p <= kPhases; ++p) {
+            const double frac = double(p) / kPhases;
+            double sum = 0;
+            float* row = &m_weights[std::size_t(p * kTaps)];
+            for (int j = 0; j < kTaps; ++j) {
+                const double x = frac + (kHalfTaps - 1) - j; // distance from input frame j to the position
+                const double arg = std::numbers::pi * cutoff * x;
+                const double sinc = x == 0.0 ? 1.0 : std::sin(arg) / arg;
+                const double w = std::abs(x) >= kHalfTaps
+                                     ? 0.0
+                                     : 0.42 + 0.5 * std::cos(std::numbers::pi * x / kHalfTaps) +
+                                           0.08 * std::cos(2 * std::numbers::pi * x / kHalfTaps);
+                row[j] = float(sinc * w);
+                sum += sinc * w;
+            }
+            for (int j = 0; j < kTaps; ++j)
+                row[j] = float(row[j] / sum); // unity gain at DC for every phase
+        }
+    }
+    // Weighted sum of kTaps frames starting at `first` (interleaved, `ch` channels) for a fraction in [0, 1).
+    float apply(const float* first, int ch, double frac) const {
+        const double pos = frac * kPhases;
+        const int p = std::min(int(pos), kPhases - 1);
+        const float t = float(pos - p);
+        const float* a = &m_weights[std::size_t(p * kTaps)];
+        const float* b = a + kTaps;
+        float acc = 0;
+        for (int j = 0; j < kTaps; ++j)
+            acc += first[j * ch] * (a[j] + (b[j] - a[j]) * t);
+        return acc;
+    }
+
+private:
+    std::vector<float> m_weights;
+};
 
 } // namespace
 
@@ -43,9 +85,10 @@ struct Decoder::Job {
     bool first = true;
     std::vector<float> read;
     // Sample-rate conversion: `pending` holds input frames (already reduced to the sample's channels) from
-    // one frame before the next output position on; `position` is that output position in input frames.
+    // kHalfTaps - 1 frames before the next output position on; `position` is that position in input frames.
+    std::unique_ptr<SincTable> sinc;
     std::vector<float> pending;
-    double position = 1.0;
+    double position = kHalfTaps - 1;
     sf_count_t inTotal = 0;
     std::uint32_t written = 0;
 
@@ -68,21 +111,20 @@ struct Decoder::Job {
     bool resample(bool atEnd) {
         const int ch = sample->channels;
         const double step = double(inRate) / outRate;
-        if (atEnd) pending.insert(pending.end(), std::size_t(3 * ch), 0.0f);
+        if (atEnd) pending.insert(pending.end(), std::size_t((kHalfTaps + 1) * ch), 0.0f);
         const std::uint32_t wanted = std::uint32_t(std::llround(double(inTotal) * outRate / inRate));
         const std::size_t frames = pending.size() / ch;
         float out[2];
-        while (std::size_t(position) + 2 < frames) {
+        while (std::size_t(position) + kHalfTaps < frames) {
             if (atEnd && written >= wanted) break;
             const std::size_t i = std::size_t(position);
-            const float t = float(position - double(i));
+            const float* first = &pending[(i - (kHalfTaps - 1)) * ch];
             for (int c = 0; c < ch; ++c)
-                out[c] = cubic(pending[(i - 1) * ch + c], pending[i * ch + c], pending[(i + 1) * ch + c],
-                               pending[(i + 2) * ch + c], t);
+                out[c] = sinc->apply(first + c, ch, position - double(i));
             if (!put(out)) return false;
             position += step;
         }
-        const std::size_t keepFrom = std::size_t(position) - 1;
+        const std::size_t keepFrom = std::size_t(position) - (kHalfTaps - 1);
         pending.erase(pending.begin(), pending.begin() + std::ptrdiff_t(keepFrom * ch));
         position -= double(keepFrom);
         return true;
@@ -161,7 +203,9 @@ void Decoder::run() {
 
 bool Decoder::decodeSlice(Job& job) {
     Sample& s = *job.sample;
-    const sf_count_t want = job.first ? kFirstSlice : kSlice;
+    // A file may have up to 1024 channels; the slice shrinks so its buffer stays a few megabytes.
+    const sf_count_t want =
+        std::min<sf_count_t>(job.first ? kFirstSlice : kSlice, kMaxSliceSamples / job.inChannels);
     job.first = false;
     job.read.resize(std::size_t(want * job.inChannels));
     const sf_count_t got = sf_readf_float(job.file, job.read.data(), want);
@@ -177,7 +221,10 @@ bool Decoder::decodeSlice(Job& job) {
             room = job.put(frame);
         }
     } else {
-        if (job.inTotal == 0) job.pending.assign(std::size_t(ch), 0.0f); // silence before the first frame
+        if (job.inTotal == 0) { // silence before the first frame
+            job.pending.assign(std::size_t((kHalfTaps - 1) * ch), 0.0f);
+            job.sinc = std::make_unique<SincTable>(job.inRate, job.outRate);
+        }
         for (sf_count_t i = 0; i < got; ++i)
             for (int c = 0; c < ch; ++c)
                 job.pending.push_back(job.read[std::size_t(i * job.inChannels + c)]);

@@ -76,7 +76,7 @@ ReverbParams clampReverbParams(ReverbParams p) {
     return p;
 }
 
-// The ranges of the parametric EQ of the original platform: 80 Hz to 16 kHz, 1 to 36 semitones, +-15 dB.
+// The usual ranges of a parametric EQ unit: 80 Hz to 16 kHz, 1 to 36 semitones, +-15 dB.
 EqParams clampEqParams(EqParams p, float rate) {
     const EqParams d;
     p.center = clampOr(p.center, 80.0f, std::min(16000.0f, 0.45f * rate), d.center);
@@ -85,7 +85,7 @@ EqParams clampEqParams(EqParams p, float rate) {
     return p;
 }
 
-// The echo ranges of the original platform: delays 1 ms to 2 s.
+// Echo ranges: wet share and feedback 0 to 100 %, delays 1 ms to 2 s.
 EchoParams clampEchoParams(EchoParams p) {
     const EchoParams d;
     p.wetDryMix = clampOr(p.wetDryMix, 0, 100, d.wetDryMix);

@@ -174,6 +174,10 @@ void Mixer::apply(const Command& c) {
 void Mixer::retarget(Voice& v, int rampFrames) {
     const bool silent = v.stopping || v.paused;
     const float tl = silent ? 0.0f : v.volL, tr = silent ? 0.0f : v.volR;
+    if (tl == v.gainL && tr == v.gainR) {
+        v.rampLeft = 0; // already there: a paused voice must not creep on through a needless ramp
+        return;
+    }
     v.stepL = (tl - v.gainL) / float(rampFrames);
     v.stepR = (tr - v.gainR) / float(rampFrames);
     v.rampLeft = rampFrames;
@@ -267,7 +271,13 @@ void Mixer::switchChain() {
 
 void Mixer::mixVoice(Voice& v, float* acc, int frames) {
     const Sample& s = *v.sample;
-    if (v.paused && v.rampLeft == 0) return; // silent and held in place
+    if (v.rampLeft == 0) {
+        if (v.stopping) { // faded out
+            release(v);
+            return;
+        }
+        if (v.paused) return; // silent and held in place
+    }
     const bool complete = s.complete.load(std::memory_order_acquire);
     const std::uint32_t length = s.ready.load(std::memory_order_acquire);
     const int ch = s.channels;

@@ -13,7 +13,6 @@ struct Sample {
     std::unique_ptr<std::int16_t[]> data;
     std::uint32_t capacity = 0; // frames allocated
     int channels = 1;
-    bool loopByDefault = false;
     std::atomic<std::uint32_t> ready{0};
     std::atomic<bool> complete{false};
 };

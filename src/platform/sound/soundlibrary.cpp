@@ -10,6 +10,8 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <filesystem>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -29,6 +31,8 @@ constexpr const char* kSilentDriverName = "No sound";
 constexpr int kMinChannels = 128;
 constexpr int kMaxChannels = 256;
 constexpr int kChannelBits = 8; // channel number in the low bits of a handle, generation above
+// How often the UI thread looks whether the output device is still there.
+constexpr std::int64_t kDeviceCheckNs = 500'000'000;
 constexpr std::uint32_t kMaxGeneration = (1u << (31 - kChannelBits)) - 1;
 
 int clampByte(int v) {
@@ -63,6 +67,7 @@ struct SoundLibrary::Engine {
 
     void startSilent(int periodFrames) {
         output = Output::Silent;
+        silentStop = false;
         scratch.assign(std::size_t(2 * periodFrames), 0.0f);
         silentThread = std::thread([this, periodFrames] {
             const auto period =
@@ -117,13 +122,29 @@ struct SoundLibrary::Engine {
         }
     }
 
+    // Members go in reverse order: the decoder (which writes into samples) stops before the samples go.
     Mixer mixer;
-    sound::Decoder decoder;
     std::vector<std::unique_ptr<sound::Sample>> samples;
+    // A sample handle names a decoded sound and the loop mode it was loaded with. The pages load the same
+    // files again on every scenario and never free a sample; a file loaded again unchanged shares the sound
+    // already decoded, so memory stays bounded by the files in use rather than by the number of loads.
+    struct Handle {
+        const sound::Sample* sample;
+        bool loop;
+    };
+    std::vector<Handle> handles;
+    struct Decoded {
+        std::filesystem::file_time_type modified;
+        std::uintmax_t size;
+        const sound::Sample* sample;
+    };
+    std::map<std::string, Decoded> decoded; // by canonical path
+    sound::Decoder decoder;
     std::deque<Command> overflow; // commands that found the queue full, sent in order later
     Output output = Output::Offline;
     std::string driverName;
     SDL_AudioDeviceID device = 0;
+    std::int64_t lastDeviceCheckNs = 0;
     std::thread silentThread;
     std::mutex silentMutex;
     std::condition_variable silentWake;
@@ -239,7 +260,7 @@ bool SoundLibrary::Init(int mixRate, int maxSoftwareChannels, unsigned flags) {
 void SoundLibrary::Close() {
     if (!m_engine) return;
     m_engine->stopOutput();
-    m_engine.reset(); // the decoder stops before the samples go
+    m_engine.reset();
     m_channels.clear();
     m_voiceBusy.clear();
     m_fx.clear();
@@ -266,6 +287,22 @@ void SoundLibrary::poll() {
         if (ch.active && ((ch.generation << kChannelBits) | std::uint32_t(c)) == ev.playId) ch.active = false;
     }
     flushOverflow();
+    checkDevice();
+}
+
+void SoundLibrary::checkDevice() {
+    Engine& e = *m_engine;
+    if (e.output != Engine::Output::Sdl) return;
+    const std::int64_t now = Mixer::nowNs();
+    if (now - e.lastDeviceCheckNs < kDeviceCheckNs) return;
+    e.lastDeviceCheckNs = now;
+    if (SDL_GetAudioDeviceStatus(e.device) != SDL_AUDIO_STOPPED) return;
+    // The device has gone (a headset unplugged, the sound server ended): mix on without it, so sounds still
+    // end, loops run and nothing waits for a callback that will not come.
+    std::fprintf(stderr, "Sound: the output \"%s\" has gone; playing without sound.\n", e.driverName.c_str());
+    e.stopOutput();
+    e.driverName = kSilentDriverName;
+    e.startSilent(framesForMs(m_bufferMs, e.mixer.rate()));
 }
 
 void SoundLibrary::flushOverflow() {
@@ -292,11 +329,32 @@ int SoundLibrary::Sample_Load(int index, const std::string& name, unsigned mode,
     (void)index, (void)offset, (void)length;
     poll();
     if (!m_engine) return 0;
-    auto sample = m_engine->decoder.open(name);
+    Engine& e = *m_engine;
+    const bool loop = (mode & FSOUND_LOOP_NORMAL) != 0;
+    std::error_code ec;
+    const std::string key = std::filesystem::canonical(name, ec).string();
+    const auto modified = std::filesystem::last_write_time(name, ec);
+    const auto size = std::filesystem::file_size(name, ec);
+    if (ec) return 0; // missing, or not a plain file
+    const auto known = e.decoded.find(key);
+    if (known != e.decoded.end() && known->second.modified == modified && known->second.size == size) {
+        e.handles.push_back({known->second.sample, loop});
+        return int(e.handles.size());
+    }
+    auto sample = e.decoder.open(name);
     if (!sample) return 0;
-    sample->loopByDefault = (mode & FSOUND_LOOP_NORMAL) != 0;
-    m_engine->samples.push_back(std::move(sample));
-    return int(m_engine->samples.size());
+    e.decoded[key] = {modified, size, sample.get()};
+    e.handles.push_back({sample.get(), loop});
+    e.samples.push_back(std::move(sample));
+    return int(e.handles.size());
+}
+
+std::size_t SoundLibrary::memoryUsed() const {
+    if (!m_engine) return 0;
+    std::size_t bytes = 0;
+    for (const auto& s : m_engine->samples)
+        bytes += std::size_t(s->ready.load()) * s->channels * sizeof(std::int16_t);
+    return bytes;
 }
 
 SoundLibrary::Channel* SoundLibrary::channelFor(int handle) {
@@ -333,7 +391,7 @@ void SoundLibrary::stopChannel(Channel& c) {
 
 int SoundLibrary::PlaySound(int channel, int sample) {
     poll();
-    if (!m_engine || sample <= 0 || sample > int(m_engine->samples.size())) return -1;
+    if (!m_engine || sample <= 0 || sample > int(m_engine->handles.size())) return -1;
     if (channel != FSOUND_FREE && channel < 0) return -1;
     const int index = takeChannel(channel);
     if (index < 0) return -1;
@@ -342,11 +400,11 @@ int SoundLibrary::PlaySound(int channel, int sample) {
     Channel& c = m_channels[std::size_t(index)];
     if (c.active) stopChannel(c);
 
-    const sound::Sample& s = *m_engine->samples[std::size_t(sample - 1)];
+    const Engine::Handle& h = m_engine->handles[std::size_t(sample - 1)];
     c.generation = c.generation >= kMaxGeneration ? 1 : c.generation + 1;
     c.voice = int(freeVoice - m_voiceBusy.begin());
     c.active = true;
-    c.loop = s.loopByDefault;
+    c.loop = h.loop;
     c.paused = false;
     c.muted = false;
     c.volume = 255;
@@ -360,7 +418,7 @@ int SoundLibrary::PlaySound(int channel, int sample) {
     cmd.voice = std::uint16_t(c.voice);
     cmd.playId = std::uint32_t(handle);
     cmd.flag = c.loop ? 1 : 0;
-    cmd.play.sample = &s;
+    cmd.play.sample = h.sample;
     panGains(c.volume, c.pan, cmd.play.left, cmd.play.right);
     cmd.play.sentNs = Mixer::nowNs();
     send(cmd);
@@ -526,7 +584,7 @@ int SoundLibrary::FX_Enable(int channel, int fxType) {
     // of the chain it replaces.
     int& used = m_unitsUsed[std::size_t(kind)];
     if (used >= pool) return -1;
-    const FxUnit unit{m_nextFx, fxType, used++};
+    FxUnit unit{FxUnitInfo{m_nextFx, fxType, {}, {}, {}}, used++};
     m_fx.push_back(unit);
     m_nextFx = m_nextFx == 0x7fffffff ? 1 : m_nextFx + 1;
 
@@ -537,7 +595,7 @@ int SoundLibrary::FX_Enable(int channel, int fxType) {
     append.flag = std::uint8_t(kind);
     append.voice = std::uint16_t(unit.unit);
     send(append);
-    return unit.handle;
+    return unit.info.handle;
 }
 
 bool SoundLibrary::FX_Disable(int channel) {
@@ -551,20 +609,28 @@ bool SoundLibrary::FX_Disable(int channel) {
     return true;
 }
 
-const SoundLibrary::FxUnit* SoundLibrary::fxFor(int fxid, int kind) const {
-    for (const FxUnit& u : m_fx)
-        if (u.handle == fxid && u.kind == kind) return &u;
+SoundLibrary::FxUnit* SoundLibrary::fxFor(int fxid, int type) {
+    poll();
+    if (!m_engine) return nullptr;
+    for (FxUnit& u : m_fx)
+        if (u.info.handle == fxid && u.info.type == type) return &u;
     return nullptr;
 }
 
+std::vector<FxUnitInfo> SoundLibrary::fxChain() const {
+    std::vector<FxUnitInfo> chain;
+    for (const FxUnit& u : m_fx)
+        chain.push_back(u.info);
+    return chain;
+}
+
 bool SoundLibrary::FX_SetParamEQ(int fxid, float center, float bandwidth, float gain) {
-    poll();
-    const FxUnit* u = m_engine ? fxFor(fxid, FSOUND_FX_PARAMEQ) : nullptr;
+    FxUnit* u = fxFor(fxid, FSOUND_FX_PARAMEQ);
     if (!u) return false;
     Command cmd;
     cmd.type = CommandType::FxEq;
     cmd.voice = std::uint16_t(u->unit);
-    cmd.eq = sound::EqParams{center, bandwidth, gain};
+    cmd.eq = u->info.eq = sound::EqParams{center, bandwidth, gain};
     send(cmd);
     return true;
 }
@@ -572,28 +638,26 @@ bool SoundLibrary::FX_SetParamEQ(int fxid, float center, float bandwidth, float 
 bool SoundLibrary::FX_SetI3DL2Reverb(int fxid, int room, int roomHF, float roomRolloffFactor, float decayTime,
                                      float decayHFRatio, int reflections, float reflectionsDelay, int reverb,
                                      float reverbDelay, float diffusion, float density, float hfReference) {
-    poll();
-    const FxUnit* u = m_engine ? fxFor(fxid, FSOUND_FX_I3DL2REVERB) : nullptr;
+    FxUnit* u = fxFor(fxid, FSOUND_FX_I3DL2REVERB);
     if (!u) return false;
     Command cmd;
     cmd.type = CommandType::FxReverb;
     cmd.voice = std::uint16_t(u->unit);
-    cmd.reverb = sound::ReverbParams{float(room),  float(roomHF),      roomRolloffFactor, decayTime,
-                                     decayHFRatio, float(reflections), reflectionsDelay,  float(reverb),
-                                     reverbDelay,  diffusion,          density,           hfReference};
+    cmd.reverb = u->info.reverb = sound::ReverbParams{
+        float(room),      float(roomHF), roomRolloffFactor, decayTime, decayHFRatio, float(reflections),
+        reflectionsDelay, float(reverb), reverbDelay,       diffusion, density,      hfReference};
     send(cmd);
     return true;
 }
 
 bool SoundLibrary::FX_SetEcho(int fxid, float wetDryMix, float feedback, float leftDelay, float rightDelay,
                               int panDelay) {
-    poll();
-    const FxUnit* u = m_engine ? fxFor(fxid, FSOUND_FX_ECHO) : nullptr;
+    FxUnit* u = fxFor(fxid, FSOUND_FX_ECHO);
     if (!u) return false;
     Command cmd;
     cmd.type = CommandType::FxEcho;
     cmd.voice = std::uint16_t(u->unit);
-    cmd.echo = sound::EchoParams{wetDryMix, feedback, leftDelay, rightDelay, panDelay};
+    cmd.echo = u->info.echo = sound::EchoParams{wetDryMix, feedback, leftDelay, rightDelay, panDelay};
     send(cmd);
     return true;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/sound/effects.h"
+
 namespace ovalis {
 
 namespace sound {
@@ -40,9 +42,21 @@ inline constexpr int FSOUND_OUTPUT_NOSOUND = 0;             // silent driver run
 inline constexpr int FSOUND_OUTPUT_SDL = 1;                 // SDL audio, falling back to silence
 inline constexpr int FSOUND_OUTPUT_NOSOUND_NONREALTIME = 2; // no device: the caller mixes with renderOffline
 
+// One unit of the system channel's effect chain with the settings last given to it, as passed (before the
+// library clamps them); only the member of its type is meaningful.
+struct FxUnitInfo {
+    int handle = 0;
+    int type = 0; // FSOUND_FX_*
+    sound::EqParams eq;
+    sound::ReverbParams reverb;
+    sound::EchoParams echo;
+};
+
 // The sound library every window plays through: samples, channels with volume, pan and loop, and an effect
-// chain (parametric EQ, I3DL2 reverb) on the whole mix. All calls belong to one thread (the UI thread); the
-// mix runs on the audio device's thread and never waits for it.
+// chain (parametric EQ, I3DL2 reverb, echo) on the whole mix. All calls belong to one thread (the UI thread);
+// the mix runs on the audio device's thread and never waits for it. Every change (start, stop, volume, pan,
+// pause) glides over a few milliseconds, and the pan and volume set right after PlaySound are there from the
+// first sound heard.
 //
 // Handles: a sample handle is never 0 (0 means "no sample"). A channel handle is never 0 or -1 and names one
 // play: once that play has ended, been stopped or lost its channel, the handle is stale, and every call with
@@ -71,8 +85,8 @@ public:
     void Close();
 
     // Checks the file at once and decodes it in the background; a play may start before the end is decoded.
-    // Returns 0 for a missing, empty or non-audio file. index: FSOUND_FREE (every load makes a new sample);
-    // offset and length: 0 for the whole file.
+    // Returns 0 for a missing, empty or non-audio file. index: FSOUND_FREE (every load gives a new handle; an
+    // unchanged file loaded again shares the sound already decoded); offset and length: 0 for the whole file.
     int Sample_Load(int index, const std::string& name, unsigned mode, int offset, int length);
 
     // Plays the sample from its start on a free channel (or the given channel number) at volume 255, pan 128.
@@ -93,9 +107,11 @@ public:
     int GetMaxChannels() const;
     int GetChannelsPlaying();
 
-    // Effects on FSOUND_SYSTEMCHANNEL (parametric EQ, I3DL2 reverb, echo). FX_Enable appends a unit with
-    // default settings and returns its handle (never 0; -1 when refused); FX_Disable removes every unit,
-    // after which the handles are stale.
+    // Effects on FSOUND_SYSTEMCHANNEL. FX_Enable appends a unit with default settings and returns its handle
+    // (never 0; -1 when refused); FX_Disable removes every unit, after which the handles are stale.
+    // Parameters out of range are clamped. A rebuild bracketed by SetPaused(FSOUND_SYSTEMCHANNEL, true/false)
+    // reaches the mixer as one step, and a rebuilt chain of the same units keeps their state (no gap, no
+    // lost reverb tail).
     int FX_Enable(int channel, int fxType);
     bool FX_Disable(int channel);
     bool FX_SetParamEQ(int fxid, float center, float bandwidth, float gain);
@@ -107,9 +123,14 @@ public:
     bool FX_SetEcho(int fxid, float wetDryMix, float feedback, float leftDelay, float rightDelay,
                     int panDelay);
 
+    // The effect chain in order, for tests of the windows that build it.
+    std::vector<FxUnitInfo> fxChain() const;
+
     // With FSOUND_OUTPUT_NOSOUND_NONREALTIME: mixes `frames` stereo frames (interleaved floats) on the
     // calling thread. False with any other output or before Init.
     bool renderOffline(float* interleavedStereo, int frames);
+    // Bytes of decoded sound held (16-bit PCM: two bytes per frame and channel).
+    std::size_t memoryUsed() const;
     // Blocks until every loaded sample is fully decoded (tests and benchmarks).
     void waitForDecoding();
     int mixRate() const;
@@ -130,12 +151,12 @@ private:
         std::uint64_t serial = 0;
     };
     struct FxUnit {
-        int handle;
-        int kind;
-        int unit;
+        FxUnitInfo info;
+        int unit; // index in the mixer's pool of its kind
     };
 
     void poll();
+    void checkDevice();
     void refreshDrivers();
     bool ensureSdl();
     Channel* channelFor(int handle);
@@ -144,7 +165,7 @@ private:
     void sendGains(const Channel& c, int index);
     void send(const sound::Command& cmd);
     void flushOverflow();
-    const FxUnit* fxFor(int fxid, int kind) const;
+    FxUnit* fxFor(int fxid, int type);
 
     int m_bufferMs = 100;
     int m_output = FSOUND_OUTPUT_AUTODETECT;
