@@ -100,7 +100,17 @@ std::vector<uint8_t> encodeAudio(const Audio& audio, FileFormat format, double v
     SF_INFO info{};
     info.channels = audio.channels;
     info.samplerate = audio.rate;
-    info.format = format == FileFormat::OggVorbis ? (SF_FORMAT_OGG | SF_FORMAT_VORBIS) : (SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    switch (format) {
+    case FileFormat::OggVorbis:
+        info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+        break;
+    case FileFormat::Flac16:
+        info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+        break;
+    case FileFormat::Wav16:
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        break;
+    }
     SNDFILE* file = sf_open_virtual(&io, SFM_WRITE, &info, &mem);
     if (!file) throw std::runtime_error(std::string("cannot start encoding: ") + sf_strerror(nullptr));
     if (format == FileFormat::OggVorbis) {

@@ -12,7 +12,7 @@
 
 namespace ovalis::content {
 
-enum class FileFormat { OggVorbis, Wav16 };
+enum class FileFormat { OggVorbis, Flac16, Wav16 };
 
 // Encodes interleaved samples into the bytes of a file. Throws std::runtime_error on failure.
 std::vector<uint8_t> encodeAudio(const Audio& audio, FileFormat format, double vorbisQuality);

@@ -114,7 +114,7 @@ double targetLoudnessDb(Category category) {
     case Category::Tone:
         return -20.0;
     case Category::OneShot:
-        return -18.0;
+        return -20.0;
     case Category::Alarm:
         return -16.0;
     }

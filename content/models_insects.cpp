@@ -60,7 +60,7 @@ Mono cicadaTrack(Rng& rng, const std::vector<float>& envelope, double freq, doub
         pulsePhase -= std::floor(pulsePhase);
         tonePhase += kTwoPi * freq / kRate;
         // Each tymbal buckle gives a sharp click that rings at the body's resonance.
-        const double click = std::exp(-pulsePhase * 8.0);
+        const double click = std::exp(-pulsePhase * 4.0);
         const double tone = std::sin(tonePhase) * 0.6 + band.process(noise[i]).bp * 1.5;
         out[i] = static_cast<float>(envelope[i] * click * tone);
     }
@@ -174,7 +174,7 @@ Stereo chirper(Rng& rng, int variant, double) {
     case 2: { // creek hopper: dry ticks that speed up
         s.assign(frames(3.0), 0.0f);
         double gap = 0.18, t = 0.05;
-        for (int k = 0; k < 24; ++k, t += gap, gap *= 0.93) addClick(s, t, 5000, 3, 1.0, 0.0008, rng);
+        for (int k = 0; k < 24; ++k, t += gap, gap *= 0.93) addPulse(s, t, 0.03, 4800, 1.0, 0.4, rng);
         break;
     }
     case 3: { // leaf cricket: soft short chirps
@@ -206,7 +206,8 @@ Stereo chirper(Rng& rng, int variant, double) {
     }
     default: { // leaf roller: soft scratching ticks
         s.assign(frames(3.0), 0.0f);
-        for (double t : poissonTimes(rng, 2.8, 14)) addClick(s, t + 0.1, rng.range(2500, 6000), 1.5, rng.range(0.3, 1.0), 0.002, rng);
+        for (double t : poissonTimes(rng, 2.6, 4))
+            for (int k = 0; k < 8; ++k) addClick(s, t + 0.1 + k * 0.012, rng.range(2500, 6000), 1.5, rng.range(0.3, 1.0), 0.004, rng);
         break;
     }
     }
@@ -271,7 +272,7 @@ Stereo gecko(Rng& rng, int variant, double) {
     }
     case 2: { // a lizard climbing a branch: claws scratching bark in spurts
         for (double t = 0.1; t < 2.6; t += rng.range(0.3, 0.7))
-            for (int k = 0; k < 5; ++k) addClick(s, t + k * rng.range(0.02, 0.05), rng.range(1500, 5000), 1.0, rng.range(0.3, 1.0), 0.004, rng);
+            for (int k = 0; k < 10; ++k) addClick(s, t + k * rng.range(0.01, 0.03), rng.range(1500, 5000), 1.0, rng.range(0.3, 1.0), 0.008, rng);
         break;
     }
     default: { // tree lizard: a few soft, low clucks

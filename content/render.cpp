@@ -28,6 +28,20 @@ void fadeInOut(Mono& m, double in, double out) {
 
 double vorbisQuality(Category c) { return c == Category::OneShot ? 0.5 : 0.4; }
 
+// Loops and one-shots are noisy textures that Vorbis keeps small. The tones are pure sines, where the
+// codec's small errors at the start and end of the stream would be heard at the loop's join, so they are
+// stored losslessly; the alarm is an ordinary wave file.
+FileFormat formatFor(Category c) {
+    switch (c) {
+    case Category::Tone:
+        return FileFormat::Flac16;
+    case Category::Alarm:
+        return FileFormat::Wav16;
+    default:
+        return FileFormat::OggVorbis;
+    }
+}
+
 } // namespace
 
 Stereo makeLoop(const Stereo& s, double fade) {
@@ -137,13 +151,12 @@ void level(Stereo& s, double target, double ceilingDb, bool circular) {
 std::vector<uint8_t> encodeSound(const SoundEntry& entry) {
     Stereo s = renderRaw(entry);
     const bool circular = entry.category == Category::Loop || entry.category == Category::Tone;
-    const bool vorbis = entry.category != Category::Alarm;
-    double ceiling = kPeakCeilingDb - (vorbis ? 1.0 : 0.1);
+    const FileFormat format = formatFor(entry.category);
+    double ceiling = kPeakCeilingDb - (format == FileFormat::OggVorbis ? 1.0 : 0.1);
     for (int attempt = 0; attempt < 5; ++attempt) {
         Stereo t = s;
         level(t, targetLoudnessDb(entry.category), ceiling, circular);
-        std::vector<uint8_t> bytes =
-            encodeAudio(toAudio(t), vorbis ? FileFormat::OggVorbis : FileFormat::Wav16, vorbisQuality(entry.category));
+        std::vector<uint8_t> bytes = encodeAudio(toAudio(t), format, vorbisQuality(entry.category));
         const double peak = peakDb(decodeAudio(bytes));
         if (peak <= kPeakCeilingDb - 0.05) return bytes;
         ceiling -= peak - (kPeakCeilingDb - 0.05) + 0.2;
