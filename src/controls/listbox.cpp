@@ -1,0 +1,189 @@
+#include "controls/listbox.h"
+
+#include <QLineEdit>
+
+namespace ovalis {
+
+namespace {
+void checkPosition(int index, int count) {
+    if (index < 0 || index >= count) throw ControlError();
+}
+
+// Runs an edit of the list without reporting the selection moves it causes.
+template <typename Fn> void quietly(bool& quiet, Fn&& edit) {
+    const bool was = quiet;
+    quiet = true;
+    edit();
+    quiet = was;
+}
+} // namespace
+
+ListBox::ListBox(QWidget* parent) : QListWidget(parent) {
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setUniformItemSizes(true);
+    // Selection, not the keyboard's current row, is what the original reports: focusing the list selects
+    // nothing.
+    connect(this, &QListWidget::itemSelectionChanged, this, [this] { rowChanged(selectedRow()); });
+    connect(this, &QListWidget::itemDoubleClicked, this, [this] { fire(onDblClick); });
+}
+
+int ListBox::selectedRow() const {
+    const QList<QListWidgetItem*> selected = selectedItems();
+    return selected.isEmpty() ? -1 : row(selected.first());
+}
+
+void ListBox::rowChanged(int row) {
+    if (m_quiet || row == m_index) return;
+    m_index = row;
+    if (row >= 0) scrollToItem(item(row));
+    fire(onClick);
+}
+
+void ListBox::AddItem(const QString& text, int index) {
+    if (index != -1 && (index < 0 || index > count())) throw ControlError();
+    quietly(m_quiet, [&] {
+        insertItem(index == -1 ? count() : index, text);
+        m_index = selectedRow();
+    });
+}
+
+void ListBox::RemoveItem(int index) {
+    checkPosition(index, count());
+    quietly(m_quiet, [&] {
+        // Removing the selected entry leaves nothing selected; Qt would select a neighbour.
+        const bool wasSelected = index == m_index;
+        delete takeItem(index);
+        if (wasSelected) setCurrentRow(-1, QItemSelectionModel::Clear);
+        m_index = selectedRow();
+    });
+}
+
+void ListBox::Clear() {
+    quietly(m_quiet, [&] {
+        clear();
+        m_index = -1;
+    });
+}
+
+void ListBox::setListIndex(int index) {
+    if (index != -1) checkPosition(index, count());
+    if (index == m_index) return;
+    if (index == -1)
+        clearSelection(); // reports through itemSelectionChanged, inside this call
+    else
+        setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+}
+
+QString ListBox::List(int index) const {
+    return index >= 0 && index < count() ? item(index)->text() : QString();
+}
+
+void ListBox::setList(int index, const QString& text) {
+    checkPosition(index, count());
+    item(index)->setText(text);
+}
+
+QString ListBox::Text() const {
+    return List(m_index);
+}
+
+int ListBox::TopIndex() const {
+    return count() == 0 ? -1 : indexAt(QPoint(2, 2)).row();
+}
+
+void ListBox::setTopIndex(int index) {
+    checkPosition(index, count());
+    scrollToItem(item(index), QAbstractItemView::PositionAtTop);
+}
+
+void ListBox::setBackColor(std::int64_t color) {
+    m_backColor = color;
+    setPaletteColor(this, QPalette::Base, color);
+}
+
+void ListBox::setForeColor(std::int64_t color) {
+    m_foreColor = color;
+    setPaletteColor(this, QPalette::Text, color);
+}
+
+ComboBox::ComboBox(QWidget* parent) : QComboBox(parent) {
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    setCurrentIndex(-1);
+    connect(this, &QComboBox::currentIndexChanged, this, &ComboBox::indexChanged);
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (text == m_text) return;
+        m_text = text;
+        fire(onChange);
+    });
+}
+
+void ComboBox::indexChanged(int index) {
+    m_text = currentText();
+    if (m_quiet || index == m_index) return;
+    m_index = index;
+    fire(onClick);
+}
+
+void ComboBox::AddItem(const QString& text, int index) {
+    if (index != -1 && (index < 0 || index > count())) throw ControlError();
+    quietly(m_quiet, [&] {
+        // Qt selects the first entry put into an empty box; ours selects nothing and keeps what it shows.
+        const QString typed = currentText();
+        const bool noneChosen = m_index == -1;
+        insertItem(index == -1 ? count() : index, text);
+        if (noneChosen) {
+            setCurrentIndex(-1);
+            setEditText(typed);
+        }
+        m_index = currentIndex();
+    });
+}
+
+void ComboBox::RemoveItem(int index) {
+    checkPosition(index, count());
+    quietly(m_quiet, [&] {
+        const bool selected = index == m_index;
+        removeItem(index);
+        if (selected) setCurrentIndex(-1);
+        m_index = currentIndex();
+        m_text = currentText();
+    });
+}
+
+void ComboBox::Clear() {
+    quietly(m_quiet, [&] {
+        clear();
+        m_index = -1;
+        m_text.clear();
+    });
+}
+
+void ComboBox::setListIndex(int index) {
+    if (index != -1) checkPosition(index, count());
+    if (index == m_index) return;
+    setCurrentIndex(index); // reports through indexChanged, inside this call
+}
+
+QString ComboBox::List(int index) const {
+    return index >= 0 && index < count() ? itemText(index) : QString();
+}
+
+void ComboBox::setText(const QString& text) {
+    if (text == currentText()) return;
+    setEditText(text);
+    m_text = text;
+    fire(onChange);
+}
+
+void ComboBox::setBackColor(std::int64_t color) {
+    m_backColor = color;
+    setPaletteColor(this, QPalette::Base, color);
+}
+
+void ComboBox::setForeColor(std::int64_t color) {
+    m_foreColor = color;
+    setPaletteColor(this, QPalette::Text, color);
+}
+
+} // namespace ovalis

@@ -1,0 +1,82 @@
+#pragma once
+// The standard list box and combo box. Positions count from 0 and ListIndex -1 means no selection; a
+// ListIndex outside -1..ListCount-1 throws ControlError. Click is raised inside every change of the
+// selection, by the user or by setListIndex, and not for the selection already there; adding, removing and
+// clearing raise nothing. The list box keeps its selected entry in view.
+#include "controls/controls.h"
+
+#include <QComboBox>
+#include <QListWidget>
+
+namespace ovalis {
+
+class ListBox : public QListWidget {
+    Q_OBJECT
+public:
+    explicit ListBox(QWidget* parent = nullptr);
+
+    void AddItem(const QString& text, int index = -1); // -1: at the end
+    void RemoveItem(int index);                        // outside the list: ControlError
+    void Clear();
+    int ListCount() const { return count(); }
+    int ListIndex() const { return m_index; }
+    void setListIndex(int index);
+    QString List(int index) const; // "" outside the list
+    void setList(int index, const QString& text);
+    QString Text() const; // the selected entry, "" when none
+    int TopIndex() const;
+    void setTopIndex(int index);
+
+    std::int64_t BackColor() const { return m_backColor; }
+    void setBackColor(std::int64_t color);
+    std::int64_t ForeColor() const { return m_foreColor; }
+    void setForeColor(std::int64_t color);
+
+    Event onClick;
+    Event onDblClick;
+
+private:
+    int selectedRow() const;
+    void rowChanged(int row);
+
+    int m_index = -1;
+    bool m_quiet = false; // the list is being edited, not selected
+    std::int64_t m_backColor = 0x80000005;
+    std::int64_t m_foreColor = 0x80000008;
+};
+
+class ComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit ComboBox(QWidget* parent = nullptr); // editable, as the original's default drop-down combo
+
+    void AddItem(const QString& text, int index = -1);
+    void RemoveItem(int index);
+    void Clear();
+    int ListCount() const { return count(); }
+    int ListIndex() const { return m_index; }
+    void setListIndex(int index);
+    QString List(int index) const;
+    // The text in the box: the chosen entry, or what was typed or set.
+    QString Text() const { return currentText(); }
+    void setText(const QString& text);
+
+    std::int64_t BackColor() const { return m_backColor; }
+    void setBackColor(std::int64_t color);
+    std::int64_t ForeColor() const { return m_foreColor; }
+    void setForeColor(std::int64_t color);
+
+    Event onClick;  // a new entry chosen
+    Event onChange; // the text edited
+
+private:
+    void indexChanged(int index);
+
+    int m_index = -1;
+    bool m_quiet = false;
+    QString m_text;
+    std::int64_t m_backColor = 0x80000005;
+    std::int64_t m_foreColor = 0x80000008;
+};
+
+} // namespace ovalis
