@@ -53,7 +53,7 @@ TEST(chameleonButton, DisabledButtonRaisesNoClick) {
 }
 
 TEST(chameleonButton, HoverShowsBackOverAndLeavingRaisesMouseOutOnce) {
-    chameleonButton button("Rollover");
+    chameleonButton button; // no caption over the face we sample
     button.resize(60, 20);
     button.setBackColor(RGB(255, 255, 255));
     button.setBackOver(RGB(0, 128, 255));
