@@ -99,6 +99,22 @@ TEST(ListBox, UserClickSelectsAndRaisesClickOnce) {
     click(list.viewport(), second.center());
     EXPECT_EQ(list.ListIndex(), 1);
     EXPECT_EQ(clicks, 1);
+    click(list.viewport(), second.center()); // the selected entry again: reported, as the system list does
+    EXPECT_EQ(clicks, 2);
+}
+
+TEST(ListBox, KeepsANumberWithEachEntryAndTheLastAddedPosition) {
+    ListBox list;
+    list.AddItem("Rain");
+    list.AddItem("Night", 0);
+    EXPECT_EQ(list.NewIndex(), 0);
+    list.setItemData(1, -7);
+    list.AddItem("Dawn", 0);
+    EXPECT_EQ(list.ItemData(2), -7);
+    EXPECT_EQ(list.List(2), "Rain");
+    list.RemoveItem(0);
+    EXPECT_EQ(list.NewIndex(), -1);
+    EXPECT_THROW(list.ItemData(2), ControlError);
 }
 
 TEST(ComboBox, AddingSelectsNothingAndChoosingRaisesClick) {
