@@ -5,6 +5,7 @@
 #include "controls/label.h"
 #include "controls/lcd.h"
 #include "controls/listbox.h"
+#include "controls/optionbutton.h"
 #include "controls/picture.h"
 #include "controls/scrollbar.h"
 #include "controls/textbox.h"
@@ -274,6 +275,19 @@ void standard(QWidget* g) {
     line->setBorderColor(kLines);
     line->setBorderWidth(2);
     note(g, "picture, shapes, line", 560, top + 62, 190);
+
+    auto* frame = put<Frame>(g, 760, top - 6, 128, 92);
+    frame->setCaption("Order");
+    frame->setBackColor(kBack);
+    frame->setForeColor(kText);
+    const char* orders[] = {"Sequential", "Random", "Shuffle"};
+    for (int i = 0; i < 3; ++i) {
+        auto* option = put<OptionButton>(frame, 8, 20 + i * 22, 110, 20);
+        option->setCaption(orders[i]);
+        option->setBackColor(kBack);
+        option->setForeColor(kText);
+        option->setValue(i == 1);
+    }
 }
 
 } // namespace
