@@ -14,8 +14,9 @@
 // handler may set the same control again; the nested change runs inside that setting before the outer handler
 // goes on.
 //
-// Errors. Where the original control refused a value with "Invalid property value", ours throws ControlError
-// and keeps its old value, so the calling handler can catch it and go on with its next statement.
+// Errors. Where the original control refused a value ("Invalid property value", "Path not found"), ours
+// throws ControlError and keeps its old value, so the calling handler can catch it and go on with its next
+// statement.
 //
 // Colours are the original's colour values: 0x00BBGGRR (red in the low byte), or the high bit set plus a
 // system colour index.
@@ -35,11 +36,16 @@ class QWidget;
 
 namespace ovalis {
 
-// Thrown where the original raised its run-time error 380.
+// Thrown where the original raised a run-time error: 380 "Invalid property value" for a refused value, 76
+// "Path not found" for a file or folder list given a folder that is not there.
 class ControlError : public std::runtime_error {
 public:
-    ControlError() : std::runtime_error("Invalid property value") {}
-    int number() const { return 380; }
+    ControlError() : ControlError("Invalid property value", 380) {}
+    ControlError(const char* message, int number) : std::runtime_error(message), m_number(number) {}
+    int number() const { return m_number; }
+
+private:
+    int m_number;
 };
 
 // The colour a control draws for a colour value: system colours (high bit set) become the current palette's.
