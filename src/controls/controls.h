@@ -1,6 +1,11 @@
 #pragma once
 // What every control of the program shares.
 //
+// The controls: ucSlider (ucslider.h), LCD (lcd.h), chameleonButton (chameleonbutton.h), CheckBox
+// (checkbox.h), OptionButton and Frame (optionbutton.h), VScrollBar and HScrollBar (scrollbar.h), TextBox
+// (textbox.h), Label (label.h), ListBox and ComboBox (listbox.h), DirListBox, FileListBox and DriveListBox
+// (filelists.h), PictureBox, Image, Shape and Line (picture.h), MenuItem (menuitem.h), Timer (timer.h).
+//
 // Naming. A property keeps the member name the windows use: the getter is spelled exactly like the member
 // (ucSlider::value(), CheckBox::Value(), chameleonButton::BackColor(), ucSlider::highlightcolor()), the
 // setter is "set" followed by the same name with its first letter raised (setValue, setBackColor,

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QStorageInfo>
 #include <QStyle>
 #include <algorithm>
 
@@ -130,6 +131,46 @@ void FileListBox::Refresh() {
     Clear();
     for (const QString& name : names)
         AddItem(name);
+}
+
+DriveListBox::DriveListBox(QWidget* parent) : QComboBox(parent) {
+    QStringList places{QDir::rootPath(), QDir::homePath()};
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+        const QString root = volume.rootPath();
+        if (volume.isValid() && volume.isReady() &&
+            (root.startsWith("/media/") || root.startsWith("/run/media/") || root.startsWith("/mnt/")))
+            places.append(root);
+    }
+    m_quiet = true;
+    for (const QString& place : places)
+        addItem(style()->standardIcon(QStyle::SP_DriveHDIcon), place, place);
+    setCurrentIndex(0);
+    m_quiet = false;
+    connect(this, &QComboBox::currentIndexChanged, this, [this] {
+        if (!m_quiet) fire(onChange);
+    });
+}
+
+void DriveListBox::setDrive(const QString& path) {
+    const QString place = existingFolder(path);
+    int index = findData(place);
+    if (index < 0) {
+        m_quiet = true;
+        addItem(style()->standardIcon(QStyle::SP_DriveHDIcon), place, place);
+        m_quiet = false;
+        index = count() - 1;
+    }
+    setCurrentIndex(index); // reports the change, inside this call
+}
+
+void DriveListBox::setBackColor(std::int64_t color) {
+    m_backColor = color;
+    setPaletteColor(this, QPalette::Base, color);
+}
+
+void DriveListBox::setForeColor(std::int64_t color) {
+    m_foreColor = color;
+    setPaletteColor(this, QPalette::Text, color);
 }
 
 } // namespace ovalis

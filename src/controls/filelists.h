@@ -62,6 +62,33 @@ private:
     QString m_pattern = "*.*";
 };
 
+// The drive list: on this system the places a folder tree starts from, the root folder, the home folder and
+// the mounted volumes under /media, /run/media and /mnt. Drive is the chosen place's path; Change is raised
+// inside every change of it, by the user or by setDrive, and not for the place already chosen. A path that is
+// not in the list is added to it.
+class DriveListBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit DriveListBox(QWidget* parent = nullptr);
+
+    QString Drive() const { return currentData().toString(); }
+    void setDrive(const QString& path);
+    int ListCount() const { return count(); }
+    QString List(int index) const { return itemData(index).toString(); }
+
+    std::int64_t BackColor() const { return m_backColor; }
+    void setBackColor(std::int64_t color);
+    std::int64_t ForeColor() const { return m_foreColor; }
+    void setForeColor(std::int64_t color);
+
+    Event onChange;
+
+private:
+    bool m_quiet = false;
+    std::int64_t m_backColor = 0x80000005;
+    std::int64_t m_foreColor = 0x80000008;
+};
+
 // Either separator in, '/' out, without a trailing separator; "Path not found" when the folder is not there.
 QString existingFolder(const QString& path);
 

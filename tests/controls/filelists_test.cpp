@@ -82,3 +82,18 @@ TEST(DirListBox, ChangeOnEveryNewPathAndTheFoldersAroundIt) {
     EXPECT_THROW(folders.setPath(pictures.path("nowhere")), ControlError);
     EXPECT_EQ(folders.Path(), pictures.path("slideshow"));
 }
+
+TEST(DriveListBox, StartsAtTheRootAndReportsEachNewPlace) {
+    Pictures pictures;
+    DriveListBox drives;
+    EXPECT_EQ(drives.Drive(), QDir::rootPath());
+    EXPECT_EQ(drives.List(1), QDir::homePath());
+    int changes = 0;
+    drives.onChange = [&] { ++changes; };
+    drives.setDrive(QDir::homePath());
+    drives.setDrive(QDir::homePath());
+    drives.setDrive(pictures.dir.path()); // not a place of its own yet: added
+    EXPECT_EQ(drives.Drive(), pictures.dir.path());
+    EXPECT_EQ(changes, 2);
+    EXPECT_THROW(drives.setDrive(pictures.path("nowhere")), ControlError);
+}
