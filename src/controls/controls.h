@@ -69,13 +69,11 @@ MouseArgs mouseArgs(const QMouseEvent* event);
 using Event = std::function<void()>;
 using MouseEvent = std::function<void(const MouseArgs&)>;
 
-// Raises an event when the window wired one (named apart from QWidget::raise).
-inline void fire(const Event& event) {
-    if (event) event();
-}
-inline void fire(const MouseEvent& event, const MouseArgs& args) {
-    if (event) event(args);
-}
+// Raises an event when the window wired one (named apart from QWidget::raise). An error that a handler lets
+// escape stops that handler only: it is logged and goes no further, neither into Qt's event loop (which
+// cannot carry it) nor to the code whose setting raised the event.
+void fire(const Event& event);
+void fire(const MouseEvent& event, const MouseArgs& args);
 
 // Places a control by the twips the window designs give.
 void placeTwips(QWidget* control, double left, double top, double width, double height);

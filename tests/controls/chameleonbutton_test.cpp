@@ -72,3 +72,16 @@ TEST(chameleonButton, HoverShowsBackOverAndLeavingRaisesMouseOutOnce) {
     EXPECT_EQ(outs, 1);
     EXPECT_FALSE(button.isHovered());
 }
+
+TEST(chameleonButton, AnErrorEscapingAHandlerEndsOnlyThatHandler) {
+    chameleonButton button("Load");
+    button.resize(60, 20);
+    int clicks = 0;
+    button.onClick = [&] {
+        ++clicks;
+        throw ControlError();
+    };
+    EXPECT_NO_THROW(click(&button, {10, 10}));
+    EXPECT_NO_THROW(click(&button, {10, 10}));
+    EXPECT_EQ(clicks, 2);
+}
