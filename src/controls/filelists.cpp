@@ -23,6 +23,12 @@ QStringList sortedByName(QStringList names) {
     });
     return names;
 }
+
+// The working folder, or the root when the working folder has been removed.
+QString startFolder() {
+    const QString current = QDir::currentPath();
+    return QFileInfo(current).isDir() ? current : QDir::rootPath();
+}
 } // namespace
 
 DirListBox::DirListBox(QWidget* parent) : QListWidget(parent) {
@@ -30,9 +36,14 @@ DirListBox::DirListBox(QWidget* parent) : QListWidget(parent) {
     connect(this, &QListWidget::itemSelectionChanged, this, [this] {
         if (!m_quiet) fire(onClick);
     });
-    connect(this, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem* item) { setPath(item->data(Qt::UserRole).toString()); });
-    setPath(QDir::currentPath());
+    connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+        try {
+            setPath(item->data(Qt::UserRole).toString());
+        } catch (const ControlError&) {
+            Refresh(); // the folder went away since the list was filled
+        }
+    });
+    setPath(startFolder());
 }
 
 void DirListBox::setPath(const QString& path) {
@@ -105,7 +116,7 @@ void DirListBox::setForeColor(std::int64_t color) {
 }
 
 FileListBox::FileListBox(QWidget* parent) : ListBox(parent) {
-    setPath(QDir::currentPath());
+    setPath(startFolder());
 }
 
 void FileListBox::setPath(const QString& path) {
