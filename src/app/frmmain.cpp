@@ -1,10 +1,875 @@
 #include "app/frmmain.h"
 
+#include "app/Formtips.h"
+#include "app/STARTUP.h"
+#include "app/forms.h"
+#include "app/programvalues.h"
+#include "app/soundpage.h"
+#include "app/statefiles.h"
+#include "appearance/Frmhotkeys.h"
+#include "appearance/frmDemo.h"
+#include "effects/frmeffects.h"
+#include "media/folderselect.h"
+#include "media/frmmainmp3.h"
+#include "media/frmremote2.h"
+#include "panels/background/frmback.h"
+#include "panels/bwaves/frmbackbw.h"
+#include "panels/custombackground/frmbackcustom.h"
+#include "panels/customrandom/Form33.h"
+#include "panels/customrandom/frmcustom.h"
+#include "panels/random/Form3.h"
+#include "panels/random/frmrandommain.h"
+#include "platform/errors.h"
+#include "platform/paths.h"
+#include "scheduler/Alarm.h"
+#include "scheduler/Timers.h"
+
+#include <QDir>
+#include <QMouseEvent>
+#include <QTime>
+
 namespace ovalis {
+
+namespace {
+
+void place(QWidget& control, QWidget& parent, int left, int top, int width, int height) {
+    control.setParent(&parent);
+    placeTwips(&control, left, top, width, height);
+}
+
+} // namespace
 
 frmmain::frmmain(Program& program) : Form(program) {
     setCaption(QStringLiteral("Sonmira Ovalis 6"));
-    resize(640, 480);
+    setWindowFlag(Qt::FramelessWindowHint, true);
+    resize(twipsToPixels(kWidthTwips), twipsToPixels(kHeightTwips));
+    setForwardKeyDowns(true);
+    buildControls();
+}
+
+frmmain::~frmmain() = default;
+
+void frmmain::buildControls() {
+    Picture1.setParent(this);
+    placeTwips(&Picture1, 120, 80, 10770, 8175);
+    Picture1.setAutoFillBackground(true);
+    Picture1.installEventFilter(this);
+    Picture1.setMouseTracking(true);
+    setMouseTracking(true);
+
+    // Title and the hide and exit buttons.
+    place(Label6, Picture1, 240, 120, 6000, 480);
+    Label6.setCaption(QStringLiteral("Sonmira Ovalis 6"));
+    Label6.setBackStyle(0);
+    QFont titleFont = Label6.font();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.6);
+    titleFont.setBold(true);
+    Label6.setFont(titleFont);
+    place(chameleonButton8, Picture1, 9840, 120, 375, 315);
+    chameleonButton8.setCaption(QStringLiteral("\u25BC"));
+    chameleonButton8.setToolTip(QStringLiteral("Hide"));
+    place(xpbs25, Picture1, 10260, 120, 375, 315);
+    xpbs25.setCaption(QStringLiteral("X"));
+    xpbs25.setToolTip(QStringLiteral("Exit"));
+
+    // Page switches.
+    struct Nav {
+        chameleonButton& button;
+        const char* caption;
+    };
+    const Nav nav[] = {{xpbs6, "Background 1"},     {chameleonButton19, "Background 2"},
+                       {xpbs200, "Custom Background"}, {xpbs37, "Random Sounds"},
+                       {chameleonButton11, "Custom Random"}, {xpbs22, "Brainwaves"},
+                       {chameleonButton23, "Switch To Controller"}};
+    int left = 240;
+    for (const Nav& n : nav) {
+        place(n.button, Picture1, left, 720, 1395, 375);
+        n.button.setCaption(QString::fromLatin1(n.caption));
+        left += 1475;
+    }
+
+    // Status displays, each under its caption.
+    place(Picture8, Picture1, 240, 1260, 6600, 3120);
+    Picture8.setAutoFillBackground(true);
+    struct Display {
+        LCD& lcd;
+        const char* line3;
+        const char* line4;
+        int left, top;
+    };
+    const Display displays[] = {
+        {LCD1, "Scenario", "Status", 120, 120},   {LCD2, "Time", "Alarm", 3360, 120},
+        {LCD3, "Scheduler", "Interval", 120, 1080}, {LCD4, "Random C", "Random R", 3360, 1080},
+        {LCD6, "Equalizer", "Reverb", 120, 2040},  {LCD7, "Last played", "Bank", 3360, 2040},
+    };
+    for (const Display& d : displays) {
+        place(d.lcd, Picture8, d.left + 1080, d.top, 2040, 840);
+        d.lcd.setLcdrow(4);
+        d.lcd.setLcdcol(21);
+        d.lcd.setShownRows(3, 4);
+        auto* caption3 = new Label(QString::fromLatin1(d.line3), &Picture8);
+        placeTwips(caption3, d.left, d.top + 60, 1020, 300);
+        auto* caption4 = new Label(QString::fromLatin1(d.line4), &Picture8);
+        placeTwips(caption4, d.left, d.top + 460, 1020, 300);
+        for (Label* c : {caption3, caption4}) {
+            c->setBackStyle(0);
+            c->setObjectName(QStringLiteral("lcdCaption"));
+        }
+    }
+    place(LCD8, Picture1, 240, 4440, 3120, 840);
+    LCD8.setLcdrow(4);
+    LCD8.setLcdcol(21);
+    LCD8.setShownRows(3, 4);
+
+    // Volume sliders from top to bottom, each under nothing but its caption.
+    struct SliderRow {
+        ucSlider& slider;
+        Label& caption;
+        const char* text;
+    };
+    const SliderRow sliders[] = {{ucSlider3, Label1, "Master"}, {ucSlider2, Label3, "Backgr"},
+                                 {ucSlider1, Label2, "Rand"},   {ucSlider5, Label12, "Bwave"},
+                                 {ucSlider4, Label5, "CD"},     {hscroll2, Label4, "MP3"}};
+    int top = 1320;
+    for (const SliderRow& row : sliders) {
+        place(row.caption, Picture1, 7080, top, 900, 255);
+        row.caption.setCaption(QString::fromLatin1(row.text));
+        row.caption.setBackStyle(0);
+        place(row.slider, Picture1, 8040, top, 1575, 255);
+        top += 300;
+    }
+    ucSlider3.setMin(1);
+    ucSlider2.setMin(1);
+    ucSlider1.setMin(1);
+    ucSlider5.setMin(1);
+    ucSlider4.setValue(0);
+    hscroll2.setMax(5000);
+    hscroll2.setValue(2500);
+    ucSlider1.onChange = [this] { ucSlider1_Change(); };
+    ucSlider2.onChange = [this] { ucSlider2_Change(); };
+    ucSlider3.onChange = [this] { ucSlider3_Change(); };
+    ucSlider4.onChange = [this] { ucSlider4_Change(); };
+    ucSlider5.onChange = [this] { ucSlider5_Change(); };
+    hscroll2.onChange = [this] { hscroll2_Change(); };
+
+    // Scenario list and its commands.
+    place(combobox1, Picture1, 7080, 3240, 3450, 2040);
+    const Nav scenario[] = {{chameleonButton9, "Random"},  {chameleonButton4, "Load"},
+                            {chameleonButton2, "Previous"}, {chameleonButton3, "Save As"},
+                            {chameleonButton15, "Save"},   {chameleonButton10, "Delete"}};
+    for (int i = 0; i < 6; ++i) {
+        place(scenario[i].button, Picture1, 7080 + (i % 3) * 1170, 5340 + (i / 3) * 420, 1110, 375);
+        scenario[i].button.setCaption(QString::fromLatin1(scenario[i].caption));
+    }
+    chameleonButton9.onClick = [this] { chameleonButton9_Click(); };
+    chameleonButton4.onClick = [this] { chameleonButton4_Click(); };
+    combobox1.onDblClick = [this] { doload(combobox1.Text()); };
+
+    // Presets: two rows of seven buttons with the preset display beside.
+    place(Frame1, Picture1, 3480, 4440, 7050, 1380);
+    place(Frame2, Frame1, 0, 0, 7050, 900);
+    for (int i = 0; i < 14; ++i) {
+        place(cmdpreset[std::size_t(i)], Frame2, 60 + (i % 7) * 1000, 60 + (i / 7) * 420, 940, 375);
+        cmdpreset[std::size_t(i)].setCaption(QString::number(i + 1));
+        cmdpreset[std::size_t(i)].onClick = [this, i] { cmdpreset_Click(i); };
+        place(Label300[std::size_t(i)], Picture1, 0, 0, 0, 0);
+        Label300[std::size_t(i)].hide();
+        Label300[std::size_t(i)].setText(QStringLiteral("Currently Unassigned"));
+        Label300[std::size_t(i)].onChange = [this, i] { Label300_Change(i); };
+    }
+    place(Picture7, Frame1, 0, 960, 5850, 420);
+    place(LCD5, Picture7, 0, 0, 5850, 420);
+    LCD5.setLcdrow(3);
+    LCD5.setLcdcol(32);
+    LCD5.setShownRows(3, 3);
+    place(xpbs24, Frame1, 5940, 960, 1110, 375);
+    xpbs24.setCaption(QStringLiteral("Assign"));
+    xpbs24.setToolTip(QStringLiteral("Assign a saved scenario to a preset button"));
+
+    // Scenario information: notes.
+    place(Picture13, Picture1, 240, 5400, 6600, 1560);
+    place(Label8, Picture13, 60, 0, 3000, 300);
+    Label8.setCaption(QStringLiteral("Scenario Information"));
+    Label8.setBackStyle(0);
+    place(Text7, Picture13, 60, 300, 6480, 1200);
+
+    // The command row.
+    const Nav commands[] = {
+        {chameleonButton20, "Master Stop"}, {xpbs15, "Slideshow "}, {chameleonButton16, "Background"},
+        {xpbs23, "Panoramic"},              {chameleonButton18, ">>"}, {chameleonButton17, "Sel"},
+        {xpbs2, "CD"},                      {xpbs8, "MP3"},         {picturebutton3, "Rec"},
+        {chameleonButton22, "Info"},        {xpbs28, "Alarm On"},   {chameleonButton5, "..."},
+        {chameleonbutton1, "Options"},      {chameleonButton12, "Identify"}, {chameleonButton6, "Colors"},
+        {xpbs10, "Schedule"},               {xpbs13, "FX"},
+    };
+    left = 240;
+    top = 7080;
+    for (const Nav& n : commands) {
+        if (left + 1110 > 10650) {
+            left = 240;
+            top += 420;
+        }
+        place(n.button, Picture1, left, top, 1110, 375);
+        n.button.setCaption(QString::fromLatin1(n.caption));
+        left += 1170;
+    }
+    place(xpbs27, Picture1, xpbs28.x() * kTwipsPerPixel, xpbs28.y() * kTwipsPerPixel, 1110, 375);
+    xpbs27.setCaption(QStringLiteral("Alarm Off"));
+    xpbs27.hide();
+    chameleonButton22.setCheckBoxBehaviour(true);
+
+    xpbs6.onClick = [this] { xpbs6_Click(); };
+    chameleonButton19.onClick = [this] { chameleonButton19_Click(); };
+    xpbs200.onClick = [this] { xpbs200_Click(); };
+    xpbs37.onClick = [this] { xpbs37_Click(); };
+    chameleonButton11.onClick = [this] { chameleonButton11_Click(); };
+    xpbs22.onClick = [this] { xpbs22_Click(); };
+    chameleonButton23.onClick = [this] { chameleonButton23_Click(); };
+    chameleonButton8.onClick = [this] { chameleonButton8_Click(); };
+    xpbs27.onClick = [this] { xpbs27_Click(); };
+    xpbs28.onClick = [this] { xpbs28_Click(); };
+    xpbs25.onClick = [this] { xpbs25_Click(); };
+
+    // Hidden carriers and routines.
+    for (QWidget* hidden : std::initializer_list<QWidget*>{&Label23, &Label24, &Text4, &Text5, &Text1, &Text3,
+                                                           &Command1, &Command3, &Command4}) {
+        hidden->setParent(&Picture1);
+        hidden->hide();
+    }
+    Label23.setText(QStringLiteral("Default"));
+    Label24.setText(QStringLiteral("Default.jpg"));
+    Label23.onChange = [this] { Label23_Change(); };
+    Label24.onChange = [this] { Label24_Change(); };
+    Text4.onChange = [this] { Text4_Change(); };
+    Text5.onChange = [this] { Text5_Change(); };
+    Command1.onClick = [this] { Command1_Click(); };
+    Command3.onClick = [this] { Command3_Click(); };
+    Command4.onClick = [this] { Command4_Click(); };
+
+    // Timers.
+    Timer1001.setInterval(5000);
+    Timer1001.onTimer = [this] { Timer1001_Timer(); };
+    Timer2.setInterval(1000);
+    Timer2.onTimer = [this] { Timer2_Timer(); };
+    Timer4.setEnabled(false);
+    Timer4.setInterval(2000);
+    Timer4.onTimer = [this] { Timer4_Timer(); };
+    Timerflash.setEnabled(false);
+    Timerflash.setInterval(600);
+    timerautorandomlcdupdate.setEnabled(false);
+    timerautorandomlcdupdate.setInterval(3000);
+    timerautorandomlcdupdate.onTimer = [this] { timerautorandomlcdupdate_Timer(); };
+    Timercustomlcdupdate.setEnabled(false);
+    Timercustomlcdupdate.setInterval(3000);
+    Timercustomlcdupdate.onTimer = [this] { Timercustomlcdupdate_Timer(); };
+
+    // The tray menu.
+    mute = mnutray.addAction(QStringLiteral("Mute"));
+    mute->setCheckable(true);
+    connect(mute, &QAction::triggered, this, [this] {
+        // The menu flips the mark itself; the mute decides it.
+        mute->setChecked(!mute->isChecked());
+        mute_Click();
+    });
+}
+
+// ---- Start-up ------------------------------------------------------------
+
+void frmmain::Form_Load() {
+    Program& p = program();
+    ProgramValues& v = values(p);
+    Forms f(p);
+    SoundLibrary& sound = p.sound();
+    const QString mainTmp = p.path(QStringLiteral("main.tmp"));
+    const QString main2Tmp = p.path(QStringLiteral("main2.tmp"));
+
+    // 1. The sound library on the driver chosen at the last exit.
+    sound.SetBufferSize(100);
+    if (FileExists(mainTmp)) {
+        if (const auto driver = MainStateFile::read(mainTmp).SoundDriverIndex) v.SoundDriverIndex = *driver;
+    }
+    sound.SetDriver(v.SoundDriverIndex);
+    sound.Init(44100, 32, FSOUND_INIT_ENABLESYSTEMCHANNELFX);
+
+    // 3. The default colour scheme.
+    const std::pair<int, const char*> defaults[] = {
+        {7, "16777215"}, {13, "0"},       {5, "16777215"},  {8, "16744576"}, {14, "16761024"}, {15, "4194304"},
+        {11, "33023"},   {6, "5592405"}, {12, "16777215"}, {10, "0"},        {9, "333333"}};
+    for (const auto& [role, text] : defaults) v.SchemeColours[std::size_t(role)] = QString::fromLatin1(text);
+
+    // 4. The scheduler and the visual mode start as they are designed.
+    LCD3.write(QStringLiteral("Disabled"), 3);
+    LCD8.write(QStringLiteral("Default"), 3);
+    LCD8.write(QStringLiteral("Default"), 4);
+
+    // 5 to 7. The menus' picture.
+    v.MenuPictureOn = true;
+    v.MenuPicture = Image1;
+
+    // 8, 9. The alarm starts off.
+    resumeNext([&] { xpbs27_Click(); });
+    v.AlarmArmed = 0;
+
+    // 10, 11.
+    v.MainFolderPath = p.folder();
+    if (!v.MainFolderPath.endsWith(u'/')) v.MainFolderPath += u'/';
+    fillscenariolist(v.MainFolderPath + QStringLiteral("config/scenarios"));
+
+    // 12. main.tmp: the alarm and the two thresholds; its absence is a first start.
+    const bool firstStart = !FileExists(mainTmp);
+    if (!firstStart) {
+        const MainStateFile state = MainStateFile::read(mainTmp);
+        if (state.AlarmEnabled) v.AlarmEnabled = *state.AlarmEnabled;
+        if (state.Form3Threshold) resumeNext([&] { f.Form3().ucSlider1.setValue(*state.Form3Threshold); });
+        if (state.Form33Threshold) resumeNext([&] { f.Form33().ucSlider1.setValue(*state.Form33Threshold); });
+    } else {
+        Timer4.setEnabled(true);
+    }
+
+    // 13. main2.tmp: sliders, presets, colours, auto-randomize.
+    if (FileExists(main2Tmp)) {
+        const Main2StateFile state = Main2StateFile::read(main2Tmp);
+        if (state.customAuto) resumeNext([&] { f.frmcustom().chameleonButton60.setValue(*state.customAuto); });
+        if (state.randomAuto)
+            for (int bank = 1; bank <= 4; ++bank)
+                resumeNext([&] { f.randomBank(bank).chameleonButton31.setValue(*state.randomAuto); });
+        const int order[] = {27, 26, 24, 25, 18, 19, 22, 20, 21, 23};
+        for (int field : order) {
+            const std::size_t i = std::size_t(field - 18);
+            if (state.schemeColours[i])
+                v.SchemeColours[std::size_t(Main2StateFile::kSchemeRoles[i])] = *state.schemeColours[i];
+        }
+        if (state.ucSlider2) ucSlider2.setValue(*state.ucSlider2);
+        if (state.ucSlider1) ucSlider1.setValue(*state.ucSlider1);
+        if (state.hscroll2) hscroll2.setValue(*state.hscroll2);
+        if (state.ucSlider4) ucSlider4.setValue(*state.ucSlider4);
+        for (std::size_t i = 0; i < state.presets.size(); ++i)
+            if (state.presets[i]) Label300[i].setCaption(*state.presets[i]);
+        if (state.remoteFolder) PreviousRemoteFolder = *state.remoteFolder;
+        if (state.remoteVideo) PreviousRemoteVideo = *state.remoteVideo;
+        resumeNext([&] {
+            frmcustom& custom = f.frmcustom();
+            if (custom.chameleonButton60.Value()) {
+                custom.timerautorandom.setEnabled(true);
+                int interval = 0;
+                if (periodInterval(f.Form33().Combo1.Text(), interval)) custom.timerautorandom.setInterval(interval);
+            }
+            frmrandommain& bank1 = f.frmrandommain();
+            if (bank1.chameleonButton31.Value()) {
+                bank1.timerautorandom.setEnabled(true);
+                int interval = 0;
+                if (periodInterval(f.Form3().Combo1.Text(), interval)) bank1.timerautorandom.setInterval(interval);
+            }
+        });
+    }
+
+    // 14. Assigned presets in the active colour.
+    for (std::size_t i = 0; i < cmdpreset.size(); ++i)
+        if (Label300[i].Caption() != QLatin1String("Currently Unassigned"))
+            cmdpreset[i].setBackColor(v.schemeColour(11));
+
+    // 15 to 19.
+    resumeNext([&] { buildscenariomenu(); });
+    LCD1.write(QStringLiteral("Not Specified"), 3);
+    resumeNext([&] { Command1_Click(); });
+    resumeNext([&] { f.folderselect().Dir1_Change(); });
+    resumeNext([&] { f.frmremote2().Label15.setCaption(QStringLiteral("Scn: Not Specified")); });
+
+    // 20. The colour scheme through the colour-scheme window, which loads,
+    // hidden, every window that takes it.
+    resumeNext([&] { f.frmDemo().chameleonButton4_Click(); });
+
+    // 21, 22.
+    resumeNext([&] { checklcd(); });
+    if (f.isLoaded(QStringLiteral("STARTUP"))) f.STARTUP().Hide();
+
+    // 23 to 25. The sliders to their copies.
+    resumeNext([&] { ucSlider2_Scroll(); });
+    resumeNext([&] { ucSlider3_Scroll(); });
+    resumeNext([&] { ucSlider4_Scroll(); });
+    resumeNext([&] { ucSlider5_Scroll(); });
+    if (firstStart) Timer4.setEnabled(true);
+    resumeNext([&] { HScroll2_Scroll(); });
+
+    // 26, 27.
+    LCD5.write(QStringLiteral("No preset selected"), 3);
+
+    // 28, 29.
+    resumeNext([&] { f.Timers(); });
+    resumeNext([&] { f.frmeffects(); });
+    if (v.AlarmEnabled == QLatin1String("True")) resumeNext([&] { xpbs28_Click(); });
+}
+
+void frmmain::Form_Unload(int& Cancel) {
+    (void)Cancel;
+}
+
+void frmmain::Form_Activate() {
+    values(program()).MainPageShowing = 2;
+    unsetCursor();
+    setWindowState(Qt::WindowNoState);
+    show();
+}
+
+void frmmain::Form_KeyDown(int& KeyCode, int& Shift) {
+    (void)KeyCode;
+    (void)Shift;
+}
+
+// ---- Pages ---------------------------------------------------------------
+
+std::vector<SoundPage*> frmmain::pages() {
+    Forms f(program());
+    return {&f.frmback(),         &f.frmback2(),         &f.frmbackbw(),          &f.frmrandommain(),
+            &f.frmbackcustom(),   &f.frmcustom(),        &f.frmrandommain2(),     &f.frmrandommain3(),
+            &f.frmrandommain4()};
+}
+
+void frmmain::showPage(SoundPage& page, const std::vector<Form*>& hideBefore, const std::vector<Form*>& hideAfter) {
+    page.Move(Left(), Top());
+    for (Form* form : hideBefore) form->Hide();
+    page.Show();
+    for (Form* form : hideAfter) form->Hide();
+}
+
+void frmmain::xpbs6_Click() {
+    Forms f(program());
+    showPage(f.frmback(), {},
+             {this, &f.frmback2(), &f.frmbackbw(), &f.frmcustom(), &f.frmbackcustom(), &f.frmrandommain(),
+              &f.frmrandommain2(), &f.frmrandommain3(), &f.frmrandommain4()});
+}
+
+void frmmain::chameleonButton19_Click() {
+    Forms f(program());
+    showPage(f.frmback2(), {},
+             {&f.frmback(), &f.frmbackbw(), &f.frmcustom(), &f.frmbackcustom(), &f.frmrandommain(),
+              &f.frmrandommain2(), &f.frmrandommain3(), &f.frmrandommain4(), this});
+}
+
+void frmmain::xpbs200_Click() {
+    Forms f(program());
+    showPage(f.frmbackcustom(), {},
+             {&f.frmrandommain(), &f.frmback(), &f.frmbackbw(), &f.frmback2(), &f.frmcustom(),
+              &f.frmrandommain2(), &f.frmrandommain3(), &f.frmrandommain4(), this});
+}
+
+void frmmain::xpbs37_Click() {
+    Forms f(program());
+    showPage(f.frmrandommain(), {},
+             {&f.frmback(), &f.frmbackbw(), &f.frmback2(), &f.frmcustom(), &f.frmbackcustom(),
+              &f.frmrandommain2(), &f.frmrandommain3(), &f.frmrandommain4(), this});
+}
+
+void frmmain::chameleonButton11_Click() {
+    Forms f(program());
+    showPage(f.frmcustom(), {},
+             {&f.frmrandommain(), &f.frmback(), &f.frmbackbw(), &f.frmback2(), &f.frmrandommain2(),
+              &f.frmrandommain3(), &f.frmrandommain4(), &f.frmbackcustom(), this});
+}
+
+void frmmain::xpbs22_Click() {
+    Forms f(program());
+    showPage(f.frmbackbw(), {},
+             {&f.frmrandommain(), &f.frmback(), &f.frmback2(), &f.frmrandommain2(), &f.frmrandommain3(),
+              &f.frmrandommain4(), &f.frmcustom(), &f.frmbackcustom(), this});
+}
+
+void frmmain::randombank1() {
+    Forms f(program());
+    showPage(f.frmrandommain(),
+             {this, &f.frmback(), &f.frmback2(), &f.frmbackbw(), &f.frmcustom(), &f.frmbackcustom()},
+             {&f.frmrandommain2(), &f.frmrandommain3(), &f.frmrandommain4()});
+}
+
+void frmmain::randombank2() {
+    Forms f(program());
+    showPage(f.frmrandommain2(), {},
+             {this, &f.frmback(), &f.frmback2(), &f.frmbackbw(), &f.frmrandommain3(), &f.frmrandommain4(),
+              &f.frmcustom(), &f.frmbackcustom(), &f.frmrandommain()});
+}
+
+void frmmain::randombank3() {
+    Forms f(program());
+    showPage(f.frmrandommain3(), {},
+             {this, &f.frmback(), &f.frmback2(), &f.frmbackbw(), &f.frmrandommain4(), &f.frmcustom(),
+              &f.frmbackcustom(), &f.frmrandommain(), &f.frmrandommain2()});
+}
+
+void frmmain::randombank4() {
+    Forms f(program());
+    showPage(f.frmrandommain4(), {},
+             {this, &f.frmback(), &f.frmback2(), &f.frmbackbw(), &f.frmcustom(), &f.frmbackcustom(),
+              &f.frmrandommain(), &f.frmrandommain2(), &f.frmrandommain3()});
+}
+
+void frmmain::chameleonButton23_Click() {
+    Forms f(program());
+    for (Form* form : std::initializer_list<Form*>{&f.frmback(), &f.frmbackbw(), &f.frmbackcustom(),
+                                                   &f.frmrandommain(), &f.frmrandommain2(), &f.frmrandommain3(),
+                                                   &f.frmrandommain4(), &f.frmback2(), &f.frmcustom(), this})
+        form->Hide();
+    f.frmremote2().Show();
+}
+
+void frmmain::chameleonButton8_Click() {
+    Hide();
+}
+
+void frmmain::Form_MouseDown(const MouseArgs& args) {
+    m_x0 = args.X;
+    m_y0 = args.Y;
+}
+
+void frmmain::Form_MouseMove(const MouseArgs& args) {
+    unsetCursor();
+    if (args.Button == 1) moveByDrag(args);
+}
+
+void frmmain::Picture1_MouseDown(const MouseArgs& args) {
+    Form_MouseDown(args);
+}
+
+void frmmain::Picture1_MouseMove(const MouseArgs& args) {
+    unsetCursor();
+    if (args.Button != 1) return;
+    moveByDrag(args);
+    Forms f(program());
+    for (Form* page : std::initializer_list<Form*>{&f.frmback(), &f.frmrandommain(), &f.frmbackcustom(),
+                                                   &f.frmcustom(), &f.frmbackbw()})
+        page->Hide();
+}
+
+void frmmain::Picture1_MouseUp(const MouseArgs& args) {
+    if (args.Button == 1) moveByDrag(args);
+}
+
+void frmmain::moveByDrag(const MouseArgs& args) {
+    Move(Left() + args.X - m_x0, Top() + args.Y - m_y0);
+}
+
+void frmmain::mousePressEvent(QMouseEvent* event) {
+    Form_MouseDown(mouseArgs(event));
+}
+
+void frmmain::mouseMoveEvent(QMouseEvent* event) {
+    Form_MouseMove(mouseArgs(event));
+}
+
+bool frmmain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &Picture1) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: Picture1_MouseDown(mouseArgs(static_cast<QMouseEvent*>(event))); break;
+        case QEvent::MouseMove: Picture1_MouseMove(mouseArgs(static_cast<QMouseEvent*>(event))); break;
+        case QEvent::MouseButtonRelease: {
+            // The button that went up counts as held, as the release reports it.
+            MouseArgs args = mouseArgs(static_cast<QMouseEvent*>(event));
+            args.Button = int(static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) | args.Button;
+            Picture1_MouseUp(args);
+            break;
+        }
+        default: break;
+        }
+    }
+    return Form::eventFilter(watched, event);
+}
+
+// ---- Sliders and mirrors ---------------------------------------------------
+
+void frmmain::ucSlider1_Change() {
+    Forms f(program());
+    const auto v = [this] { return ucSlider1.value(); };
+    f.frmback().ucSlider41.setValue(v());
+    f.frmback2().ucSlider41.setValue(v());
+    f.frmbackbw().ucSlider19.setValue(v());
+    f.frmremote2().ucSlider3.setValue(v());
+    f.frmrandommain().maxvol.setValue(v());
+    f.frmbackcustom().ucSlider41.setValue(v());
+    f.frmcustom().maxvol.setValue(v());
+    f.frmrandommain2().maxvol.setValue(v());
+    f.frmrandommain3().maxvol.setValue(v());
+    f.frmrandommain4().maxvol.setValue(v());
+}
+
+void frmmain::ucSlider2_Change() {
+    Forms f(program());
+    const auto v = [this] { return ucSlider2.value(); };
+    f.frmback().maxvol.setValue(v());
+    f.frmback2().maxvol.setValue(v());
+    f.frmbackbw().ucSlider41.setValue(v());
+    f.frmremote2().ucSlider2.setValue(v());
+    f.frmrandommain().ucSlider41.setValue(v());
+    f.frmbackcustom().maxvol.setValue(v());
+    f.frmcustom().ucSlider41.setValue(v());
+    f.frmrandommain2().ucSlider41.setValue(v());
+    f.frmrandommain3().ucSlider41.setValue(v());
+    f.frmrandommain4().ucSlider41.setValue(v());
+}
+
+void frmmain::ucSlider3_Change() {
+    // Leaving the mute's zero gives the user's floor of 1 back.
+    if (ucSlider3.value() >= 1 && ucSlider3.min() < 1) setMasterFloor(1);
+    Forms f(program());
+    const auto v = [this] { return ucSlider3.value(); };
+    f.frmback().ucSlider20.setValue(v());
+    f.frmback2().ucSlider20.setValue(v());
+    f.frmbackbw().ucSlider20.setValue(v());
+    f.frmremote2().ucSlider4.setValue(v());
+    f.frmrandommain().ucSlider20.setValue(v());
+    f.frmrandommain().maxvol_Change();
+    f.frmcustom().maxvol_Change();
+    f.frmbackcustom().ucSlider20.setValue(v());
+    f.frmcustom().ucSlider20.setValue(v());
+    f.frmmainmp3().hscroll1_Scroll();
+    f.frmrandommain2().ucSlider20.setValue(v());
+    f.frmrandommain2().maxvol_Change();
+    f.frmrandommain3().ucSlider20.setValue(v());
+    f.frmrandommain3().maxvol_Change();
+    f.frmrandommain4().ucSlider20.setValue(v());
+    f.frmrandommain4().maxvol_Change();
+}
+
+void frmmain::ucSlider4_Change() {
+    Forms f(program());
+    const auto v = [this] { return ucSlider4.value(); };
+    f.frmback().hscroll51.setValue(v());
+    f.frmback2().hscroll51.setValue(v());
+    f.frmbackbw().hscroll51.setValue(v());
+    f.frmremote2().ctlscrollbar1.setValue(v());
+    f.frmrandommain().hscroll51.setValue(v());
+    f.frmbackcustom().hscroll51.setValue(v());
+    f.frmcustom().hscroll51.setValue(v());
+    f.frmrandommain2().hscroll51.setValue(v());
+    f.frmrandommain3().hscroll51.setValue(v());
+    f.frmrandommain4().hscroll51.setValue(v());
+}
+
+void frmmain::ucSlider5_Change() {
+    Forms f(program());
+    const auto v = [this] { return ucSlider5.value(); };
+    f.frmback().ucSlider19.setValue(v());
+    f.frmback2().ucSlider19.setValue(v());
+    f.frmbackbw().maxvol.setValue(v());
+    f.frmremote2().ucSlider1.setValue(v());
+    f.frmrandommain().ucSlider19.setValue(v());
+    f.frmbackcustom().ucSlider19.setValue(v());
+    f.frmcustom().ucSlider19.setValue(v());
+    f.frmrandommain2().ucSlider19.setValue(v());
+    f.frmrandommain3().ucSlider19.setValue(v());
+    f.frmrandommain4().ucSlider19.setValue(v());
+}
+
+void frmmain::hscroll2_Change() {
+    Forms f(program());
+    const auto v = [this] { return hscroll2.value(); };
+    f.frmback().ucSlider40.setValue(v());
+    f.frmback2().ucSlider40.setValue(v());
+    f.frmbackbw().ucSlider40.setValue(v());
+    f.frmremote2().ctlscrollbar2.setValue(v());
+    f.frmrandommain().ucSlider40.setValue(v());
+    f.frmmainmp3().hscroll1.setValue(v());
+    f.frmbackcustom().ucSlider40.setValue(v());
+    f.frmcustom().ucSlider40.setValue(v());
+    f.frmrandommain2().ucSlider40.setValue(v());
+    f.frmrandommain3().ucSlider40.setValue(v());
+    f.frmrandommain4().ucSlider40.setValue(v());
+}
+
+// The master slider and its copies hold 1 at least, for the user; only the
+// mute takes them to 0, so that muted is silent.
+void frmmain::setMasterFloor(int floor) {
+    ucSlider3.setMin(floor);
+    Forms f(program());
+    for (SoundPage* page : pages()) page->ucSlider20.setMin(floor);
+    f.frmremote2().ucSlider4.setMin(floor);
+}
+
+bool frmmain::muted() const {
+    return mute && mute->isChecked();
+}
+
+void frmmain::mute_Click() {
+    if (!muted()) {
+        m_mutedMaster = qint16(ucSlider3.value());
+        setMasterFloor(0);
+        ucSlider3.setValue(0);
+        mute->setChecked(true);
+    } else {
+        ucSlider3.setValue(m_mutedMaster);
+        mute->setChecked(false);
+    }
+}
+
+// ---- Scenarios -----------------------------------------------------------
+
+void frmmain::doload(const QString& name) {
+    (void)name;
+}
+
+void frmmain::chameleonButton9_Click() {}
+
+void frmmain::chameleonButton4_Click() {
+    doload(combobox1.Text());
+}
+
+void frmmain::cmdpreset_Click(int Index) {
+    (void)Index;
+}
+
+void frmmain::fillscenariolist(const QString& folder) {
+    File1 = QDir(resolvePath(folder)).entryList({QStringLiteral("*.snl")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    combobox1.Clear();
+    for (const QString& file : File1) combobox1.AddItem(file.left(file.size() - 4));
+}
+
+void frmmain::buildscenariomenu() {}
+
+// ---- Status displays -------------------------------------------------------
+
+void frmmain::checklcd() {
+    Forms f(program());
+    if (!f.frmrandommain().chameleonButton31.Value())
+        LCD4.write(QStringLiteral("Disabled"), 4);
+    else
+        LCD4.write(QStringLiteral("Enabled - ") + f.Form3().Combo1.Text() + QStringLiteral("mins"), 4);
+    if (!f.frmcustom().chameleonButton60.Value())
+        LCD4.write(QStringLiteral("Disabled"), 3);
+    else
+        LCD4.write(QStringLiteral("Enabled - ") + f.Form33().Combo1.Text() + QStringLiteral("mins"), 3);
+}
+
+void frmmain::loadlcd1() {
+    LCD3.write(forms(program()).Timers().Combo1.Text(), 4);
+}
+
+void frmmain::loadlcd3() {
+    LCD1.write(QStringLiteral("Auto Change In Progress..."), 4);
+}
+
+void frmmain::loadlcd6() {
+    LCD6.write(QStringLiteral("Auto Changing...."), 3);
+}
+
+void frmmain::Command1_Click() {}
+
+void frmmain::Command3_Click() {
+    Timers& t = forms(program()).Timers();
+    if (t.Optionex1.isChecked()) {
+        LCD3.write(QStringLiteral("Disabled"), 3);
+        LCD3.write(QStringLiteral("N/A"), 4);
+    }
+    if (t.Optionex2.isChecked()) {
+        LCD3.write(QStringLiteral("Enabled"), 3);
+        LCD3.write(QStringLiteral("N/A"), 4);
+    }
+    if (t.Optionex3.isChecked()) {
+        LCD3.write(QStringLiteral("Enabled"), 3);
+        LCD3.write(t.Combo1.Text(), 4);
+    }
+}
+
+void frmmain::Command4_Click() {
+    const ProgramValues& v = values(program());
+    const int interval = v.SchedulerIntervalMinutes;
+    const int count = v.SchedulerMinuteCount;
+    const QString left = QString::number(interval - count);
+    Label& remote = forms(program()).frmremote2().Label16;
+    LCD3.write(QStringLiteral("Enabled"), 3);
+    if (interval <= 60) {
+        LCD3.write(left + QStringLiteral(" mins"), 4);
+        remote.setCaption(QStringLiteral("Scheduler: On - Next: ") + left + QStringLiteral("mins"));
+    }
+    if (interval > 60) {
+        LCD3.write(QStringLiteral("> 1Hr"), 4);
+        remote.setCaption(QStringLiteral("Scheduler: On - Next: > 1Hr"));
+    }
+    if (interval >= 60 && count >= interval - 60) {
+        LCD3.write(left + QStringLiteral(" mins"), 4);
+        remote.setCaption(QStringLiteral("Scheduler: On - ") + left + QStringLiteral("mins"));
+    }
+}
+
+void frmmain::Text4_Change() {
+    LCD7.write(Text4.Text(), 3);
+}
+
+void frmmain::Text5_Change() {
+    LCD7.write(Text5.Text(), 4);
+}
+
+void frmmain::Label23_Change() {
+    LCD8.write(Label23.Caption(), 3);
+    forms(program()).frmremote2().Label18.setCaption(u' ' + Label23.Caption());
+}
+
+void frmmain::Label24_Change() {
+    if (Label24.Caption().isEmpty()) {
+        Label24.setCaption(QStringLiteral("Default.jpg"));
+        return; // the nested change has shown it
+    }
+    QString name = Label24.Caption();
+    name.replace(QStringLiteral(".jpg"), QString());
+    name.replace(QStringLiteral(".bmp"), QString());
+    name.replace(QStringLiteral(".jpeg"), QString());
+    LCD8.write(name, 4);
+    forms(program()).frmremote2().Label19.setCaption(u' ' + name);
+}
+
+void frmmain::Label300_Change(int Index) {
+    if (Label300[std::size_t(Index)].Caption() == QLatin1String("Currently Unassigned")) return;
+    const std::int64_t active = values(program()).schemeColour(11);
+    cmdpreset[std::size_t(Index)].setBackColor(active);
+    forms(program()).frmremote2().chameleonButton31[std::size_t(Index)].setBackColor(active);
+}
+
+void frmmain::Timer2_Timer() {
+    LCD2.write(program().clock().now().time().toString(QStringLiteral("HH:mm:ss")), 3);
+}
+
+void frmmain::Timer1001_Timer() {
+    LCD1.write(QString(), 4);
+}
+
+void frmmain::Timer4_Timer() {
+    forms(program()).Formtips().Show();
+    Timer4.setEnabled(false);
+}
+
+void frmmain::timerautorandomlcdupdate_Timer() {
+    timerautorandomlcdupdate.setEnabled(false);
+    checklcd();
+}
+
+void frmmain::Timercustomlcdupdate_Timer() {
+    Timercustomlcdupdate.setEnabled(false);
+    checklcd();
+}
+
+// ---- Visual mode, players, alarm, exit ------------------------------------
+
+void frmmain::XpBs15_Click() {}
+void frmmain::XpBs23_Click() {}
+void frmmain::XpBs2_Click() {}
+void frmmain::XpBs8_Click() {}
+
+void frmmain::xpbs27_Click() {
+    // Alarm off.
+    Forms f(program());
+    values(program()).AlarmEnabled = QStringLiteral("False");
+    LCD2.write(QStringLiteral("Disabled "), 4);
+    f.frmremote2().Label5.setCaption(QStringLiteral("Alarm:Off"));
+    f.Alarm().chameleonbutton1.setEnabled(false);
+    ShowAlarmStatus(program());
+}
+
+void frmmain::xpbs28_Click() {
+    // Alarm on.
+    values(program()).AlarmEnabled = QStringLiteral("True");
+    values(program()).AlarmArmed = 1;
+    ShowAlarmStatus(program());
+}
+
+void frmmain::xpbs25_Click() {
+    program().registry().unloadAll();
 }
 
 } // namespace ovalis

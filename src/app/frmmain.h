@@ -1,14 +1,217 @@
 #pragma once
-// The main window of ovalis6.
+// The main window of ovalis6: the status displays, the six volume sliders
+// whose copies stand on every page and on the remote, the scenario list and
+// the fourteen presets, the page switches, and the start-up that brings the
+// mixer and every hidden window up.
+//
+// Other windows use (besides the controls below):
+//   page switches      xpbs6_Click, chameleonButton19_Click, xpbs200_Click,
+//                      xpbs37_Click, chameleonButton11_Click, xpbs22_Click,
+//                      randombank1 ... randombank4, chameleonButton23_Click
+//   slider broadcasts  ucSlider2_Scroll, ucSlider3_Scroll, ucSlider4_Scroll,
+//                      ucSlider5_Scroll, HScroll2_Scroll (and setting a
+//                      slider's value, which runs its broadcast)
+//   scenarios          doload, cmdpreset_Click, chameleonButton9_Click,
+//                      chameleonButton4_Click
+//   status displays    checklcd, loadlcd1, loadlcd3, loadlcd6,
+//                      Command3_Click, Command4_Click, Command1_Click
+//   visual mode        XpBs15_Click, XpBs23_Click, XpBs2_Click, xpbs25_Click
+//   alarm              xpbs27_Click, xpbs28_Click
+//   mute               mute_Click
+#include "app/carrierlabel.h"
+#include "app/stopgap.h"
+#include "controls/chameleonbutton.h"
+#include "controls/label.h"
+#include "controls/lcd.h"
+#include "controls/timer.h"
+#include "controls/ucslider.h"
 #include "platform/form.h"
 
+#include <QAction>
+#include <QMenu>
+#include <QPixmap>
+#include <QStringList>
+
+#include <array>
+
 namespace ovalis {
+
+class SoundPage;
 
 class frmmain : public Form {
     Q_OBJECT
 
 public:
     explicit frmmain(Program& program);
+    ~frmmain() override;
+
+    // The window's size, which every page shares (twips).
+    static constexpr int kWidthTwips = 11010;
+    static constexpr int kHeightTwips = 8335;
+
+    // ---- Controls -------------------------------------------------------
+    // The picture box covering the window; every other control sits on it.
+    QWidget Picture1;
+    // (Containers come before what they contain: members go in reverse.)
+    QWidget Picture8; // status displays panel
+    QWidget Frame1;   // preset area
+    QWidget Frame2;   // frame of the preset buttons
+    QWidget Picture7; // preset display panel
+    QWidget Picture13; // scenario information panel
+
+    // Status displays: 1 scenario and status, 2 clock and alarm, 3 scheduler,
+    // 4 auto-randomize, 5 presets, 6 effects, 7 last random sound, 8 visual
+    // mode.
+    LCD LCD1, LCD2, LCD3, LCD4, LCD5, LCD6, LCD7, LCD8;
+
+    // Volume sliders: random group, background group, master, CD, Bwaves
+    // group, MP3.
+    ucSlider ucSlider1, ucSlider2, ucSlider3, ucSlider4, ucSlider5, hscroll2;
+    Label Label1, Label2, Label3, Label4, Label5, Label12; // their captions
+    Label Label6; // title
+    Label Label8; // "Scenario Information"
+
+    // Presets: the buttons and the captions that record their scenarios.
+    std::array<chameleonButton, 14> cmdpreset;
+    std::array<CarrierLabel, 14> Label300;
+
+    // Scenario list and notes.
+    stopgap::KListBox combobox1;
+    stopgap::TextBox Text7;
+    stopgap::TextBox Text1, Text3;
+
+    // Hidden carriers: names handed over by other windows.
+    CarrierLabel Label23; // slideshow picture set
+    CarrierLabel Label24; // panoramic picture
+    stopgap::TextBox Text4; // last random sound played
+    stopgap::TextBox Text5; // its page and column
+    // Hidden buttons used only through their click handlers.
+    chameleonButton Command1, Command3, Command4;
+
+    // Page switches and page-level buttons.
+    chameleonButton xpbs6, chameleonButton19, xpbs200, xpbs37, chameleonButton11, xpbs22;
+    chameleonButton chameleonButton23; // "Switch To Controller"
+    chameleonButton chameleonButton8;  // hide
+    // Scenario commands.
+    chameleonButton chameleonButton9, chameleonButton4, chameleonButton2;
+    chameleonButton chameleonButton3, chameleonButton15, chameleonButton10;
+    chameleonButton xpbs24, chameleonButton13, chameleonButton14, chameleonButton7, chameleonButton24;
+    // Other commands and tool windows.
+    chameleonButton chameleonButton20, xpbs15, chameleonButton16, xpbs23, chameleonButton18;
+    chameleonButton xpbs2, xpbs8, xpbs28, xpbs27, picturebutton3, chameleonButton22;
+    chameleonButton chameleonbutton1, chameleonButton12, chameleonButton17, chameleonButton5;
+    chameleonButton chameleonButton6, xpbs10, xpbs13, xpbs25;
+
+    // Timers: clock, status line, first-run tips, preset flashing, and the
+    // two one-shot refreshes of the auto-randomize status.
+    Timer Timer2, Timer1001, Timer4, Timerflash, timerautorandomlcdupdate, Timercustomlcdupdate;
+
+    // The tray menu and its items.
+    QMenu mnutray;
+    QAction* mute = nullptr;
+
+    // The scenario file names of config/scenarios (the hidden file list).
+    QStringList File1;
+    QPixmap Image1;
+
+    // ---- Members --------------------------------------------------------
+    QString PreviousRemoteFolder;
+    QString PreviousRemoteVideo;
+
+    // ---- Handlers and operations ----------------------------------------
+    void Form_Load() override;
+    void Form_Unload(int& Cancel) override;
+    void Form_Activate() override;
+    void Form_KeyDown(int& KeyCode, int& Shift) override;
+
+    // Pages.
+    void xpbs6_Click();
+    void chameleonButton19_Click();
+    void xpbs200_Click();
+    void xpbs37_Click();
+    void chameleonButton11_Click();
+    void xpbs22_Click();
+    void randombank1();
+    void randombank2();
+    void randombank3();
+    void randombank4();
+    void chameleonButton23_Click();
+    void chameleonButton8_Click();
+    void Form_MouseDown(const MouseArgs& args);
+    void Form_MouseMove(const MouseArgs& args);
+    void Picture1_MouseDown(const MouseArgs& args);
+    void Picture1_MouseMove(const MouseArgs& args);
+    void Picture1_MouseUp(const MouseArgs& args);
+
+    // Sliders and mirrors.
+    void ucSlider1_Change();
+    void ucSlider1_Scroll() { ucSlider1_Change(); }
+    void ucSlider2_Change();
+    void ucSlider2_Scroll() { ucSlider2_Change(); }
+    void ucSlider3_Change();
+    void ucSlider3_Scroll() { ucSlider3_Change(); }
+    void ucSlider4_Change();
+    void ucSlider4_Scroll() { ucSlider4_Change(); }
+    void ucSlider5_Change();
+    void ucSlider5_Scroll() { ucSlider5_Change(); }
+    void hscroll2_Change();
+    void HScroll2_Scroll() { hscroll2_Change(); }
+    void mute_Click();
+    bool muted() const;
+
+    // Scenarios and presets.
+    void doload(const QString& name);
+    void chameleonButton9_Click();
+    void chameleonButton4_Click();
+    void cmdpreset_Click(int Index);
+    void fillscenariolist(const QString& folder);
+    void buildscenariomenu();
+
+    // Status displays.
+    void checklcd();
+    void loadlcd1();
+    void loadlcd3();
+    void loadlcd6();
+    void Command1_Click();
+    void Command3_Click();
+    void Command4_Click();
+    void Text4_Change();
+    void Text5_Change();
+    void Label23_Change();
+    void Label24_Change();
+    void Label300_Change(int Index);
+    void Timer2_Timer();
+    void Timer1001_Timer();
+    void Timer4_Timer();
+    void timerautorandomlcdupdate_Timer();
+    void Timercustomlcdupdate_Timer();
+
+    // Visual mode, players, alarm, exit.
+    void XpBs15_Click();
+    void XpBs23_Click();
+    void XpBs2_Click();
+    void XpBs8_Click();
+    void xpbs27_Click();
+    void xpbs28_Click();
+    void xpbs25_Click();
+
+    // Every page, in the order the broadcasts go through them.
+    std::vector<SoundPage*> pages();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void showPage(SoundPage& page, const std::vector<Form*>& hideBefore, const std::vector<Form*>& hideAfter);
+    void moveByDrag(const MouseArgs& args);
+    void setMasterFloor(int floor);
+
+    double m_x0 = 0;
+    double m_y0 = 0;
+    qint16 m_mutedMaster = 0;
 };
 
 } // namespace ovalis

@@ -5,6 +5,8 @@ namespace ovalis {
 CheckBox::CheckBox(QWidget* parent) : CheckBox(QString(), parent) {}
 
 CheckBox::CheckBox(const QString& caption, QWidget* parent) : QCheckBox(caption, parent) {
+    // Buttons fill with the button face by default; these show the window's colour behind their caption.
+    setBackgroundRole(QPalette::Window);
     setTristate(true);
     setAutoFillBackground(true);
 }

@@ -1,6 +1,7 @@
 #include "controls/controls.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QWidget>
@@ -68,6 +69,24 @@ MouseArgs mouseArgs(const QMouseEvent* event) {
     args.X = event->position().x() * kTwipsPerPixel;
     args.Y = event->position().y() * kTwipsPerPixel;
     return args;
+}
+
+namespace {
+template <typename Call> void guarded(Call&& call) {
+    try {
+        call();
+    } catch (const std::exception& error) {
+        qWarning("An event handler stopped on an error: %s", error.what());
+    }
+}
+} // namespace
+
+void fire(const Event& event) {
+    if (event) guarded(event);
+}
+
+void fire(const MouseEvent& event, const MouseArgs& args) {
+    if (event) guarded([&] { event(args); });
 }
 
 void placeTwips(QWidget* control, double left, double top, double width, double height) {

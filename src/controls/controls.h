@@ -1,6 +1,11 @@
 #pragma once
 // What every control of the program shares.
 //
+// The controls: ucSlider (ucslider.h), LCD (lcd.h), chameleonButton (chameleonbutton.h), CheckBox
+// (checkbox.h), OptionButton and Frame (optionbutton.h), VScrollBar and HScrollBar (scrollbar.h), TextBox
+// (textbox.h), Label (label.h), ListBox and ComboBox (listbox.h), DirListBox, FileListBox and DriveListBox
+// (filelists.h), PictureBox, Image, Shape and Line (picture.h), MenuItem (menuitem.h), Timer (timer.h).
+//
 // Naming. A property keeps the member name the windows use: the getter is spelled exactly like the member
 // (ucSlider::value(), CheckBox::Value(), chameleonButton::BackColor(), ucSlider::highlightcolor()), the
 // setter is "set" followed by the same name with its first letter raised (setValue, setBackColor,
@@ -14,8 +19,9 @@
 // handler may set the same control again; the nested change runs inside that setting before the outer handler
 // goes on.
 //
-// Errors. Where the original control refused a value with "Invalid property value", ours throws ControlError
-// and keeps its old value, so the calling handler can catch it and go on with its next statement.
+// Errors. Where the original control refused a value ("Invalid property value", "Path not found"), ours
+// throws ControlError and keeps its old value, so the calling handler can catch it and go on with its next
+// statement.
 //
 // Colours are the original's colour values: 0x00BBGGRR (red in the low byte), or the high bit set plus a
 // system colour index.
@@ -35,11 +41,16 @@ class QWidget;
 
 namespace ovalis {
 
-// Thrown where the original raised its run-time error 380.
+// Thrown where the original raised a run-time error: 380 "Invalid property value" for a refused value, 76
+// "Path not found" for a file or folder list given a folder that is not there.
 class ControlError : public std::runtime_error {
 public:
-    ControlError() : std::runtime_error("Invalid property value") {}
-    int number() const { return 380; }
+    ControlError() : ControlError("Invalid property value", 380) {}
+    ControlError(const char* message, int number) : std::runtime_error(message), m_number(number) {}
+    int number() const { return m_number; }
+
+private:
+    int m_number;
 };
 
 // The colour a control draws for a colour value: system colours (high bit set) become the current palette's.
@@ -58,13 +69,11 @@ MouseArgs mouseArgs(const QMouseEvent* event);
 using Event = std::function<void()>;
 using MouseEvent = std::function<void(const MouseArgs&)>;
 
-// Raises an event when the window wired one (named apart from QWidget::raise).
-inline void fire(const Event& event) {
-    if (event) event();
-}
-inline void fire(const MouseEvent& event, const MouseArgs& args) {
-    if (event) event(args);
-}
+// Raises an event when the window wired one (named apart from QWidget::raise). An error that a handler lets
+// escape stops that handler only: it is logged and goes no further, neither into Qt's event loop (which
+// cannot carry it) nor to the code whose setting raised the event.
+void fire(const Event& event);
+void fire(const MouseEvent& event, const MouseArgs& args);
 
 // Places a control by the twips the window designs give.
 void placeTwips(QWidget* control, double left, double top, double width, double height);

@@ -1,13 +1,13 @@
 #pragma once
 // The standard label: Caption, ForeColor, BackColor (drawn when BackStyle is 1, opaque, the default), and the
 // mouse events the windows handle.
-#include "controls/controls.h"
+#include "controls/mouseevents.h"
 
 #include <QLabel>
 
 namespace ovalis {
 
-class Label : public QLabel {
+class Label : public MouseEvents<QLabel> {
     Q_OBJECT
 public:
     explicit Label(QWidget* parent = nullptr);
@@ -22,22 +22,9 @@ public:
     int BackStyle() const { return autoFillBackground() ? 1 : 0; } // 0 transparent, 1 opaque
     void setBackStyle(int style) { setAutoFillBackground(style != 0); }
 
-    Event onClick;
-    Event onDblClick;
-    MouseEvent onMouseDown;
-    MouseEvent onMouseMove;
-    MouseEvent onMouseUp;
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-
 private:
     std::int64_t m_foreColor = 0x80000012;
     std::int64_t m_backColor = 0x8000000F;
-    bool m_pressed = false;
 };
 
 } // namespace ovalis

@@ -30,9 +30,9 @@ constexpr LCD::Palette kPresets[LCD::kPresetCount] = {
     {RGB(0x17, 0x04, 0x04), RGB(0xFF, 0x40, 0x33), RGB(0x70, 0x16, 0x12), RGB(0x2D, 0x0A, 0x08)}, // Red
 };
 
-// Cell geometry in dots: five by seven lit ones, one blank column and row between cells.
+// Cell geometry in dots: five by eight, with one blank column and row between cells.
 constexpr int kCellDotsWide = 6;
-constexpr int kCellDotsHigh = 8;
+constexpr int kCellDotsHigh = 9;
 
 const std::array<std::uint8_t, 5>& glyphFor(QChar ch) {
     static const std::array<std::uint8_t, 5> blank{};
@@ -175,7 +175,7 @@ void LCD::paintEvent(QPaintEvent*) {
             for (int c = 0; c < m_cols; ++c) {
                 const auto& glyph = c < text.size() ? glyphFor(text.at(c)) : glyphFor(QChar(' '));
                 for (int i = 0; i < 5; ++i) {
-                    for (int j = 0; j < 7; ++j) {
+                    for (int j = 0; j < 8; ++j) {
                         const bool lit = (glyph[i] >> j) & 1;
                         const QRect dot = dotRect(c * kCellDotsWide + i, r * kCellDotsHigh + j);
                         if (pass == 0 && !lit)

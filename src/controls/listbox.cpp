@@ -1,6 +1,7 @@
 #include "controls/listbox.h"
 
 #include <QLineEdit>
+#include <QScrollBar>
 
 namespace ovalis {
 
@@ -25,6 +26,16 @@ ListBox::ListBox(QWidget* parent) : QListWidget(parent) {
     // nothing.
     connect(this, &QListWidget::itemSelectionChanged, this, [this] { rowChanged(selectedRow()); });
     connect(this, &QListWidget::itemDoubleClicked, this, [this] { fire(onDblClick); });
+    // A click that did not move the selection has not been reported yet.
+    connect(this, &QListWidget::itemClicked, this, [this] {
+        if (m_index == m_indexAtPress && m_index != -1) fire(onClick);
+    });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { fire(onScroll); });
+}
+
+void ListBox::mousePressEvent(QMouseEvent* event) {
+    m_indexAtPress = m_index;
+    QListWidget::mousePressEvent(event);
 }
 
 int ListBox::selectedRow() const {
@@ -42,7 +53,8 @@ void ListBox::rowChanged(int row) {
 void ListBox::AddItem(const QString& text, int index) {
     if (index != -1 && (index < 0 || index > count())) throw ControlError();
     quietly(m_quiet, [&] {
-        insertItem(index == -1 ? count() : index, text);
+        m_newIndex = index == -1 ? count() : index;
+        insertItem(m_newIndex, text);
         m_index = selectedRow();
     });
 }
@@ -53,6 +65,7 @@ void ListBox::RemoveItem(int index) {
         // Removing the selected entry leaves nothing selected; Qt would select a neighbour.
         const bool wasSelected = index == m_index;
         delete takeItem(index);
+        m_newIndex = -1;
         if (wasSelected) setCurrentRow(-1, QItemSelectionModel::Clear);
         m_index = selectedRow();
     });
@@ -62,6 +75,7 @@ void ListBox::Clear() {
     quietly(m_quiet, [&] {
         clear();
         m_index = -1;
+        m_newIndex = -1;
     });
 }
 
@@ -81,6 +95,16 @@ QString ListBox::List(int index) const {
 void ListBox::setList(int index, const QString& text) {
     checkPosition(index, count());
     item(index)->setText(text);
+}
+
+int ListBox::ItemData(int index) const {
+    checkPosition(index, count());
+    return item(index)->data(Qt::UserRole).toInt();
+}
+
+void ListBox::setItemData(int index, int data) {
+    checkPosition(index, count());
+    item(index)->setData(Qt::UserRole, data);
 }
 
 QString ListBox::Text() const {

@@ -26,6 +26,9 @@ public:
     QString Text() const; // the selected entry, "" when none
     int TopIndex() const;
     void setTopIndex(int index);
+    int NewIndex() const { return m_newIndex; } // position of the entry added last; -1 after removing
+    int ItemData(int index) const;              // the number kept with an entry
+    void setItemData(int index, int data);
 
     std::int64_t BackColor() const { return m_backColor; }
     void setBackColor(std::int64_t color);
@@ -34,12 +37,18 @@ public:
 
     Event onClick;
     Event onDblClick;
+    Event onScroll;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     int selectedRow() const;
     void rowChanged(int row);
 
     int m_index = -1;
+    int m_indexAtPress = -1;
+    int m_newIndex = -1;
     bool m_quiet = false; // the list is being edited, not selected
     std::int64_t m_backColor = 0x80000005;
     std::int64_t m_foreColor = 0x80000008;

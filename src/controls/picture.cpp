@@ -1,39 +1,11 @@
 #include "controls/picture.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
 
 namespace ovalis {
 
-MouseSurface::MouseSurface(QWidget* parent) : QWidget(parent) {
-    setMouseTracking(true);
-}
-
-void MouseSurface::mousePressEvent(QMouseEvent* event) {
-    m_pressed = true;
-    fire(onMouseDown, mouseArgs(event));
-}
-
-void MouseSurface::mouseMoveEvent(QMouseEvent* event) {
-    fire(onMouseMove, mouseArgs(event));
-}
-
-void MouseSurface::mouseReleaseEvent(QMouseEvent* event) {
-    const bool click =
-        m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    m_pressed = false;
-    fire(onMouseUp, mouseArgs(event));
-    if (click) fire(onClick);
-}
-
-void MouseSurface::mouseDoubleClickEvent(QMouseEvent* event) {
-    m_pressed = true;
-    fire(onMouseDown, mouseArgs(event));
-    fire(onDblClick);
-}
-
-PictureBox::PictureBox(QWidget* parent) : MouseSurface(parent) {
+PictureBox::PictureBox(QWidget* parent) : MouseEvents<QWidget>(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
@@ -68,7 +40,7 @@ void PictureBox::paintEvent(QPaintEvent*) {
     }
 }
 
-Image::Image(QWidget* parent) : MouseSurface(parent) {}
+Image::Image(QWidget* parent) : MouseEvents<QWidget>(parent) {}
 
 void Image::setPicture(const QPixmap& picture) {
     m_picture = picture;

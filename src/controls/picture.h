@@ -1,36 +1,14 @@
 #pragma once
 // Picture box, image, shape and line: the surfaces and decorations of the windows.
-#include "controls/controls.h"
+#include "controls/mouseevents.h"
 
 #include <QPixmap>
 #include <QWidget>
 
 namespace ovalis {
 
-// The mouse events of the surfaces that windows are dragged by.
-class MouseSurface : public QWidget {
-    Q_OBJECT
-public:
-    explicit MouseSurface(QWidget* parent = nullptr);
-
-    Event onClick;
-    Event onDblClick;
-    MouseEvent onMouseDown;
-    MouseEvent onMouseMove;
-    MouseEvent onMouseUp;
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-
-private:
-    bool m_pressed = false;
-};
-
 // A container with a back colour and a picture drawn at its top-left corner, unscaled.
-class PictureBox : public MouseSurface {
+class PictureBox : public MouseEvents<QWidget> {
     Q_OBJECT
 public:
     explicit PictureBox(QWidget* parent = nullptr);
@@ -53,7 +31,7 @@ private:
 };
 
 // A picture without a background of its own; Stretch scales the picture to the control.
-class Image : public MouseSurface {
+class Image : public MouseEvents<QWidget> {
     Q_OBJECT
 public:
     explicit Image(QWidget* parent = nullptr);
@@ -71,7 +49,8 @@ private:
     bool m_stretch = false;
 };
 
-// A drawn figure that takes no mouse input. Shape: 0 rectangle, 1 square, 2 oval, 3 circle, 4 rounded
+// A drawn figure that takes no mouse input. Its Shape property is shape()/setShape(), since a member cannot
+// share the class's name: 0 rectangle, 1 square, 2 oval, 3 circle, 4 rounded
 // rectangle, 5 rounded square. FillStyle 0 solid, 1 transparent (the default); BackStyle 0 transparent (the
 // default), 1 opaque in BackColor.
 class Shape : public QWidget {

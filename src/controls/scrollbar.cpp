@@ -16,6 +16,8 @@ void checkRange(int value, int low, int high) {
 } // namespace
 
 ScrollBar::ScrollBar(Qt::Orientation orientation, QWidget* parent) : QScrollBar(orientation, parent) {
+    // Spinners take the keyboard focus, and the arrow keys work on them, as on any scroll bar.
+    setFocusPolicy(Qt::StrongFocus);
     QScrollBar::setRange(0, kHighest);
     setSingleStep(1);
     setPageStep(1);

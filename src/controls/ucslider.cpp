@@ -129,34 +129,35 @@ void ucSlider::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const bool enabled = isEnabled();
     const bool horizontal = orientation() == Qt::Horizontal;
-    const QColor back = controlColor(m_backcolor);
+    const bool sounding = m_highlightstyle == 1 || m_highlightstyle == 3;
+    // A sounding slot's slider is lit: a brighter ground inside a frame in the gradient's end colour.
+    const QColor back = sounding ? controlColor(m_backcolor).lighter(115) : controlColor(m_backcolor);
     p.fillRect(rect(), back);
 
     // The groove: sunk into the background, its lit part a gradient from the start colour at the minimum end.
     const QRectF groove = grooveRect();
     const bool darkBack = back.lightness() < 96;
     p.setPen(Qt::NoPen);
-    p.setBrush(darkBack ? back.lighter(160) : back.darker(135));
+    p.setBrush(darkBack ? back.lighter(170) : back.darker(165));
     p.drawRoundedRect(groove, 3, 3);
-    p.setBrush(darkBack ? back.lighter(125) : back.darker(112));
+    p.setBrush(darkBack ? back.lighter(135) : back.darker(125));
     p.drawRoundedRect(groove.adjusted(1, 1, -1, -1), 2, 2);
 
-    QColor start = controlColor(m_highlightcolor);
-    QColor end = controlColor(m_highlightcolorend);
-    if (!enabled) {
-        start = QColor::fromHsv(start.hue(), start.saturation() / 4, start.value());
-        end = QColor::fromHsv(end.hue(), end.saturation() / 4, (end.value() + 255) / 2);
-    }
-    QLinearGradient gradient = horizontal ? QLinearGradient(groove.topLeft(), groove.topRight())
-                                          : QLinearGradient(groove.bottomLeft(), groove.topLeft());
-    gradient.setColorAt(0, start);
-    gradient.setColorAt(1, end);
+    const QColor start = controlColor(m_highlightcolor);
+    const QColor end = controlColor(m_highlightcolorend);
+    // A disabled slider shows its value faintly.
+    p.setOpacity(enabled ? 1.0 : 0.4);
     const QRectF thumb = thumbRect();
     QRectF lit = groove.adjusted(1, 1, -1, -1);
     if (horizontal)
         lit.setRight(std::max(lit.left(), thumb.center().x()));
     else
         lit.setTop(std::min(lit.bottom(), thumb.center().y()));
+    // The gradient runs over the lit part, from the minimum end to the thumb, so both colours always show.
+    QLinearGradient gradient = horizontal ? QLinearGradient(lit.topLeft(), lit.topRight())
+                                          : QLinearGradient(lit.bottomLeft(), lit.topLeft());
+    gradient.setColorAt(0, start);
+    gradient.setColorAt(1, end);
     if (lit.width() > 0 && lit.height() > 0) {
         p.setBrush(gradient);
         p.drawRoundedRect(lit, 2, 2);
@@ -184,10 +185,9 @@ void ucSlider::paintEvent(QPaintEvent*) {
         }
     }
 
-    // The marks of a sounding slot: a lit frame; style 3 also shows the centre of the range.
-    if (m_highlightstyle == 1 || m_highlightstyle == 3) {
-        const QColor mark =
-            m_highlightstyle == 1 ? controlColor(m_highlightcolor) : controlColor(m_highlightcolorend);
+    // The marks of a sounding slot: the frame; style 3 (pan) also shows the centre of the range.
+    if (sounding) {
+        const QColor mark = end;
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(mark, 1.5));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 3, 3);

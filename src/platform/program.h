@@ -21,6 +21,8 @@
 
 #include <functional>
 #include <memory>
+#include <typeindex>
+#include <unordered_map>
 
 namespace ovalis {
 
@@ -108,6 +110,15 @@ public:
     // Returns the text typed, "" on cancel.
     QString InputBox(const QString& prompt, const QString& title = QString(),
                      const QString& defaultText = QString(), QWidget* owner = nullptr);
+    // The values the original kept program-wide, one object per type, made
+    // on first use and kept as long as the program: shared<ProgramValues>().
+    // The programs define their own types; the platform only keeps them.
+    template <class T> T& shared() {
+        std::shared_ptr<void>& slot = m_shared[std::type_index(typeid(T))];
+        if (!slot) slot = std::make_shared<T>();
+        return *static_cast<T*>(slot.get());
+    }
+
     float Rnd() { return random().Rnd(); }
     void Randomize() { random().Randomize(clock().timer()); }
 
@@ -117,6 +128,7 @@ private:
     QString m_exeName;
     ProgramServices m_services;
     KeyDownHandler m_keyDownHandler;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> m_shared;
     // Last, so the windows go before the services they use.
     std::unique_ptr<FormRegistry> m_forms;
 };

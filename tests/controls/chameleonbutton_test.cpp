@@ -53,7 +53,7 @@ TEST(chameleonButton, DisabledButtonRaisesNoClick) {
 }
 
 TEST(chameleonButton, HoverShowsBackOverAndLeavingRaisesMouseOutOnce) {
-    chameleonButton button("Rollover");
+    chameleonButton button; // no caption over the face we sample
     button.resize(60, 20);
     button.setBackColor(RGB(255, 255, 255));
     button.setBackOver(RGB(0, 128, 255));
@@ -71,4 +71,17 @@ TEST(chameleonButton, HoverShowsBackOverAndLeavingRaisesMouseOutOnce) {
     leave(&button);
     EXPECT_EQ(outs, 1);
     EXPECT_FALSE(button.isHovered());
+}
+
+TEST(chameleonButton, AnErrorEscapingAHandlerEndsOnlyThatHandler) {
+    chameleonButton button("Load");
+    button.resize(60, 20);
+    int clicks = 0;
+    button.onClick = [&] {
+        ++clicks;
+        throw ControlError();
+    };
+    EXPECT_NO_THROW(click(&button, {10, 10}));
+    EXPECT_NO_THROW(click(&button, {10, 10}));
+    EXPECT_EQ(clicks, 2);
 }

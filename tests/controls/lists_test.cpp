@@ -1,5 +1,7 @@
+#include "controls/checkbox.h"
 #include "controls/listbox.h"
 #include "controls/menuitem.h"
+#include "controls/optionbutton.h"
 #include "controls/picture.h"
 #include "controls/textbox.h"
 
@@ -99,6 +101,22 @@ TEST(ListBox, UserClickSelectsAndRaisesClickOnce) {
     click(list.viewport(), second.center());
     EXPECT_EQ(list.ListIndex(), 1);
     EXPECT_EQ(clicks, 1);
+    click(list.viewport(), second.center()); // the selected entry again: reported, as the system list does
+    EXPECT_EQ(clicks, 2);
+}
+
+TEST(ListBox, KeepsANumberWithEachEntryAndTheLastAddedPosition) {
+    ListBox list;
+    list.AddItem("Rain");
+    list.AddItem("Night", 0);
+    EXPECT_EQ(list.NewIndex(), 0);
+    list.setItemData(1, -7);
+    list.AddItem("Dawn", 0);
+    EXPECT_EQ(list.ItemData(2), -7);
+    EXPECT_EQ(list.List(2), "Rain");
+    list.RemoveItem(0);
+    EXPECT_EQ(list.NewIndex(), -1);
+    EXPECT_THROW(list.ItemData(2), ControlError);
 }
 
 TEST(ComboBox, AddingSelectsNothingAndChoosingRaisesClick) {
@@ -156,4 +174,34 @@ TEST(PictureBox, ReportsMouseInTwipsAndAClickOnRelease) {
     EXPECT_DOUBLE_EQ(down.X, 150);
     EXPECT_DOUBLE_EQ(down.Y, 60);
     EXPECT_EQ(clicks, 1);
+}
+
+TEST(OptionButton, SettingOneClearsItsGroupAndRaisesOnlyItsClick) {
+    QWidget window, other;
+    OptionButton a("Sequential", &window), b("Random", &window), elsewhere("Other", &other);
+    std::vector<QString> clicks;
+    for (OptionButton* o : {&a, &b, &elsewhere})
+        o->onClick = [&clicks, o] { clicks.push_back(o->Caption() + (o->Value() ? "+" : "-")); };
+    elsewhere.setValue(true);
+    a.setValue(true);
+    a.setValue(true);
+    b.click(); // the user
+    b.setValue(false);
+    EXPECT_EQ(clicks, (std::vector<QString>{"Other+", "Sequential+", "Random+"}));
+    EXPECT_FALSE(a.Value());
+    EXPECT_FALSE(b.Value());
+    EXPECT_TRUE(elsewhere.Value());
+}
+
+TEST(OptionButton, CheckAndOptionBoxesFillWithTheirBackColor) {
+    const auto backAt = [](QWidget& button) {
+        button.resize(120, 20);
+        return button.grab().toImage().pixelColor(115, 10);
+    };
+    CheckBox check("Loop");
+    check.setBackColor(0xFF8080);
+    EXPECT_EQ(backAt(check), QColor(0x80, 0x80, 0xFF));
+    OptionButton option("Random");
+    option.setBackColor(0xFF8080);
+    EXPECT_EQ(backAt(option), QColor(0x80, 0x80, 0xFF));
 }

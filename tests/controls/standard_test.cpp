@@ -121,7 +121,9 @@ TEST(ScrollBar, SpinnerArrowsStepByTheSmallChangeAndStopAtTheEnds) {
     click(&spinner, {8, 4});  // upper arrow lowers the value
     click(&spinner, {8, 15}); // lower arrow raises it
     click(&spinner, {8, 15});
-    EXPECT_EQ(seen, (std::vector<int>{245, 250, 255}));
+    key(&spinner, Qt::Key_Up); // the keys work as the arrows do
+    key(&spinner, Qt::Key_Down);
+    EXPECT_EQ(seen, (std::vector<int>{245, 250, 255, 250, 255}));
     EXPECT_EQ(scrolls, 0);
 
     spinner.setValue(3);

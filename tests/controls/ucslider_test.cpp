@@ -131,7 +131,7 @@ TEST(ucSlider, ARangeThatNoLongerHoldsTheValueMovesItWithAChange) {
 
 TEST(ucSlider, DraggingRaisesChangeForEveryNewValueThenReleaseOnce) {
     ucSlider slider;
-    slider.resize(110, 18); // travel 97 pixels: the minimum at x 6.5, the maximum at x 103.5
+    slider.resize(110, 18); // the minimum at x 7.5, the middle at 55, the maximum at 102.5
     ChangeLog log(slider);
     int releases = 0;
     slider.onRelease = [&] { ++releases; };

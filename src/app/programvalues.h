@@ -1,0 +1,75 @@
+#pragma once
+// The values every window of ovalis6 shares: the colour scheme, the marks the
+// scheduler, alarm and visual mode leave for the main window, the scenario
+// names and the program folder. One object per program, reached from any
+// window through values(program()).
+#include "platform/program.h"
+
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace ovalis {
+
+struct ProgramValues {
+    // The colour scheme: the decimal text of a colour value for each colour
+    // role 5 to 15 (roles 1 to 4 are the LCD colours and are not kept here).
+    std::array<QString, 16> SchemeColours;
+    // A role's colour as a number; 0 for text that is not a number.
+    std::int64_t schemeColour(int role) const {
+        if (role < 0 || role >= int(SchemeColours.size())) return 0;
+        bool ok = false;
+        const qint64 v = SchemeColours[std::size_t(role)].trimmed().toLongLong(&ok);
+        return ok ? v : 0;
+    }
+
+    // "True" or "False"; written by the alarm switch and the alarm window.
+    QString AlarmEnabled;
+    // "Auto" while the scheduler is changing the scenario.
+    QString AutoChangeMark;
+    // While the scenario-notes box has the focus the hotkeys are off.
+    bool HotkeysSuspended = false;
+    // The output driver chosen in the output-driver window.
+    int SoundDriverIndex = 0;
+
+    // Visual-mode marks: 2 while that window is what the user sees, 0 when
+    // it is left. The panoramic one is unset until its first setting.
+    std::optional<int> PanoramicShowing;
+    int SlideshowShowing = 0;
+    int RemoteShowing = 0;
+    int MainPageShowing = 0;
+    bool PanoramicActive = false;
+    // 1 while the alarm is armed; the alarm's check acts only then.
+    qint16 AlarmArmed = 0;
+
+    // The scenario that Save overwrites, and the one last saved, loaded or
+    // restored (kept in main.tmp).
+    QString CurrentScenario;
+    QString LastScenarioName;
+    // The program folder, ending in the separator.
+    QString MainFolderPath;
+
+    // The scheduler's interval in minutes and the minutes counted since the
+    // last automatic change.
+    qint16 SchedulerIntervalMinutes = 0;
+    qint16 SchedulerMinuteCount = 0;
+
+    // What the file picker hands to the custom pages: "Back" or "Random",
+    // and the full paths picked.
+    QString FilePickerMode;
+    QStringList PickedFiles;
+
+    // The owner-drawn menus draw this picture beside their items.
+    bool MenuPictureOn = false;
+    QPixmap MenuPicture;
+};
+
+inline ProgramValues& values(Program& program) {
+    return program.shared<ProgramValues>();
+}
+
+} // namespace ovalis

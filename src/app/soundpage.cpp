@@ -1,0 +1,147 @@
+#include "app/soundpage.h"
+
+#include "app/forms.h"
+#include "app/frmmain.h"
+#include "appearance/FRMOPTIONS.h"
+
+#include <QMouseEvent>
+
+namespace ovalis {
+
+SoundPage::SoundPage(Program& program, Group group, const QString& title) : Form(program), m_group(group) {
+    setCaption(title);
+    setWindowFlag(Qt::FramelessWindowHint, true);
+    resize(twipsToPixels(frmmain::kWidthTwips), twipsToPixels(frmmain::kHeightTwips));
+    setForwardKeyDowns(true);
+
+    Picture1.setParent(this);
+    Picture1.setGeometry(twipsRect(120, 80, 10770, 8175));
+    Picture1.installEventFilter(this);
+
+    pageTitle.setParent(&Picture1);
+    pageTitle.setCaption(title);
+    pageTitle.setAlignment(Qt::AlignCenter);
+    QFont font = pageTitle.font();
+    font.setPointSizeF(font.pointSizeF() * 1.6);
+    font.setBold(true);
+    pageTitle.setFont(font);
+    pageTitle.setGeometry(0, 0, Picture1.width(), Picture1.height());
+    pageTitle.setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    // The copies stay out of sight until the page places them.
+    for (ucSlider* mirror : {&maxvol, &ucSlider20, &ucSlider41, &ucSlider19, &hscroll51, &ucSlider40}) {
+        mirror->setParent(&Picture1);
+        mirror->hide();
+    }
+    maxvol.setMin(1);
+    ucSlider20.setMin(1);
+    ucSlider41.setMin(1);
+    ucSlider19.setMin(1);
+    ucSlider40.setMax(5000);
+    ucSlider40.setValue(2500);
+    maxvol.onChange = [this] { maxvol_Change(); };
+    ucSlider20.onChange = [this] { ucSlider20_Change(); };
+    ucSlider41.onChange = [this] { ucSlider41_Change(); };
+    ucSlider19.onChange = [this] { ucSlider19_Change(); };
+    hscroll51.onChange = [this] { hscroll51_Change(); };
+    ucSlider40.onChange = [this] { ucSlider40_Change(); };
+
+    // Until the page's own navigation bar is there, the way back to the main
+    // window stands in the corner.
+    chameleonButton17.setParent(&Picture1);
+    chameleonButton17.setCaption(QStringLiteral("Main"));
+    chameleonButton17.setGeometry(twipsRect(9600, 7680, 1035, 375));
+    chameleonButton17.onClick = [this] { chameleonButton17_Click(); };
+}
+
+frmmain& SoundPage::main() {
+    return forms(program()).frmmain();
+}
+
+bool SoundPage::dragOptionOn() {
+    return forms(program()).FRMOPTIONS().Check3.Value() == 1;
+}
+
+void SoundPage::maxvol_Change() {
+    frmmain& m = main();
+    switch (m_group) {
+    case Group::Background: m.ucSlider2.setValue(maxvol.value()); break;
+    case Group::Random: m.ucSlider1.setValue(maxvol.value()); break;
+    case Group::Bwaves: m.ucSlider5.setValue(maxvol.value()); break;
+    }
+    groupVolumeChanged();
+}
+
+void SoundPage::ucSlider20_Change() {
+    main().ucSlider3.setValue(ucSlider20.value());
+    masterVolumeChanged();
+}
+
+void SoundPage::ucSlider41_Change() {
+    frmmain& m = main();
+    if (m_group == Group::Background)
+        m.ucSlider1.setValue(ucSlider41.value());
+    else
+        m.ucSlider2.setValue(ucSlider41.value());
+}
+
+void SoundPage::ucSlider19_Change() {
+    frmmain& m = main();
+    if (m_group == Group::Bwaves)
+        m.ucSlider1.setValue(ucSlider19.value());
+    else
+        m.ucSlider5.setValue(ucSlider19.value());
+}
+
+void SoundPage::hscroll51_Change() {
+    main().ucSlider4.setValue(hscroll51.value());
+}
+
+void SoundPage::ucSlider40_Change() {
+    main().hscroll2.setValue(ucSlider40.value());
+}
+
+void SoundPage::chameleonButton17_Click() {
+    frmmain& m = main();
+    if (m_returnCopiesPosition) m.Move(Left(), Top());
+    m.Show();
+    Hide();
+}
+
+void SoundPage::Form_MouseDown(const MouseArgs& args) {
+    m_x0 = args.X;
+    m_y0 = args.Y;
+}
+
+void SoundPage::Form_MouseMove(const MouseArgs& args) {
+    unsetCursor();
+    if (dragOptionOn() && args.Button == 1) Move(Left() + args.X - m_x0, Top() + args.Y - m_y0);
+    main().Move(Left(), Top());
+}
+
+void SoundPage::Form_Activate() {}
+
+void SoundPage::Form_KeyDown(int& KeyCode, int& Shift) {
+    (void)KeyCode;
+    (void)Shift;
+}
+
+void SoundPage::mousePressEvent(QMouseEvent* event) {
+    Form_MouseDown(mouseArgs(event));
+}
+
+void SoundPage::mouseMoveEvent(QMouseEvent* event) {
+    Form_MouseMove(mouseArgs(event));
+}
+
+bool SoundPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &Picture1) {
+        if (event->type() == QEvent::MouseButtonPress)
+            Form_MouseDown(mouseArgs(static_cast<QMouseEvent*>(event)));
+        else if (event->type() == QEvent::MouseMove)
+            Form_MouseMove(mouseArgs(static_cast<QMouseEvent*>(event)));
+    }
+    return Form::eventFilter(watched, event);
+}
+
+} // namespace ovalis

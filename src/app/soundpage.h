@@ -1,0 +1,97 @@
+#pragma once
+// What every sound page shares (both background banks, the four random
+// banks, custom backgrounds, custom random sounds, Bwaves): the page is as
+// large as the main window and stands where it stands; it shows copies of the
+// main window's six volume sliders, its own group slider `maxvol` among them,
+// and every copy writes its value back to the main window's slider; dragging
+// the page carries the hidden main window along; `chameleonButton17` returns
+// to the main window.
+//
+// A page class derives from SoundPage, places the mirrors where its design
+// has them and overrides groupVolumeChanged / masterVolumeChanged to
+// re-apply its slots' volumes.
+#include "controls/chameleonbutton.h"
+#include "controls/label.h"
+#include "controls/ucslider.h"
+#include "platform/form.h"
+
+namespace ovalis {
+
+class frmmain;
+
+class SoundPage : public Form {
+    Q_OBJECT
+
+public:
+    // Which of the main window's group sliders the page's `maxvol` copies.
+    enum class Group { Background, Random, Bwaves };
+
+    SoundPage(Program& program, Group group, const QString& title);
+
+    Group group() const { return m_group; }
+
+    // The page's background picture box, on which its controls sit.
+    QWidget Picture1;
+    // The page's group volume and the copies of the main window's sliders:
+    // ucSlider20 the master; on background pages ucSlider41 is the random
+    // group and ucSlider19 the Bwaves group; on random pages ucSlider41 the
+    // background group and ucSlider19 the Bwaves group; on the Bwaves page
+    // ucSlider41 the background group and ucSlider19 the random group.
+    ucSlider maxvol;
+    ucSlider ucSlider20;
+    ucSlider ucSlider41;
+    ucSlider ucSlider19;
+    ucSlider hscroll51;
+    ucSlider ucSlider40;
+    // Back to the main window.
+    chameleonButton chameleonButton17;
+    // The page's title, shown while the page has nothing else to show.
+    Label pageTitle;
+
+    // Scenario parts and previous-run files: the record of the page.
+    virtual void doload(const QString& path) { (void)path; }
+    virtual void dosave(const QString& path) { (void)path; }
+    virtual void docolors() {}
+
+    // The mirrors' reactions: each writes its value back to the main window.
+    void maxvol_Change();
+    void ucSlider20_Change();
+    void ucSlider41_Change();
+    void ucSlider19_Change();
+    void hscroll51_Change();
+    void ucSlider40_Change();
+    void chameleonButton17_Click();
+
+    // Pointer handlers of the bare background and of Picture1.
+    void Form_MouseDown(const MouseArgs& args);
+    void Form_MouseMove(const MouseArgs& args);
+
+    void Form_Activate() override;
+    void Form_KeyDown(int& KeyCode, int& Shift) override;
+
+protected:
+    // `maxvol` moved: re-apply the volume of every slot of the page.
+    virtual void groupVolumeChanged() {}
+    // The master copy moved: pages whose slots follow the master at once
+    // re-apply their volumes here (the random pages leave it to the main
+    // window, which runs their maxvol_Change).
+    virtual void masterVolumeChanged() {}
+    // The Bwaves page's return button does not copy its position: its
+    // pointer handlers have done so already.
+    bool m_returnCopiesPosition = true;
+
+    frmmain& main();
+    // True while the option "Show window contents while dragging" is on.
+    bool dragOptionOn();
+
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    Group m_group;
+    double m_x0 = 0;
+    double m_y0 = 0;
+};
+
+} // namespace ovalis

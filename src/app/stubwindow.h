@@ -1,0 +1,34 @@
+#pragma once
+// Helpers for the windows whose subsystem is still to be built. Such a window
+// already offers what the rest of the program calls on it, but shows the user
+// nothing it cannot stand behind: its title, and nothing else.
+#include "controls/label.h"
+#include "platform/form.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace ovalis {
+
+// Gives the window its caption and size (twips) and shows the title alone.
+void showTitleOnly(Form& form, const QString& title, int widthTwips, int heightTwips);
+
+// A panel record that is not interpreted yet: a load checks that the file
+// holds `fields` values and keeps its text; a save writes back the text last
+// loaded, so scenarios and previous-run files pass through unchanged. A save
+// before any load writes nothing, leaving whatever file is there.
+class KeptRecord {
+public:
+    explicit KeptRecord(int fields) : m_fields(fields) {}
+    // False when the file cannot be read or ends before its last field.
+    bool load(const QString& path);
+    // False when there was nothing to write or the save failed.
+    bool save(const QString& path) const;
+    bool holdsRecord() const { return !m_text.isEmpty(); }
+
+private:
+    int m_fields;
+    QByteArray m_text;
+};
+
+} // namespace ovalis
