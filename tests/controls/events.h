@@ -6,6 +6,12 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QWidget>
+#include <ostream>
+
+// Lets failed comparisons of texts show the texts.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace ovalis::test {
 

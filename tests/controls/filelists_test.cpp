@@ -1,5 +1,7 @@
 #include "controls/filelists.h"
 
+#include "events.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>

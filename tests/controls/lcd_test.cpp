@@ -1,5 +1,7 @@
 #include "controls/lcd.h"
 
+#include "events.h"
+
 #include <QImage>
 #include <gtest/gtest.h>
 
