@@ -210,8 +210,10 @@ Mono resonate(const Mono& in, const std::vector<Mode>& modes) {
 Mono glottal(const std::vector<float>& f0, double breath, double tilt, Rng& rng) {
     Mono out(f0.size());
     double phase = rng.uni();
-    OnePole tiltFilter;
+    OnePole tiltFilter, breathFilter;
     tiltFilter.lowpass(tilt);
+    breathFilter.lowpass(tilt * 1.5);
+    float prev = 0;
     for (size_t i = 0; i < f0.size(); ++i) {
         const double f = f0[i];
         phase += f / kRate;
@@ -225,15 +227,13 @@ Mono glottal(const std::vector<float>& f0, double breath, double tilt, Rng& rng)
             g = std::cos(0.5 * kPi * (phase - open * 0.7) / (open * 0.3));
         else
             g = 0;
-        const double noise = rng.sym() * breath * (0.3 + g);
-        out[i] = tiltFilter.lp(static_cast<float>(g - 0.35 + noise));
-    }
-    // The pulse's derivative is what radiates from the mouth.
-    float prev = 0;
-    for (auto& s : out) {
-        const float d = s - prev;
-        prev = s;
-        s = d * 8.0f;
+        // The pulse's derivative is what radiates from the mouth; the breath is turbulence, strongest while the
+        // folds are open.
+        const float pulse = tiltFilter.lp(static_cast<float>(g));
+        const float d = (pulse - prev) * static_cast<float>(kRate / (kPi * std::max(f0[i], 1.0f)));
+        prev = pulse;
+        const double noise = breathFilter.lp(static_cast<float>(rng.sym())) * breath * (0.25 + g) * 1.5;
+        out[i] = static_cast<float>(d + noise);
     }
     return out;
 }

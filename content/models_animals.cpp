@@ -214,9 +214,9 @@ Stereo snort(Rng& rng, int, double) {
 
 // One hoof strike: a hard click for the shoe on the road and a low thump for the weight behind it.
 void addHoof(Mono& s, double t, double amp, Rng& rng) {
-    addClick(s, t, rng.range(900, 1600), 1.5, amp * 1.5, 0.0015, rng);
-    addClick(s, t + 0.002, rng.range(2500, 4000), 2.0, amp * 0.6, 0.0008, rng);
-    addBubble(s, t, rng.range(110, 150), amp * 0.8, -0.05, rng);
+    addClick(s, t, rng.range(700, 1200), 4.0, amp * 3.0, 0.004, rng); // the hollow "clop" of the hoof wall
+    addClick(s, t + 0.002, rng.range(2500, 4000), 2.0, amp * 0.8, 0.001, rng);
+    addBubble(s, t, rng.range(110, 150), amp * 1.2, -0.05, rng);
 }
 
 Stereo hooves(Rng& rng, int variant, double) {

@@ -52,7 +52,7 @@ Mono cicadaTrack(Rng& rng, const std::vector<float>& envelope, double freq, doub
     const size_t n = envelope.size();
     Mono noise = whiteNoise(n, rng);
     Svf band;
-    band.set(freq, 6.0);
+    band.set(freq, 10.0);
     Mono out(n);
     double pulsePhase = 0, tonePhase = 0;
     for (size_t i = 0; i < n; ++i) {
@@ -61,7 +61,7 @@ Mono cicadaTrack(Rng& rng, const std::vector<float>& envelope, double freq, doub
         tonePhase += kTwoPi * freq / kRate;
         // Each tymbal buckle gives a sharp click that rings at the body's resonance.
         const double click = std::exp(-pulsePhase * 4.0);
-        const double tone = std::sin(tonePhase) * 0.6 + band.process(noise[i]).bp * 1.5;
+        const double tone = std::sin(tonePhase) * 0.8 + band.process(noise[i]).bp * 1.0;
         out[i] = static_cast<float>(envelope[i] * click * tone);
     }
     return out;

@@ -97,20 +97,20 @@ Stereo scene(Rng& rng, int variant, double seconds) {
     };
     switch (variant) {
     case 0: // pine forest: the hiss of wind in needles, a few birds, a woodpecker
-        breeze(250, 900, 0.5, 0.35, 6000);
-        birds(0.15, 0.35, 0.5, {4, 7, 1});
+        breeze(250, 900, 0.15, 0.12, 6000);
+        birds(0.3, 0.6, 0.4, {4, 7, 1});
         scatter(out, rng, 0.05, 0.4, 0.4, drumming);
         addRoom(out, 2.5, 1.8, 0.6, 0.3, rng.next());
         break;
     case 1: // woodland birds: a chorus of songbirds in a light breeze
-        breeze(150, 500, 0.25, 0.15, 4000);
+        breeze(150, 500, 0.05, 0.05, 4000);
         birds(0.9, 0.5, 0.3, {4, 5, 1, 7, 0, 6});
         birds(0.5, 0.3, 0.7, {4, 5, 7});
         addRoom(out, 2.0, 1.2, 0.6, 0.25, rng.next());
         break;
     case 2: { // country meadow: skylarks overhead, grasshoppers, a breeze over the grass
-        breeze(200, 700, 0.3, 0.2, 5000);
-        birds(0.25, 0.45, 0.35, {12, 9, 10});
+        breeze(200, 700, 0.07, 0.06, 5000);
+        birds(0.35, 0.6, 0.3, {12, 9, 10});
         for (int k = 0; k < 4; ++k)
             out.addMono(cricketTrack(rng, n, rng.range(5000, 7500), rng.range(1.0, 2.5), 4, 30), rng.range(-0.8, 0.8), 0.05);
         addRoom(out, 1.0, 0.5, 0.6, 0.1, rng.next());
@@ -119,7 +119,7 @@ Stereo scene(Rng& rng, int variant, double seconds) {
     case 3: { // country lake: water at the reeds, frogs, birds across the water
         out.addMono(lapping(rng, n, 1.2, 700), -0.4, 0.5);
         out.addMono(lapping(rng, n, 1.0, 850), 0.4, 0.45);
-        breeze(150, 500, 0.2, 0.0, 0);
+        breeze(150, 500, 0.05, 0.0, 0);
         scatter(out, rng, 0.2, 0.35, 0.3, [](Rng& r) { return frogCall(r, r.pick(3)); });
         birds(0.3, 0.3, 0.5, {4, 6, 11});
         addRoom(out, 3.0, 1.5, 0.6, 0.3, rng.next());
@@ -136,13 +136,13 @@ Stereo scene(Rng& rng, int variant, double seconds) {
                 env[i] = static_cast<float>(india ? 0.7 + 0.3 * w.next()
                                                   : 0.5 + 0.5 * std::max(0.0, std::sin(kTwoPi * rate * i / kRate)) * (0.6 + 0.4 * w.next()));
             out.addMono(cicadaTrack(rng, env, india ? rng.range(6000, 7000) : rng.range(3500, 5000), rng.range(120, 220)),
-                        rng.range(-0.8, 0.8), 0.08);
+                        rng.range(-0.8, 0.8), 0.04);
         }
         for (int k = 0; k < 4; ++k)
             out.addMono(cricketTrack(rng, n, rng.range(3500, 5500), rng.range(1.5, 3), 3, 35), rng.range(-0.9, 0.9), 0.06);
-        scatter(out, rng, 0.25, 0.35, 0.4, [india](Rng& r) { return tropicalCall(r, india ? 1 + r.pick(2) : (r.chance(0.5) ? 0 : 3)); });
+        scatter(out, rng, 0.3, 0.6, 0.3, [india](Rng& r) { return tropicalCall(r, india ? 1 + r.pick(2) : (r.chance(0.5) ? 0 : 3)); });
         birds(0.25, 0.25, 0.5, {4, 6, 11});
-        breeze(120, 400, 0.15, 0.1, 3500);
+        breeze(120, 400, 0.04, 0.03, 3500);
         addRoom(out, 3.0, 2.2, 0.6, 0.35, rng.next());
         break;
     }

@@ -49,7 +49,7 @@ void addWave(Stereo& out, Rng& rng, double t0, double amp, const WaveShape& w, d
         for (double t : poissonTimes(rng, w.wash, 900)) {
             const double x = t / w.wash;
             const double a = std::sin(kPi * std::min(1.0, x * 1.6)) * (1.0 - x) * rng.uni();
-            addClick(clatter, start + t, rng.range(2000, 8000), rng.range(2, 6), a * w.shingle, 0.0004, rng);
+            addClick(clatter, start + t, rng.range(2000, 8000), rng.range(1, 3), 3.0 * a * w.shingle, 0.0006, rng);
         }
         for (size_t i = 0; i < n; ++i) s[i] += clatter[i];
     }
@@ -152,8 +152,8 @@ Stereo water(Rng& rng, int variant, double seconds) {
     };
     static const P params[3] = {
         {700, 1500, 5000, 0.25, 0.25, 1500, 10000, 0.0, 0.5}, // fountain
-        {350, 400, 2500, 0.4, 0.15, 600, 5000, 0.1, 0.0},     // stream
-        {700, 180, 1400, 0.35, 0.35, 300, 3000, 0.6, 0.0},    // river
+        {500, 500, 4000, 0.4, 0.12, 600, 6000, 0.03, 0.0},    // stream
+        {900, 200, 2000, 0.35, 0.3, 300, 4000, 0.25, 0.0},    // river
     };
     const P& p = params[variant];
     for (int ch = 0; ch < 2; ++ch) {

@@ -116,12 +116,12 @@ Stereo rainSound(Rng& rng, double seconds, const RainParams& p) {
 Stereo rain(Rng& rng, int variant, double seconds) {
     switch (variant) {
     case 0: // light rain: sparse, soft drops over a quiet hiss
-        return rainSound(rng, seconds, {90, 0.35, 500, 9000, 1500, 7000, 1.5, 0.0006, 0.25, {}, 0});
+        return rainSound(rng, seconds, {70, 0.08, 500, 9000, 1500, 7000, 1.5, 0.0008, 0.3, {}, 0});
     case 1: // on a car roof: drops drum on thin sheet metal
         return rainSound(rng, seconds,
-                         {260, 0.25, 300, 7000, 800, 5000, 1.2, 0.0005, 0.05,
-                          {{190, 0.05, 1.0}, {430, 0.04, 0.8}, {770, 0.03, 0.6}, {1240, 0.025, 0.5}, {1900, 0.02, 0.4}},
-                          0.6});
+                         {260, 0.1, 300, 7000, 800, 5000, 1.2, 0.0005, 0.05,
+                          {{190, 0.1, 1.0}, {430, 0.08, 0.8}, {770, 0.06, 0.6}, {1240, 0.05, 0.5}, {1900, 0.04, 0.4}},
+                          0.85});
     case 2: // heavy rain: a dense broadband texture
         return rainSound(rng, seconds, {2200, 1.2, 250, 12000, 800, 9000, 0.9, 0.0004, 0.3, {}, 0});
     case 3: // on leaves: softer, lower patter
@@ -231,11 +231,15 @@ Stereo thunder(Rng& rng, int variant, double) {
     const uint64_t burstSeed = rng.next(); // both channels share the bursts' timing, not their noise
     for (int ch = 0; ch < 2; ++ch) {
         Rng r = rng.fork();
+        // Low rumble with a rougher band above it, where the sound's crackle and roll are heard.
         Mono rumble = brownNoise(n, r);
-        Biquad lp, lp2;
+        Mono rough = pinkNoise(n, r);
+        Biquad lp, lp2, rlp, rhp;
         lp.lowpass(rolling ? 220 : 160, 0.8);
         lp2.lowpass(rolling ? 300 : 240, 0.6);
-        for (auto& s : rumble) s = lp2.process(lp.process(s));
+        rlp.lowpass(crack ? 1500 : 800, 0.7);
+        rhp.highpass(60, 0.7);
+        for (size_t i = 0; i < n; ++i) rumble[i] = lp2.process(lp.process(rumble[i])) + 0.6f * rhp.process(rlp.process(rough[i]));
         // The envelope: a few overlapping bursts, as the sound arrives from different parts of the bolt.
         std::vector<float> env(n, 0.0f);
         const int bursts = rolling ? 7 : crack ? 3 : 4;

@@ -138,10 +138,23 @@ Stereo renderRaw(const SoundEntry& entry) {
     return Stereo();
 }
 
+// Rounds off peaks above half the ceiling: sounds made of sharp pulses (clicks, frog calls) have more crest
+// than the ceiling leaves room for, and the limiter alone would only push them back down.
+void softKnee(Stereo& s, double ceilingDb) {
+    const double c = dbToGain(ceilingDb), k = 0.5 * c;
+    auto shape = [&](float& v) {
+        const double a = std::fabs(v);
+        if (a > k) v = static_cast<float>(std::copysign(k + (c - k) * std::tanh((a - k) / (c - k)), v));
+    };
+    for (auto& v : s.l) shape(v);
+    for (auto& v : s.r) shape(v);
+}
+
 void level(Stereo& s, double target, double ceilingDb, bool circular) {
-    for (int pass = 0; pass < 4; ++pass) {
+    for (int pass = 0; pass < 6; ++pass) {
         const double now = loudnessDb(toAudio(s));
         s.scale(dbToGain(target - now));
+        if (pass >= 2 && now < target - 0.5) softKnee(s, ceilingDb);
         limitPeaks(s, ceilingDb, circular);
     }
 }

@@ -53,6 +53,7 @@ std::vector<SoundEntry> entriesOf(Category c) {
 bool isLooped(Category c) { return c == Category::Loop || c == Category::Tone; }
 
 class EachCategory : public ::testing::TestWithParam<Category> {};
+class LoopedCategory : public ::testing::TestWithParam<Category> {};
 
 } // namespace
 
@@ -114,8 +115,7 @@ TEST_P(EachCategory, EverySoundAtTheCategorysLoudness) {
     for (const auto& [name, db] : levels) EXPECT_NEAR(db, mean, 2.0) << name;
 }
 
-TEST_P(EachCategory, LoopsJoinWithoutASeam) {
-    if (!isLooped(GetParam())) GTEST_SKIP() << "not looped";
+TEST_P(LoopedCategory, LoopsJoinWithoutASeam) {
     for (const SoundEntry& e : entriesOf(GetParam())) {
         SCOPED_TRACE(e.file + " \"" + e.caption + "\"");
         const SeamReport r = seamReport(decoded(e));
@@ -131,6 +131,7 @@ std::string categoryName(const ::testing::TestParamInfo<Category>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Sounds, EachCategory,
                          ::testing::Values(Category::Loop, Category::Tone, Category::OneShot, Category::Alarm), categoryName);
+INSTANTIATE_TEST_SUITE_P(Sounds, LoopedCategory, ::testing::Values(Category::Loop, Category::Tone), categoryName);
 
 // Counts the sign changes of one channel to find its frequency.
 double channelFrequency(const Audio& a, int channel) {
