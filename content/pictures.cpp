@@ -69,6 +69,7 @@ struct Layer {
     float snow;       // snow above this fraction of the ridge height (0 = none)
     bool afterWater;  // stands in front of the water
     float treeSize = 0.05f;
+    float side = 0;   // > 0: only this fraction of the width, at the right, rises (a headland)
 };
 
 struct Style {
@@ -104,7 +105,7 @@ Style styleFor(int variant) {
     case 3: // ocean coast with cliffs
         return {hex(0x3A7CC4), hex(0xCFE4F2), hex(0xFFF8E0), hex(0xFFFFFF), hex(0xBFD6E8), hex(0x1E5F86), 0.25f, 0.2f, 0.025f, 0.45f, false, 0.55f,
                 {{LayerKind::Hills, 0.56f, 0.02f, hex(0x6E8DA8), 0.6f, 0, false},
-                 {LayerKind::Mountains, 1.0f, 0.62f, hex(0x6B5E4C), 0.05f, 0, true}}};
+                 {LayerKind::Hills, 1.0f, 0.62f, hex(0x7A6A55), 0.05f, 0, true, 0.05f, 0.45f}}};
     case 4: // moonlit mountains
         return {hex(0x050A1E), hex(0x1C2D52), hex(0xE8ECF8), hex(0x3A4668), hex(0x24345A), hex(0x0C1630), 0.7f, 0.18f, 0.025f, 0.25f, true, 0.7f,
                 {{LayerKind::Mountains, 0.6f, 0.35f, hex(0x2A3658), 0.35f, 0.6f, false},
@@ -193,7 +194,8 @@ void paintSky(Canvas& c, const Style& s) {
             if (d < s.sunSize) col = mix(col, s.sun * 1.1f, smooth(s.sunSize, s.sunSize * 0.85f, d));
             // Clouds: stretched fractal noise, denser lower in the sky, lit from the sun's side.
             const float n = c.noise(x, y * 2.6f, 4.0f, 6, 11);
-            const float cover = smooth(1.0f - s.clouds * 0.55f, 1.0f - s.clouds * 0.55f + 0.18f, n) * (1.0f - smooth(0.5f, 0.75f, y / float(h)));
+            const float edge = 0.64f - 0.22f * s.clouds;
+            const float cover = smooth(edge, edge + 0.12f, n) * (1.0f - smooth(0.5f, 0.75f, y / float(h)));
             if (cover > 0) {
                 const float lit = 0.75f + 0.25f * c.noise(x + 9, y * 2.6f - 6, 4.0f, 4, 12);
                 col = mix(col, s.cloud * lit + s.sun * (0.15f * std::exp(-d * 4)), cover * 0.9f);
@@ -213,6 +215,12 @@ float ridgeTop(const Canvas& c, const Layer& l, int x, uint32_t salt) {
     const float cells = l.kind == LayerKind::Mountains ? 3.0f : 1.5f;
     float n = c.noise(x, salt * 37.0f, cells, l.kind == LayerKind::Mountains ? 7 : 4, salt);
     if (l.kind == LayerKind::Mountains) n = std::pow(1.0f - std::fabs(2.0f * n - 1.0f), 2.0f); // sharp ridges
+    if (l.side > 0) {
+        // A headland: a steep cliff rising from the water and a gently rolling top.
+        const float ramp = smooth(1.0f - l.side, 1.0f - l.side + 0.04f, static_cast<float>(x) / c.width());
+        if (ramp <= 0) return static_cast<float>(h + 1);
+        return (l.base - l.amp * (0.8f + 0.2f * n) * ramp) * h;
+    }
     return (l.base - l.amp * n) * h;
 }
 
@@ -241,20 +249,36 @@ void paintLayer(Canvas& c, const Style& s, const Layer& l, uint32_t salt) {
             }
         }
     }
+    // Slopes facing the light are brighter; the slope is taken over a span, so fine ridge detail does not
+    // streak the face below it.
+    const int span = std::max(4, h / 90);
     for (int x = 0; x < w; ++x) {
-        const float slope = top[(x + 1) % w] - top[x];
+        const int xa = c.wraps() ? (x - span + w) % w : std::max(0, x - span);
+        const int xb = c.wraps() ? (x + span) % w : std::min(w - 1, x + span);
+        const float slope = (top[xb] - top[xa]) / (2.0f * span);
         const int y0 = std::max(0, static_cast<int>(std::ceil(top[x])));
         for (int y = y0; y < h; ++y) {
             const float depth = (y - top[x]) / h;
             Rgb col = l.colour;
-            if (l.kind == LayerKind::Mountains) {
-                const float light = clamp01(0.8f - slope * 0.8f);
-                col = col * (0.75f + 0.4f * light) * (0.9f + 0.2f * c.noise(x, y, 40.0f, 3, salt + 5));
+            if (l.side > 0) {
+                // Rock face under a cap of grass.
+                const float rock = (0.75f + 0.35f * c.noise(x * 0.4f, y * 3.0f, 30.0f, 4, salt + 3)) * (1.0f - 0.4f * depth);
+                col = depth < 0.025f + 0.01f * c.noise(x, 0, 20.0f, 2, salt) ? hex(0x5E7A3A) : col * rock;
+            } else if (l.kind == LayerKind::Mountains) {
+                // Near the ridge the light follows the skyline's slope; lower down it follows the facets of a
+                // rough surface, lit from the side.
+                const float edgeLight = clamp01(0.55f - slope * 1.5f);
+                const float faceLight = clamp01(0.5f + 10.0f * (c.noise(x - 3.0f, y, 10.0f, 5, salt + 5) - c.noise(x + 3.0f, y, 10.0f, 5, salt + 5)));
+                const float fade = std::exp(-depth * 25.0f);
+                col = col * (0.7f + 0.45f * (edgeLight * fade + faceLight * (1 - fade)));
                 if (l.snow > 0) {
                     const float peakY = (l.base - l.amp) * h, baseY = l.base * h;
                     const float rel = (baseY - y) / (baseY - peakY);
-                    const float snow = smooth(l.snow, l.snow + 0.06f, rel + 0.15f * (c.noise(x, y, 30.0f, 3, salt + 9) - 0.5f));
-                    col = mix(col, Rgb{0.93f, 0.95f, 1.0f} * (0.7f + 0.35f * light), snow);
+                    // Snow lies on the high ground and thins out down the faces below the ridge.
+                    const float patch = c.noise(x, y, 30.0f, 3, salt + 9) - 0.5f;
+                    const float snow = smooth(l.snow, l.snow + 0.06f, rel + 0.15f * patch) *
+                                       (1.0f - smooth(0.03f, 0.09f, depth + 0.05f * patch));
+                    col = mix(col, Rgb{0.93f, 0.95f, 1.0f} * (0.7f + 0.35f * (edgeLight * fade + faceLight * (1 - fade))), snow);
                 }
             } else {
                 col = col * (0.85f + 0.25f * c.noise(x, y, l.kind == LayerKind::Forest ? 60.0f : 25.0f, 3, salt + 5));
