@@ -11,11 +11,14 @@ uint64_t splitmix(uint64_t& x) {
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     return z ^ (z >> 31);
 }
-uint64_t rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+uint64_t rotl(uint64_t x, int k) {
+    return (x << k) | (x >> (64 - k));
+}
 } // namespace
 
 Rng::Rng(uint64_t seed) {
-    for (auto& s : m_s) s = splitmix(seed);
+    for (auto& s : m_s)
+        s = splitmix(seed);
 }
 
 uint64_t Rng::next() {
@@ -37,7 +40,8 @@ double Rng::gauss() {
 
 uint64_t hashName(const char* text) {
     uint64_t h = 1469598103934665603ull; // FNV-1a offset basis
-    for (; *text; ++text) h = (h ^ static_cast<unsigned char>(*text)) * 1099511628211ull;
+    for (; *text; ++text)
+        h = (h ^ static_cast<unsigned char>(*text)) * 1099511628211ull;
     return h;
 }
 
@@ -68,13 +72,16 @@ void Stereo::add(const Stereo& src, double gain, long offset) {
 }
 
 void Stereo::scale(double g) {
-    for (auto& v : l) v = static_cast<float>(v * g);
-    for (auto& v : r) v = static_cast<float>(v * g);
+    for (auto& v : l)
+        v = static_cast<float>(v * g);
+    for (auto& v : r)
+        v = static_cast<float>(v * g);
 }
 
 Mono whiteNoise(size_t n, Rng& rng) {
     Mono out(n);
-    for (auto& s : out) s = static_cast<float>(rng.sym());
+    for (auto& s : out)
+        s = static_cast<float>(rng.sym());
     return out;
 }
 
@@ -227,8 +234,8 @@ Mono glottal(const std::vector<float>& f0, double breath, double tilt, Rng& rng)
             g = std::cos(0.5 * kPi * (phase - open * 0.7) / (open * 0.3));
         else
             g = 0;
-        // The pulse's derivative is what radiates from the mouth; the breath is turbulence, strongest while the
-        // folds are open.
+        // The pulse's derivative is what radiates from the mouth; the breath is turbulence, strongest while
+        // the folds are open.
         const float pulse = tiltFilter.lp(static_cast<float>(g));
         const float d = (pulse - prev) * static_cast<float>(kRate / (kPi * std::max(f0[i], 1.0f)));
         prev = pulse;
@@ -255,14 +262,15 @@ Mono formants(const Mono& in, const std::vector<Formant>& from, const std::vecto
             }
         }
         double y = 0;
-        for (size_t k = 0; k < nf; ++k) y += gains[k] * filters[k].process(in[i]).bp;
+        for (size_t k = 0; k < nf; ++k)
+            y += gains[k] * filters[k].process(in[i]).bp;
         out[i] = static_cast<float>(y);
     }
     return out;
 }
 
-void addFmTone(Mono& out, long start, const std::vector<float>& freq, const std::vector<float>& amp, double ratio,
-               double index) {
+void addFmTone(Mono& out, long start, const std::vector<float>& freq, const std::vector<float>& amp,
+               double ratio, double index) {
     double pc = 0, pm = 0;
     for (size_t i = 0; i < freq.size() && i < amp.size(); ++i) {
         const long j = start + static_cast<long>(i);

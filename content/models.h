@@ -40,6 +40,7 @@ Mono frogCall(Rng& rng, int kind);
 Mono lapping(Rng& rng, size_t n, double rate, double centre);
 
 // Spreads event sounds made by `make` over the stereo field at Poisson times of the given rate.
-void scatter(Stereo& out, Rng& rng, double rate, double gain, double distance, const std::function<Mono(Rng&)>& make);
+void scatter(Stereo& out, Rng& rng, double rate, double gain, double distance,
+             const std::function<Mono(Rng&)>& make);
 
 } // namespace ovalis::content

@@ -10,8 +10,8 @@ namespace ovalis::content {
 
 namespace {
 
-// Loops are rendered with some lead-in (so filters, reverbs and event streams have settled) and a tail that is
-// folded over the start.
+// Loops are rendered with some lead-in (so filters, reverbs and event streams have settled) and a tail that
+// is folded over the start.
 constexpr double kLeadIn = 2.0;
 constexpr double kLoopFade = 3.0;
 
@@ -22,11 +22,15 @@ void dcBlock(Stereo& s) {
 
 void fadeInOut(Mono& m, double in, double out) {
     const size_t a = std::min(frames(in), m.size()), b = std::min(frames(out), m.size());
-    for (size_t i = 0; i < a; ++i) m[i] *= static_cast<float>(static_cast<double>(i) / a);
-    for (size_t i = 0; i < b; ++i) m[m.size() - 1 - i] *= static_cast<float>(0.5 - 0.5 * std::cos(kPi * i / b));
+    for (size_t i = 0; i < a; ++i)
+        m[i] *= static_cast<float>(static_cast<double>(i) / a);
+    for (size_t i = 0; i < b; ++i)
+        m[m.size() - 1 - i] *= static_cast<float>(0.5 - 0.5 * std::cos(kPi * i / b));
 }
 
-double vorbisQuality(Category c) { return c == Category::OneShot ? 0.5 : 0.4; }
+double vorbisQuality(Category c) {
+    return c == Category::OneShot ? 0.5 : 0.4;
+}
 
 // Loops and one-shots are noisy textures that Vorbis keeps small. The tones are pure sines, where the
 // codec's small errors at the start and end of the stream would be heard at the loop's join, so they are
@@ -146,8 +150,10 @@ void softKnee(Stereo& s, double ceilingDb) {
         const double a = std::fabs(v);
         if (a > k) v = static_cast<float>(std::copysign(k + (c - k) * std::tanh((a - k) / (c - k)), v));
     };
-    for (auto& v : s.l) shape(v);
-    for (auto& v : s.r) shape(v);
+    for (auto& v : s.l)
+        shape(v);
+    for (auto& v : s.r)
+        shape(v);
 }
 
 void level(Stereo& s, double target, double ceilingDb, bool circular) {
