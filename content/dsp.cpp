@@ -71,6 +71,20 @@ void Stereo::add(const Stereo& src, double gain, long offset) {
     }
 }
 
+void Stereo::addMoving(const Mono& src, const std::function<double(double)>& pan,
+                       const std::function<double(double)>& gain) {
+    double gl = 0, gr = 0, g = 0;
+    for (size_t i = 0; i < src.size() && i < size(); ++i) {
+        if (i % 64 == 0) { // pan and gain move slowly; recomputing them now and then is enough
+            const double x = static_cast<double>(i) / src.size();
+            panGains(pan(x), gl, gr);
+            g = gain(x);
+        }
+        l[i] += static_cast<float>(g * gl * src[i]);
+        r[i] += static_cast<float>(g * gr * src[i]);
+    }
+}
+
 void Stereo::scale(double g) {
     for (auto& v : l)
         v = static_cast<float>(v * g);

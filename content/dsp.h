@@ -54,6 +54,9 @@ struct Stereo {
     // Constant-power pan, pan in [-1, 1].
     void addMono(const Mono& src, double pan, double gain = 1.0, long offset = 0);
     void add(const Stereo& src, double gain = 1.0, long offset = 0);
+    // A source that moves: pan and gain are given across the source, x from 0 to 1.
+    void addMoving(const Mono& src, const std::function<double(double)>& pan,
+                   const std::function<double(double)>& gain);
     void scale(double g);
 };
 

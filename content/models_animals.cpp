@@ -261,16 +261,13 @@ Stereo hooves(Rng& rng, int variant, double) {
     }
     Stereo out(n + frames(0.4));
     // Passing by: the horse approaches, passes close and goes away, brighter and louder as it passes.
-    const int slices = 24;
     const double from = variant == 0 ? -0.3 : -0.95, to = variant == 0 ? 0.3 : 0.95;
-    for (int k = 0; k < slices; ++k) {
-        const size_t a = n * k / slices, b = n * (k + 1) / slices;
-        const double x = (k + 0.5) / slices;
-        const double near =
-            variant == 0 ? 0.6 + 0.4 * std::sin(kPi * x) : 0.15 + 0.85 * std::pow(std::sin(kPi * x), 2.0);
-        Mono part(s.begin() + static_cast<long>(a), s.begin() + static_cast<long>(b));
-        out.addMono(part, from + (to - from) * x, near, static_cast<long>(a));
-    }
+    out.addMoving(
+        s, [=](double x) { return from + (to - from) * x; },
+        [variant](double x) {
+            return variant == 0 ? 0.6 + 0.4 * std::sin(kPi * x)
+                                : 0.15 + 0.85 * std::pow(std::sin(kPi * x), 2.0);
+        });
     addRoom(out, 1.5, 0.6, 0.5, 0.15, rng.next());
     fadeEdges(out.l, 0.05);
     fadeEdges(out.r, 0.05);

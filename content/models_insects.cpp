@@ -257,14 +257,8 @@ Stereo buzz(Rng& rng, int variant, double) {
     highpass(s, 100);
     Stereo out(n);
     const double from = rng.range(-1.0, -0.3), to = rng.range(0.3, 1.0);
-    const int slices = 16;
-    for (int k = 0; k < slices; ++k) {
-        const size_t a = n * k / slices, b = n * (k + 1) / slices;
-        Mono part(s.begin() + static_cast<long>(a), s.begin() + static_cast<long>(b));
-        for (size_t i = 0; i < part.size(); ++i)
-            part[i] *= static_cast<float>(hump(static_cast<double>(a + i) / kRate, len, 0.5));
-        out.addMono(part, from + (to - from) * (k + 0.5) / slices, 1.0, static_cast<long>(a));
-    }
+    out.addMoving(
+        s, [=](double x) { return from + (to - from) * x; }, [](double x) { return hump(x, 1.0, 0.5); });
     return out;
 }
 

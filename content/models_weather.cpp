@@ -236,14 +236,9 @@ Stereo gust(Rng& rng, int variant, double) {
     }
     Stereo out(n);
     const double panFrom = rng.range(-0.8, 0.0), panTo = rng.range(0.0, 0.8);
-    // Move the gust across the field in a few slices.
-    const int slices = 8;
-    for (int k = 0; k < slices; ++k) {
-        const size_t a = n * k / slices, b = n * (k + 1) / slices;
-        Mono part(bed.begin() + static_cast<long>(a), bed.begin() + static_cast<long>(b));
-        fadeEdges(part, 0.0);
-        out.addMono(part, panFrom + (panTo - panFrom) * (k + 0.5) / slices, 1.0, static_cast<long>(a));
-    }
+    // The gust sweeps across the field.
+    out.addMoving(
+        bed, [=](double x) { return panFrom + (panTo - panFrom) * x; }, [](double) { return 1.0; });
     if (g.leaves > 0) out.addMono(rustle(rng, strength, g.rate, 3500, 0.9), 0.0, g.leaves * 0.6);
     return out;
 }
