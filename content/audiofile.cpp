@@ -2,6 +2,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -133,8 +134,17 @@ std::vector<uint8_t> encodeAudio(const Audio& audio, FileFormat format, double v
         // Keep the writer from clipping-converting silently: the samples are already within range.
         sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     }
+    // Written in blocks: the Vorbis encoder shifts everything it holds after each block it codes, so one
+    // huge write would cost time in proportion to the square of its length.
     const sf_count_t frames = static_cast<sf_count_t>(audio.frames());
-    const sf_count_t written = sf_writef_float(file, audio.samples.data(), frames);
+    constexpr sf_count_t kBlock = 4096;
+    sf_count_t written = 0;
+    while (written < frames) {
+        const sf_count_t n = std::min(kBlock, frames - written);
+        const sf_count_t done = sf_writef_float(file, audio.samples.data() + written * audio.channels, n);
+        if (done != n) break;
+        written += done;
+    }
     sf_close(file);
     if (written != frames) throw std::runtime_error("encoding stopped early");
     if (format == FileFormat::OggVorbis) fixOggSerial(mem.bytes, 0x4F56414Cu); // "OVAL"

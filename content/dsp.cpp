@@ -180,16 +180,26 @@ void addBubble(Mono& out, double t0, double f0, double amp, double rise, Rng& rn
     const double len = std::min(6.0 / damp, 0.25);
     const long start = static_cast<long>(t0 * kRate);
     const long n = static_cast<long>(len * kRate);
-    double phase = rng.uni() * 0.2;
+    // A rotating phasor instead of a sine per sample: bubbles come by the hundred thousand.
+    const double phase = rng.uni() * 0.2;
+    double c = std::cos(phase), s = std::sin(phase), cr = 1, sr = 0;
+    double env = amp;
+    const double decay = std::exp(-damp / kRate);
     for (long i = 0; i < n; ++i) {
-        const long j = start + i;
-        if (j < 0) continue;
-        if (j >= static_cast<long>(out.size())) break;
         const double t = static_cast<double>(i) / kRate;
-        const double f = f0 * (1.0 + rise * damp * t);
-        phase += kTwoPi * f / kRate;
+        if (i % 32 == 0) { // the chirp moves slowly; its step is renewed now and then
+            const double w = kTwoPi * f0 * (1.0 + rise * damp * t) / kRate;
+            cr = std::cos(w);
+            sr = std::sin(w);
+        }
+        const double nc = c * cr - s * sr;
+        s = s * cr + c * sr;
+        c = nc;
+        const long j = start + i;
+        if (j >= static_cast<long>(out.size())) break;
         const double attack = std::min(1.0, t * f0 / 2.0); // a couple of cycles to soften the onset
-        out[j] += static_cast<float>(amp * attack * std::exp(-damp * t) * std::sin(phase));
+        if (j >= 0) out[j] += static_cast<float>(env * attack * s);
+        env *= decay;
     }
 }
 

@@ -194,7 +194,7 @@ Stereo binaural(Rng&, int variant, double) {
                                      4.5,  5.5,  6.5,  7.5,  // theta
                                      1.0,  1.8,  2.6,  3.4}; // delta
     const double left = 200.0, right = left + beats[variant];
-    const size_t n = frames(kLoopSeconds);
+    const size_t n = frames(kToneSeconds);
     Stereo out(n);
     for (size_t i = 0; i < n; ++i) {
         const double t = static_cast<double>(i) / kRate;

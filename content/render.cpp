@@ -71,10 +71,13 @@ void limitPeaks(Stereo& s, double ceilingDb, bool circular) {
     if (n == 0) return;
     const double c = dbToGain(ceilingDb);
     std::vector<float> g(n);
+    bool over = false;
     for (size_t i = 0; i < n; ++i) {
         const double p = std::max(std::fabs(s.l[i]), std::fabs(s.r[i]));
         g[i] = static_cast<float>(p > c ? c / p : 1.0);
+        over = over || p > c;
     }
+    if (!over) return;
     const double release = 1.0 - std::exp(-1.0 / (0.08 * kRate));
     const double attack = 1.0 - std::exp(-1.0 / (0.002 * kRate));
     const size_t laps = circular ? 2 : 1;
@@ -129,7 +132,7 @@ Stereo renderRaw(const SoundEntry& entry) {
         return makeLoop(body, kLoopFade);
     }
     case Category::Tone:
-        return model(rng, entry.variant, kLoopSeconds);
+        return model(rng, entry.variant, kToneSeconds);
     case Category::OneShot:
     case Category::Alarm: {
         Stereo s = model(rng, entry.variant, 0);
