@@ -43,16 +43,6 @@ std::function<double(double)> arch(double a, double peak, double b, double at = 
         [=](double x) { return x < at ? a + (peak - a) * x / at : peak + (b - peak) * (x - at) / (1 - at); };
 }
 
-Stereo finish(Mono s, Rng& rng, double room, double decay, double wet, double pan = 2.0) {
-    fadeEdges(s, 0.005);
-    Stereo out(s.size() + frames(decay * 0.5));
-    out.addMono(s, pan > 1.0 ? rng.range(-0.4, 0.4) : pan);
-    addRoom(out, room, decay, 0.5, wet, rng.next());
-    fadeEdges(out.l, 0.05);
-    fadeEdges(out.r, 0.05);
-    return out;
-}
-
 void mixAt(Mono& into, const Mono& s, double t) {
     const size_t at = frames(t);
     if (into.size() < at + s.size()) into.resize(at + s.size(), 0.0f);
@@ -73,7 +63,7 @@ Stereo cow(Rng& rng, int variant, double) {
     v.attack = 0.15;
     v.release = 0.5;
     Mono s = voice(rng, v);
-    return finish(std::move(s), rng, 2.0, 1.0, 0.2);
+    return placeInRoom(std::move(s), rng, 2.0, 1.0, 0.2);
 }
 
 Stereo cat(Rng& rng, int variant, double) {
@@ -87,7 +77,7 @@ Stereo cat(Rng& rng, int variant, double) {
     v.morph = [](double x) { return std::pow(std::sin(kPi * std::min(1.0, x * 1.3)), 0.7); };
     v.attack = 0.08;
     v.release = 0.3;
-    return finish(voice(rng, v), rng, 1.0, 0.5, 0.15);
+    return placeInRoom(voice(rng, v), rng, 1.0, 0.5, 0.15);
 }
 
 Stereo rooster(Rng& rng, int variant, double) {
@@ -113,7 +103,7 @@ Stereo rooster(Rng& rng, int variant, double) {
         mixAt(s, voice(rng, v), t);
         t += durs[k] + 0.03;
     }
-    return finish(std::move(s), rng, 2.0, 1.2, 0.25);
+    return placeInRoom(std::move(s), rng, 2.0, 1.2, 0.25);
 }
 
 Stereo dog(Rng& rng, int variant, double) {
@@ -145,7 +135,7 @@ Stereo dog(Rng& rng, int variant, double) {
         t += v.len + p.gap * rng.range(0.8, 1.2);
     }
     if (variant == 3) lowpass(s, 2000); // a dog across the valley
-    return finish(std::move(s), rng, variant == 3 ? 3.0 : 1.5, variant == 3 ? 2.0 : 0.8, p.wet);
+    return placeInRoom(std::move(s), rng, variant == 3 ? 3.0 : 1.5, variant == 3 ? 2.0 : 0.8, p.wet);
 }
 
 Mono bleat(Rng& rng, double f, double len, double vibRate, double vibDepth, double breath, bool nasal) {
@@ -176,7 +166,7 @@ Stereo sheep(Rng& rng, int variant, double) {
     for (int k = 0; k < count; ++k)
         mixAt(s, bleat(rng, pitch[variant], len[variant], rng.range(6.5, 8.5), 0.05, 0.3, false),
               0.05 + k * 1.4);
-    return finish(std::move(s), rng, 2.0, 1.0, 0.2);
+    return placeInRoom(std::move(s), rng, 2.0, 1.0, 0.2);
 }
 
 Stereo goat(Rng& rng, int variant, double) {
@@ -184,7 +174,7 @@ Stereo goat(Rng& rng, int variant, double) {
     const int count = variant == 0 ? 1 : 2;
     for (int k = 0; k < count; ++k)
         mixAt(s, bleat(rng, variant == 0 ? 380 : 430, 1.0, 11, 0.09, 0.45, true), 0.05 + k * 1.3);
-    return finish(std::move(s), rng, 1.5, 0.8, 0.2);
+    return placeInRoom(std::move(s), rng, 1.5, 0.8, 0.2);
 }
 
 Mono snortSound(Rng& rng, double len) {
@@ -215,14 +205,14 @@ Stereo whinny(Rng& rng, int variant, double) {
     v.release = 0.4;
     Mono s = voice(rng, v);
     if (variant == 1) mixAt(s, snortSound(rng, 0.5), v.len + 0.15);
-    return finish(std::move(s), rng, 2.0, 1.2, 0.25);
+    return placeInRoom(std::move(s), rng, 2.0, 1.2, 0.25);
 }
 
 Stereo snort(Rng& rng, int, double) {
     Mono s;
     mixAt(s, snortSound(rng, 0.55), 0.05);
     mixAt(s, snortSound(rng, 0.4), 0.9);
-    return finish(std::move(s), rng, 1.0, 0.6, 0.15);
+    return placeInRoom(std::move(s), rng, 1.0, 0.6, 0.15);
 }
 
 // One hoof strike: a hard click for the shoe on the road and a low thump for the weight behind it.

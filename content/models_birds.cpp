@@ -212,18 +212,8 @@ Mono gullCall(Rng& rng, double pitch) {
 
 namespace {
 
-Stereo placed(Mono s, Rng& rng, double roomSize, double decay, double wet, double pan = 2.0) {
-    fadeEdges(s, 0.005);
-    Stereo out(s.size() + frames(decay * 0.5));
-    out.addMono(s, pan > 1.0 ? rng.range(-0.4, 0.4) : pan);
-    addRoom(out, roomSize, decay, 0.5, wet, rng.next());
-    fadeEdges(out.l, 0.05);
-    fadeEdges(out.r, 0.05);
-    return out;
-}
-
 Stereo song(Rng& rng, int variant, double) {
-    return placed(birdSong(rng, variant), rng, 1.2, 0.8, 0.2);
+    return placeInRoom(birdSong(rng, variant), rng, 1.2, 0.8, 0.2);
 }
 
 Stereo screech(Rng& rng, int variant, double) {
@@ -251,7 +241,7 @@ Stereo screech(Rng& rng, int variant, double) {
             s[at + i] += static_cast<float>(v * env * (0.7 + 0.3 * rough.next()) * 2.0);
         }
     }
-    return placed(std::move(s), rng, 2.0, 1.5, 0.3);
+    return placeInRoom(std::move(s), rng, 2.0, 1.5, 0.3);
 }
 
 Stereo hoot(Rng& rng, int variant, double) {
@@ -279,7 +269,7 @@ Stereo hoot(Rng& rng, int variant, double) {
         t -= 1.5;
     }
     s.resize(frames(t + 0.2));
-    return placed(std::move(s), rng, 2.5, 2.0, 0.35);
+    return placeInRoom(std::move(s), rng, 2.5, 2.0, 0.35);
 }
 
 Stereo wings(Rng& rng, int variant, double) {
@@ -298,7 +288,7 @@ Stereo wings(Rng& rng, int variant, double) {
         gap *= 1.05;
     }
     s.resize(frames(t + 0.2));
-    return placed(std::move(s), rng, 1.0, 0.5, 0.15);
+    return placeInRoom(std::move(s), rng, 1.0, 0.5, 0.15);
 }
 
 Stereo dove(Rng& rng, int variant, double) {
@@ -324,11 +314,11 @@ Stereo dove(Rng& rng, int variant, double) {
     }
     lowpass(s, 2500);
     s.resize(frames(t));
-    return placed(std::move(s), rng, 1.5, 1.0, 0.25);
+    return placeInRoom(std::move(s), rng, 1.5, 1.0, 0.25);
 }
 
 Stereo gull(Rng& rng, int variant, double) {
-    if (variant == 0) return placed(gullCall(rng, 1.0), rng, 2.0, 1.2, 0.25);
+    if (variant == 0) return placeInRoom(gullCall(rng, 1.0), rng, 2.0, 1.2, 0.25);
     // Several gulls calling over each other.
     const int birds = variant == 1 ? 3 : 4;
     Stereo out(frames(5.0));
@@ -368,7 +358,7 @@ Stereo loon(Rng& rng, int variant, double) {
         }
     }
     s.resize(frames(t + 0.1));
-    return placed(std::move(s), rng, 3.5, 2.5, 0.45);
+    return placeInRoom(std::move(s), rng, 3.5, 2.5, 0.45);
 }
 
 } // namespace

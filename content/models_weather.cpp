@@ -78,6 +78,16 @@ void scatter(Stereo& out, Rng& rng, double rate, double gain, double distance,
     }
 }
 
+Stereo placeInRoom(Mono s, Rng& rng, double roomSize, double decay, double wet) {
+    fadeEdges(s, 0.005);
+    Stereo out(s.size() + frames(decay * 0.5));
+    out.addMono(s, rng.range(-0.4, 0.4));
+    addRoom(out, roomSize, decay, 0.5, wet, rng.next());
+    fadeEdges(out.l, 0.05);
+    fadeEdges(out.r, 0.05);
+    return out;
+}
+
 namespace {
 
 struct RainParams {
