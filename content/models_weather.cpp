@@ -192,7 +192,7 @@ Stereo wind(Rng& rng, int variant, double seconds) {
         p = {250, 1400, 1.2, 0.15, 0.9, 0.35, 0.25};
         break;
     case 1: // light breeze: soft and low
-        p = {150, 500, 0.6, 0.07, 0.5, 0.0, 0.35};
+        p = {220, 900, 0.6, 0.12, 0.5, 0.0, 0.35};
         break;
     default: // gusty wind
         p = {180, 1100, 0.8, 0.25, 1.0, 0.1, 0.15};

@@ -530,16 +530,18 @@ std::vector<uint8_t> blankCursor() {
 }
 
 std::vector<uint8_t> palette() {
-    // Nine columns of hues by five rows from light to dark, then greys in the last column.
+    // Five rows from light to dark. The picker's box shows only the first eight columns and, fully, the first
+    // four rows, so those hold seven hues and the greys; the ninth column and the last row are extras.
     std::vector<uint8_t> b = {'P', 'a', 'l'};
-    static const uint32_t hues[8] = {0xE53935, 0xFB8C00, 0xFDD835, 0x43A047,
-                                     0x00ACC1, 0x1E88E5, 0x5E35B1, 0xD81B60};
-    static const float shade[5] = {1.6f, 1.25f, 1.0f, 0.7f, 0.4f};
+    static const uint32_t hues[9] = {0xE53935, 0xFB8C00, 0xFDD835, 0x43A047, 0x00ACC1,
+                                     0x1E88E5, 0x5E35B1, 0x000000, 0xD81B60};
+    static const float shade[5] = {1.6f, 1.25f, 1.0f, 0.6f, 0.35f};
+    static const int greys[5] = {255, 192, 128, 64, 0};
     for (int row = 0; row < 5; ++row)
         for (int col = 0; col < 9; ++col) {
             int r, g, bl;
-            if (col == 8) {
-                r = g = bl = 255 - row * 255 / 4;
+            if (col == 7) {
+                r = g = bl = greys[row];
             } else {
                 const uint32_t h = hues[col];
                 auto f = [&](int v) {
