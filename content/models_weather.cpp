@@ -133,8 +133,8 @@ Stereo rain(Rng& rng, int variant, double seconds) {
     case 1: // on a car roof: drops drum on thin sheet metal
         return rainSound(
             rng, seconds,
-            {260,
-             0.1,
+            {150,
+             0.08,
              300,
              7000,
              800,
