@@ -130,20 +130,11 @@ Stereo rain(Rng& rng, int variant, double seconds) {
     switch (variant) {
     case 0: // light rain: sparse, soft drops over a quiet hiss
         return rainSound(rng, seconds, {70, 0.08, 500, 9000, 1500, 7000, 1.5, 0.0008, 0.3, {}, 0});
-    case 1: // on a car roof: drops drum on thin sheet metal
-        return rainSound(
-            rng, seconds,
-            {150,
-             0.08,
-             300,
-             7000,
-             800,
-             5000,
-             1.2,
-             0.0005,
-             0.05,
-             {{190, 0.1, 1.0}, {430, 0.08, 0.8}, {770, 0.06, 0.6}, {1240, 0.05, 0.5}, {1900, 0.04, 0.4}},
-             0.85});
+    case 1: { // on a car roof: drops drum on thin sheet metal
+        const std::vector<Mode> roof = {
+            {190, 0.1, 1.0}, {430, 0.08, 0.8}, {770, 0.06, 0.6}, {1240, 0.05, 0.5}, {1900, 0.04, 0.4}};
+        return rainSound(rng, seconds, {150, 0.08, 300, 7000, 800, 5000, 1.2, 0.0005, 0.05, roof, 0.85});
+    }
     case 2: // heavy rain: a dense broadband texture
         return rainSound(rng, seconds, {2200, 1.2, 250, 12000, 800, 9000, 0.9, 0.0004, 0.3, {}, 0});
     case 3: // on leaves: softer, lower patter
@@ -154,22 +145,10 @@ Stereo rain(Rng& rng, int variant, double seconds) {
 }
 
 Stereo hail(Rng& rng, int, double seconds) {
-    RainParams p{45,
-                 0.06,
-                 300,
-                 9000,
-                 2000,
-                 9000,
-                 1.0,
-                 0.0003,
-                 0.0,
-                 {{410, 0.25, 0.8},
-                  {1130, 0.2, 0.9},
-                  {1870, 0.15, 0.8},
-                  {2720, 0.12, 0.7},
-                  {3910, 0.1, 0.6},
-                  {5230, 0.08, 0.5}},
-                 0.55};
+    // Tin sheet rings long and high.
+    const std::vector<Mode> tin = {{410, 0.25, 0.8},  {1130, 0.2, 0.9}, {1870, 0.15, 0.8},
+                                   {2720, 0.12, 0.7}, {3910, 0.1, 0.6}, {5230, 0.08, 0.5}};
+    const RainParams p{45, 0.06, 300, 9000, 2000, 9000, 1.0, 0.0003, 0.0, tin, 0.55};
     Stereo s = rainSound(rng, seconds, p);
     // The odd heavier stone.
     for (int ch = 0; ch < 2; ++ch) {
