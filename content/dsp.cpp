@@ -33,11 +33,6 @@ uint64_t Rng::next() {
     return result;
 }
 
-double Rng::gauss() {
-    // Sum of four uniforms: cheap, bounded and close enough to normal for noise.
-    return (uni() + uni() + uni() + uni() - 2.0) * 1.7320508;
-}
-
 uint64_t hashName(const char* text) {
     uint64_t h = 1469598103934665603ull; // FNV-1a offset basis
     for (; *text; ++text)
@@ -57,17 +52,6 @@ void Stereo::addMono(const Mono& src, double pan, double gain, long offset) {
         if (j >= n) break;
         l[j] += static_cast<float>(gl * src[i]);
         r[j] += static_cast<float>(gr * src[i]);
-    }
-}
-
-void Stereo::add(const Stereo& src, double gain, long offset) {
-    const long n = static_cast<long>(size());
-    for (size_t i = 0; i < src.size(); ++i) {
-        const long j = offset + static_cast<long>(i);
-        if (j < 0) continue;
-        if (j >= n) break;
-        l[j] += static_cast<float>(gain * src.l[i]);
-        r[j] += static_cast<float>(gain * src.r[i]);
     }
 }
 

@@ -36,7 +36,6 @@ public:
     double range(double lo, double hi) { return lo + (hi - lo) * uni(); }
     int pick(int n) { return static_cast<int>(uni() * n); }
     bool chance(double p) { return uni() < p; }
-    double gauss();
     // A new generator whose stream does not overlap this one's in practice.
     Rng fork() { return Rng(next()); }
 
@@ -53,7 +52,6 @@ struct Stereo {
     size_t size() const { return l.size(); }
     // Constant-power pan, pan in [-1, 1].
     void addMono(const Mono& src, double pan, double gain = 1.0, long offset = 0);
-    void add(const Stereo& src, double gain = 1.0, long offset = 0);
     // A source that moves: pan and gain are given across the source, x from 0 to 1.
     void addMoving(const Mono& src, const std::function<double(double)>& pan,
                    const std::function<double(double)>& gain);
@@ -124,7 +122,6 @@ class OnePole {
 public:
     void lowpass(double f) { m_a = 1.0 - std::exp(-kTwoPi * f / kRate); }
     float lp(float x) { return m_y += static_cast<float>(m_a) * (x - m_y); }
-    float hp(float x) { return x - lp(x); }
 
 private:
     double m_a = 1;
