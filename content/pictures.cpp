@@ -247,7 +247,7 @@ Style styleFor(int variant) {
                 {{LayerKind::Mountains, 0.52f, 0.36f, hex(0x6E8098), 0.45f, 0.5f, false},
                  {LayerKind::Mountains, 0.62f, 0.22f, hex(0x4C5C6E), 0.25f, 0.75f, false},
                  {LayerKind::Forest, 0.7f, 0.0f, hex(0x1E3826), 0.1f, 0, false, 0.05f}}};
-    default: // panorama: a coast at evening
+    default: // panorama: a mountain lake at evening
         return {hex(0x30407A),
                 hex(0xF4B67A),
                 hex(0xFFE2A0),
@@ -459,7 +459,7 @@ const std::vector<PictureEntry>& pictureCatalog() {
         {"visual/slideshow/default/Dawn valley.jpg", 6, 1920, 1080, false},
         {"visual/slideshow/default/Autumn lake.jpg", 7, 1920, 1080, false},
         {"visual/panoramics/default.jpg", 8, 5760, 1080, true},
-        {"visual/panoramics/Evening coast.jpg", 9, 5760, 1080, true},
+        {"visual/panoramics/Evening lake.jpg", 9, 5760, 1080, true},
     };
     return catalog;
 }
