@@ -2,6 +2,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -18,10 +19,14 @@ struct MemoryFile {
     sf_count_t pos = 0;
 };
 
-sf_count_t memLength(void* user) { return static_cast<sf_count_t>(static_cast<MemoryFile*>(user)->bytes.size()); }
+sf_count_t memLength(void* user) {
+    return static_cast<sf_count_t>(static_cast<MemoryFile*>(user)->bytes.size());
+}
 sf_count_t memSeek(sf_count_t offset, int whence, void* user) {
     auto* m = static_cast<MemoryFile*>(user);
-    sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? m->pos : static_cast<sf_count_t>(m->bytes.size());
+    sf_count_t base = whence == SEEK_SET   ? 0
+                      : whence == SEEK_CUR ? m->pos
+                                           : static_cast<sf_count_t>(m->bytes.size());
     m->pos = std::max<sf_count_t>(0, base + offset);
     return m->pos;
 }
@@ -41,9 +46,13 @@ sf_count_t memWrite(const void* ptr, sf_count_t count, void* user) {
     m->pos += count;
     return count;
 }
-sf_count_t memTell(void* user) { return static_cast<MemoryFile*>(user)->pos; }
+sf_count_t memTell(void* user) {
+    return static_cast<MemoryFile*>(user)->pos;
+}
 
-SF_VIRTUAL_IO memoryIo() { return {memLength, memSeek, memRead, memWrite, memTell}; }
+SF_VIRTUAL_IO memoryIo() {
+    return {memLength, memSeek, memRead, memWrite, memTell};
+}
 
 Audio readFrom(SNDFILE* file, const SF_INFO& info) {
     Audio a;
@@ -60,19 +69,22 @@ uint32_t oggCrc(const uint8_t* data, size_t n) {
     static const bool ready = [] {
         for (uint32_t i = 0; i < 256; ++i) {
             uint32_t r = i << 24;
-            for (int k = 0; k < 8; ++k) r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : r << 1;
+            for (int k = 0; k < 8; ++k)
+                r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : r << 1;
             table[i] = r;
         }
         return true;
     }();
     (void)ready;
     uint32_t crc = 0;
-    for (size_t i = 0; i < n; ++i) crc = (crc << 8) ^ table[((crc >> 24) & 0xFF) ^ data[i]];
+    for (size_t i = 0; i < n; ++i)
+        crc = (crc << 8) ^ table[((crc >> 24) & 0xFF) ^ data[i]];
     return crc;
 }
 
 void put32(uint8_t* p, uint32_t v) {
-    for (int k = 0; k < 4; ++k) p[k] = static_cast<uint8_t>(v >> (8 * k));
+    for (int k = 0; k < 4; ++k)
+        p[k] = static_cast<uint8_t>(v >> (8 * k));
 }
 
 } // namespace
@@ -84,7 +96,8 @@ void fixOggSerial(std::vector<uint8_t>& bytes, uint32_t serial) {
         const size_t segments = bytes[pos + 26];
         if (pos + 27 + segments > bytes.size()) throw std::runtime_error("truncated Ogg page");
         size_t body = 0;
-        for (size_t k = 0; k < segments; ++k) body += bytes[pos + 27 + k];
+        for (size_t k = 0; k < segments; ++k)
+            body += bytes[pos + 27 + k];
         const size_t len = 27 + segments + body;
         if (pos + len > bytes.size()) throw std::runtime_error("truncated Ogg page");
         put32(bytes.data() + pos + 14, serial);
@@ -121,8 +134,17 @@ std::vector<uint8_t> encodeAudio(const Audio& audio, FileFormat format, double v
         // Keep the writer from clipping-converting silently: the samples are already within range.
         sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     }
+    // Written in blocks: the Vorbis encoder shifts everything it holds after each block it codes, so one
+    // huge write would cost time in proportion to the square of its length.
     const sf_count_t frames = static_cast<sf_count_t>(audio.frames());
-    const sf_count_t written = sf_writef_float(file, audio.samples.data(), frames);
+    constexpr sf_count_t kBlock = 4096;
+    sf_count_t written = 0;
+    while (written < frames) {
+        const sf_count_t n = std::min(kBlock, frames - written);
+        const sf_count_t done = sf_writef_float(file, audio.samples.data() + written * audio.channels, n);
+        if (done != n) break;
+        written += done;
+    }
     sf_close(file);
     if (written != frames) throw std::runtime_error("encoding stopped early");
     if (format == FileFormat::OggVorbis) fixOggSerial(mem.bytes, 0x4F56414Cu); // "OVAL"

@@ -1,8 +1,8 @@
 #pragma once
 
 // Reading and writing the sound files through libsndfile. Ogg Vorbis output is made byte-for-byte
-// repeatable: libsndfile draws the Ogg stream's serial number from the clock, so the encoded pages are given a
-// fixed serial number and their checksums recomputed before the file is written.
+// repeatable: libsndfile draws the Ogg stream's serial number from the clock, so the encoded pages are given
+// a fixed serial number and their checksums recomputed before the file is written.
 
 #include "measure.h"
 

@@ -24,8 +24,11 @@ const std::vector<SoundEntry>& soundCatalog();
 // Loudness of each category, as gated RMS in dBFS (see loudnessDb).
 double targetLoudnessDb(Category category);
 
-// Loop length of the background loops and tones, in seconds.
-constexpr double kLoopSeconds = 30.0;
+// Length of the background loops, in seconds: long enough that the repeat is hard to notice.
+constexpr double kLoopSeconds = 45.0;
+// Length of the tones, in seconds: every carrier is a multiple of 1/30 Hz, so it holds a whole number of
+// cycles and the tone loops without a seam.
+constexpr double kToneSeconds = 30.0;
 // Peak ceiling every file must stay under, in dBFS.
 constexpr double kPeakCeilingDb = -1.0;
 

@@ -27,7 +27,8 @@ void fft(std::vector<std::complex<double>>& a) {
     const size_t n = a.size();
     for (size_t i = 1, j = 0; i < n; ++i) {
         size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1) j ^= bit;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
         j ^= bit;
         if (i < j) std::swap(a[i], a[j]);
     }
@@ -48,7 +49,8 @@ void fft(std::vector<std::complex<double>>& a) {
 QRgb heat(double v) { // v in [0, 1]: black, violet, orange, pale yellow
     v = std::clamp(v, 0.0, 1.0);
     const double r = std::clamp(1.6 * v, 0.0, 1.0), g = std::clamp(1.8 * v - 0.7, 0.0, 1.0),
-                 b = std::clamp(v < 0.4 ? 1.5 * v : 0.6 - 1.2 * (v - 0.4) + std::max(0.0, 3 * (v - 0.8)), 0.0, 1.0);
+                 b = std::clamp(v < 0.4 ? 1.5 * v : 0.6 - 1.2 * (v - 0.4) + std::max(0.0, 3 * (v - 0.8)), 0.0,
+                                1.0);
     return qRgb(static_cast<int>(255 * r), static_cast<int>(255 * g), static_cast<int>(255 * b));
 }
 
@@ -59,20 +61,24 @@ QImage spectrogram(const Audio& a) {
     std::vector<double> mono(a.frames());
     for (size_t i = 0; i < a.frames(); ++i) {
         double s = 0;
-        for (int c = 0; c < a.channels; ++c) s += a.samples[i * a.channels + c];
+        for (int c = 0; c < a.channels; ++c)
+            s += a.samples[i * a.channels + c];
         mono[i] = s / a.channels;
     }
     const double binHz = static_cast<double>(a.rate) / kFft;
     for (int x = 0; x < kTileW; ++x) {
         const size_t start = (a.frames() - kFft) * x / (kTileW - 1);
         std::vector<std::complex<double>> buf(kFft);
-        for (int i = 0; i < kFft; ++i) buf[i] = mono[start + i] * (0.5 - 0.5 * std::cos(2 * M_PI * i / kFft));
+        for (int i = 0; i < kFft; ++i)
+            buf[i] = mono[start + i] * (0.5 - 0.5 * std::cos(2 * M_PI * i / kFft));
         fft(buf);
         for (int y = 0; y < kSpecH; ++y) {
             const double f0 = kTopHz * (kSpecH - 1 - y) / kSpecH, f1 = kTopHz * (kSpecH - y) / kSpecH;
             double p = 0;
             int n = 0;
-            for (int k = static_cast<int>(f0 / binHz); k <= static_cast<int>(f1 / binHz) && k < kFft / 2; ++k, ++n) p += std::norm(buf[k]);
+            for (int k = static_cast<int>(f0 / binHz); k <= static_cast<int>(f1 / binHz) && k < kFft / 2;
+                 ++k, ++n)
+                p += std::norm(buf[k]);
             const double db = 10 * std::log10(p / std::max(n, 1) + 1e-12);
             img.setPixel(x, y, heat((db + 30) / 70.0)); // about -30 to +40 dB on this scale
         }
@@ -91,7 +97,8 @@ int main(int argc, char** argv) {
     const std::string root = argv[1];
     const auto& catalog = soundCatalog();
     const int rows = static_cast<int>((catalog.size() + kColumns - 1) / kColumns);
-    QImage sheet(kColumns * kTileW + (kColumns + 1) * 8, rows * (kSpecH + kLabelH + 8) + 8, QImage::Format_RGB32);
+    QImage sheet(kColumns * kTileW + (kColumns + 1) * 8, rows * (kSpecH + kLabelH + 8) + 8,
+                 QImage::Format_RGB32);
     sheet.fill(QColor(24, 24, 28));
     QPainter p(&sheet);
     QFont font = p.font();
@@ -122,6 +129,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot write %s\n", argv[2]);
         return 1;
     }
-    std::printf("contact sheet of %zu sounds written to %s%s\n", catalog.size(), argv[2], missing ? " (some missing)" : "");
+    std::printf("contact sheet of %zu sounds written to %s%s\n", catalog.size(), argv[2],
+                missing ? " (some missing)" : "");
     return missing ? 1 : 0;
 }

@@ -11,11 +11,14 @@ uint64_t splitmix(uint64_t& x) {
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     return z ^ (z >> 31);
 }
-uint64_t rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+uint64_t rotl(uint64_t x, int k) {
+    return (x << k) | (x >> (64 - k));
+}
 } // namespace
 
 Rng::Rng(uint64_t seed) {
-    for (auto& s : m_s) s = splitmix(seed);
+    for (auto& s : m_s)
+        s = splitmix(seed);
 }
 
 uint64_t Rng::next() {
@@ -30,14 +33,10 @@ uint64_t Rng::next() {
     return result;
 }
 
-double Rng::gauss() {
-    // Sum of four uniforms: cheap, bounded and close enough to normal for noise.
-    return (uni() + uni() + uni() + uni() - 2.0) * 1.7320508;
-}
-
 uint64_t hashName(const char* text) {
     uint64_t h = 1469598103934665603ull; // FNV-1a offset basis
-    for (; *text; ++text) h = (h ^ static_cast<unsigned char>(*text)) * 1099511628211ull;
+    for (; *text; ++text)
+        h = (h ^ static_cast<unsigned char>(*text)) * 1099511628211ull;
     return h;
 }
 
@@ -56,25 +55,31 @@ void Stereo::addMono(const Mono& src, double pan, double gain, long offset) {
     }
 }
 
-void Stereo::add(const Stereo& src, double gain, long offset) {
-    const long n = static_cast<long>(size());
-    for (size_t i = 0; i < src.size(); ++i) {
-        const long j = offset + static_cast<long>(i);
-        if (j < 0) continue;
-        if (j >= n) break;
-        l[j] += static_cast<float>(gain * src.l[i]);
-        r[j] += static_cast<float>(gain * src.r[i]);
+void Stereo::addMoving(const Mono& src, const std::function<double(double)>& pan,
+                       const std::function<double(double)>& gain) {
+    double gl = 0, gr = 0, g = 0;
+    for (size_t i = 0; i < src.size() && i < size(); ++i) {
+        if (i % 64 == 0) { // pan and gain move slowly; recomputing them now and then is enough
+            const double x = static_cast<double>(i) / src.size();
+            panGains(pan(x), gl, gr);
+            g = gain(x);
+        }
+        l[i] += static_cast<float>(g * gl * src[i]);
+        r[i] += static_cast<float>(g * gr * src[i]);
     }
 }
 
 void Stereo::scale(double g) {
-    for (auto& v : l) v = static_cast<float>(v * g);
-    for (auto& v : r) v = static_cast<float>(v * g);
+    for (auto& v : l)
+        v = static_cast<float>(v * g);
+    for (auto& v : r)
+        v = static_cast<float>(v * g);
 }
 
 Mono whiteNoise(size_t n, Rng& rng) {
     Mono out(n);
-    for (auto& s : out) s = static_cast<float>(rng.sym());
+    for (auto& s : out)
+        s = static_cast<float>(rng.sym());
     return out;
 }
 
@@ -159,16 +164,26 @@ void addBubble(Mono& out, double t0, double f0, double amp, double rise, Rng& rn
     const double len = std::min(6.0 / damp, 0.25);
     const long start = static_cast<long>(t0 * kRate);
     const long n = static_cast<long>(len * kRate);
-    double phase = rng.uni() * 0.2;
+    // A rotating phasor instead of a sine per sample: bubbles come by the hundred thousand.
+    const double phase = rng.uni() * 0.2;
+    double c = std::cos(phase), s = std::sin(phase), cr = 1, sr = 0;
+    double env = amp;
+    const double decay = std::exp(-damp / kRate);
     for (long i = 0; i < n; ++i) {
-        const long j = start + i;
-        if (j < 0) continue;
-        if (j >= static_cast<long>(out.size())) break;
         const double t = static_cast<double>(i) / kRate;
-        const double f = f0 * (1.0 + rise * damp * t);
-        phase += kTwoPi * f / kRate;
+        if (i % 32 == 0) { // the chirp moves slowly; its step is renewed now and then
+            const double w = kTwoPi * f0 * (1.0 + rise * damp * t) / kRate;
+            cr = std::cos(w);
+            sr = std::sin(w);
+        }
+        const double nc = c * cr - s * sr;
+        s = s * cr + c * sr;
+        c = nc;
+        const long j = start + i;
+        if (j >= static_cast<long>(out.size())) break;
         const double attack = std::min(1.0, t * f0 / 2.0); // a couple of cycles to soften the onset
-        out[j] += static_cast<float>(amp * attack * std::exp(-damp * t) * std::sin(phase));
+        if (j >= 0) out[j] += static_cast<float>(env * attack * s);
+        env *= decay;
     }
 }
 
@@ -210,8 +225,10 @@ Mono resonate(const Mono& in, const std::vector<Mode>& modes) {
 Mono glottal(const std::vector<float>& f0, double breath, double tilt, Rng& rng) {
     Mono out(f0.size());
     double phase = rng.uni();
-    OnePole tiltFilter;
+    OnePole tiltFilter, breathFilter;
     tiltFilter.lowpass(tilt);
+    breathFilter.lowpass(tilt * 1.5);
+    float prev = 0;
     for (size_t i = 0; i < f0.size(); ++i) {
         const double f = f0[i];
         phase += f / kRate;
@@ -225,15 +242,13 @@ Mono glottal(const std::vector<float>& f0, double breath, double tilt, Rng& rng)
             g = std::cos(0.5 * kPi * (phase - open * 0.7) / (open * 0.3));
         else
             g = 0;
-        const double noise = rng.sym() * breath * (0.3 + g);
-        out[i] = tiltFilter.lp(static_cast<float>(g - 0.35 + noise));
-    }
-    // The pulse's derivative is what radiates from the mouth.
-    float prev = 0;
-    for (auto& s : out) {
-        const float d = s - prev;
-        prev = s;
-        s = d * 8.0f;
+        // The pulse's derivative is what radiates from the mouth; the breath is turbulence, strongest while
+        // the folds are open.
+        const float pulse = tiltFilter.lp(static_cast<float>(g));
+        const float d = (pulse - prev) * static_cast<float>(kRate / (kPi * std::max(f0[i], 1.0f)));
+        prev = pulse;
+        const double noise = breathFilter.lp(static_cast<float>(rng.sym())) * breath * (0.25 + g) * 1.5;
+        out[i] = static_cast<float>(d + noise);
     }
     return out;
 }
@@ -255,14 +270,15 @@ Mono formants(const Mono& in, const std::vector<Formant>& from, const std::vecto
             }
         }
         double y = 0;
-        for (size_t k = 0; k < nf; ++k) y += gains[k] * filters[k].process(in[i]).bp;
+        for (size_t k = 0; k < nf; ++k)
+            y += gains[k] * filters[k].process(in[i]).bp;
         out[i] = static_cast<float>(y);
     }
     return out;
 }
 
-void addFmTone(Mono& out, long start, const std::vector<float>& freq, const std::vector<float>& amp, double ratio,
-               double index) {
+void addFmTone(Mono& out, long start, const std::vector<float>& freq, const std::vector<float>& amp,
+               double ratio, double index) {
     double pc = 0, pm = 0;
     for (size_t i = 0; i < freq.size() && i < amp.size(); ++i) {
         const long j = start + static_cast<long>(i);

@@ -19,8 +19,12 @@ constexpr double kTwoPi = 2.0 * kPi;
 
 using Mono = std::vector<float>;
 
-inline size_t frames(double seconds) { return static_cast<size_t>(seconds * kRate + 0.5); }
-inline double dbToGain(double db) { return std::pow(10.0, db / 20.0); }
+inline size_t frames(double seconds) {
+    return static_cast<size_t>(seconds * kRate + 0.5);
+}
+inline double dbToGain(double db) {
+    return std::pow(10.0, db / 20.0);
+}
 
 // xoshiro256** seeded through splitmix64: fast, well mixed, the same everywhere.
 class Rng {
@@ -28,11 +32,10 @@ public:
     explicit Rng(uint64_t seed);
     uint64_t next();
     double uni() { return static_cast<double>(next() >> 11) * (1.0 / 9007199254740992.0); } // [0, 1)
-    double sym() { return 2.0 * uni() - 1.0; }                                                // [-1, 1)
+    double sym() { return 2.0 * uni() - 1.0; }                                              // [-1, 1)
     double range(double lo, double hi) { return lo + (hi - lo) * uni(); }
     int pick(int n) { return static_cast<int>(uni() * n); }
     bool chance(double p) { return uni() < p; }
-    double gauss();
     // A new generator whose stream does not overlap this one's in practice.
     Rng fork() { return Rng(next()); }
 
@@ -49,7 +52,9 @@ struct Stereo {
     size_t size() const { return l.size(); }
     // Constant-power pan, pan in [-1, 1].
     void addMono(const Mono& src, double pan, double gain = 1.0, long offset = 0);
-    void add(const Stereo& src, double gain = 1.0, long offset = 0);
+    // A source that moves: pan and gain are given across the source, x from 0 to 1.
+    void addMoving(const Mono& src, const std::function<double(double)>& pan,
+                   const std::function<double(double)>& gain);
     void scale(double g);
 };
 
@@ -78,7 +83,8 @@ public:
         return static_cast<float>(y);
     }
     void run(Mono& buf) {
-        for (auto& s : buf) s = process(s);
+        for (auto& s : buf)
+            s = process(s);
     }
 
 private:
@@ -116,7 +122,6 @@ class OnePole {
 public:
     void lowpass(double f) { m_a = 1.0 - std::exp(-kTwoPi * f / kRate); }
     float lp(float x) { return m_y += static_cast<float>(m_a) * (x - m_y); }
-    float hp(float x) { return x - lp(x); }
 
 private:
     double m_a = 1;
@@ -127,7 +132,8 @@ private:
 // values in [-1, 1].
 class Wander {
 public:
-    Wander(Rng& rng, double rate) : m_rng(rng.fork()), m_step(rate / kRate), m_a(m_rng.sym()), m_b(m_rng.sym()) {}
+    Wander(Rng& rng, double rate)
+        : m_rng(rng.fork()), m_step(rate / kRate), m_a(m_rng.sym()), m_b(m_rng.sym()) {}
     float next() {
         m_pos += m_step;
         if (m_pos >= 1.0) {
@@ -187,8 +193,8 @@ Mono formants(const Mono& in, const std::vector<Formant>& from, const std::vecto
               const std::function<double(double)>& morph);
 
 // FM tone: carrier following `freq` per sample, modulator at ratio with index `index`, amplitude `amp`.
-void addFmTone(Mono& out, long start, const std::vector<float>& freq, const std::vector<float>& amp, double ratio,
-               double index);
+void addFmTone(Mono& out, long start, const std::vector<float>& freq, const std::vector<float>& amp,
+               double ratio, double index);
 
 // Stereo room: a feedback delay network of eight lines with damping.
 void addRoom(Stereo& s, double size, double decay, double damping, double wet, uint64_t seed);

@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
             timing = std::string(argv[i + 1]) == "1";
     }
     std::vector<Job> jobs = allJobs();
-    if (!only.empty()) std::erase_if(jobs, [&](const Job& j) { return j.file.find(only) == std::string::npos; });
+    if (!only.empty())
+        std::erase_if(jobs, [&](const Job& j) { return j.file.find(only) == std::string::npos; });
 
     const auto start = std::chrono::steady_clock::now();
     std::atomic<size_t> next{0};
@@ -82,7 +83,8 @@ int main(int argc, char** argv) {
                 writeFileAtomically(path.string(), job.make());
                 if (timing) {
                     std::lock_guard lock(printLock);
-                    std::printf("%6.2f s  %s\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(),
+                    std::printf("%6.2f s  %s\n",
+                                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(),
                                 job.file.c_str());
                 }
             } catch (const std::exception& e) {
@@ -93,8 +95,10 @@ int main(int argc, char** argv) {
         }
     };
     std::vector<std::thread> pool;
-    for (unsigned t = 0; t < std::min<size_t>(threads, jobs.size()); ++t) pool.emplace_back(worker);
-    for (auto& t : pool) t.join();
+    for (unsigned t = 0; t < std::min<size_t>(threads, jobs.size()); ++t)
+        pool.emplace_back(worker);
+    for (auto& t : pool)
+        t.join();
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("built %zu files in %.1f s on %u threads\n", jobs.size(), secs, threads);
     return failed ? 1 : 0;

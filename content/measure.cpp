@@ -6,18 +6,22 @@
 namespace ovalis::content {
 
 namespace {
-double toDb(double power) { return 10.0 * std::log10(std::max(power, 1e-20)); }
+double toDb(double power) {
+    return 10.0 * std::log10(std::max(power, 1e-20));
+}
 
 double blockPowerDb(const Audio& a, size_t first, size_t count) {
     double sum = 0;
-    for (size_t i = first * a.channels; i < (first + count) * a.channels; ++i) sum += double(a.samples[i]) * a.samples[i];
+    for (size_t i = first * a.channels; i < (first + count) * a.channels; ++i)
+        sum += double(a.samples[i]) * a.samples[i];
     return toDb(sum / std::max<size_t>(count * a.channels, 1));
 }
 } // namespace
 
 double peakDb(const Audio& a) {
     float peak = 0;
-    for (float s : a.samples) peak = std::max(peak, std::fabs(s));
+    for (float s : a.samples)
+        peak = std::max(peak, std::fabs(s));
     return 20.0 * std::log10(std::max<double>(peak, 1e-10));
 }
 
@@ -25,7 +29,8 @@ double dcOffset(const Audio& a) {
     double worst = 0;
     for (int c = 0; c < a.channels; ++c) {
         double sum = 0;
-        for (size_t i = c; i < a.samples.size(); i += a.channels) sum += a.samples[i];
+        for (size_t i = c; i < a.samples.size(); i += a.channels)
+            sum += a.samples[i];
         worst = std::max(worst, std::fabs(sum / std::max<size_t>(a.frames(), 1)));
     }
     return worst;
@@ -34,7 +39,8 @@ double dcOffset(const Audio& a) {
 double loudnessDb(const Audio& a) {
     const size_t block = std::max(1, a.rate / 10);
     std::vector<double> powers;
-    for (size_t f = 0; f + block <= a.frames(); f += block) powers.push_back(blockPowerDb(a, f, block));
+    for (size_t f = 0; f + block <= a.frames(); f += block)
+        powers.push_back(blockPowerDb(a, f, block));
     if (powers.empty()) return blockPowerDb(a, 0, a.frames());
     const double gate = *std::max_element(powers.begin(), powers.end()) - 20.0;
     double sum = 0;
@@ -53,9 +59,11 @@ SeamReport seamReport(const Audio& a) {
     const int ch = a.channels;
     if (n < 2) return r;
     for (int c = 0; c < ch; ++c) {
-        r.junctionStep = std::max<double>(r.junctionStep, std::fabs(a.samples[c] - a.samples[(n - 1) * ch + c]));
+        r.junctionStep =
+            std::max<double>(r.junctionStep, std::fabs(a.samples[c] - a.samples[(n - 1) * ch + c]));
         for (size_t i = 1; i < n; ++i)
-            r.maxBodyStep = std::max<double>(r.maxBodyStep, std::fabs(a.samples[i * ch + c] - a.samples[(i - 1) * ch + c]));
+            r.maxBodyStep = std::max<double>(r.maxBodyStep,
+                                             std::fabs(a.samples[i * ch + c] - a.samples[(i - 1) * ch + c]));
     }
     const size_t win = std::max(1, a.rate / 2);
     if (n < 2 * win) return r;

@@ -18,14 +18,14 @@ struct Audio {
 double peakDb(const Audio& a);
 // The largest mean of a channel, as a fraction of full scale.
 double dcOffset(const Audio& a);
-// Gated RMS in dBFS: 100 ms blocks, the power of all channels together, keeping the blocks within 20 dB of the
-// loudest one, so the pauses inside a call or between waves do not count.
+// Gated RMS in dBFS: 100 ms blocks, the power of all channels together, keeping the blocks within 20 dB of
+// the loudest one, so the pauses inside a call or between waves do not count.
 double loudnessDb(const Audio& a);
 
 struct SeamReport {
-    double junctionStep; // largest jump of a channel from the last frame to the first
-    double maxBodyStep;  // largest jump between neighbouring frames inside the loop
-    double levelStepDb;  // level change from the last half second to the first
+    double junctionStep;       // largest jump of a channel from the last frame to the first
+    double maxBodyStep;        // largest jump between neighbouring frames inside the loop
+    double levelStepDb;        // level change from the last half second to the first
     double maxBodyLevelStepDb; // largest level change between neighbouring half seconds inside the loop
 };
 SeamReport seamReport(const Audio& a);

@@ -39,7 +39,12 @@ Mono frogCall(Rng& rng, int kind);
 // Small waves lapping at a shore or a hull.
 Mono lapping(Rng& rng, size_t n, double rate, double centre);
 
+// A single call placed a little off centre in a room of the given size, reverberation time and wet level,
+// with room for the reverberation to die away.
+Stereo placeInRoom(Mono s, Rng& rng, double roomSize, double decay, double wet);
+
 // Spreads event sounds made by `make` over the stereo field at Poisson times of the given rate.
-void scatter(Stereo& out, Rng& rng, double rate, double gain, double distance, const std::function<Mono(Rng&)>& make);
+void scatter(Stereo& out, Rng& rng, double rate, double gain, double distance,
+             const std::function<Mono(Rng&)>& make);
 
 } // namespace ovalis::content

@@ -24,7 +24,8 @@ Mono voice(Rng& rng, const Voice& v) {
     Wander jit(rng, 30);
     for (size_t i = 0; i < n; ++i) {
         const double x = static_cast<double>(i) / n, t = static_cast<double>(i) / kRate;
-        f0[i] = static_cast<float>(v.f0(x) * (1.0 + v.vibDepth * std::sin(kTwoPi * v.vibRate * t) + v.jitter * jit.next()));
+        f0[i] = static_cast<float>(
+            v.f0(x) * (1.0 + v.vibDepth * std::sin(kTwoPi * v.vibRate * t) + v.jitter * jit.next()));
     }
     Mono src = glottal(f0, v.breath, v.tilt, rng);
     const double len = v.len;
@@ -38,23 +39,15 @@ Mono voice(Rng& rng, const Voice& v) {
 }
 
 std::function<double(double)> arch(double a, double peak, double b, double at = 0.4) {
-    return [=](double x) { return x < at ? a + (peak - a) * x / at : peak + (b - peak) * (x - at) / (1 - at); };
-}
-
-Stereo finish(Mono s, Rng& rng, double room, double decay, double wet, double pan = 2.0) {
-    fadeEdges(s, 0.005);
-    Stereo out(s.size() + frames(decay * 0.5));
-    out.addMono(s, pan > 1.0 ? rng.range(-0.4, 0.4) : pan);
-    addRoom(out, room, decay, 0.5, wet, rng.next());
-    fadeEdges(out.l, 0.05);
-    fadeEdges(out.r, 0.05);
-    return out;
+    return
+        [=](double x) { return x < at ? a + (peak - a) * x / at : peak + (b - peak) * (x - at) / (1 - at); };
 }
 
 void mixAt(Mono& into, const Mono& s, double t) {
     const size_t at = frames(t);
     if (into.size() < at + s.size()) into.resize(at + s.size(), 0.0f);
-    for (size_t i = 0; i < s.size(); ++i) into[at + i] += s[i];
+    for (size_t i = 0; i < s.size(); ++i)
+        into[at + i] += s[i];
 }
 
 Stereo cow(Rng& rng, int variant, double) {
@@ -70,7 +63,7 @@ Stereo cow(Rng& rng, int variant, double) {
     v.attack = 0.15;
     v.release = 0.5;
     Mono s = voice(rng, v);
-    return finish(std::move(s), rng, 2.0, 1.0, 0.2);
+    return placeInRoom(std::move(s), rng, 2.0, 1.0, 0.2);
 }
 
 Stereo cat(Rng& rng, int variant, double) {
@@ -84,7 +77,7 @@ Stereo cat(Rng& rng, int variant, double) {
     v.morph = [](double x) { return std::pow(std::sin(kPi * std::min(1.0, x * 1.3)), 0.7); };
     v.attack = 0.08;
     v.release = 0.3;
-    return finish(voice(rng, v), rng, 1.0, 0.5, 0.15);
+    return placeInRoom(voice(rng, v), rng, 1.0, 0.5, 0.15);
 }
 
 Stereo rooster(Rng& rng, int variant, double) {
@@ -110,7 +103,7 @@ Stereo rooster(Rng& rng, int variant, double) {
         mixAt(s, voice(rng, v), t);
         t += durs[k] + 0.03;
     }
-    return finish(std::move(s), rng, 2.0, 1.2, 0.25);
+    return placeInRoom(std::move(s), rng, 2.0, 1.2, 0.25);
 }
 
 Stereo dog(Rng& rng, int variant, double) {
@@ -118,7 +111,11 @@ Stereo dog(Rng& rng, int variant, double) {
         int barks;
         double size, gap, wet;
     };
-    static const P params[5] = {{1, 1.0, 0.0, 0.2}, {2, 1.3, 0.45, 0.2}, {3, 0.7, 0.25, 0.15}, {2, 1.0, 0.6, 0.5}, {4, 0.9, 0.35, 0.2}};
+    static const P params[5] = {{1, 1.0, 0.0, 0.2},
+                                {2, 1.3, 0.45, 0.2},
+                                {3, 0.7, 0.25, 0.15},
+                                {2, 1.0, 0.6, 0.5},
+                                {4, 0.9, 0.35, 0.2}};
     const P& p = params[variant];
     Mono s;
     double t = 0.05;
@@ -138,7 +135,7 @@ Stereo dog(Rng& rng, int variant, double) {
         t += v.len + p.gap * rng.range(0.8, 1.2);
     }
     if (variant == 3) lowpass(s, 2000); // a dog across the valley
-    return finish(std::move(s), rng, variant == 3 ? 3.0 : 1.5, variant == 3 ? 2.0 : 0.8, p.wet);
+    return placeInRoom(std::move(s), rng, variant == 3 ? 3.0 : 1.5, variant == 3 ? 2.0 : 0.8, p.wet);
 }
 
 Mono bleat(Rng& rng, double f, double len, double vibRate, double vibDepth, double breath, bool nasal) {
@@ -156,7 +153,8 @@ Mono bleat(Rng& rng, double f, double len, double vibRate, double vibDepth, doub
     v.release = 0.25;
     Mono s = voice(rng, v);
     // The bleat's quaver is in the loudness too.
-    for (size_t i = 0; i < s.size(); ++i) s[i] *= static_cast<float>(0.75 + 0.25 * std::sin(kTwoPi * vibRate * i / kRate));
+    for (size_t i = 0; i < s.size(); ++i)
+        s[i] *= static_cast<float>(0.75 + 0.25 * std::sin(kTwoPi * vibRate * i / kRate));
     return s;
 }
 
@@ -166,21 +164,24 @@ Stereo sheep(Rng& rng, int variant, double) {
     Mono s;
     const int count = variant == 4 ? 2 : 1;
     for (int k = 0; k < count; ++k)
-        mixAt(s, bleat(rng, pitch[variant], len[variant], rng.range(6.5, 8.5), 0.05, 0.3, false), 0.05 + k * 1.4);
-    return finish(std::move(s), rng, 2.0, 1.0, 0.2);
+        mixAt(s, bleat(rng, pitch[variant], len[variant], rng.range(6.5, 8.5), 0.05, 0.3, false),
+              0.05 + k * 1.4);
+    return placeInRoom(std::move(s), rng, 2.0, 1.0, 0.2);
 }
 
 Stereo goat(Rng& rng, int variant, double) {
     Mono s;
     const int count = variant == 0 ? 1 : 2;
-    for (int k = 0; k < count; ++k) mixAt(s, bleat(rng, variant == 0 ? 380 : 430, 1.0, 11, 0.09, 0.45, true), 0.05 + k * 1.3);
-    return finish(std::move(s), rng, 1.5, 0.8, 0.2);
+    for (int k = 0; k < count; ++k)
+        mixAt(s, bleat(rng, variant == 0 ? 380 : 430, 1.0, 11, 0.09, 0.45, true), 0.05 + k * 1.3);
+    return placeInRoom(std::move(s), rng, 1.5, 0.8, 0.2);
 }
 
 Mono snortSound(Rng& rng, double len) {
     // Air blown hard through the nostrils, the lips fluttering.
     Mono n = pinkNoise(frames(len), rng);
-    Mono s = formants(n, {{500, 3, 0}, {1400, 4, -3}}, {{450, 3, 0}, {1200, 4, -3}}, [len](double t) { return t / len; });
+    Mono s = formants(n, {{500, 3, 0}, {1400, 4, -3}}, {{450, 3, 0}, {1200, 4, -3}},
+                      [len](double t) { return t / len; });
     for (size_t i = 0; i < s.size(); ++i) {
         const double t = static_cast<double>(i) / kRate;
         s[i] *= static_cast<float>(2.0 * hump(t, len, 0.15) * (0.6 + 0.4 * std::sin(kTwoPi * 28 * t)));
@@ -189,7 +190,9 @@ Mono snortSound(Rng& rng, double len) {
 }
 
 Stereo whinny(Rng& rng, int variant, double) {
-    Voice v{variant == 0 ? 1.6 : 1.3, [](double x) { return x < 0.15 ? 950 + 150 * x / 0.15 : 1100 - 650 * std::pow((x - 0.15) / 0.85, 0.7); }};
+    Voice v{variant == 0 ? 1.6 : 1.3, [](double x) {
+                return x < 0.15 ? 950 + 150 * x / 0.15 : 1100 - 650 * std::pow((x - 0.15) / 0.85, 0.7);
+            }};
     v.vibRate = 11;
     v.vibDepth = 0.07;
     v.jitter = 0.03;
@@ -202,21 +205,21 @@ Stereo whinny(Rng& rng, int variant, double) {
     v.release = 0.4;
     Mono s = voice(rng, v);
     if (variant == 1) mixAt(s, snortSound(rng, 0.5), v.len + 0.15);
-    return finish(std::move(s), rng, 2.0, 1.2, 0.25);
+    return placeInRoom(std::move(s), rng, 2.0, 1.2, 0.25);
 }
 
 Stereo snort(Rng& rng, int, double) {
     Mono s;
     mixAt(s, snortSound(rng, 0.55), 0.05);
     mixAt(s, snortSound(rng, 0.4), 0.9);
-    return finish(std::move(s), rng, 1.0, 0.6, 0.15);
+    return placeInRoom(std::move(s), rng, 1.0, 0.6, 0.15);
 }
 
 // One hoof strike: a hard click for the shoe on the road and a low thump for the weight behind it.
 void addHoof(Mono& s, double t, double amp, Rng& rng) {
-    addClick(s, t, rng.range(900, 1600), 1.5, amp * 1.5, 0.0015, rng);
-    addClick(s, t + 0.002, rng.range(2500, 4000), 2.0, amp * 0.6, 0.0008, rng);
-    addBubble(s, t, rng.range(110, 150), amp * 0.8, -0.05, rng);
+    addClick(s, t, rng.range(700, 1200), 4.0, amp * 3.0, 0.004, rng); // the hollow "clop" of the hoof wall
+    addClick(s, t + 0.002, rng.range(2500, 4000), 2.0, amp * 0.8, 0.001, rng);
+    addBubble(s, t, rng.range(110, 150), amp * 1.2, -0.05, rng);
 }
 
 Stereo hooves(Rng& rng, int variant, double) {
@@ -248,15 +251,13 @@ Stereo hooves(Rng& rng, int variant, double) {
     }
     Stereo out(n + frames(0.4));
     // Passing by: the horse approaches, passes close and goes away, brighter and louder as it passes.
-    const int slices = 24;
     const double from = variant == 0 ? -0.3 : -0.95, to = variant == 0 ? 0.3 : 0.95;
-    for (int k = 0; k < slices; ++k) {
-        const size_t a = n * k / slices, b = n * (k + 1) / slices;
-        const double x = (k + 0.5) / slices;
-        const double near = variant == 0 ? 0.6 + 0.4 * std::sin(kPi * x) : 0.15 + 0.85 * std::pow(std::sin(kPi * x), 2.0);
-        Mono part(s.begin() + static_cast<long>(a), s.begin() + static_cast<long>(b));
-        out.addMono(part, from + (to - from) * x, near, static_cast<long>(a));
-    }
+    out.addMoving(
+        s, [=](double x) { return from + (to - from) * x; },
+        [variant](double x) {
+            return variant == 0 ? 0.6 + 0.4 * std::sin(kPi * x)
+                                : 0.15 + 0.85 * std::pow(std::sin(kPi * x), 2.0);
+        });
     addRoom(out, 1.5, 0.6, 0.5, 0.15, rng.next());
     fadeEdges(out.l, 0.05);
     fadeEdges(out.r, 0.05);
@@ -283,7 +284,8 @@ Stereo geese(Rng& rng, int variant, double) {
             Mono h = voice(rng, v);
             const double x = t / len;
             const double near = 0.3 + 0.7 * std::sin(kPi * x);
-            out.addMono(h, std::clamp(pan + (x - 0.5) * 0.8, -1.0, 1.0), near * rng.range(0.6, 1.0), static_cast<long>(t * kRate));
+            out.addMono(h, std::clamp(pan + (x - 0.5) * 0.8, -1.0, 1.0), near * rng.range(0.6, 1.0),
+                        static_cast<long>(t * kRate));
         }
     }
     addRoom(out, 2.5, 1.5, 0.5, 0.3, rng.next());

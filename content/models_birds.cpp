@@ -34,7 +34,8 @@ Contour sweep(double a, double b) {
     return [a, b](double x) { return a + (b - a) * x; };
 }
 Contour arch(double a, double peak, double b) {
-    return [a, peak, b](double x) { return x < 0.5 ? a + (peak - a) * 2 * x : peak + (b - peak) * (2 * x - 1); };
+    return
+        [a, peak, b](double x) { return x < 0.5 ? a + (peak - a) * 2 * x : peak + (b - peak) * (2 * x - 1); };
 }
 
 Mono trimmed(Mono s, double end) {
@@ -57,14 +58,18 @@ Mono birdSong(Rng& rng, int species) {
         }
         Mono wheeze(frames(0.9), 0.0f);
         addSyllable(wheeze, 0, 0.9, sweep(3500, 4200), 0.7, 0.4);
-        for (size_t i = 0; i < wheeze.size(); ++i) wheeze[i] *= static_cast<float>(0.5 + 0.5 * std::sin(kTwoPi * 70 * i / kRate));
-        for (size_t i = 0; i < wheeze.size(); ++i) s[frames(t + 0.2) + i] += wheeze[i];
+        for (size_t i = 0; i < wheeze.size(); ++i)
+            wheeze[i] *= static_cast<float>(0.5 + 0.5 * std::sin(kTwoPi * 70 * i / kRate));
+        for (size_t i = 0; i < wheeze.size(); ++i)
+            s[frames(t + 0.2) + i] += wheeze[i];
         t += 1.2;
         break;
     }
     case 1: { // blue tit: two thin high notes and a trill
-        for (int k = 0; k < 2; ++k, t += 0.22) addSyllable(s, t, 0.1, sweep(7200, 6900), 0.8);
-        for (int k = 0; k < 8; ++k, t += 0.075) addSyllable(s, t, 0.045, sweep(4600, 3100), 1.0, 0.2);
+        for (int k = 0; k < 2; ++k, t += 0.22)
+            addSyllable(s, t, 0.1, sweep(7200, 6900), 0.8);
+        for (int k = 0; k < 8; ++k, t += 0.075)
+            addSyllable(s, t, 0.045, sweep(4600, 3100), 1.0, 0.2);
         break;
     }
     case 2:
@@ -80,20 +85,23 @@ Mono birdSong(Rng& rng, int species) {
                 break;
             }
             case 1: { // clicks
-                for (int k = 0; k < 4; ++k) addClick(s, t + k * 0.03, rng.range(2000, 5000), 2, 0.8, 0.0005, rng);
+                for (int k = 0; k < 4; ++k)
+                    addClick(s, t + k * 0.03, rng.range(2000, 5000), 2, 0.8, 0.0005, rng);
                 t += 0.18;
                 break;
             }
             case 2: { // rattle
                 const double f = rng.range(2500, 4000);
-                for (int k = 0; k < 8; ++k) addSyllable(s, t + k * 0.025, 0.018, sweep(f, f * 0.8), 0.7, 0.5);
+                for (int k = 0; k < 8; ++k)
+                    addSyllable(s, t + k * 0.025, 0.018, sweep(f, f * 0.8), 0.7, 0.5);
                 t += 0.25;
                 break;
             }
             default: { // wheeze
                 Mono w = whiteNoise(frames(0.3), rng);
                 bandpass(w, rng.range(3000, 5000), 4);
-                for (size_t i = 0; i < w.size(); ++i) s[frames(t) + i] += 1.5f * w[i] * static_cast<float>(hump(double(i) / kRate, 0.3));
+                for (size_t i = 0; i < w.size(); ++i)
+                    s[frames(t) + i] += 1.5f * w[i] * static_cast<float>(hump(double(i) / kRate, 0.3));
                 t += 0.35;
                 break;
             }
@@ -108,8 +116,8 @@ Mono birdSong(Rng& rng, int species) {
             for (int k = 0; k < n; ++k) {
                 const double d = rng.range(0.03, 0.12);
                 const double a = rng.range(2500, 7000), b = rng.range(2500, 7000);
-                addSyllable(s, t, d, rng.chance(0.5) ? sweep(a, b) : arch(a, rng.range(3000, 7500), b), rng.range(0.5, 1.0), 0.05,
-                            rng.chance(0.3) ? 40 : 0, 0.05);
+                addSyllable(s, t, d, rng.chance(0.5) ? sweep(a, b) : arch(a, rng.range(3000, 7500), b),
+                            rng.range(0.5, 1.0), 0.05, rng.chance(0.3) ? 40 : 0, 0.05);
                 t += d + rng.range(0.01, 0.05);
             }
             t += rng.range(0.8, 1.2);
@@ -117,8 +125,10 @@ Mono birdSong(Rng& rng, int species) {
         break;
     }
     case 5: { // chaffinch: a descending, quickening trill and the flourish at its end
-        for (int k = 0; k < 5; ++k, t += 0.12) addSyllable(s, t, 0.07, sweep(6200 - 100 * k, 5200 - 100 * k), 0.8);
-        for (int k = 0; k < 5; ++k, t += 0.085) addSyllable(s, t, 0.05, sweep(4800, 3600), 0.9, 0.1);
+        for (int k = 0; k < 5; ++k, t += 0.12)
+            addSyllable(s, t, 0.07, sweep(6200 - 100 * k, 5200 - 100 * k), 0.8);
+        for (int k = 0; k < 5; ++k, t += 0.085)
+            addSyllable(s, t, 0.05, sweep(4800, 3600), 0.9, 0.1);
         addSyllable(s, t, 0.12, sweep(5200, 2600), 1.0, 0.1);
         addSyllable(s, t + 0.14, 0.1, sweep(2600, 4200), 0.9);
         addSyllable(s, t + 0.26, 0.16, arch(4000, 4600, 2500), 0.9);
@@ -135,7 +145,8 @@ Mono birdSong(Rng& rng, int species) {
         for (int m = 0; m < 3; ++m) {
             const int notes = 2 + rng.pick(2);
             std::vector<std::pair<double, double>> motif;
-            for (int k = 0; k < notes; ++k) motif.emplace_back(rng.range(1800, 5000), rng.range(0.06, 0.15));
+            for (int k = 0; k < notes; ++k)
+                motif.emplace_back(rng.range(1800, 5000), rng.range(0.06, 0.15));
             const int reps = 2 + rng.pick(2);
             for (int r = 0; r < reps; ++r) {
                 for (auto [f, d] : motif) {
@@ -150,7 +161,8 @@ Mono birdSong(Rng& rng, int species) {
     }
     case 11: { // kingfisher: shrill, piercing whistles
         const int n = 4 + rng.pick(3);
-        for (int k = 0; k < n; ++k, t += rng.range(0.28, 0.4)) addSyllable(s, t, 0.15, sweep(7400, 6600), 1.0, 0.05);
+        for (int k = 0; k < n; ++k, t += rng.range(0.28, 0.4))
+            addSyllable(s, t, 0.15, sweep(7400, 6600), 1.0, 0.05);
         break;
     }
     default: { // larks: a long outpouring of warbles and trills
@@ -159,7 +171,8 @@ Mono birdSong(Rng& rng, int species) {
         while (t < len) {
             if (rng.chance(0.25)) {
                 const double f = rng.range(lo, hi);
-                for (int k = 0; k < 6; ++k, t += 0.03) addSyllable(s, t, 0.022, sweep(f, f * 1.15), 0.7);
+                for (int k = 0; k < 6; ++k, t += 0.03)
+                    addSyllable(s, t, 0.022, sweep(f, f * 1.15), 0.7);
             } else {
                 const double d = rng.range(0.03, 0.09) * (species == 12 ? 0.8 : 1.0);
                 addSyllable(s, t, d, sweep(rng.range(lo, hi), rng.range(lo, hi)), rng.range(0.5, 1.0), 0.05);
@@ -186,28 +199,22 @@ Mono gullCall(Rng& rng, double pitch) {
         }
     };
     note(0.0, 0.4, 650, 900);
-    for (int k = 0; k < notes; ++k) note(0.45 + k * 0.22, 0.16, 820, 700);
+    for (int k = 0; k < notes; ++k)
+        note(0.45 + k * 0.22, 0.16, 820, 700);
     for (auto& f : f0)
         if (f == 0) f = static_cast<float>(600 * pitch);
     Mono src = glottal(f0, 0.25, 5000, rng);
-    for (size_t i = 0; i < n; ++i) src[i] *= amp[i];
-    return formants(src, {{1100, 4, 0}, {2300, 5, -3}, {3500, 5, -8}}, {{1100, 4, 0}, {2300, 5, -3}, {3500, 5, -8}},
-                    [](double) { return 0.0; });
+    for (size_t i = 0; i < n; ++i)
+        src[i] *= amp[i];
+    return formants(src, {{1100, 4, 0}, {2300, 5, -3}, {3500, 5, -8}},
+                    {{1100, 4, 0}, {2300, 5, -3}, {3500, 5, -8}}, [](double) { return 0.0; });
 }
 
 namespace {
 
-Stereo placed(Mono s, Rng& rng, double roomSize, double decay, double wet, double pan = 2.0) {
-    fadeEdges(s, 0.005);
-    Stereo out(s.size() + frames(decay * 0.5));
-    out.addMono(s, pan > 1.0 ? rng.range(-0.4, 0.4) : pan);
-    addRoom(out, roomSize, decay, 0.5, wet, rng.next());
-    fadeEdges(out.l, 0.05);
-    fadeEdges(out.r, 0.05);
-    return out;
+Stereo song(Rng& rng, int variant, double) {
+    return placeInRoom(birdSong(rng, variant), rng, 1.2, 0.8, 0.2);
 }
-
-Stereo song(Rng& rng, int variant, double) { return placed(birdSong(rng, variant), rng, 1.2, 0.8, 0.2); }
 
 Stereo screech(Rng& rng, int variant, double) {
     // Barn owl: a long, harsh, hissing scream.
@@ -227,12 +234,14 @@ Stereo screech(Rng& rng, int variant, double) {
                 b.set(4600 * g, 5);
                 d.set(7200 * g, 5);
             }
-            const double v = a.process(noise[i]).bp + 0.7 * b.process(noise[i]).bp + 0.4 * d.process(noise[i]).bp;
-            const double env = std::min({1.0, static_cast<double>(i) / (0.12 * kRate), (len - double(i) / kRate) / 0.5});
+            const double v =
+                a.process(noise[i]).bp + 0.7 * b.process(noise[i]).bp + 0.4 * d.process(noise[i]).bp;
+            const double env =
+                std::min({1.0, static_cast<double>(i) / (0.12 * kRate), (len - double(i) / kRate) / 0.5});
             s[at + i] += static_cast<float>(v * env * (0.7 + 0.3 * rough.next()) * 2.0);
         }
     }
-    return placed(std::move(s), rng, 2.0, 1.5, 0.3);
+    return placeInRoom(std::move(s), rng, 2.0, 1.5, 0.3);
 }
 
 Stereo hoot(Rng& rng, int variant, double) {
@@ -242,22 +251,25 @@ Stereo hoot(Rng& rng, int variant, double) {
         addSyllable(s, at, dur, c, 1.0, 0.12, vib > 0 ? 9.0 : 0, vib, 0.25);
         Mono breath = whiteNoise(frames(dur), rng);
         bandpass(breath, c(0.5), 6);
-        for (size_t i = 0; i < breath.size(); ++i) s[frames(at) + i] += 0.4f * breath[i] * static_cast<float>(hump(double(i) / kRate, dur));
+        for (size_t i = 0; i < breath.size(); ++i)
+            s[frames(at) + i] += 0.4f * breath[i] * static_cast<float>(hump(double(i) / kRate, dur));
     };
     if (variant == 0) { // tawny owl: "hoo-oo" ... "hu, hu-hu-huuuuu"
         tone(t, 0.7, arch(780, 820, 740), 0);
         t += 2.2;
         tone(t, 0.12, sweep(760, 760), 0);
         t += 0.35;
-        for (int k = 0; k < 3; ++k, t += 0.17) tone(t, 0.1, sweep(800, 780), 0);
+        for (int k = 0; k < 3; ++k, t += 0.17)
+            tone(t, 0.1, sweep(800, 780), 0);
         tone(t, 1.2, sweep(800, 720), 0.03);
         t += 1.3;
     } else { // long-eared owl: low, spaced "oo"s
-        for (int k = 0; k < 3; ++k, t += 2.0) tone(t, 0.4, arch(370, 400, 360), 0);
+        for (int k = 0; k < 3; ++k, t += 2.0)
+            tone(t, 0.4, arch(370, 400, 360), 0);
         t -= 1.5;
     }
     s.resize(frames(t + 0.2));
-    return placed(std::move(s), rng, 2.5, 2.0, 0.35);
+    return placeInRoom(std::move(s), rng, 2.5, 2.0, 0.35);
 }
 
 Stereo wings(Rng& rng, int variant, double) {
@@ -268,13 +280,15 @@ Stereo wings(Rng& rng, int variant, double) {
         const double a = 1.0 - 0.05 * k;
         Mono f = pinkNoise(frames(0.09), rng);
         lowpass(f, variant == 0 ? 1500 : 1000);
-        for (size_t i = 0; i < f.size(); ++i) s[frames(t) + i] += static_cast<float>(a * 2.0 * f[i] * hump(double(i) / kRate, 0.09, 0.3));
-        if (variant == 1 && k < 2) addClick(s, t, 1200, 1.0, 1.0, 0.002, rng); // the wing clap of a pigeon taking off
+        for (size_t i = 0; i < f.size(); ++i)
+            s[frames(t) + i] += static_cast<float>(a * 2.0 * f[i] * hump(double(i) / kRate, 0.09, 0.3));
+        if (variant == 1 && k < 2)
+            addClick(s, t, 1200, 1.0, 1.0, 0.002, rng); // the wing clap of a pigeon taking off
         t += gap * rng.range(0.9, 1.1);
         gap *= 1.05;
     }
     s.resize(frames(t + 0.2));
-    return placed(std::move(s), rng, 1.0, 0.5, 0.15);
+    return placeInRoom(std::move(s), rng, 1.0, 0.5, 0.15);
 }
 
 Stereo dove(Rng& rng, int variant, double) {
@@ -300,18 +314,19 @@ Stereo dove(Rng& rng, int variant, double) {
     }
     lowpass(s, 2500);
     s.resize(frames(t));
-    return placed(std::move(s), rng, 1.5, 1.0, 0.25);
+    return placeInRoom(std::move(s), rng, 1.5, 1.0, 0.25);
 }
 
 Stereo gull(Rng& rng, int variant, double) {
-    if (variant == 0) return placed(gullCall(rng, 1.0), rng, 2.0, 1.2, 0.25);
+    if (variant == 0) return placeInRoom(gullCall(rng, 1.0), rng, 2.0, 1.2, 0.25);
     // Several gulls calling over each other.
     const int birds = variant == 1 ? 3 : 4;
     Stereo out(frames(5.0));
     for (int b = 0; b < birds; ++b) {
         Mono c = gullCall(rng, rng.range(0.85, 1.2));
         fadeEdges(c, 0.005);
-        out.addMono(c, rng.range(-0.8, 0.8), rng.range(0.5, 1.0), static_cast<long>(rng.range(0.0, 2.5) * kRate));
+        out.addMono(c, rng.range(-0.8, 0.8), rng.range(0.5, 1.0),
+                    static_cast<long>(rng.range(0.0, 2.5) * kRate));
     }
     addRoom(out, 2.0, 1.2, 0.5, 0.25, rng.next());
     fadeEdges(out.l, 0.05);
@@ -331,7 +346,8 @@ Stereo loon(Rng& rng, int variant, double) {
         const size_t at = frames(t);
         Mono q(frames(2.2), 0.0f);
         addSyllable(q, 0, 2.2, arch(880, 1000, 900), 1.0, 0.3, 0, 0, 0.05);
-        for (size_t i = 0; i < q.size(); ++i) s[at + i] += q[i] * static_cast<float>(0.55 + 0.45 * std::sin(kTwoPi * 8.5 * i / kRate));
+        for (size_t i = 0; i < q.size(); ++i)
+            s[at + i] += q[i] * static_cast<float>(0.55 + 0.45 * std::sin(kTwoPi * 8.5 * i / kRate));
         t += 2.4;
     } else { // the yodel: rising, then repeated undulating phrases
         addSyllable(s, t, 0.8, sweep(700, 1050), 1.0, 0.3, 0, 0, 0.3);
@@ -342,7 +358,7 @@ Stereo loon(Rng& rng, int variant, double) {
         }
     }
     s.resize(frames(t + 0.1));
-    return placed(std::move(s), rng, 3.5, 2.5, 0.45);
+    return placeInRoom(std::move(s), rng, 3.5, 2.5, 0.45);
 }
 
 } // namespace

@@ -52,7 +52,7 @@ Mono cicadaTrack(Rng& rng, const std::vector<float>& envelope, double freq, doub
     const size_t n = envelope.size();
     Mono noise = whiteNoise(n, rng);
     Svf band;
-    band.set(freq, 6.0);
+    band.set(freq, 10.0);
     Mono out(n);
     double pulsePhase = 0, tonePhase = 0;
     for (size_t i = 0; i < n; ++i) {
@@ -61,7 +61,7 @@ Mono cicadaTrack(Rng& rng, const std::vector<float>& envelope, double freq, doub
         tonePhase += kTwoPi * freq / kRate;
         // Each tymbal buckle gives a sharp click that rings at the body's resonance.
         const double click = std::exp(-pulsePhase * 4.0);
-        const double tone = std::sin(tonePhase) * 0.6 + band.process(noise[i]).bp * 1.5;
+        const double tone = std::sin(tonePhase) * 0.8 + band.process(noise[i]).bp * 1.0;
         out[i] = static_cast<float>(envelope[i] * click * tone);
     }
     return out;
@@ -87,7 +87,8 @@ Stereo crickets(Rng& rng, int variant, double seconds) {
         for (int k = 0; k < 3; ++k) {
             Mono rasp(n, 0.0f);
             for (double t : poissonTimes(rng, seconds, 0.4))
-                for (int p = 0; p < 20; ++p) addPulse(rasp, t + p * 0.05, 0.03, rng.range(7000, 11000), 0.6, 0.9, rng);
+                for (int p = 0; p < 20; ++p)
+                    addPulse(rasp, t + p * 0.05, 0.03, rng.range(7000, 11000), 0.6, 0.9, rng);
             out.addMono(rasp, rng.range(-0.8, 0.8), 0.15);
         }
     }
@@ -123,8 +124,12 @@ Stereo cicadas(Rng& rng, int variant, double seconds) {
             }
             env[i] = static_cast<float>(e);
         }
-        const double freq = variant == 0 ? rng.range(6000, 7000) : variant == 1 ? rng.range(4200, 5200) : rng.range(5000, 6200);
-        const double pulses = variant == 0 ? rng.range(180, 240) : variant == 1 ? rng.range(90, 140) : rng.range(110, 160);
+        const double freq = variant == 0   ? rng.range(6000, 7000)
+                            : variant == 1 ? rng.range(4200, 5200)
+                                           : rng.range(5000, 6200);
+        const double pulses = variant == 0   ? rng.range(180, 240)
+                              : variant == 1 ? rng.range(90, 140)
+                                             : rng.range(110, 160);
         out.addMono(cicadaTrack(rng, env, freq, pulses), rng.range(-0.8, 0.8), 0.3 * rng.range(0.5, 1.0));
     }
     Mono air = pinkNoise(n, rng);
@@ -139,14 +144,17 @@ Stereo cicadaCall(Rng& rng, int variant, double) {
         double len, freq, pulses, attack, release;
         bool pulsed;
     };
-    static const P params[5] = {{5.0, 4600, 120, 0.3, 1.0, true},   {6.0, 5400, 150, 2.0, 2.5, false},
-                                {4.0, 7200, 90, 0.8, 1.2, false},  {5.0, 6500, 210, 0.5, 1.5, false},
+    static const P params[5] = {{5.0, 4600, 120, 0.3, 1.0, true},
+                                {6.0, 5400, 150, 2.0, 2.5, false},
+                                {4.0, 7200, 90, 0.8, 1.2, false},
+                                {5.0, 6500, 210, 0.5, 1.5, false},
                                 {4.5, 3900, 80, 1.0, 1.5, true}};
     const P& p = params[variant];
     const size_t n = frames(p.len * rng.range(0.9, 1.1));
     Mono env = envelopeTrack(n, p.attack, p.release);
     if (p.pulsed)
-        for (size_t i = 0; i < n; ++i) env[i] *= static_cast<float>(0.2 + 0.8 * (std::sin(kTwoPi * 2.2 * i / kRate) > -0.2));
+        for (size_t i = 0; i < n; ++i)
+            env[i] *= static_cast<float>(0.2 + 0.8 * (std::sin(kTwoPi * 2.2 * i / kRate) > -0.2));
     Mono s = cicadaTrack(rng, env, p.freq, p.pulses);
     lowpass(s, 12000);
     Stereo out(n);
@@ -168,13 +176,15 @@ Stereo chirper(Rng& rng, int variant, double) {
     case 1: { // raspy cricket: noisy rasps in groups
         s.assign(frames(3.5), 0.0f);
         for (double t = 0.1; t < 3.2; t += rng.range(0.5, 0.8))
-            for (int p = 0; p < 12; ++p) addPulse(s, t + p * 0.022, 0.016, 6200, 0.8, 0.7, rng);
+            for (int p = 0; p < 12; ++p)
+                addPulse(s, t + p * 0.022, 0.016, 6200, 0.8, 0.7, rng);
         break;
     }
     case 2: { // creek hopper: dry ticks that speed up
         s.assign(frames(3.0), 0.0f);
         double gap = 0.18, t = 0.05;
-        for (int k = 0; k < 24; ++k, t += gap, gap *= 0.93) addPulse(s, t, 0.03, 4800, 1.0, 0.4, rng);
+        for (int k = 0; k < 24; ++k, t += gap, gap *= 0.93)
+            addPulse(s, t, 0.03, 4800, 1.0, 0.4, rng);
         break;
     }
     case 3: { // leaf cricket: soft short chirps
@@ -185,14 +195,16 @@ Stereo chirper(Rng& rng, int variant, double) {
         s.assign(frames(4.0), 0.0f);
         for (double t = 0.1; t < 3.5; t += 0.9) {
             Mono burst = cricketTrack(rng, frames(0.55), 5200, 60, 1, 60);
-            for (size_t i = 0; i < burst.size() && i + frames(t) < s.size(); ++i) s[i + frames(t)] += burst[i];
+            for (size_t i = 0; i < burst.size() && i + frames(t) < s.size(); ++i)
+                s[i + frames(t)] += burst[i];
         }
         break;
     }
     case 5: { // spotted katydid: thin high lisps
         s.assign(frames(3.0), 0.0f);
         for (double t = 0.1; t < 2.6; t += rng.range(0.35, 0.55))
-            for (int p = 0; p < 4; ++p) addPulse(s, t + p * 0.012, 0.01, 9500, 0.8, 0.5, rng);
+            for (int p = 0; p < 4; ++p)
+                addPulse(s, t + p * 0.012, 0.01, 9500, 0.8, 0.5, rng);
         break;
     }
     case 6: { // common katydid: "ka-ty-did", three rasps, twice
@@ -200,14 +212,16 @@ Stereo chirper(Rng& rng, int variant, double) {
         for (int phrase = 0; phrase < 2; ++phrase) {
             double t = 0.1 + phrase * 1.4;
             for (int syl = 0; syl < 3; ++syl, t += 0.2)
-                for (int p = 0; p < 6; ++p) addPulse(s, t + p * 0.018, 0.012, 4800, 0.9, 0.6, rng);
+                for (int p = 0; p < 6; ++p)
+                    addPulse(s, t + p * 0.018, 0.012, 4800, 0.9, 0.6, rng);
         }
         break;
     }
     default: { // leaf roller: soft scratching ticks
         s.assign(frames(3.0), 0.0f);
         for (double t : poissonTimes(rng, 2.6, 4))
-            for (int k = 0; k < 8; ++k) addClick(s, t + 0.1 + k * 0.012, rng.range(2500, 6000), 1.5, rng.range(0.3, 1.0), 0.004, rng);
+            for (int k = 0; k < 8; ++k)
+                addClick(s, t + 0.1 + k * 0.012, rng.range(2500, 6000), 1.5, rng.range(0.3, 1.0), 0.004, rng);
         break;
     }
     }
@@ -243,14 +257,8 @@ Stereo buzz(Rng& rng, int variant, double) {
     highpass(s, 100);
     Stereo out(n);
     const double from = rng.range(-1.0, -0.3), to = rng.range(0.3, 1.0);
-    const int slices = 16;
-    for (int k = 0; k < slices; ++k) {
-        const size_t a = n * k / slices, b = n * (k + 1) / slices;
-        Mono part(s.begin() + static_cast<long>(a), s.begin() + static_cast<long>(b));
-        for (size_t i = 0; i < part.size(); ++i)
-            part[i] *= static_cast<float>(hump(static_cast<double>(a + i) / kRate, len, 0.5));
-        out.addMono(part, from + (to - from) * (k + 0.5) / slices, 1.0, static_cast<long>(a));
-    }
+    out.addMoving(
+        s, [=](double x) { return from + (to - from) * x; }, [](double x) { return hump(x, 1.0, 0.5); });
     return out;
 }
 
@@ -272,11 +280,14 @@ Stereo gecko(Rng& rng, int variant, double) {
     }
     case 2: { // a lizard climbing a branch: claws scratching bark in spurts
         for (double t = 0.1; t < 2.6; t += rng.range(0.3, 0.7))
-            for (int k = 0; k < 10; ++k) addClick(s, t + k * rng.range(0.01, 0.03), rng.range(1500, 5000), 1.0, rng.range(0.3, 1.0), 0.008, rng);
+            for (int k = 0; k < 10; ++k)
+                addClick(s, t + k * rng.range(0.01, 0.03), rng.range(1500, 5000), 1.0, rng.range(0.3, 1.0),
+                         0.008, rng);
         break;
     }
     default: { // tree lizard: a few soft, low clucks
-        for (int k = 0; k < 4; ++k) addPulse(s, 0.1 + k * 0.35, 0.05, 1600, 1.0 - 0.1 * k, 0.25, rng);
+        for (int k = 0; k < 4; ++k)
+            addPulse(s, 0.1 + k * 0.35, 0.05, 1600, 1.0 - 0.1 * k, 0.25, rng);
         break;
     }
     }
@@ -293,7 +304,8 @@ Stereo frog(Rng& rng, int variant, double) {
     for (int c = 0; c < calls; ++c) {
         Mono call = frogCall(rng, variant);
         const size_t at = frames(t);
-        for (size_t i = 0; i < call.size() && at + i < s.size(); ++i) s[at + i] += call[i];
+        for (size_t i = 0; i < call.size() && at + i < s.size(); ++i)
+            s[at + i] += call[i];
         t += static_cast<double>(call.size()) / kRate + rng.range(0.2, 0.5);
         if (variant == 0) t += 0.8;
     }
@@ -313,10 +325,13 @@ Mono frogCall(Rng& rng, int kind) {
         // Green frog: a single plucked "gunk", like a loose banjo string.
         const size_t n = frames(0.3);
         std::vector<float> f0(n);
-        for (size_t i = 0; i < n; ++i) f0[i] = static_cast<float>(150 - 20.0 * i / n);
+        for (size_t i = 0; i < n; ++i)
+            f0[i] = static_cast<float>(150 - 20.0 * i / n);
         Mono src = glottal(f0, 0.1, 3000, rng);
-        Mono s = formants(src, {{400, 5, 0}, {1150, 6, -3}}, {{350, 5, 0}, {900, 6, -6}}, [](double t) { return t / 0.3; });
-        for (size_t i = 0; i < n; ++i) s[i] *= static_cast<float>(attackDecay(static_cast<double>(i) / kRate, 0.01, 0.07));
+        Mono s = formants(src, {{400, 5, 0}, {1150, 6, -3}}, {{350, 5, 0}, {900, 6, -6}},
+                          [](double t) { return t / 0.3; });
+        for (size_t i = 0; i < n; ++i)
+            s[i] *= static_cast<float>(attackDecay(static_cast<double>(i) / kRate, 0.01, 0.07));
         return s;
     }
     if (kind <= 2) {
@@ -332,18 +347,21 @@ Mono frogCall(Rng& rng, int kind) {
             const size_t len = frames(0.07);
             std::vector<float> f0(len, static_cast<float>(110 * pitch));
             Mono p = glottal(f0, 0.2, 4000, rng);
-            for (size_t i = 0; i < len && at + i < n; ++i) src[at + i] += p[i] * static_cast<float>(hump(static_cast<double>(i) / kRate, 0.07, 0.3));
+            for (size_t i = 0; i < len && at + i < n; ++i)
+                src[at + i] += p[i] * static_cast<float>(hump(static_cast<double>(i) / kRate, 0.07, 0.3));
         }
         const double shift = kind == 1 ? 1.0 : 1.15;
-        return formants(src, {{1200 * shift, 4, 0}, {2400 * shift, 5, -4}}, {{1200 * shift, 4, 0}, {2400 * shift, 5, -4}},
-                        [](double) { return 0.0; });
+        return formants(src, {{1200 * shift, 4, 0}, {2400 * shift, 5, -4}},
+                        {{1200 * shift, 4, 0}, {2400 * shift, 5, -4}}, [](double) { return 0.0; });
     }
     // Tree frog: a short, bright "crek".
     const size_t n = frames(0.12);
     std::vector<float> f0(n, static_cast<float>(kind == 3 ? 200 : 240));
     Mono src = glottal(f0, 0.3, 6000, rng);
-    Mono s = formants(src, {{2000, 5, 0}, {3100, 5, -4}}, {{2200, 5, 0}, {3300, 5, -4}}, [](double t) { return t / 0.12; });
-    for (size_t i = 0; i < n; ++i) s[i] *= static_cast<float>(hump(static_cast<double>(i) / kRate, 0.12, 0.2));
+    Mono s = formants(src, {{2000, 5, 0}, {3100, 5, -4}}, {{2200, 5, 0}, {3300, 5, -4}},
+                      [](double t) { return t / 0.12; });
+    for (size_t i = 0; i < n; ++i)
+        s[i] *= static_cast<float>(hump(static_cast<double>(i) / kRate, 0.12, 0.2));
     return s;
 }
 

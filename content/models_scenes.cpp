@@ -21,7 +21,8 @@ struct Note {
 };
 Mono whistle(const std::vector<Note>& notes, double harm) {
     double total = 0.05;
-    for (const Note& n : notes) total += n.dur + n.gap;
+    for (const Note& n : notes)
+        total += n.dur + n.gap;
     Mono s(frames(total + 0.05), 0.0f);
     double t = 0.02;
     for (const Note& n : notes) {
@@ -44,7 +45,8 @@ Mono tropicalCall(Rng& rng, int kind) {
     case 0: { // a descending series of clear whistles
         std::vector<Note> notes;
         double f = rng.range(2200, 3200);
-        for (int k = 0; k < 6; ++k, f *= 0.92) notes.push_back({f, f * 0.97, 0.12, 0.1});
+        for (int k = 0; k < 6; ++k, f *= 0.92)
+            notes.push_back({f, f * 0.97, 0.12, 0.1});
         return whistle(notes, 0.1);
     }
     case 1: { // koel: "ku-oo", rising with each repeat
@@ -58,16 +60,20 @@ Mono tropicalCall(Rng& rng, int kind) {
     }
     case 2: { // peafowl: a loud, nasal wail
         std::vector<float> f0(frames(0.8));
-        for (size_t i = 0; i < f0.size(); ++i) f0[i] = static_cast<float>(650 + 250 * std::sin(kPi * i / f0.size()));
+        for (size_t i = 0; i < f0.size(); ++i)
+            f0[i] = static_cast<float>(650 + 250 * std::sin(kPi * i / f0.size()));
         Mono src = glottal(f0, 0.3, 5000, rng);
-        Mono s = formants(src, {{900, 4, 0}, {2000, 5, -2}}, {{1100, 4, 0}, {2300, 5, -2}}, [](double t) { return t / 0.8; });
-        for (size_t i = 0; i < s.size(); ++i) s[i] *= static_cast<float>(hump(double(i) / kRate, 0.8, 0.2));
+        Mono s = formants(src, {{900, 4, 0}, {2000, 5, -2}}, {{1100, 4, 0}, {2300, 5, -2}},
+                          [](double t) { return t / 0.8; });
+        for (size_t i = 0; i < s.size(); ++i)
+            s[i] *= static_cast<float>(hump(double(i) / kRate, 0.8, 0.2));
         return s;
     }
     default: { // hornbill-like honks, deep and hollow
         std::vector<Note> notes;
         const double f = rng.range(380, 500);
-        for (int k = 0; k < 4; ++k) notes.push_back({f, f * 0.9, 0.15, 0.25});
+        for (int k = 0; k < 4; ++k)
+            notes.push_back({f, f * 0.9, 0.15, 0.25});
         return whistle(notes, 1.2);
     }
     }
@@ -77,7 +83,8 @@ Mono drumming(Rng& rng) {
     // A woodpecker: a burst of fast knocks on hollow wood, slowing slightly.
     Mono s(frames(1.2), 0.0f);
     double t = 0.02, gap = 1.0 / 17;
-    for (int k = 0; k < 16; ++k, t += gap, gap *= 1.01) addClick(s, t, 900, 6, 1.0 - 0.03 * k, 0.001, rng);
+    for (int k = 0; k < 16; ++k, t += gap, gap *= 1.01)
+        addClick(s, t, 900, 6, 1.0 - 0.03 * k, 0.001, rng);
     return s;
 }
 
@@ -93,39 +100,41 @@ Stereo scene(Rng& rng, int variant, double seconds) {
         }
     };
     auto birds = [&](double rate, double gain, double distance, std::vector<int> species) {
-        scatter(out, rng, rate, gain, distance, [species](Rng& r) { return birdSong(r, species[r.pick(int(species.size()))]); });
+        scatter(out, rng, rate, gain, distance,
+                [species](Rng& r) { return birdSong(r, species[r.pick(int(species.size()))]); });
     };
     switch (variant) {
     case 0: // pine forest: the hiss of wind in needles, a few birds, a woodpecker
-        breeze(250, 900, 0.5, 0.35, 6000);
-        birds(0.15, 0.35, 0.5, {4, 7, 1});
+        breeze(250, 900, 0.15, 0.12, 6000);
+        birds(0.3, 0.6, 0.4, {4, 7, 1});
         scatter(out, rng, 0.05, 0.4, 0.4, drumming);
         addRoom(out, 2.5, 1.8, 0.6, 0.3, rng.next());
         break;
     case 1: // woodland birds: a chorus of songbirds in a light breeze
-        breeze(150, 500, 0.25, 0.15, 4000);
+        breeze(150, 500, 0.05, 0.05, 4000);
         birds(0.9, 0.5, 0.3, {4, 5, 1, 7, 0, 6});
         birds(0.5, 0.3, 0.7, {4, 5, 7});
         addRoom(out, 2.0, 1.2, 0.6, 0.25, rng.next());
         break;
     case 2: { // country meadow: skylarks overhead, grasshoppers, a breeze over the grass
-        breeze(200, 700, 0.3, 0.2, 5000);
-        birds(0.25, 0.45, 0.35, {12, 9, 10});
+        breeze(200, 700, 0.07, 0.06, 5000);
+        birds(0.35, 0.6, 0.3, {12, 9, 10});
         for (int k = 0; k < 4; ++k)
-            out.addMono(cricketTrack(rng, n, rng.range(5000, 7500), rng.range(1.0, 2.5), 4, 30), rng.range(-0.8, 0.8), 0.05);
+            out.addMono(cricketTrack(rng, n, rng.range(5000, 7500), rng.range(1.0, 2.5), 4, 30),
+                        rng.range(-0.8, 0.8), 0.05);
         addRoom(out, 1.0, 0.5, 0.6, 0.1, rng.next());
         break;
     }
     case 3: { // country lake: water at the reeds, frogs, birds across the water
         out.addMono(lapping(rng, n, 1.2, 700), -0.4, 0.5);
         out.addMono(lapping(rng, n, 1.0, 850), 0.4, 0.45);
-        breeze(150, 500, 0.2, 0.0, 0);
+        breeze(150, 500, 0.05, 0.0, 0);
         scatter(out, rng, 0.2, 0.35, 0.3, [](Rng& r) { return frogCall(r, r.pick(3)); });
         birds(0.3, 0.3, 0.5, {4, 6, 11});
         addRoom(out, 3.0, 1.5, 0.6, 0.3, rng.next());
         break;
     }
-    case 4: // African jungle: pulsing insects, strange calls echoing under the canopy
+    case 4:   // African jungle: pulsing insects, strange calls echoing under the canopy
     case 5: { // Indian jungle: shrill cicadas, koels and peafowl
         const bool india = variant == 5;
         for (int k = 0; k < 3; ++k) {
@@ -133,16 +142,21 @@ Stereo scene(Rng& rng, int variant, double seconds) {
             Wander w(rng, 0.1);
             const double rate = rng.range(1.5, 3.0);
             for (size_t i = 0; i < n; ++i)
-                env[i] = static_cast<float>(india ? 0.7 + 0.3 * w.next()
-                                                  : 0.5 + 0.5 * std::max(0.0, std::sin(kTwoPi * rate * i / kRate)) * (0.6 + 0.4 * w.next()));
-            out.addMono(cicadaTrack(rng, env, india ? rng.range(6000, 7000) : rng.range(3500, 5000), rng.range(120, 220)),
-                        rng.range(-0.8, 0.8), 0.08);
+                env[i] = static_cast<float>(
+                    india ? 0.7 + 0.3 * w.next()
+                          : 0.5 + 0.5 * std::max(0.0, std::sin(kTwoPi * rate * i / kRate)) *
+                                      (0.6 + 0.4 * w.next()));
+            out.addMono(cicadaTrack(rng, env, india ? rng.range(6000, 7000) : rng.range(3500, 5000),
+                                    rng.range(120, 220)),
+                        rng.range(-0.8, 0.8), 0.04);
         }
         for (int k = 0; k < 4; ++k)
-            out.addMono(cricketTrack(rng, n, rng.range(3500, 5500), rng.range(1.5, 3), 3, 35), rng.range(-0.9, 0.9), 0.06);
-        scatter(out, rng, 0.25, 0.35, 0.4, [india](Rng& r) { return tropicalCall(r, india ? 1 + r.pick(2) : (r.chance(0.5) ? 0 : 3)); });
+            out.addMono(cricketTrack(rng, n, rng.range(3500, 5500), rng.range(1.5, 3), 3, 35),
+                        rng.range(-0.9, 0.9), 0.06);
+        scatter(out, rng, 0.3, 0.6, 0.3,
+                [india](Rng& r) { return tropicalCall(r, india ? 1 + r.pick(2) : (r.chance(0.5) ? 0 : 3)); });
         birds(0.25, 0.25, 0.5, {4, 6, 11});
-        breeze(120, 400, 0.15, 0.1, 3500);
+        breeze(120, 400, 0.04, 0.03, 3500);
         addRoom(out, 3.0, 2.2, 0.6, 0.35, rng.next());
         break;
     }
@@ -156,12 +170,14 @@ Stereo scene(Rng& rng, int variant, double seconds) {
             }
             Mono hiss = pinkNoise(n, rng);
             highpass(hiss, 800);
-            for (size_t i = 0; i < n; ++i) drip[i] += 0.1f * hiss[i];
+            for (size_t i = 0; i < n; ++i)
+                drip[i] += 0.1f * hiss[i];
             out.addMono(drip, side ? 0.7 : -0.7, 0.5);
         }
         scatter(out, rng, 1.5, 0.3, 0.3, [](Rng& r) { return frogCall(r, 3 + r.pick(2)); });
         for (int k = 0; k < 3; ++k)
-            out.addMono(cricketTrack(rng, n, rng.range(4000, 6000), rng.range(1.5, 3), 3, 35), rng.range(-0.9, 0.9), 0.05);
+            out.addMono(cricketTrack(rng, n, rng.range(4000, 6000), rng.range(1.5, 3), 3, 35),
+                        rng.range(-0.9, 0.9), 0.05);
         scatter(out, rng, 0.12, 0.3, 0.5, [](Rng& r) { return tropicalCall(r, r.pick(4)); });
         addRoom(out, 3.0, 2.0, 0.6, 0.35, rng.next());
         break;
@@ -173,12 +189,12 @@ Stereo scene(Rng& rng, int variant, double seconds) {
 // Binaural beats: a pure carrier in each ear, the right one higher by the band's beat frequency. Every
 // frequency is a whole number of cycles over the loop, so the loop joins without a seam.
 Stereo binaural(Rng&, int variant, double) {
-    static const double beats[16] = {8.0, 9.5, 11.0, 12.5,  // alpha
+    static const double beats[16] = {8.0,  9.5,  11.0, 12.5, // alpha
                                      14.0, 18.0, 22.0, 26.0, // beta
-                                     4.5, 5.5, 6.5, 7.5,     // theta
-                                     1.0, 1.8, 2.6, 3.4};    // delta
+                                     4.5,  5.5,  6.5,  7.5,  // theta
+                                     1.0,  1.8,  2.6,  3.4}; // delta
     const double left = 200.0, right = left + beats[variant];
-    const size_t n = frames(kLoopSeconds);
+    const size_t n = frames(kToneSeconds);
     Stereo out(n);
     for (size_t i = 0; i < n; ++i) {
         const double t = static_cast<double>(i) / kRate;
@@ -201,7 +217,8 @@ Stereo alarm(Rng& rng, int, double) {
         Mono s(m, 0.0f);
         for (size_t i = 0; i < m; ++i) {
             const double t = static_cast<double>(i) / kRate;
-            a[i] = static_cast<float>(std::min(1.0, t / 0.004) * std::exp(-t / 0.9) * std::min(1.0, (dur - t) / 0.3));
+            a[i] = static_cast<float>(std::min(1.0, t / 0.004) * std::exp(-t / 0.9) *
+                                      std::min(1.0, (dur - t) / 0.3));
         }
         addFmTone(s, 0, f, a, 3.5, 1.2);
         out.addMono(s, (k % 2 ? 0.3 : -0.3), 1.0, static_cast<long>(t0 * kRate));

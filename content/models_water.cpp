@@ -49,9 +49,11 @@ void addWave(Stereo& out, Rng& rng, double t0, double amp, const WaveShape& w, d
         for (double t : poissonTimes(rng, w.wash, 900)) {
             const double x = t / w.wash;
             const double a = std::sin(kPi * std::min(1.0, x * 1.6)) * (1.0 - x) * rng.uni();
-            addClick(clatter, start + t, rng.range(2000, 8000), rng.range(2, 6), a * w.shingle, 0.0004, rng);
+            addClick(clatter, start + t, rng.range(2000, 8000), rng.range(1, 3), 12.0 * a * w.shingle, 0.0006,
+                     rng);
         }
-        for (size_t i = 0; i < n; ++i) s[i] += clatter[i];
+        for (size_t i = 0; i < n; ++i)
+            s[i] += clatter[i];
     }
     out.addMono(s, pan, amp, static_cast<long>(t0 * kRate));
 }
@@ -71,8 +73,9 @@ Stereo sea(Rng& rng, int variant, double seconds) {
     const P& p = params[variant];
     double t = -p.rise;
     while (t < seconds) {
-        const WaveShape w{p.rise * rng.range(0.8, 1.2), p.crash * rng.range(0.7, 1.3), p.wash * rng.range(0.8, 1.2),
-                          p.low, p.high * rng.range(0.8, 1.2), p.shingle};
+        const WaveShape w{p.rise * rng.range(0.8, 1.2), p.crash * rng.range(0.7, 1.3),
+                          p.wash * rng.range(0.8, 1.2), p.low,
+                          p.high * rng.range(0.8, 1.2), p.shingle};
         addWave(out, rng, std::max(0.0, t), rng.range(0.6, 1.0), w, rng.range(-0.5, 0.5));
         t += p.period + rng.sym() * p.jitter;
     }
@@ -96,12 +99,13 @@ Stereo wave(Rng& rng, int variant, double) {
     static const P params[8] = {
         {1.6, 0.7, 4.0, 150, 3500, 0.7, 1.0}, // shingle wave
         {1.0, 0.4, 2.6, 180, 3000, 0.5, 0.8}, // small shingle wave
-        {1.0, 0.4, 2.2, 160, 2200, 0.0, 0.8}, {1.2, 0.5, 2.5, 150, 2500, 0.0, 0.8}, {0.9, 0.3, 2.0, 200, 2000, 0.0, 0.8},
-        {1.3, 0.4, 2.8, 140, 2800, 0.0, 0.8}, {1.1, 0.5, 2.4, 170, 2400, 0.0, 0.8},
-        {2.2, 1.5, 4.0, 80, 6000, 0.1, 1.0}, // large wave
+        {1.0, 0.4, 2.2, 160, 2200, 0.0, 0.8}, {1.2, 0.5, 2.5, 150, 2500, 0.0, 0.8},
+        {0.9, 0.3, 2.0, 200, 2000, 0.0, 0.8}, {1.3, 0.4, 2.8, 140, 2800, 0.0, 0.8},
+        {1.1, 0.5, 2.4, 170, 2400, 0.0, 0.8}, {2.2, 1.5, 4.0, 80, 6000, 0.1, 1.0}, // large wave
     };
     const P& p = params[variant];
-    const WaveShape w{p.rise * rng.range(0.9, 1.1), p.crash, p.wash * rng.range(0.9, 1.1), p.low, p.high, p.shingle};
+    const WaveShape w{
+        p.rise * rng.range(0.9, 1.1), p.crash, p.wash * rng.range(0.9, 1.1), p.low, p.high, p.shingle};
     Stereo out(frames(w.rise + w.crash + w.wash + 0.1));
     // Each wave breaks along the shore: two slightly offset parts spread it in space.
     addWave(out, rng, 0.0, p.amp, w, rng.range(-0.5, -0.1));
@@ -127,10 +131,12 @@ Stereo harbour(Rng& rng, int, double seconds) {
         const double len = rng.range(0.5, 1.3);
         std::vector<float> f0(frames(len));
         const double base = rng.range(25, 60);
-        for (size_t i = 0; i < f0.size(); ++i) f0[i] = static_cast<float>(base * (1 + 0.3 * std::sin(kPi * i / f0.size())));
+        for (size_t i = 0; i < f0.size(); ++i)
+            f0[i] = static_cast<float>(base * (1 + 0.3 * std::sin(kPi * i / f0.size())));
         Mono creak = glottal(f0, 0.3, 4000, rng);
         bandpass(creak, rng.range(700, 1400), 3.0);
-        for (size_t i = 0; i < creak.size(); ++i) creak[i] *= static_cast<float>(hump(static_cast<double>(i) / kRate, len, 0.4));
+        for (size_t i = 0; i < creak.size(); ++i)
+            creak[i] *= static_cast<float>(hump(static_cast<double>(i) / kRate, len, 0.4));
         out.addMono(creak, rng.range(-0.8, 0.8), 0.5, static_cast<long>(t * kRate));
     }
     // Gulls over the water, far off.
@@ -152,8 +158,8 @@ Stereo water(Rng& rng, int variant, double seconds) {
     };
     static const P params[3] = {
         {700, 1500, 5000, 0.25, 0.25, 1500, 10000, 0.0, 0.5}, // fountain
-        {350, 400, 2500, 0.4, 0.15, 600, 5000, 0.1, 0.0},     // stream
-        {700, 180, 1400, 0.35, 0.35, 300, 3000, 0.6, 0.0},    // river
+        {500, 500, 4000, 0.4, 0.12, 600, 6000, 0.03, 0.0},    // stream
+        {900, 200, 2000, 0.35, 0.4, 250, 5000, 0.08, 0.0},    // river
     };
     const P& p = params[variant];
     for (int ch = 0; ch < 2; ++ch) {
@@ -161,7 +167,8 @@ Stereo water(Rng& rng, int variant, double seconds) {
         Wander flow(rng, 0.2);
         for (double t : poissonTimes(rng, seconds, p.rate)) {
             const double f = p.fLow * std::pow(p.fHigh / p.fLow, rng.uni());
-            addBubble(s, t, f, p.bubbleAmp * std::pow(rng.uni(), 1.5) * std::sqrt(1000.0 / f), rng.range(0.0, 0.2), rng);
+            addBubble(s, t, f, p.bubbleAmp * std::pow(rng.uni(), 1.5) * std::sqrt(1000.0 / f),
+                      rng.range(0.0, 0.2), rng);
         }
         Mono bed = pinkNoise(n, rng);
         highpass(bed, p.bedLow);
@@ -175,7 +182,8 @@ Stereo water(Rng& rng, int variant, double seconds) {
         for (size_t i = 0; i < n; ++i) {
             const double fl = 1.0 + 0.2 * flow.next();
             const double d = std::max(0.0f, drops.next());
-            side[i] = static_cast<float>(fl * (s[i] + p.bedLevel * bed[i] + p.roar * roar[i]) + p.splash * splash[i] * (0.2 + d));
+            side[i] = static_cast<float>(fl * (s[i] + p.bedLevel * bed[i] + p.roar * roar[i]) +
+                                         p.splash * splash[i] * (0.2 + d));
         }
     }
     return out;
@@ -191,10 +199,13 @@ Mono lapping(Rng& rng, size_t n, double rate, double centre) {
         Mono slap = pinkNoise(frames(len), rng);
         bandpass(slap, centre * rng.range(0.7, 1.4), 1.2);
         const double a = rng.range(0.4, 1.0);
-        for (size_t i = 0; i < slap.size(); ++i) slap[i] *= static_cast<float>(a * hump(static_cast<double>(i) / kRate, len, 0.2));
-        for (int b = 0; b < 3; ++b) addBubble(slap, rng.range(0.05, len * 0.6), rng.range(500, 1500), a * 0.3, 0.1, rng);
+        for (size_t i = 0; i < slap.size(); ++i)
+            slap[i] *= static_cast<float>(a * hump(static_cast<double>(i) / kRate, len, 0.2));
+        for (int b = 0; b < 3; ++b)
+            addBubble(slap, rng.range(0.05, len * 0.6), rng.range(500, 1500), a * 0.3, 0.1, rng);
         const size_t at = static_cast<size_t>(t * kRate);
-        for (size_t i = 0; i < slap.size() && at + i < n; ++i) out[at + i] += slap[i];
+        for (size_t i = 0; i < slap.size() && at + i < n; ++i)
+            out[at + i] += slap[i];
     }
     return out;
 }

@@ -15,8 +15,8 @@ Mono windBed(Rng& rng, size_t n, const WindParams& p, std::vector<float>* streng
     if (strengthOut) strengthOut->resize(n);
     double s = 0.5;
     for (size_t i = 0; i < n; ++i) {
-        const double target = std::clamp(0.55 + 0.45 * slow.next() * (0.6 + 0.4 * p.depth) + 0.2 * fast.next() * p.depth,
-                                         0.0, 1.0);
+        const double target = std::clamp(
+            0.55 + 0.45 * slow.next() * (0.6 + 0.4 * p.depth) + 0.2 * fast.next() * p.depth, 0.0, 1.0);
         s += (target - s) * 0.0005;
         const double strength = p.floor + (1.0 - p.floor) * s;
         if (i % 16 == 0) {
@@ -57,7 +57,8 @@ Mono rustle(Rng& rng, const std::vector<float>& strength, double maxRate, double
     Biquad bp, hp;
     bp.bandpass(centre, q);
     hp.highpass(centre * 0.4, 0.7);
-    for (size_t i = 0; i < n; ++i) noise[i] = hp.process(bp.process(noise[i] * env[i]));
+    for (size_t i = 0; i < n; ++i)
+        noise[i] = hp.process(bp.process(noise[i] * env[i]));
     return noise;
 }
 
@@ -75,6 +76,16 @@ void scatter(Stereo& out, Rng& rng, double rate, double gain, double distance,
         }
         out.addMono(s, rng.range(-0.9, 0.9), gain * rng.range(0.5, 1.0), static_cast<long>(t * kRate));
     }
+}
+
+Stereo placeInRoom(Mono s, Rng& rng, double roomSize, double decay, double wet) {
+    fadeEdges(s, 0.005);
+    Stereo out(s.size() + frames(decay * 0.5));
+    out.addMono(s, rng.range(-0.4, 0.4));
+    addRoom(out, roomSize, decay, 0.5, wet, rng.next());
+    fadeEdges(out.l, 0.05);
+    fadeEdges(out.r, 0.05);
+    return out;
 }
 
 namespace {
@@ -95,11 +106,13 @@ Stereo rainSound(Rng& rng, double seconds, const RainParams& p) {
             const double amp = std::pow(rng.uni(), 2.5) * 0.8 + 0.05;
             const double f = p.clickLow * std::pow(p.clickHigh / p.clickLow, rng.uni());
             addClick(drops, t, f, p.clickQ, amp, p.clickDecay * rng.range(0.5, 1.5), rng);
-            if (rng.chance(p.bubbleChance)) addBubble(drops, t + 0.002, rng.range(1200, 4000), amp * 0.4, 0.1, rng);
+            if (rng.chance(p.bubbleChance))
+                addBubble(drops, t + 0.002, rng.range(1200, 4000), amp * 0.4, 0.1, rng);
         }
         if (!p.surface.empty()) {
             Mono ring = resonate(drops, p.surface);
-            for (size_t i = 0; i < n; ++i) drops[i] = static_cast<float>(drops[i] * (1 - p.surfaceMix) + ring[i] * p.surfaceMix);
+            for (size_t i = 0; i < n; ++i)
+                drops[i] = static_cast<float>(drops[i] * (1 - p.surfaceMix) + ring[i] * p.surfaceMix);
         }
         Mono bed = pinkNoise(n, rng);
         highpass(bed, p.bedLow);
@@ -116,12 +129,12 @@ Stereo rainSound(Rng& rng, double seconds, const RainParams& p) {
 Stereo rain(Rng& rng, int variant, double seconds) {
     switch (variant) {
     case 0: // light rain: sparse, soft drops over a quiet hiss
-        return rainSound(rng, seconds, {90, 0.35, 500, 9000, 1500, 7000, 1.5, 0.0006, 0.25, {}, 0});
-    case 1: // on a car roof: drops drum on thin sheet metal
-        return rainSound(rng, seconds,
-                         {260, 0.25, 300, 7000, 800, 5000, 1.2, 0.0005, 0.05,
-                          {{190, 0.05, 1.0}, {430, 0.04, 0.8}, {770, 0.03, 0.6}, {1240, 0.025, 0.5}, {1900, 0.02, 0.4}},
-                          0.6});
+        return rainSound(rng, seconds, {70, 0.08, 500, 9000, 1500, 7000, 1.5, 0.0008, 0.3, {}, 0});
+    case 1: { // on a car roof: drops drum on thin sheet metal
+        const std::vector<Mode> roof = {
+            {190, 0.1, 1.0}, {430, 0.08, 0.8}, {770, 0.06, 0.6}, {1240, 0.05, 0.5}, {1900, 0.04, 0.4}};
+        return rainSound(rng, seconds, {150, 0.08, 300, 7000, 800, 5000, 1.2, 0.0005, 0.05, roof, 0.85});
+    }
     case 2: // heavy rain: a dense broadband texture
         return rainSound(rng, seconds, {2200, 1.2, 250, 12000, 800, 9000, 0.9, 0.0004, 0.3, {}, 0});
     case 3: // on leaves: softer, lower patter
@@ -132,18 +145,20 @@ Stereo rain(Rng& rng, int variant, double seconds) {
 }
 
 Stereo hail(Rng& rng, int, double seconds) {
-    RainParams p{160, 0.15, 300, 9000, 2000, 9000, 1.0, 0.0003, 0.0,
-                 {{410, 0.25, 0.8}, {1130, 0.2, 0.9}, {1870, 0.15, 0.8}, {2720, 0.12, 0.7}, {3910, 0.1, 0.6},
-                  {5230, 0.08, 0.5}},
-                 0.55};
+    // Tin sheet rings long and high.
+    const std::vector<Mode> tin = {{410, 0.25, 0.8},  {1130, 0.2, 0.9}, {1870, 0.15, 0.8},
+                                   {2720, 0.12, 0.7}, {3910, 0.1, 0.6}, {5230, 0.08, 0.5}};
+    const RainParams p{45, 0.06, 300, 9000, 2000, 9000, 1.0, 0.0003, 0.0, tin, 0.55};
     Stereo s = rainSound(rng, seconds, p);
     // The odd heavier stone.
     for (int ch = 0; ch < 2; ++ch) {
         Mono big(s.size(), 0.0f);
-        for (double t : poissonTimes(rng, seconds, 6)) addClick(big, t, rng.range(1500, 4000), 1.0, rng.range(0.5, 1.2), 0.0004, rng);
+        for (double t : poissonTimes(rng, seconds, 8))
+            addClick(big, t, rng.range(1500, 4000), 1.0, rng.range(0.8, 1.6), 0.0004, rng);
         Mono ring = resonate(big, {{520, 0.3, 1.0}, {1390, 0.25, 0.8}, {2310, 0.2, 0.7}, {3450, 0.15, 0.5}});
         Mono& side = ch == 0 ? s.l : s.r;
-        for (size_t i = 0; i < s.size(); ++i) side[i] += 0.5f * big[i] + 0.6f * ring[i];
+        for (size_t i = 0; i < s.size(); ++i)
+            side[i] += 0.5f * big[i] + 0.6f * ring[i];
     }
     return s;
 }
@@ -153,13 +168,13 @@ Stereo wind(Rng& rng, int variant, double seconds) {
     WindParams p;
     switch (variant) {
     case 0: // winter wind: cold, high, with howls in the gusts
-        p = {250, 1400, 1.2, 0.08, 0.9, 0.35, 0.2};
+        p = {250, 1400, 1.2, 0.15, 0.9, 0.35, 0.25};
         break;
     case 1: // light breeze: soft and low
-        p = {150, 500, 0.6, 0.07, 0.5, 0.0, 0.35};
+        p = {220, 900, 0.6, 0.12, 0.5, 0.0, 0.35};
         break;
     default: // gusty wind
-        p = {180, 1100, 0.8, 0.15, 1.0, 0.1, 0.1};
+        p = {180, 1100, 0.8, 0.25, 1.0, 0.1, 0.15};
         break;
     }
     Stereo out(n);
@@ -174,7 +189,8 @@ Stereo foliage(Rng& rng, int variant, double seconds) {
     static const WindParams base[3] = {{150, 500, 0.7, 0.12, 0.8, 0.0, 0.2},
                                        {160, 600, 0.7, 0.1, 0.8, 0.0, 0.25},
                                        {120, 700, 0.6, 0.08, 0.9, 0.05, 0.15}};
-    static const double rustleRate[3] = {900, 1500, 2500}, centre[3] = {4200, 3000, 2500}, bedGain[3] = {0.5, 0.6, 1.0};
+    static const double rustleRate[3] = {900, 1500, 2500}, centre[3] = {4200, 3000, 2500},
+                        bedGain[3] = {0.5, 0.6, 1.0};
     Stereo out(n);
     for (int side = 0; side < 2; ++side) {
         std::vector<float> strength;
@@ -192,11 +208,10 @@ Stereo gust(Rng& rng, int variant, double) {
     struct G {
         double len, low, high, whistle, leaves, rate;
     };
-    static const G gusts[9] = {{5.5, 150, 700, 0.0, 1.0, 2000},  {3.5, 180, 800, 0.0, 0.8, 1400},
-                               {2.5, 200, 800, 0.0, 0.0, 0},     {4.0, 180, 1000, 0.05, 0.0, 0},
-                               {6.5, 150, 1500, 0.3, 0.3, 2500}, {5.5, 250, 1800, 0.4, 0.0, 0},
-                               {6.0, 220, 1600, 0.5, 0.0, 0},    {4.5, 160, 1200, 0.1, 0.4, 1500},
-                               {5.0, 140, 1300, 0.15, 0.2, 1200}};
+    static const G gusts[9] = {
+        {5.5, 150, 700, 0.0, 1.0, 2000}, {3.5, 180, 800, 0.0, 0.8, 1400},  {2.5, 200, 800, 0.0, 0.0, 0},
+        {4.0, 180, 1000, 0.05, 0.0, 0},  {6.5, 150, 1500, 0.3, 0.3, 2500}, {5.5, 250, 1800, 0.4, 0.0, 0},
+        {6.0, 220, 1600, 0.5, 0.0, 0},   {4.5, 160, 1200, 0.1, 0.4, 1500}, {5.0, 140, 1300, 0.15, 0.2, 1200}};
     const G& g = gusts[variant];
     const size_t n = frames(g.len);
     WindParams p{g.low, g.high, 0.8, 0.6, 0.5, g.whistle, 0.0};
@@ -210,14 +225,9 @@ Stereo gust(Rng& rng, int variant, double) {
     }
     Stereo out(n);
     const double panFrom = rng.range(-0.8, 0.0), panTo = rng.range(0.0, 0.8);
-    // Move the gust across the field in a few slices.
-    const int slices = 8;
-    for (int k = 0; k < slices; ++k) {
-        const size_t a = n * k / slices, b = n * (k + 1) / slices;
-        Mono part(bed.begin() + static_cast<long>(a), bed.begin() + static_cast<long>(b));
-        fadeEdges(part, 0.0);
-        out.addMono(part, panFrom + (panTo - panFrom) * (k + 0.5) / slices, 1.0, static_cast<long>(a));
-    }
+    // The gust sweeps across the field.
+    out.addMoving(
+        bed, [=](double x) { return panFrom + (panTo - panFrom) * x; }, [](double) { return 1.0; });
     if (g.leaves > 0) out.addMono(rustle(rng, strength, g.rate, 3500, 0.9), 0.0, g.leaves * 0.6);
     return out;
 }
@@ -231,11 +241,16 @@ Stereo thunder(Rng& rng, int variant, double) {
     const uint64_t burstSeed = rng.next(); // both channels share the bursts' timing, not their noise
     for (int ch = 0; ch < 2; ++ch) {
         Rng r = rng.fork();
+        // Low rumble with a rougher band above it, where the sound's crackle and roll are heard.
         Mono rumble = brownNoise(n, r);
-        Biquad lp, lp2;
+        Mono rough = pinkNoise(n, r);
+        Biquad lp, lp2, rlp, rhp;
         lp.lowpass(rolling ? 220 : 160, 0.8);
         lp2.lowpass(rolling ? 300 : 240, 0.6);
-        for (auto& s : rumble) s = lp2.process(lp.process(s));
+        rlp.lowpass(crack ? 1500 : 800, 0.7);
+        rhp.highpass(60, 0.7);
+        for (size_t i = 0; i < n; ++i)
+            rumble[i] = lp2.process(lp.process(rumble[i])) + 0.6f * rhp.process(rlp.process(rough[i]));
         // The envelope: a few overlapping bursts, as the sound arrives from different parts of the bolt.
         std::vector<float> env(n, 0.0f);
         const int bursts = rolling ? 7 : crack ? 3 : 4;
@@ -248,17 +263,23 @@ Stereo thunder(Rng& rng, int variant, double) {
                 env[i] += static_cast<float>(amp * hump(static_cast<double>(i) / kRate - start, width, 0.25));
         }
         Mono& side = ch == 0 ? out.l : out.r;
-        for (size_t i = 0; i < n; ++i) side[i] = rumble[i] * env[i] * 2.0f;
+        for (size_t i = 0; i < n; ++i)
+            side[i] = rumble[i] * env[i] * 2.0f;
         if (crack) {
             // The crack: a tearing burst of broadband clicks, then a sharp bang.
             Mono c(n, 0.0f);
             const double t0 = 0.05;
-            for (double t : poissonTimes(r, 0.35, 500)) addClick(c, t0 + t, r.range(500, 6000), 0.7, r.range(0.2, 0.8) * std::exp(-t / 0.15), 0.0008, r);
+            for (double t : poissonTimes(r, 0.35, 500))
+                addClick(c, t0 + t, r.range(500, 6000), 0.7, r.range(0.2, 0.8) * std::exp(-t / 0.15), 0.0008,
+                         r);
             Mono bang = whiteNoise(frames(0.5), r);
-            for (size_t i = 0; i < bang.size(); ++i) bang[i] *= static_cast<float>(std::exp(-static_cast<double>(i) / (0.06 * kRate)));
+            for (size_t i = 0; i < bang.size(); ++i)
+                bang[i] *= static_cast<float>(std::exp(-static_cast<double>(i) / (0.06 * kRate)));
             lowpass(bang, 3000);
-            for (size_t i = 0; i < bang.size() && i + frames(t0) < n; ++i) c[i + frames(t0)] += 1.2f * bang[i];
-            for (size_t i = 0; i < n; ++i) side[i] += c[i];
+            for (size_t i = 0; i < bang.size() && i + frames(t0) < n; ++i)
+                c[i + frames(t0)] += 1.2f * bang[i];
+            for (size_t i = 0; i < n; ++i)
+                side[i] += c[i];
         }
         // Echoes from hills: later, softer, duller copies.
         Mono dry(side);
@@ -267,7 +288,8 @@ Stereo thunder(Rng& rng, int variant, double) {
             const double g = r.range(0.25, 0.45);
             Biquad elp;
             elp.lowpass(r.range(150, 400), 0.7);
-            for (size_t i = 0; i + d < n; ++i) side[i + d] += static_cast<float>(g * elp.process(dry[i]));
+            for (size_t i = 0; i + d < n; ++i)
+                side[i + d] += static_cast<float>(g * elp.process(dry[i]));
         }
     }
     fadeEdges(out.l, 0.02);
@@ -293,17 +315,18 @@ Stereo fire(Rng& rng, int variant, double seconds) {
             const double big = std::pow(rng.uni(), 2.0);
             for (int k = 0; k < count; ++k) {
                 const double tt = t + rng.range(0.0, 0.08 * count / 4.0);
-                addClick(c, tt, rng.range(1200, 7000), rng.range(0.7, 2.0), (0.2 + big) * rng.range(0.3, 1.0),
-                         rng.range(0.0001, 0.0005), rng);
+                addClick(c, tt, rng.range(1200, 7000), rng.range(0.7, 2.0),
+                         3.0 * (0.2 + big) * rng.range(0.3, 1.0), rng.range(0.0002, 0.0008), rng);
             }
         }
         // Now and then a log snaps.
         for (double t : poissonTimes(rng, seconds, variant == 0 ? 0.25 : 0.4))
-            addClick(c, t, rng.range(600, 1800), 3.0, rng.range(0.8, 1.5), 0.002, rng);
+            addClick(c, t, rng.range(600, 1800), 3.0, rng.range(2.0, 4.0), 0.003, rng);
         Mono& side = ch == 0 ? out.l : out.r;
         for (size_t i = 0; i < n; ++i) {
             const double f = 0.8 + 0.2 * flicker.next();
-            side[i] = static_cast<float>(rumble[i] * 0.5 * f + hiss[i] * 0.06 * (1 + 0.5 * breath.next()) + c[i]);
+            side[i] =
+                static_cast<float>(rumble[i] * 0.3 * f + hiss[i] * 0.03 * (1 + 0.5 * breath.next()) + c[i]);
         }
     }
     return out;

@@ -14,22 +14,35 @@ namespace {
 struct Rgb {
     float r = 0, g = 0, b = 0;
 };
-Rgb operator+(Rgb a, Rgb b) { return {a.r + b.r, a.g + b.g, a.b + b.b}; }
-Rgb operator*(Rgb a, float k) { return {a.r * k, a.g * k, a.b * k}; }
-Rgb mix(Rgb a, Rgb b, float t) { return a * (1 - t) + b * t; }
-Rgb hex(uint32_t v) { return {((v >> 16) & 255) / 255.0f, ((v >> 8) & 255) / 255.0f, (v & 255) / 255.0f}; }
-float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+Rgb operator+(Rgb a, Rgb b) {
+    return {a.r + b.r, a.g + b.g, a.b + b.b};
+}
+Rgb operator*(Rgb a, float k) {
+    return {a.r * k, a.g * k, a.b * k};
+}
+Rgb mix(Rgb a, Rgb b, float t) {
+    return a * (1 - t) + b * t;
+}
+Rgb hex(uint32_t v) {
+    return {((v >> 16) & 255) / 255.0f, ((v >> 8) & 255) / 255.0f, (v & 255) / 255.0f};
+}
+float clamp01(float v) {
+    return std::clamp(v, 0.0f, 1.0f);
+}
 float smooth(float a, float b, float x) {
     const float t = clamp01((x - a) / (b - a));
     return t * t * (3 - 2 * t);
 }
 
 uint32_t hash3(int x, int y, uint32_t seed) {
-    uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u + seed * 2246822519u;
+    uint32_t h =
+        static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u + seed * 2246822519u;
     h = (h ^ (h >> 13)) * 1274126177u;
     return h ^ (h >> 16);
 }
-float hash01(int x, int y, uint32_t seed) { return (hash3(x, y, seed) & 0xFFFFFF) / 16777216.0f; }
+float hash01(int x, int y, uint32_t seed) {
+    return (hash3(x, y, seed) & 0xFFFFFF) / 16777216.0f;
+}
 
 // Value noise whose lattice repeats every `period` cells in x when period > 0, so a picture can wrap around.
 float valueNoise(float x, float y, uint32_t seed, int period) {
@@ -45,7 +58,8 @@ float valueNoise(float x, float y, uint32_t seed, int period) {
     return a + (b - a) * v;
 }
 
-// Fractal noise in [0, 1]; x is measured in base cells, `period` (base cells) keeps it wrapping at every octave.
+// Fractal noise in [0, 1]; x is measured in base cells, `period` (base cells) keeps it wrapping at every
+// octave.
 float fbm(float x, float y, int octaves, uint32_t seed, int period) {
     float sum = 0, amp = 0.5f, norm = 0;
     for (int o = 0; o < octaves; ++o) {
@@ -63,12 +77,13 @@ enum class LayerKind { Mountains, Hills, Forest };
 
 struct Layer {
     LayerKind kind;
-    float base, amp;  // ridge baseline and height, as fractions of the picture height
+    float base, amp; // ridge baseline and height, as fractions of the picture height
     Rgb colour;
-    float haze;       // how far atmospheric haze has taken it
-    float snow;       // snow above this fraction of the ridge height (0 = none)
-    bool afterWater;  // stands in front of the water
+    float haze;      // how far atmospheric haze has taken it
+    float snow;      // snow above this fraction of the ridge height (0 = none)
+    bool afterWater; // stands in front of the water
     float treeSize = 0.05f;
+    float side = 0; // > 0: only this fraction of the width, at the right, rises (a headland)
 };
 
 struct Style {
@@ -83,58 +98,168 @@ struct Style {
 Style styleFor(int variant) {
     switch (variant) {
     case 0: // alpine lake at midday
-        return {hex(0x2E6DB4), hex(0xB9D8F0), hex(0xFFF6D8), hex(0xFFFFFF), hex(0xC6DBEE), hex(0x2F5A73), 0.75f, 0.15f, 0.03f, 0.55f, false, 0.68f,
+        return {hex(0x2E6DB4),
+                hex(0xB9D8F0),
+                hex(0xFFF6D8),
+                hex(0xFFFFFF),
+                hex(0xC6DBEE),
+                hex(0x2F5A73),
+                0.75f,
+                0.15f,
+                0.03f,
+                0.55f,
+                false,
+                0.68f,
                 {{LayerKind::Mountains, 0.55f, 0.38f, hex(0x6A7D95), 0.45f, 0.55f, false},
                  {LayerKind::Mountains, 0.62f, 0.22f, hex(0x4E6070), 0.25f, 0.8f, false},
                  {LayerKind::Forest, 0.68f, 0.0f, hex(0x1F3A26), 0.1f, 0, false, 0.06f},
                  {LayerKind::Forest, 1.02f, 0.0f, hex(0x13251A), 0.0f, 0, true, 0.2f}}};
     case 1: // sunset over hills
-        return {hex(0x2B2350), hex(0xF29A4A), hex(0xFFD27A), hex(0xE07A5F), hex(0xD9825B), hex(0x3A2C40), 0.38f, 0.58f, 0.045f, 0.35f, false, 0.0f,
+        return {hex(0x2B2350),
+                hex(0xF29A4A),
+                hex(0xFFD27A),
+                hex(0xE07A5F),
+                hex(0xD9825B),
+                hex(0x3A2C40),
+                0.38f,
+                0.58f,
+                0.045f,
+                0.35f,
+                false,
+                0.0f,
                 {{LayerKind::Hills, 0.62f, 0.12f, hex(0x7C4A5E), 0.55f, 0, false},
                  {LayerKind::Hills, 0.72f, 0.12f, hex(0x573448), 0.35f, 0, false},
                  {LayerKind::Hills, 0.82f, 0.1f, hex(0x3A2334), 0.15f, 0, false},
                  {LayerKind::Forest, 0.97f, 0.0f, hex(0x1E1420), 0.0f, 0, false, 0.12f}}};
     case 2: // misty pine forest
-        return {hex(0x8C9AA0), hex(0xD4DCD8), hex(0xF4F2E6), hex(0xE8ECEA), hex(0xD0D8D4), hex(0x56666A), 0.6f, 0.2f, 0.0f, 0.2f, false, 0.0f,
+        return {hex(0x8C9AA0),
+                hex(0xD4DCD8),
+                hex(0xF4F2E6),
+                hex(0xE8ECEA),
+                hex(0xD0D8D4),
+                hex(0x56666A),
+                0.6f,
+                0.2f,
+                0.0f,
+                0.2f,
+                false,
+                0.0f,
                 {{LayerKind::Forest, 0.55f, 0.0f, hex(0x4C5E55), 0.7f, 0, false, 0.07f},
                  {LayerKind::Forest, 0.66f, 0.0f, hex(0x33483D), 0.5f, 0, false, 0.1f},
                  {LayerKind::Forest, 0.8f, 0.0f, hex(0x22352A), 0.28f, 0, false, 0.14f},
                  {LayerKind::Forest, 1.05f, 0.0f, hex(0x142018), 0.05f, 0, false, 0.3f}},
                 0.6f};
     case 3: // ocean coast with cliffs
-        return {hex(0x3A7CC4), hex(0xCFE4F2), hex(0xFFF8E0), hex(0xFFFFFF), hex(0xBFD6E8), hex(0x1E5F86), 0.25f, 0.2f, 0.025f, 0.45f, false, 0.55f,
+        return {hex(0x3A7CC4),
+                hex(0xCFE4F2),
+                hex(0xFFF8E0),
+                hex(0xFFFFFF),
+                hex(0xBFD6E8),
+                hex(0x1E5F86),
+                0.25f,
+                0.2f,
+                0.025f,
+                0.45f,
+                false,
+                0.55f,
                 {{LayerKind::Hills, 0.56f, 0.02f, hex(0x6E8DA8), 0.6f, 0, false},
-                 {LayerKind::Mountains, 1.0f, 0.62f, hex(0x6B5E4C), 0.05f, 0, true}}};
+                 {LayerKind::Hills, 1.0f, 0.62f, hex(0x7A6A55), 0.05f, 0, true, 0.05f, 0.45f}}};
     case 4: // moonlit mountains
-        return {hex(0x050A1E), hex(0x1C2D52), hex(0xE8ECF8), hex(0x3A4668), hex(0x24345A), hex(0x0C1630), 0.7f, 0.18f, 0.025f, 0.25f, true, 0.7f,
+        return {hex(0x050A1E),
+                hex(0x1C2D52),
+                hex(0xE8ECF8),
+                hex(0x3A4668),
+                hex(0x24345A),
+                hex(0x0C1630),
+                0.7f,
+                0.18f,
+                0.025f,
+                0.25f,
+                true,
+                0.7f,
                 {{LayerKind::Mountains, 0.6f, 0.35f, hex(0x2A3658), 0.35f, 0.6f, false},
                  {LayerKind::Mountains, 0.68f, 0.2f, hex(0x1A233E), 0.2f, 0.0f, false},
                  {LayerKind::Forest, 0.7f, 0.0f, hex(0x0A1020), 0.05f, 0, false, 0.05f}}};
     case 5: // green meadow under summer clouds
-        return {hex(0x3D84D6), hex(0xCDE6F8), hex(0xFFFBE8), hex(0xFFFFFF), hex(0xCDE0EE), hex(0x3A6A80), 0.8f, 0.12f, 0.03f, 0.6f, false, 0.0f,
+        return {hex(0x3D84D6),
+                hex(0xCDE6F8),
+                hex(0xFFFBE8),
+                hex(0xFFFFFF),
+                hex(0xCDE0EE),
+                hex(0x3A6A80),
+                0.8f,
+                0.12f,
+                0.03f,
+                0.6f,
+                false,
+                0.0f,
                 {{LayerKind::Hills, 0.6f, 0.08f, hex(0x7A9C8A), 0.5f, 0, false},
                  {LayerKind::Forest, 0.64f, 0.0f, hex(0x2F5A34), 0.3f, 0, false, 0.04f},
                  {LayerKind::Hills, 0.72f, 0.1f, hex(0x6DA14A), 0.1f, 0, false},
                  {LayerKind::Hills, 0.86f, 0.08f, hex(0x5C9A3A), 0.0f, 0, false}}};
     case 6: // dawn valley with mist between the ridges
-        return {hex(0x4A5C8C), hex(0xF6C2A8), hex(0xFFE6C8), hex(0xF3B7A6), hex(0xF0C8B8), hex(0x5A6080), 0.55f, 0.55f, 0.035f, 0.3f, false, 0.0f,
+        return {hex(0x4A5C8C),
+                hex(0xF6C2A8),
+                hex(0xFFE6C8),
+                hex(0xF3B7A6),
+                hex(0xF0C8B8),
+                hex(0x5A6080),
+                0.55f,
+                0.55f,
+                0.035f,
+                0.3f,
+                false,
+                0.0f,
                 {{LayerKind::Mountains, 0.5f, 0.2f, hex(0x9A8AA8), 0.6f, 0, false},
                  {LayerKind::Mountains, 0.6f, 0.16f, hex(0x6F6488), 0.45f, 0, false},
                  {LayerKind::Hills, 0.72f, 0.12f, hex(0x4A4668), 0.3f, 0, false},
                  {LayerKind::Forest, 0.9f, 0.0f, hex(0x262840), 0.1f, 0, false, 0.1f}},
                 0.8f};
     case 7: // autumn lake
-        return {hex(0x5E8FC0), hex(0xE2E8E0), hex(0xFFF0D0), hex(0xFFFFFF), hex(0xD8DCD4), hex(0x3E5560), 0.3f, 0.25f, 0.03f, 0.4f, false, 0.66f,
+        return {hex(0x5E8FC0),
+                hex(0xE2E8E0),
+                hex(0xFFF0D0),
+                hex(0xFFFFFF),
+                hex(0xD8DCD4),
+                hex(0x3E5560),
+                0.3f,
+                0.25f,
+                0.03f,
+                0.4f,
+                false,
+                0.66f,
                 {{LayerKind::Hills, 0.55f, 0.14f, hex(0x8A8070), 0.5f, 0, false},
                  {LayerKind::Forest, 0.66f, 0.0f, hex(0xB0552A), 0.15f, 0, false, 0.05f},
                  {LayerKind::Forest, 0.66f, 0.0f, hex(0xC98A2E), 0.1f, 0, false, 0.035f}}};
     case 8: // panorama: a ring of snowy peaks around a lake
-        return {hex(0x2F6CB0), hex(0xC4DDF0), hex(0xFFF6D8), hex(0xFFFFFF), hex(0xC8DCEC), hex(0x2C5870), 0.5f, 0.14f, 0.03f, 0.5f, false, 0.7f,
+        return {hex(0x2F6CB0),
+                hex(0xC4DDF0),
+                hex(0xFFF6D8),
+                hex(0xFFFFFF),
+                hex(0xC8DCEC),
+                hex(0x2C5870),
+                0.5f,
+                0.14f,
+                0.03f,
+                0.5f,
+                false,
+                0.7f,
                 {{LayerKind::Mountains, 0.52f, 0.36f, hex(0x6E8098), 0.45f, 0.5f, false},
                  {LayerKind::Mountains, 0.62f, 0.22f, hex(0x4C5C6E), 0.25f, 0.75f, false},
                  {LayerKind::Forest, 0.7f, 0.0f, hex(0x1E3826), 0.1f, 0, false, 0.05f}}};
-    default: // panorama: a coast at evening
-        return {hex(0x30407A), hex(0xF4B67A), hex(0xFFE2A0), hex(0xE89A7A), hex(0xE0A888), hex(0x2A3A5E), 0.5f, 0.5f, 0.04f, 0.35f, false, 0.6f,
+    default: // panorama: a mountain lake at evening
+        return {hex(0x30407A),
+                hex(0xF4B67A),
+                hex(0xFFE2A0),
+                hex(0xE89A7A),
+                hex(0xE0A888),
+                hex(0x2A3A5E),
+                0.5f,
+                0.5f,
+                0.04f,
+                0.35f,
+                false,
+                0.6f,
                 {{LayerKind::Hills, 0.6f, 0.12f, hex(0x6A5070), 0.45f, 0, false},
                  {LayerKind::Mountains, 0.6f, 0.2f, hex(0x4A3A58), 0.3f, 0, false}}};
     }
@@ -142,7 +267,8 @@ Style styleFor(int variant) {
 
 class Canvas {
 public:
-    Canvas(int w, int h, bool wraps, uint32_t seed) : m_w(w), m_h(h), m_wraps(wraps), m_seed(seed), m_px(size_t(w) * h) {}
+    Canvas(int w, int h, bool wraps, uint32_t seed)
+        : m_w(w), m_h(h), m_wraps(wraps), m_seed(seed), m_px(size_t(w) * h) {}
     Rgb& at(int x, int y) { return m_px[size_t(y) * m_w + x]; }
     int width() const { return m_w; }
     int height() const { return m_h; }
@@ -193,13 +319,15 @@ void paintSky(Canvas& c, const Style& s) {
             if (d < s.sunSize) col = mix(col, s.sun * 1.1f, smooth(s.sunSize, s.sunSize * 0.85f, d));
             // Clouds: stretched fractal noise, denser lower in the sky, lit from the sun's side.
             const float n = c.noise(x, y * 2.6f, 4.0f, 6, 11);
-            const float cover = smooth(1.0f - s.clouds * 0.55f, 1.0f - s.clouds * 0.55f + 0.18f, n) * (1.0f - smooth(0.5f, 0.75f, y / float(h)));
+            const float edge = 0.64f - 0.22f * s.clouds;
+            const float cover = smooth(edge, edge + 0.12f, n) * (1.0f - smooth(0.5f, 0.75f, y / float(h)));
             if (cover > 0) {
                 const float lit = 0.75f + 0.25f * c.noise(x + 9, y * 2.6f - 6, 4.0f, 4, 12);
                 col = mix(col, s.cloud * lit + s.sun * (0.15f * std::exp(-d * 4)), cover * 0.9f);
             }
             if (s.night) {
-                if (hash01(x, y, 5) > 0.9985f) col = col + Rgb{1, 1, 1} * (0.4f + 0.6f * hash01(x, y, 6)) * (1 - t);
+                if (hash01(x, y, 5) > 0.9985f)
+                    col = col + Rgb{1, 1, 1} * (0.4f + 0.6f * hash01(x, y, 6)) * (1 - t);
             }
             c.at(x, y) = col;
         }
@@ -213,13 +341,20 @@ float ridgeTop(const Canvas& c, const Layer& l, int x, uint32_t salt) {
     const float cells = l.kind == LayerKind::Mountains ? 3.0f : 1.5f;
     float n = c.noise(x, salt * 37.0f, cells, l.kind == LayerKind::Mountains ? 7 : 4, salt);
     if (l.kind == LayerKind::Mountains) n = std::pow(1.0f - std::fabs(2.0f * n - 1.0f), 2.0f); // sharp ridges
+    if (l.side > 0) {
+        // A headland: a steep cliff rising from the water and a gently rolling top.
+        const float ramp = smooth(1.0f - l.side, 1.0f - l.side + 0.04f, static_cast<float>(x) / c.width());
+        if (ramp <= 0) return static_cast<float>(h + 1);
+        return (l.base - l.amp * (0.8f + 0.2f * n) * ramp) * h;
+    }
     return (l.base - l.amp * n) * h;
 }
 
 void paintLayer(Canvas& c, const Style& s, const Layer& l, uint32_t salt) {
     const int w = c.width(), h = c.height();
     std::vector<float> top(w);
-    for (int x = 0; x < w; ++x) top[x] = ridgeTop(c, l, x, salt);
+    for (int x = 0; x < w; ++x)
+        top[x] = ridgeTop(c, l, x, salt);
     if (l.kind == LayerKind::Forest) {
         // Conifers: each tree a narrow triangle; the canopy line is the highest tree at each column.
         const float size = l.treeSize * h;
@@ -241,23 +376,45 @@ void paintLayer(Canvas& c, const Style& s, const Layer& l, uint32_t salt) {
             }
         }
     }
+    // Slopes facing the light are brighter; the slope is taken over a span, so fine ridge detail does not
+    // streak the face below it.
+    const int span = std::max(4, h / 90);
     for (int x = 0; x < w; ++x) {
-        const float slope = top[(x + 1) % w] - top[x];
+        const int xa = c.wraps() ? (x - span + w) % w : std::max(0, x - span);
+        const int xb = c.wraps() ? (x + span) % w : std::min(w - 1, x + span);
+        const float slope = (top[xb] - top[xa]) / (2.0f * span);
         const int y0 = std::max(0, static_cast<int>(std::ceil(top[x])));
         for (int y = y0; y < h; ++y) {
             const float depth = (y - top[x]) / h;
             Rgb col = l.colour;
-            if (l.kind == LayerKind::Mountains) {
-                const float light = clamp01(0.8f - slope * 0.8f);
-                col = col * (0.75f + 0.4f * light) * (0.9f + 0.2f * c.noise(x, y, 40.0f, 3, salt + 5));
+            if (l.side > 0) {
+                // Rock face under a cap of grass.
+                const float rock =
+                    (0.75f + 0.35f * c.noise(x * 0.4f, y * 3.0f, 30.0f, 4, salt + 3)) * (1.0f - 0.4f * depth);
+                col = depth < 0.025f + 0.01f * c.noise(x, 0, 20.0f, 2, salt) ? hex(0x5E7A3A) : col * rock;
+            } else if (l.kind == LayerKind::Mountains) {
+                // Near the ridge the light follows the skyline's slope; lower down it follows the facets of a
+                // rough surface, lit from the side.
+                const float edgeLight = clamp01(0.55f - slope * 1.5f);
+                const float faceLight = clamp01(0.5f + 10.0f * (c.noise(x - 3.0f, y, 10.0f, 5, salt + 5) -
+                                                                c.noise(x + 3.0f, y, 10.0f, 5, salt + 5)));
+                const float fade = std::exp(-depth * 25.0f);
+                col = col * (0.7f + 0.45f * (edgeLight * fade + faceLight * (1 - fade)));
                 if (l.snow > 0) {
                     const float peakY = (l.base - l.amp) * h, baseY = l.base * h;
                     const float rel = (baseY - y) / (baseY - peakY);
-                    const float snow = smooth(l.snow, l.snow + 0.06f, rel + 0.15f * (c.noise(x, y, 30.0f, 3, salt + 9) - 0.5f));
-                    col = mix(col, Rgb{0.93f, 0.95f, 1.0f} * (0.7f + 0.35f * light), snow);
+                    // Snow lies on the high ground and thins out down the faces below the ridge.
+                    const float patch = c.noise(x, y, 30.0f, 3, salt + 9) - 0.5f;
+                    const float snow = smooth(l.snow, l.snow + 0.06f, rel + 0.15f * patch) *
+                                       (1.0f - smooth(0.03f, 0.09f, depth + 0.05f * patch));
+                    col = mix(col,
+                              Rgb{0.93f, 0.95f, 1.0f} *
+                                  (0.7f + 0.35f * (edgeLight * fade + faceLight * (1 - fade))),
+                              snow);
                 }
             } else {
-                col = col * (0.85f + 0.25f * c.noise(x, y, l.kind == LayerKind::Forest ? 60.0f : 25.0f, 3, salt + 5));
+                col = col * (0.85f +
+                             0.25f * c.noise(x, y, l.kind == LayerKind::Forest ? 60.0f : 25.0f, 3, salt + 5));
                 col = col * (1.0f - std::min(0.3f, depth * 1.5f));
             }
             float haze = l.haze;
@@ -272,7 +429,8 @@ void paintWater(Canvas& c, const Style& s) {
     const int line = static_cast<int>(s.waterLine * h);
     std::vector<Rgb> above(size_t(w) * line);
     for (int y = 0; y < line; ++y)
-        for (int x = 0; x < w; ++x) above[size_t(y) * w + x] = c.at(x, y);
+        for (int x = 0; x < w; ++x)
+            above[size_t(y) * w + x] = c.at(x, y);
     for (int y = line; y < h; ++y) {
         const float depth = float(y - line) / (h - line);
         for (int x = 0; x < w; ++x) {
@@ -301,7 +459,7 @@ const std::vector<PictureEntry>& pictureCatalog() {
         {"visual/slideshow/default/Dawn valley.jpg", 6, 1920, 1080, false},
         {"visual/slideshow/default/Autumn lake.jpg", 7, 1920, 1080, false},
         {"visual/panoramics/default.jpg", 8, 5760, 1080, true},
-        {"visual/panoramics/Evening coast.jpg", 9, 5760, 1080, true},
+        {"visual/panoramics/Evening lake.jpg", 9, 5760, 1080, true},
     };
     return catalog;
 }
@@ -364,23 +522,26 @@ std::vector<uint8_t> blankCursor() {
     u32(0);
     u32(2);
     u32(0);
-    u32(0x000000); // colour 0: black
-    u32(0xFFFFFF); // colour 1: white
+    u32(0x000000);                // colour 0: black
+    u32(0xFFFFFF);                // colour 1: white
     b.insert(b.end(), 128, 0x00); // colour mask: black, which the transparency mask hides
     b.insert(b.end(), 128, 0xFF); // transparency mask: every pixel shows what is under it
     return b;
 }
 
 std::vector<uint8_t> palette() {
-    // Nine columns of hues by five rows from light to dark, then greys in the last column.
+    // Five rows from light to dark. The picker's box shows only the first eight columns and, fully, the first
+    // four rows, so those hold seven hues and the greys; the ninth column and the last row are extras.
     std::vector<uint8_t> b = {'P', 'a', 'l'};
-    static const uint32_t hues[8] = {0xE53935, 0xFB8C00, 0xFDD835, 0x43A047, 0x00ACC1, 0x1E88E5, 0x5E35B1, 0xD81B60};
-    static const float shade[5] = {1.6f, 1.25f, 1.0f, 0.7f, 0.4f};
+    static const uint32_t hues[9] = {0xE53935, 0xFB8C00, 0xFDD835, 0x43A047, 0x00ACC1,
+                                     0x1E88E5, 0x5E35B1, 0x000000, 0xD81B60};
+    static const float shade[5] = {1.6f, 1.25f, 1.0f, 0.6f, 0.35f};
+    static const int greys[5] = {255, 192, 128, 64, 0};
     for (int row = 0; row < 5; ++row)
         for (int col = 0; col < 9; ++col) {
             int r, g, bl;
-            if (col == 8) {
-                r = g = bl = 255 - row * 255 / 4;
+            if (col == 7) {
+                r = g = bl = greys[row];
             } else {
                 const uint32_t h = hues[col];
                 auto f = [&](int v) {
@@ -392,8 +553,10 @@ std::vector<uint8_t> palette() {
                 bl = std::clamp(f(h & 255), 0, 255);
             }
             // The colour value keeps red in its lowest byte.
-            const uint32_t v = static_cast<uint32_t>(r) | (static_cast<uint32_t>(g) << 8) | (static_cast<uint32_t>(bl) << 16);
-            for (int k = 0; k < 4; ++k) b.push_back((v >> (8 * k)) & 255);
+            const uint32_t v = static_cast<uint32_t>(r) | (static_cast<uint32_t>(g) << 8) |
+                               (static_cast<uint32_t>(bl) << 16);
+            for (int k = 0; k < 4; ++k)
+                b.push_back((v >> (8 * k)) & 255);
         }
     return b;
 }

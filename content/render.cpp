@@ -10,8 +10,8 @@ namespace ovalis::content {
 
 namespace {
 
-// Loops are rendered with some lead-in (so filters, reverbs and event streams have settled) and a tail that is
-// folded over the start.
+// Loops are rendered with some lead-in (so filters, reverbs and event streams have settled) and a tail that
+// is folded over the start.
 constexpr double kLeadIn = 2.0;
 constexpr double kLoopFade = 3.0;
 
@@ -22,11 +22,15 @@ void dcBlock(Stereo& s) {
 
 void fadeInOut(Mono& m, double in, double out) {
     const size_t a = std::min(frames(in), m.size()), b = std::min(frames(out), m.size());
-    for (size_t i = 0; i < a; ++i) m[i] *= static_cast<float>(static_cast<double>(i) / a);
-    for (size_t i = 0; i < b; ++i) m[m.size() - 1 - i] *= static_cast<float>(0.5 - 0.5 * std::cos(kPi * i / b));
+    for (size_t i = 0; i < a; ++i)
+        m[i] *= static_cast<float>(static_cast<double>(i) / a);
+    for (size_t i = 0; i < b; ++i)
+        m[m.size() - 1 - i] *= static_cast<float>(0.5 - 0.5 * std::cos(kPi * i / b));
 }
 
-double vorbisQuality(Category c) { return c == Category::OneShot ? 0.5 : 0.4; }
+double vorbisQuality(Category c) {
+    return c == Category::OneShot ? 0.5 : 0.4;
+}
 
 // Loops and one-shots are noisy textures that Vorbis keeps small. The tones are pure sines, where the
 // codec's small errors at the start and end of the stream would be heard at the loop's join, so they are
@@ -67,10 +71,13 @@ void limitPeaks(Stereo& s, double ceilingDb, bool circular) {
     if (n == 0) return;
     const double c = dbToGain(ceilingDb);
     std::vector<float> g(n);
+    bool over = false;
     for (size_t i = 0; i < n; ++i) {
         const double p = std::max(std::fabs(s.l[i]), std::fabs(s.r[i]));
         g[i] = static_cast<float>(p > c ? c / p : 1.0);
+        over = over || p > c;
     }
+    if (!over) return;
     const double release = 1.0 - std::exp(-1.0 / (0.08 * kRate));
     const double attack = 1.0 - std::exp(-1.0 / (0.002 * kRate));
     const size_t laps = circular ? 2 : 1;
@@ -125,7 +132,7 @@ Stereo renderRaw(const SoundEntry& entry) {
         return makeLoop(body, kLoopFade);
     }
     case Category::Tone:
-        return model(rng, entry.variant, kLoopSeconds);
+        return model(rng, entry.variant, kToneSeconds);
     case Category::OneShot:
     case Category::Alarm: {
         Stereo s = model(rng, entry.variant, 0);
@@ -138,10 +145,25 @@ Stereo renderRaw(const SoundEntry& entry) {
     return Stereo();
 }
 
+// Rounds off peaks above half the ceiling: sounds made of sharp pulses (clicks, frog calls) have more crest
+// than the ceiling leaves room for, and the limiter alone would only push them back down.
+void softKnee(Stereo& s, double ceilingDb) {
+    const double c = dbToGain(ceilingDb), k = 0.5 * c;
+    auto shape = [&](float& v) {
+        const double a = std::fabs(v);
+        if (a > k) v = static_cast<float>(std::copysign(k + (c - k) * std::tanh((a - k) / (c - k)), v));
+    };
+    for (auto& v : s.l)
+        shape(v);
+    for (auto& v : s.r)
+        shape(v);
+}
+
 void level(Stereo& s, double target, double ceilingDb, bool circular) {
-    for (int pass = 0; pass < 4; ++pass) {
+    for (int pass = 0; pass < 6; ++pass) {
         const double now = loudnessDb(toAudio(s));
         s.scale(dbToGain(target - now));
+        if (pass >= 2 && now < target - 0.5) softKnee(s, ceilingDb);
         limitPeaks(s, ceilingDb, circular);
     }
 }

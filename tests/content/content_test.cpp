@@ -50,9 +50,12 @@ std::vector<SoundEntry> entriesOf(Category c) {
     return out;
 }
 
-bool isLooped(Category c) { return c == Category::Loop || c == Category::Tone; }
+bool isLooped(Category c) {
+    return c == Category::Loop || c == Category::Tone;
+}
 
 class EachCategory : public ::testing::TestWithParam<Category> {};
+class LoopedCategory : public ::testing::TestWithParam<Category> {};
 
 } // namespace
 
@@ -67,9 +70,9 @@ TEST(ContentCatalog, NamesTheSlotsOfEveryBank) {
     EXPECT_EQ(counts[Category::OneShot], 112);
     EXPECT_EQ(counts[Category::Tone], 16);
     EXPECT_EQ(counts[Category::Alarm], 1);
-    for (const char* f : {"bin/1.isz", "bin/17.isz", "bin/51.isz", "bin/67.isz", "bin/101.raz", "bin/128.raz", "bin/51.raz",
-                          "bin/78.raz", "bin/151.raz", "bin/178.raz", "bin/201.raz", "bin/228.raz", "bin/b1.isx", "bin/b16.isx",
-                          "config/alarms/default.wav"})
+    for (const char* f : {"bin/1.isz", "bin/17.isz", "bin/51.isz", "bin/67.isz", "bin/101.raz", "bin/128.raz",
+                          "bin/51.raz", "bin/78.raz", "bin/151.raz", "bin/178.raz", "bin/201.raz",
+                          "bin/228.raz", "bin/b1.isx", "bin/b16.isx", "config/alarms/default.wav"})
         EXPECT_TRUE(files.count(f)) << f;
     // Captions keep their exact spelling, trailing blanks included.
     const auto& c = soundCatalog();
@@ -111,11 +114,11 @@ TEST_P(EachCategory, EverySoundAtTheCategorysLoudness) {
         sum += levels.back().second;
     }
     const double mean = sum / levels.size();
-    for (const auto& [name, db] : levels) EXPECT_NEAR(db, mean, 2.0) << name;
+    for (const auto& [name, db] : levels)
+        EXPECT_NEAR(db, mean, 2.0) << name;
 }
 
-TEST_P(EachCategory, LoopsJoinWithoutASeam) {
-    if (!isLooped(GetParam())) GTEST_SKIP() << "not looped";
+TEST_P(LoopedCategory, LoopsJoinWithoutASeam) {
     for (const SoundEntry& e : entriesOf(GetParam())) {
         SCOPED_TRACE(e.file + " \"" + e.caption + "\"");
         const SeamReport r = seamReport(decoded(e));
@@ -130,7 +133,11 @@ std::string categoryName(const ::testing::TestParamInfo<Category>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sounds, EachCategory,
-                         ::testing::Values(Category::Loop, Category::Tone, Category::OneShot, Category::Alarm), categoryName);
+                         ::testing::Values(Category::Loop, Category::Tone, Category::OneShot,
+                                           Category::Alarm),
+                         categoryName);
+INSTANTIATE_TEST_SUITE_P(Sounds, LoopedCategory, ::testing::Values(Category::Loop, Category::Tone),
+                         categoryName);
 
 // Counts the sign changes of one channel to find its frequency.
 double channelFrequency(const Audio& a, int channel) {
@@ -173,7 +180,8 @@ TEST(ContentFiles, NoTwoAlikeAndBinWithinItsBudget) {
         auto [it, fresh] = seen.emplace(bytes, e.file);
         EXPECT_TRUE(fresh) << e.file << " is the same as " << it->second;
     }
-    for (const auto& entry : fs::directory_iterator(kRoot / "bin")) binBytes += entry.file_size();
+    for (const auto& entry : fs::directory_iterator(kRoot / "bin"))
+        binBytes += entry.file_size();
     EXPECT_LE(binBytes, 80u * 1000 * 1000);
 }
 
@@ -198,12 +206,14 @@ TEST(ContentFiles, PictureCursorAndPalette) {
         double sum = 0;
         for (int y = 0; y < pano.height(); ++y) {
             const QRgb p = pano.pixel(a, y), q = pano.pixel(b, y);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+            sum +=
+                std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
         }
         return sum / pano.height();
     };
     double largest = 0;
-    for (int x = 1; x < pano.width(); x += 7) largest = std::max(largest, columnStep(x - 1, x));
+    for (int x = 1; x < pano.width(); x += 7)
+        largest = std::max(largest, columnStep(x - 1, x));
     EXPECT_LE(columnStep(pano.width() - 1, 0), largest);
 
     QImageReader cursor(QString::fromStdString((kRoot / "blank.cur").string()), "cur");
@@ -212,7 +222,8 @@ TEST(ContentFiles, PictureCursorAndPalette) {
     EXPECT_EQ(cur.size(), QSize(32, 32));
     const QImage argb = cur.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 32; ++x) ASSERT_EQ(qAlpha(argb.pixel(x, y)), 0) << x << "," << y;
+        for (int x = 0; x < 32; ++x)
+            ASSERT_EQ(qAlpha(argb.pixel(x, y)), 0) << x << "," << y;
 
     const std::string pal = slurp(kRoot / "XP.pal");
     ASSERT_EQ(pal.size(), 183u);
@@ -220,7 +231,8 @@ TEST(ContentFiles, PictureCursorAndPalette) {
     std::set<uint32_t> colours;
     for (int k = 0; k < 45; ++k) {
         uint32_t v = 0;
-        for (int b = 0; b < 4; ++b) v |= static_cast<uint32_t>(static_cast<unsigned char>(pal[3 + 4 * k + b])) << (8 * b);
+        for (int b = 0; b < 4; ++b)
+            v |= static_cast<uint32_t>(static_cast<unsigned char>(pal[3 + 4 * k + b])) << (8 * b);
         EXPECT_EQ(v >> 24, 0u) << "colour " << k << " must not be a system colour";
         colours.insert(v);
     }
@@ -229,10 +241,13 @@ TEST(ContentFiles, PictureCursorAndPalette) {
 
 TEST(ContentFiles, GeneratedAgainGivesTheSameBytes) {
     // A sample of each kind of output, regenerated into a scratch folder.
-    const fs::path scratch = fs::temp_directory_path() / ("ovalis_content_again_" + std::to_string(::getpid()));
+    const fs::path scratch =
+        fs::temp_directory_path() / ("ovalis_content_again_" + std::to_string(::getpid()));
     fs::remove_all(scratch);
-    for (const char* only : {"bin/b16.isx", "bin/174.raz", "config/alarms", "Alpine lake", "blank.cur", "XP.pal"}) {
-        const std::string cmd = std::string("\"") + OVALIS_CONTENT_GEN + "\" \"" + scratch.string() + "\" --only \"" + only + "\" > /dev/null";
+    for (const char* only :
+         {"bin/b16.isx", "bin/174.raz", "config/alarms", "Alpine lake", "blank.cur", "XP.pal"}) {
+        const std::string cmd = std::string("\"") + OVALIS_CONTENT_GEN + "\" \"" + scratch.string() +
+                                "\" --only \"" + only + "\" > /dev/null";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     }
     int compared = 0;
