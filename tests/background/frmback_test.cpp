@@ -4,6 +4,9 @@
 
 #include "controls/controls.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+
 #include <gtest/gtest.h>
 
 using namespace ovalis;
@@ -334,4 +337,26 @@ TEST(BackgroundBank, TheNewUserTicksHeavyRainAndHearsIt) {
     box.click();
     EXPECT_EQ(page.Check[4].Value(), 1);
     EXPECT_GT(rms(f.render(4410), 0, 0, 4410), 0.01);
+}
+
+TEST(BackgroundBank, KeysGoToTheHotkeyDispatcherAndDragsCarryTheMainWindow) {
+    test::BackgroundFixture f;
+    frmback& page = f.bank1();
+    std::vector<std::pair<int, int>> keys;
+    f.t.program().setKeyDownHandler([&keys](int code, int shift) { keys.emplace_back(code, shift); });
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_F5, Qt::ShiftModifier);
+    QApplication::sendEvent(&page, &press);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0], std::make_pair(116, 1)); // vbKeyF5, shift
+
+    page.Move(1500, 1500);
+    page.Form_MouseDown({1, 0, 300, 300});
+    page.Form_MouseMove({2, 0, 600, 450}); // right button: stays
+    EXPECT_EQ(page.Left(), 1500);
+    EXPECT_EQ(f.main().Left(), 1500);
+    page.Form_MouseMove({1, 0, 600, 450});
+    EXPECT_EQ(page.Left(), 1800);
+    EXPECT_EQ(page.Top(), 1650);
+    EXPECT_EQ(f.main().Left(), 1800);
+    EXPECT_EQ(f.main().Top(), 1650);
 }
