@@ -224,7 +224,7 @@ TEST(BackgroundRecord, ALowEndLoadedAboveTheCurrentHighEndStopsThere) {
     EXPECT_EQ(page.Text[4].Text(), "200");
 }
 
-TEST(BackgroundRecord, AFailedSaveKeepsTheOldFileAndSaysSo) {
+TEST(BackgroundRecord, AFailedSaveSaysSoAndLeavesWhatWasThere) {
     test::BackgroundFixture f;
     frmback& page = f.bank1();
     const QString folder = f.t.folder() + QStringLiteral("/config/main/background bank one/taken.bcf");
