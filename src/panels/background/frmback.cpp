@@ -1,31 +1,310 @@
 #include "panels/background/frmback.h"
 
-#include "app/stubwindow.h"
+#include "app/forms.h"
+#include "app/frmmain.h"
+#include "app/programvalues.h"
+#include "platform/errors.h"
 #include "platform/numbers.h"
 #include "platform/program.h"
+#include "platform/records.h"
+
+#include <QFile>
+#include <QFont>
 
 namespace ovalis {
 
+namespace {
+
+// Record layout: items 1-58 are the sliders ucSlider1..ucSlider59 without
+// ucSlider39 (item n is slider n up to 38, slider n + 1 from 39 on), items
+// 59-94 the check boxes Check1..Check18 and Check20..Check37, items 95-128
+// the spinners VScroll1..VScroll34.
+constexpr int kRecordItems = 128;
+constexpr int kFirstCheckItem = 59;
+constexpr int kFirstSpinnerItem = 95;
+
+int sliderOfItem(int item) {
+    return item <= 38 ? item : item + 1;
+}
+
+int checkOfItem(int item) {
+    const int n = item - kFirstCheckItem + 1;
+    return n <= 18 ? n : n + 1;
+}
+
+// Slider numbers of the slots' columns, with or without the hidden row.
+std::vector<int> column(int offset, bool hiddenRow) {
+    std::vector<int> numbers;
+    for (int k = 1; k <= frmback::kSlots + (hiddenRow ? 1 : 0); ++k)
+        numbers.push_back(offset + k);
+    return numbers;
+}
+
+// Slot rows: the first at 1800 twips, each 360 below the one before.
+constexpr int rowTop(int k) {
+    return 1800 + 360 * (k - 1);
+}
+
+} // namespace
+
 const BackgroundBank& backgroundBank(int number) {
     static const BackgroundBank banks[] = {
-        {1, QStringLiteral("frmback"), QStringLiteral("Background Bank One"), QStringLiteral("back.ini"),
-         QStringLiteral("There was a problem loading the background bank one settings.")},
-        {2, QStringLiteral("frmback2"), QStringLiteral("Background Bank Two"), QStringLiteral("back2.ini"),
-         QStringLiteral("There was a problem loading the background bank two settings.")},
+        {1,
+         QStringLiteral("frmback"),
+         QStringLiteral("Background Bank One"),
+         1,
+         QStringLiteral("back.ini"),
+         QStringLiteral("config/main/background bank one"),
+         QStringLiteral("There was a problem loading the background bank one settings."),
+         QStringLiteral("There was a problem saving the background bank one settings."),
+         {"Hail on tin roof", "Rain on car roof", "Light rain", "Heavy rain", "Rain on leaves",
+          "Rain on pavement", "Winter wind", "Light breeze", "Gusty wind", "Wind in leaves",
+          "Wind in foliage", "Wind in trees", "Shingle ocean", "Rough sea", "Gentle ocean", "Harbor",
+          "Lake shore"}},
+        {2,
+         QStringLiteral("frmback2"),
+         QStringLiteral("Background Bank Two"),
+         51,
+         QStringLiteral("back2.ini"),
+         QStringLiteral("config/main/background bank two"),
+         // Each bank names itself, so the user can tell which of the two failed.
+         QStringLiteral("There was a problem loading the background bank two settings."),
+         QStringLiteral("There was a problem saving the background bank two settings."),
+         {"Fountain", "Stream", "River", "Pine forest", "Woodland birds", "Country meadow", "Country lake",
+          "African jungle", "Indian jungle", "Rainforest", "Night crickets", "Crickets", "Indian cicada",
+          "African cicada", "Western cicada", "Campfire", "Crackling fire"}},
     };
     return banks[number == 2 ? 1 : 0];
 }
 
-frmback::frmback(Program& program, int bank)
-    : SoundPage(program, Group::Background, backgroundBank(bank).title), m_bank(backgroundBank(bank)) {
-    for (CheckBox& box : Check) {
-        box.setParent(&Picture1);
-        box.hide();
-    }
+int slotVolume(int slot, int group, int master) {
+    const double a = double(slot) / 14;
+    const double b = double(group) / 6 / 100;
+    const double c = b * a;
+    return toInt32(double(master) * c);
 }
 
+frmback::frmback(Program& program, int bank)
+    : SoundPage(program, Group::Background, backgroundBank(bank).title), CommonDialog2(program, this),
+      m_bank(backgroundBank(bank)) {
+    buildControls();
+}
+
+void frmback::buildControls() {
+    pageTitle.hide();
+    const auto place = [this](QWidget& control, double left, double top, double width, double height) {
+        control.setParent(&Picture1);
+        placeTwips(&control, left, top, width, height);
+        control.show();
+    };
+
+    // Navigation bar.
+    struct Tab {
+        chameleonButton& button;
+        const char* caption;
+    };
+    const Tab tabs[] = {{chameleonButton22, "Back1"},
+                        {chameleonButton23, "Back2"},
+                        {chameleonButton16, "Cust B"},
+                        {chameleonButton15, "Rand"},
+                        {chameleonButton17, "Main"}};
+    for (int i = 0; i < 5; ++i) {
+        place(tabs[i].button, 240 + 600 * i, 240, 615, 495);
+        tabs[i].button.setCaption(QString::fromLatin1(tabs[i].caption));
+        // The tabs are narrow: a smaller face keeps "Cust B" whole.
+        QFont font = tabs[i].button.font();
+        font.setPointSizeF(font.pointSizeF() * 0.85);
+        tabs[i].button.setFont(font);
+    }
+    (m_bank.number == 1 ? chameleonButton22 : chameleonButton23).setEnabled(false);
+    chameleonButton22.onClick = [this] { chameleonButton22_Click(); };
+    chameleonButton23.onClick = [this] { chameleonButton23_Click(); };
+    chameleonButton16.onClick = [this] { chameleonButton16_Click(); };
+    chameleonButton15.onClick = [this] { chameleonButton15_Click(); };
+
+    // The top row: the mirrors of the main window's sliders, each under its caption.
+    struct Mirror {
+        ovalis::ucSlider& slider;
+        Label& caption;
+        const char* text;
+    };
+    const Mirror mirrors[] = {{ucSlider40, Label1, "MP3"},    {hscroll51, Label2, "CD"},
+                              {maxvol, Label3, "Background"}, {ucSlider41, Label5, "Random"},
+                              {ucSlider19, Label4, "Bwaves"}, {ucSlider20, Label6, "Master"}};
+    for (int i = 0; i < 6; ++i) {
+        const double left = 3480 + 1200 * i;
+        place(mirrors[i].caption, left, 240, 1080, 225);
+        mirrors[i].caption.setCaption(QString::fromLatin1(mirrors[i].text));
+        mirrors[i].caption.setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+        place(mirrors[i].slider, left, 480, 1080, 285);
+    }
+    place(Shape10, 0, 900, 10770, 45);
+    Shape10.setBackStyle(1);
+    Shape10.setBorderWidth(0);
+
+    // Column headings.
+    struct Heading {
+        Label& label;
+        const char* text;
+        double left, width;
+    };
+    const Heading headings[] = {{Label13, "Load/Save", 1080, 1200},
+                                {Label8, "Volume", 2400, 2160},
+                                {Label10, "Volume Range", 4680, 1695},
+                                {Label11, "Rate Of Change", 6960, 1800},
+                                {Label12, "L / R Balance", 8880, 1800}};
+    for (const Heading& h : headings) {
+        place(h.label, h.left, 1080, h.width, 225);
+        h.label.setCaption(QString::fromLatin1(h.text));
+        h.label.setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    }
+    for (Label* label : {&Label1, &Label2, &Label3, &Label4, &Label5, &Label6, &Label8, &Label10, &Label11,
+                         &Label12, &Label13}) {
+        label->setBackStyle(0);
+        label->setWordWrap(false);
+    }
+
+    // The button row.
+    struct Button {
+        chameleonButton& button;
+        const char* caption;
+        const char* tip;
+        double left, width;
+        void (frmback::*click)();
+    };
+    const Button row[] = {
+        {chameleonButton9, "Stop", "Stop all sounds on this form", 360, 855,
+         &frmback::chameleonButton9_Click},
+        {chameleonButton34, "", "Load a previously saved configuration for this form", 1320, 405,
+         &frmback::chameleonButton34_Click},
+        {chameleonButton33, "", "Save this forms configuration", 1680, 420,
+         &frmback::chameleonButton33_Click},
+        {chameleonButton1, "<<", "Set all volumes on this form to minimum", 2520, 375,
+         &frmback::chameleonButton1_Click},
+        {chameleonButton2, "<", "", 2880, 375, &frmback::chameleonButton2_Click},
+        {chameleonButton3, ">", "", 3240, 375, &frmback::chameleonButton3_Click},
+        {chameleonButton4, ">>", "Set all volumes on this form to maximum", 3600, 375,
+         &frmback::chameleonButton4_Click},
+        {chameleonButton43, "-", "", 4680, 375, &frmback::chameleonButton43_Click},
+        {chameleonButton42, "+", "", 5040, 375, &frmback::chameleonButton42_Click},
+        {chameleonButton45, "-", "", 5640, 375, &frmback::chameleonButton45_Click},
+        {chameleonButton44, "+", "", 6000, 375, &frmback::chameleonButton44_Click},
+        {chameleonButton18, "<<", "Set rate of change to 0 ( Disabled )", 6960, 420,
+         &frmback::chameleonButton18_Click},
+        {chameleonButton19, "<", "", 7320, 420, &frmback::chameleonButton19_Click},
+        {chameleonButton20, ">", "", 7680, 420, &frmback::chameleonButton20_Click},
+        {chameleonButton21, ">>", "Set rate of change to maximum", 8040, 420,
+         &frmback::chameleonButton21_Click},
+        {chameleonButton5, "<<", "Pan all sounds to full left speaker", 8880, 420,
+         &frmback::chameleonButton5_Click},
+        {chameleonButton6, "<", "", 9240, 420, &frmback::chameleonButton6_Click},
+        {chameleonButton7, ">", "", 9600, 420, &frmback::chameleonButton7_Click},
+        {chameleonButton8, ">>", "Pan all sounds to full right speaker", 9960, 420,
+         &frmback::chameleonButton8_Click},
+    };
+    for (const Button& b : row) {
+        place(b.button, b.left, 1320, b.width, 255);
+        b.button.setCaption(QString::fromLatin1(b.caption));
+        b.button.setToolTip(QString::fromLatin1(b.tip));
+        b.button.onClick = [this, click = b.click] { (this->*click)(); };
+    }
+    // The two file buttons carry no caption in the design; a drawn arrow
+    // says which is which.
+    chameleonButton34.setCaption(QStringLiteral("\u25B2"));
+    chameleonButton33.setCaption(QStringLiteral("\u25BC"));
+
+    // The slot rows, and the hidden eighteenth row below them.
+    QFont rangeFont(QStringLiteral("Verdana"));
+    rangeFont.setPointSizeF(8.25);
+    for (int k = 1; k <= kSlots + 1; ++k) {
+        const bool hidden = k > kSlots;
+        const int top = rowTop(k);
+        CheckBox& box = Check[std::size_t(k)];
+        ovalis::ucSlider& volume = ucSlider[std::size_t(k)];
+        ovalis::ucSlider& pan = ucSlider[std::size_t(20 + k)];
+        ovalis::ucSlider& speed = ucSlider[std::size_t(41 + k)];
+        place(box, 360, top, 2055, 285);
+        place(volume, 2400, top, 2160, 285);
+        place(speed, 6960, top, 1800, 285);
+        place(pan, 8880, top, 1800, 285);
+        volume.setMax(255);
+        pan.setMax(255);
+        pan.setValue(122);
+        speed.setMax(999);
+        speed.setValue(hidden ? 100 : 800);
+        for (int end = 0; end < 2; ++end) {
+            const int n = 2 * k - 1 + end;
+            TextBox& text = Text[std::size_t(n)];
+            VScrollBar& spinner = VScroll[std::size_t(n)];
+            place(text, 4680 + 960 * end, top, 495, 285);
+            place(spinner, 5160 + 960 * end, top, 255, 285);
+            text.setLocked(true);
+            text.setAlignment(2);
+            if (!hidden) text.editor()->setFont(rangeFont);
+            text.setText(end == 0 ? QStringLiteral("0") : QStringLiteral("250"));
+            // Low ends start at 255 (slot 1 at 250), which shows as -5 but
+            // reads "0" until a change settles it; high ends at 0.
+            spinner.setMin(end == 0 && n != 35 ? 1 : 0);
+            spinner.setMax(32767);
+            spinner.setSmallChange(5);
+            spinner.setLargeChange(n <= 2 ? 5 : 1);
+            spinner.setValue(end == 1 ? 0 : (n == 1 ? 250 : 255));
+            spinner.onChange = [this, n] { VScroll_Change(n); };
+            spinner.onScroll = [this, n] { VScroll_Change(n); };
+            if (hidden) {
+                text.hide();
+                spinner.hide();
+            } else {
+                text.onChange = [this, n] { Text_Change(n); };
+            }
+        }
+        if (hidden) {
+            for (QWidget* w : std::initializer_list<QWidget*>{&box, &volume, &pan, &speed})
+                w->hide();
+            continue;
+        }
+        box.setCaption(QString::fromLatin1(m_bank.captions[std::size_t(k - 1)]));
+        box.onClick = [this, k] { Check_Click(k); };
+        for (int n : {k, 20 + k, 41 + k})
+            ucSlider[std::size_t(n)].onChange = [this, n] { ucSlider_Change(n); };
+        ovalis::Timer& timer = Timer[std::size_t(k)];
+        timer.setEnabled(false);
+        timer.setInterval(20);
+        timer.onTimer = [this, k] { Timer_Timer(k); };
+    }
+    // The hidden check boxes, and the array places no control takes.
+    const auto keepHidden = [this](QWidget& control) {
+        control.setParent(&Picture1);
+        control.hide();
+    };
+    for (int n : {0, 19})
+        keepHidden(Check[std::size_t(n)]);
+    for (int n = 20; n <= 38; ++n)
+        keepHidden(Check[std::size_t(n)]);
+    for (int n : {0, 19, 20, 39, 40, 41})
+        keepHidden(ucSlider[std::size_t(n)]);
+    keepHidden(VScroll[0]);
+    keepHidden(Text[0]);
+}
+
+// ---- Load, activation, unload ---------------------------------------------
+
 void frmback::Form_Load() {
+    for (int k = 1; k <= kSlots; ++k)
+        applySpeed(k);
     docolors();
+}
+
+void frmback::Form_Activate() {
+    // A short sound greets the first visit; while its file cannot be loaded
+    // every visit tries again.
+    if (m_activationSample != 0) return;
+    SoundLibrary& sound = program().sound();
+    m_activationSample = sound.Sample_Load(
+        FSOUND_FREE, QFile::encodeName(program().path(QStringLiteral("bin/51.raz"))).toStdString(),
+        FSOUND_NORMAL, 0, 0);
+    if (m_activationSample == 0) return;
+    sound.SetVolume(sound.PlaySound(FSOUND_FREE, m_activationSample), 1);
 }
 
 void frmback::Form_Unload(int& Cancel) {
@@ -33,18 +312,357 @@ void frmback::Form_Unload(int& Cancel) {
     dosave(program().path(m_bank.previousRun));
 }
 
-void frmback::doload(const QString& path) {
-    if (!m_kept.load(path)) program().MsgBox(m_bank.loadFailed, vbInformation);
+// ---- Slot playback ----------------------------------------------------------
+
+void frmback::Check_Click(int Index) {
+    const int k = Index;
+    Slot& slot = m_slots[std::size_t(k)];
+    ovalis::ucSlider& volume = ucSlider[std::size_t(k)];
+    ovalis::ucSlider& pan = ucSlider[std::size_t(20 + k)];
+    ovalis::ucSlider& speed = ucSlider[std::size_t(41 + k)];
+    SoundLibrary& sound = program().sound();
+    if (Check[std::size_t(k)].Value() == 1) {
+        volume.setHighlightstyle(1);
+        pan.setHighlightstyle(3);
+        speed.setHighlightstyle(1);
+        if (slot.sample == 0) {
+            const QString file = program().path(QStringLiteral("bin/%1.isz").arg(m_bank.firstFile + k - 1));
+            slot.sample =
+                sound.Sample_Load(FSOUND_FREE, QFile::encodeName(file).toStdString(), FSOUND_NORMAL, 0, 0);
+        }
+        Timer[std::size_t(k)].setEnabled(true);
+        // A file that would not load plays nothing; the next switch-on tries again.
+        if (slot.sample == 0) return;
+        slot.channel = sound.PlaySound(FSOUND_FREE, slot.sample);
+        slot.sounding = true;
+        applyPan(k);
+        applyVolume(k);
+        sound.SetLoopMode(slot.channel, FSOUND_LOOP_NORMAL);
+    } else {
+        volume.setHighlightstyle(0);
+        pan.setHighlightstyle(0);
+        speed.setHighlightstyle(0);
+        // Only a sounding slot's channel is its own: an older one may carry
+        // another page's sound by now.
+        if (slot.sounding) sound.StopSound(slot.channel);
+        slot.sounding = false;
+        Timer[std::size_t(k)].setEnabled(false);
+    }
+}
+
+void frmback::applyVolume(int k) {
+    const Slot& slot = m_slots[std::size_t(k)];
+    if (!slot.sounding) return;
+    const int master = main().ucSlider3.value();
+    program().sound().SetVolume(slot.channel,
+                                slotVolume(ucSlider[std::size_t(k)].value(), maxvol.value(), master));
+}
+
+void frmback::applyPan(int k) {
+    const Slot& slot = m_slots[std::size_t(k)];
+    if (slot.sounding) program().sound().SetPan(slot.channel, ucSlider[std::size_t(20 + k)].value());
+}
+
+void frmback::applySpeed(int k) {
+    const int speed = ucSlider[std::size_t(41 + k)].value();
+    Timer[std::size_t(k)].setInterval(speed == 0 ? 0 : (1000 - speed) * 5);
+}
+
+// ---- Slot sliders and mirrors ----------------------------------------------
+
+void frmback::ucSlider_Change(int Index) {
+    if (Index >= 1 && Index <= kSlots)
+        applyVolume(Index);
+    else if (Index >= 21 && Index <= 20 + kSlots)
+        applyPan(Index - 20);
+    else if (Index >= 42 && Index <= 41 + kSlots)
+        applySpeed(Index - 41);
+}
+
+void frmback::groupVolumeChanged() {
+    for (int k = 1; k <= kSlots; ++k)
+        applyVolume(k);
+}
+
+void frmback::masterVolumeChanged() {
+    for (int k = 1; k <= kSlots; ++k)
+        applyVolume(k);
+}
+
+// ---- Drift --------------------------------------------------------------------
+
+void frmback::Timer_Timer(int Index) {
+    const int k = Index;
+    qint16& target = m_slots[std::size_t(k)].DriftTarget;
+    ovalis::ucSlider& volume = ucSlider[std::size_t(k)];
+    // 0 is "no target yet".
+    if (target == 0) target = 125;
+    if (volume.value() < target) volume.setValue(volume.value() + 1);
+    if (volume.value() > target) volume.setValue(volume.value() - 1);
+    if (volume.value() == target) NewDriftTarget(target, rangeNumber(2 * k - 1), rangeNumber(2 * k));
+}
+
+void frmback::Text_Change(int Index) {
+    const int k = (Index + 1) / 2;
+    NewDriftTarget(m_slots[std::size_t(k)].DriftTarget, rangeNumber(2 * k - 1), rangeNumber(2 * k));
+}
+
+qint16 frmback::rangeNumber(int n) const {
+    // The boxes only ever hold whole numbers written by their spinners.
+    bool ok = false;
+    const double number = Text[std::size_t(n)].Text().trimmed().toDouble(&ok);
+    return ok ? toInt16(number) : 0;
+}
+
+void frmback::NewDriftTarget(qint16& target, qint16 low, qint16 high) {
+    target = Rnd2(low, high);
+}
+
+qint16 frmback::Rnd2(qint16 low, qint16 high) {
+    return ovalis::Rnd2(program().random(), low, high);
+}
+
+void frmback::VScroll_Change(int Index) {
+    const int n = Index;
+    VScrollBar& spinner = VScroll[std::size_t(n)];
+    const bool low = n % 2 == 1;
+    const VScrollBar& partner = VScroll[std::size_t(low ? n + 1 : n - 1)];
+    // The box shows 250 - value; each correction below is a change of its
+    // own, whose nested run rewrites the box.
+    Text[std::size_t(n)].setText(QString::number(250 - spinner.Value()));
+    if (spinner.Value() > 250) spinner.setValue(250);
+    if (low && spinner.Value() < partner.Value()) spinner.setValue(partner.Value());
+    if (!low && spinner.Value() > partner.Value()) spinner.setValue(partner.Value());
+}
+
+// ---- Bulk buttons ---------------------------------------------------------
+
+void frmback::setSliders(const std::vector<int>& numbers, int value) {
+    for (int n : numbers)
+        ucSlider[std::size_t(n)].setValue(value);
+}
+
+void frmback::stepSliders(const std::vector<int>& numbers, int step) {
+    // The sliders keep themselves in range.
+    for (int n : numbers)
+        ucSlider[std::size_t(n)].setValue(ucSlider[std::size_t(n)].value() + step);
+}
+
+void frmback::stepSpinners(int first, int delta) {
+    for (int n = first; n <= 36; n += 2) {
+        VScrollBar& spinner = VScroll[std::size_t(n)];
+        try {
+            spinner.setValue(spinner.Value() + delta);
+        } catch (const ControlError&) {
+            // Below the spinner's minimum: this slot keeps its range.
+        }
+    }
+}
+
+// Volume: the top constant is 250, not the slider's 255, so ">" still lifts
+// a slot above it. The volume buttons leave the hidden row alone; pan and
+// speed walk on into it.
+void frmback::chameleonButton1_Click() {
+    setSliders(column(0, false), 0);
+}
+void frmback::chameleonButton2_Click() {
+    stepSliders(column(0, false), -15);
+}
+void frmback::chameleonButton3_Click() {
+    stepSliders(column(0, false), 15);
+}
+void frmback::chameleonButton4_Click() {
+    setSliders(column(0, false), 250);
+}
+void frmback::chameleonButton5_Click() {
+    setSliders(column(20, true), 0);
+}
+void frmback::chameleonButton6_Click() {
+    stepSliders(column(20, true), -15);
+}
+void frmback::chameleonButton7_Click() {
+    stepSliders(column(20, true), 15);
+}
+void frmback::chameleonButton8_Click() {
+    setSliders(column(20, true), 250);
+}
+void frmback::chameleonButton18_Click() {
+    setSliders(column(41, true), 0);
+}
+void frmback::chameleonButton19_Click() {
+    stepSliders(column(41, true), -50);
+}
+void frmback::chameleonButton20_Click() {
+    stepSliders(column(41, true), 50);
+}
+void frmback::chameleonButton21_Click() {
+    setSliders(column(41, true), 999);
+}
+
+// Range steps work on the stored values, which run against the shown
+// numbers: the low bound moves by 15, the high bound by 5.
+void frmback::chameleonButton42_Click() {
+    stepSpinners(1, -15);
+}
+void frmback::chameleonButton43_Click() {
+    stepSpinners(1, 15);
+}
+void frmback::chameleonButton44_Click() {
+    stepSpinners(2, -5);
+}
+void frmback::chameleonButton45_Click() {
+    stepSpinners(2, 5);
+}
+
+void frmback::chameleonButton9_Click() {
+    for (int k = 1; k <= kSlots; ++k)
+        Check[std::size_t(k)].setValue(0);
+}
+
+void frmback::chameleonButton33_Click() {
+    CommonDialog2.InitDir = program().path(m_bank.configFolder);
+    CommonDialog2.FileName = Text[1].Text();
+    CommonDialog2.Filter = QStringLiteral("Background Config Files (*.bcf)|*.bcf");
+    CommonDialog2.ShowSave();
+    if (!CommonDialog2.FileName.isEmpty()) dosave(CommonDialog2.FileName);
+}
+
+void frmback::chameleonButton34_Click() {
+    CommonDialog2.FileName.clear();
+    CommonDialog2.InitDir = program().path(m_bank.configFolder);
+    CommonDialog2.Filter = QStringLiteral("Background Config Files (*.bcf)|*.bcf");
+    CommonDialog2.ShowOpen();
+    if (!CommonDialog2.FileName.isEmpty()) doload(CommonDialog2.FileName);
+}
+
+void frmback::chameleonButton22_Click() {
+    main().xpbs6_Click();
+}
+void frmback::chameleonButton23_Click() {
+    main().chameleonButton19_Click();
+}
+void frmback::chameleonButton16_Click() {
+    main().xpbs200_Click();
+}
+void frmback::chameleonButton15_Click() {
+    main().xpbs37_Click();
+}
+
+// ---- The record -------------------------------------------------------------
+
+ovalis::ucSlider& frmback::sliderNo(int n) {
+    switch (n) {
+    case 19:
+        return ucSlider19;
+    case 20:
+        return ucSlider20;
+    case 40:
+        return ucSlider40;
+    case 41:
+        return ucSlider41;
+    default:
+        return ucSlider[std::size_t(n)];
+    }
 }
 
 void frmback::dosave(const QString& path) {
-    m_kept.save(path);
+    RecordWriter record;
+    for (int item = 1; item < kFirstCheckItem; ++item)
+        record.number(sliderNo(sliderOfItem(item)).value());
+    for (int item = kFirstCheckItem; item < kFirstSpinnerItem; ++item)
+        record.number(Check[std::size_t(checkOfItem(item))].Value());
+    for (int n = 1; n <= 34; ++n)
+        record.number(VScroll[std::size_t(n)].Value());
+    record.endRecord();
+    try {
+        // Written beside the old file and renamed over it: a failed save
+        // keeps what was there.
+        record.save(path);
+    } catch (const Error& error) {
+        program().MsgBox(m_bank.saveFailed + QStringLiteral("\n\n") + error.message(), vbExclamation);
+    }
 }
 
-void frmback::docolors() {}
+void frmback::doload(const QString& path) {
+    QList<RecordField> items;
+    try {
+        // Everything is read before anything is applied, so a file that
+        // cannot be read, or ends early, changes nothing.
+        items = RecordReader::open(path).read(kRecordItems);
+        (void)items[kRecordItems - 1].toInt16();
+        const auto item = [&items](int number) -> const RecordField& { return items[number - 1]; };
 
-qint16 frmback::Rnd2(qint16 low, qint16 high) {
-    return toInt16(roundHalfEven(double(high - low) * program().Rnd() + low));
+        for (int i = kFirstCheckItem; i < kFirstSpinnerItem; ++i)
+            Check[std::size_t(checkOfItem(i))].setValue(item(i).toInt16());
+        for (int n = 1; n <= 34; ++n)
+            VScroll[std::size_t(n)].setValue(item(kFirstSpinnerItem - 1 + n).toInt16());
+        for (int n = 1; n <= 18; ++n)
+            ucSlider[std::size_t(n)].setValue(item(n).toDouble());
+        for (int k = 1; k <= kSlots; ++k)
+            ucSlider[std::size_t(20 + k)].setValue(item(20 + k).toDouble());
+        for (int k = 1; k <= kSlots; ++k)
+            ucSlider[std::size_t(41 + k)].setValue(item(40 + k).toDouble());
+
+        // A slot switched on above started with the old volume and pan; now
+        // every slot takes what was loaded, even where a value did not change.
+        for (int k = 1; k <= kSlots; ++k)
+            applyVolume(k);
+        ucSlider20_Change();
+        for (int k = 1; k <= kSlots; ++k)
+            applyPan(k);
+        ucSlider40_Change();
+        ucSlider41_Change();
+        for (int k = 1; k <= kSlots; ++k)
+            applySpeed(k);
+    } catch (const std::exception&) {
+        program().MsgBox(m_bank.loadFailed, vbInformation);
+    }
+}
+
+// ---- Colours --------------------------------------------------------------
+
+std::vector<chameleonButton*> frmback::buttons() {
+    return {&chameleonButton1,  &chameleonButton2,  &chameleonButton3,  &chameleonButton4,
+            &chameleonButton5,  &chameleonButton6,  &chameleonButton7,  &chameleonButton8,
+            &chameleonButton9,  &chameleonButton15, &chameleonButton16, &chameleonButton17,
+            &chameleonButton18, &chameleonButton19, &chameleonButton20, &chameleonButton21,
+            &chameleonButton22, &chameleonButton23, &chameleonButton33, &chameleonButton34,
+            &chameleonButton42, &chameleonButton43, &chameleonButton44, &chameleonButton45};
+}
+
+void frmback::docolors() {
+    const ProgramValues& v = values(program());
+    const auto role = [&v](int r) { return v.schemeColour(r); };
+
+    std::vector<ovalis::ucSlider*> sliders = {&maxvol,     &ucSlider19, &ucSlider20,
+                                              &ucSlider40, &ucSlider41, &hscroll51};
+    for (int offset : {0, 20, 41})
+        for (int n : column(offset, true))
+            sliders.push_back(&ucSlider[std::size_t(n)]);
+    for (ovalis::ucSlider* s : sliders) {
+        s->setBackcolor(role(8));
+        s->setHighlightcolor(role(14));
+        s->setHighlightcolorend(role(15));
+    }
+    for (int k = 1; k <= kSlots; ++k) {
+        Check[std::size_t(k)].setBackColor(role(8));
+        Check[std::size_t(k)].setForeColor(role(10));
+    }
+    for (Label* label : {&Label1, &Label2, &Label3, &Label4, &Label5, &Label6, &Label8, &Label10, &Label11,
+                         &Label12, &Label13})
+        label->setForeColor(role(10));
+    for (int n = 1; n <= 35; ++n) {
+        Text[std::size_t(n)].setBackColor(role(12));
+        Text[std::size_t(n)].setForeColor(role(13));
+    }
+    Picture1.setAutoFillBackground(true);
+    setPaletteColor(&Picture1, QPalette::Window, role(8));
+    Shape10.setBackColor(role(9));
+    for (chameleonButton* b : buttons()) {
+        b->setBackColor(role(5));
+        b->setForeColor(role(6));
+        b->setBackOver(role(7));
+    }
 }
 
 } // namespace ovalis

@@ -1,10 +1,29 @@
 #pragma once
-// The background bank page: seventeen looping built-in sounds. One class
+// The background bank page: seventeen looping built-in sounds, each with a
+// volume, a pan and a volume that drifts at random within a range. One class
 // serves bank one (`frmback`) and bank two (`frmback2`); what differs between
 // them is the bank's table below.
+//
+// Numbered controls are arrays indexed by their numbers: `Check7` is
+// Check[7], `ucSlider24` is ucSlider[24], `VScroll3` is VScroll[3]. Slot k
+// (1 to 17) owns Check[k], the volume slider ucSlider[k], the pan slider
+// ucSlider[20 + k], the drift-speed slider ucSlider[41 + k], Timer[k] and the
+// range pair Text/VScroll[2k - 1] (low) and [2k] (high). Row 18 is hidden and
+// has no sound: Check[18], ucSlider[18], [38], [59], VScroll/Text[35], [36].
+// ucSlider[19], [20], [40] and [41] are not used: the mirrors of those numbers
+// are SoundPage's ucSlider19, ucSlider20, ucSlider40 and ucSlider41.
+//
+// The page changes its sounds only by setting controls: the bulk buttons, the
+// drift ticks and doload set values, and the controls' change handlers reach
+// the sound library.
 #include "app/soundpage.h"
-#include "app/stubwindow.h"
 #include "controls/checkbox.h"
+#include "controls/label.h"
+#include "controls/picture.h"
+#include "controls/scrollbar.h"
+#include "controls/textbox.h"
+#include "controls/timer.h"
+#include "platform/dialogs.h"
 
 #include <array>
 
@@ -14,25 +33,94 @@ struct BackgroundBank {
     int number;           // 1 or 2
     QString formName;     // "frmback", "frmback2"
     QString title;        // caption of the page
+    int firstFile;        // slot k plays bin/(firstFile + k - 1).isz
     QString previousRun;  // previous-run file in the program folder
+    QString configFolder; // .bcf files, under the program folder
     QString loadFailed;   // message when a record cannot be loaded
+    QString saveFailed;   // message when a record cannot be written
+    std::array<const char*, 17> captions;
 };
 
 const BackgroundBank& backgroundBank(int number);
+
+// The number a slot's volume becomes in the sound library: the slot slider
+// (0 to 255) / 14 x the group slider / 6 / 100 x the master slider, in double
+// precision, to the nearest whole number with halves to the even one. Not
+// limited to 0..255: the library clamps it.
+int slotVolume(int slot, int group, int master);
 
 class frmback : public SoundPage {
     Q_OBJECT
 
 public:
+    static constexpr int kSlots = 17;
+
     frmback(Program& program, int bank);
 
     const BackgroundBank& bank() const { return m_bank; }
 
-    // The slots' on/off boxes, Check[1] to Check[17].
-    std::array<CheckBox, 18> Check;
+    // ---- Controls -------------------------------------------------------
+    std::array<CheckBox, 39> Check; // 1-17 slots, 18 hidden row, 20-38 hidden
+    std::array<ovalis::ucSlider, 60> ucSlider;
+    std::array<VScrollBar, 37> VScroll;
+    std::array<TextBox, 37> Text;
+    std::array<ovalis::Timer, 18> Timer;
 
+    chameleonButton chameleonButton9;  // "Stop"
+    chameleonButton chameleonButton34; // load a configuration
+    chameleonButton chameleonButton33; // save a configuration
+    chameleonButton chameleonButton1, chameleonButton2, chameleonButton3, chameleonButton4;     // volume
+    chameleonButton chameleonButton43, chameleonButton42, chameleonButton45, chameleonButton44; // range
+    chameleonButton chameleonButton18, chameleonButton19, chameleonButton20, chameleonButton21; // speed
+    chameleonButton chameleonButton5, chameleonButton6, chameleonButton7, chameleonButton8;     // pan
+    // Navigation: "Back1", "Back2", "Cust B", "Rand" ("Main" is SoundPage's
+    // chameleonButton17).
+    chameleonButton chameleonButton22, chameleonButton23, chameleonButton16, chameleonButton15;
+
+    Label Label1, Label2, Label3, Label4, Label5, Label6; // mirror captions
+    Label Label8, Label10, Label11, Label12, Label13;     // column headings
+    Shape Shape10;                                        // the band under the top row
+    CommonDialog CommonDialog2;
+
+    // ---- Handlers and operations ----------------------------------------
     void Form_Load() override;
+    void Form_Activate() override;
     void Form_Unload(int& Cancel) override;
+
+    // Slot k's box changed: on plays the slot, anything else stops it.
+    void Check_Click(int Index);
+    // Any of the slot sliders ucSlider[1..17], [21..37], [42..58] changed.
+    void ucSlider_Change(int Index);
+    void Timer_Timer(int Index);
+    void Text_Change(int Index);
+    void VScroll_Change(int Index);
+
+    // Bulk buttons.
+    void chameleonButton1_Click();
+    void chameleonButton2_Click();
+    void chameleonButton3_Click();
+    void chameleonButton4_Click();
+    void chameleonButton5_Click();
+    void chameleonButton6_Click();
+    void chameleonButton7_Click();
+    void chameleonButton8_Click();
+    void chameleonButton18_Click();
+    void chameleonButton19_Click();
+    void chameleonButton20_Click();
+    void chameleonButton21_Click();
+    void chameleonButton42_Click();
+    void chameleonButton43_Click();
+    void chameleonButton44_Click();
+    void chameleonButton45_Click();
+    // Stop all: clears every slot's box.
+    void chameleonButton9_Click();
+    void chameleonButton33_Click();
+    void chameleonButton34_Click();
+    // Navigation tabs.
+    void chameleonButton22_Click();
+    void chameleonButton23_Click();
+    void chameleonButton16_Click();
+    void chameleonButton15_Click();
 
     void doload(const QString& path) override;
     void dosave(const QString& path) override;
@@ -41,10 +129,45 @@ public:
     // number, halves to even.
     qint16 Rnd2(qint16 low, qint16 high);
 
+    // ---- Read by tests and other windows ----------------------------------
+    // The channel of the slot's last play (0 before it first played).
+    int slotChannel(int k) const { return m_slots[std::size_t(k)].channel; }
+    int slotSample(int k) const { return m_slots[std::size_t(k)].sample; }
+    bool slotSounding(int k) const { return m_slots[std::size_t(k)].sounding; }
+    qint16 driftTarget(int k) const { return m_slots[std::size_t(k)].DriftTarget; }
+    int activationSample() const { return m_activationSample; }
+
+protected:
+    void groupVolumeChanged() override;
+    void masterVolumeChanged() override;
+
 private:
+    struct Slot {
+        int sample = 0;  // 0 until the file loaded
+        int channel = 0; // the last play's channel
+        bool sounding = false;
+        qint16 DriftTarget = 0;
+    };
+
+    void buildControls();
+    void applyVolume(int k);
+    void applyPan(int k);
+    void applySpeed(int k);
+    void NewDriftTarget(qint16& target, qint16 low, qint16 high);
+    qint16 rangeNumber(int n) const;
+    // The slider a record item or colour refers to, mirrors included.
+    ovalis::ucSlider& sliderNo(int n);
+    // Sets all of the sliders to `value`, or steps them by `step`.
+    void setSliders(const std::vector<int>& numbers, int value);
+    void stepSliders(const std::vector<int>& numbers, int step);
+    // Asks each of the spinners first, first + 2, ... 35/36 for its value
+    // plus `delta`; a refused value leaves that spinner alone.
+    void stepSpinners(int first, int delta);
+    std::vector<chameleonButton*> buttons();
+
     const BackgroundBank& m_bank;
-    // The bank's record (128 values), kept as loaded until the page plays it.
-    KeptRecord m_kept{128};
+    std::array<Slot, kSlots + 1> m_slots{};
+    int m_activationSample = 0;
 };
 
 } // namespace ovalis
