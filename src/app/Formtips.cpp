@@ -1,5 +1,7 @@
 #include "app/Formtips.h"
 
+#include "app/stubwindow.h"
+
 #include "media/maketopmost.h"
 
 namespace ovalis {
@@ -7,6 +9,7 @@ namespace ovalis {
 Formtips::Formtips(Program& program) : Form(program) {
     setCaption(QStringLiteral("First Run "));
     resize(twipsToPixels(6600), twipsToPixels(5160));
+    centreOnScreen(*this);
     setAutoFillBackground(true);
     setPaletteColor(this, QPalette::Window, RGB(236, 238, 246));
 

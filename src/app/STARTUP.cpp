@@ -1,5 +1,7 @@
 #include "app/STARTUP.h"
 
+#include "app/stubwindow.h"
+
 #include "app/forms.h"
 #include "app/frmmain.h"
 
@@ -13,6 +15,7 @@ STARTUP::STARTUP(Program& program) : Form(program) {
     setWindowFlag(Qt::FramelessWindowHint, true);
     setWindowFlag(Qt::SplashScreen, true);
     resize(twipsToPixels(6750), twipsToPixels(3600));
+    centreOnScreen(*this);
     chkLoadTipsAtStartup.setParent(this);
     placeTwips(&chkLoadTipsAtStartup, 240, 3180, 3000, 300);
     chkLoadTipsAtStartup.setCaption(QStringLiteral("&Show Tips at Startup"));

@@ -1,5 +1,7 @@
 #include "app/frmLauncher.h"
 
+#include "app/stubwindow.h"
+
 #include "app/STARTUP.h"
 #include "app/forms.h"
 #include "platform/program.h"
@@ -13,6 +15,7 @@ frmLauncher::frmLauncher(Program& program) : Form(program) {
     setCaption(QStringLiteral("System Check"));
     setWindowFlag(Qt::FramelessWindowHint, true);
     resize(twipsToPixels(6480), twipsToPixels(4320));
+    centreOnScreen(*this);
 
     Picture1.setParent(this);
     placeTwips(&Picture1, 0, 0, 6480, 480);
@@ -23,6 +26,7 @@ frmLauncher::frmLauncher(Program& program) : Form(program) {
     auto* title = new Label(QStringLiteral("System Check"), &Picture1);
     placeTwips(title, 180, 90, 4000, 300);
     title->setBackStyle(0);
+    title->setForeColor(RGB(255, 255, 255));
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);

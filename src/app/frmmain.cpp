@@ -1,5 +1,7 @@
 #include "app/frmmain.h"
 
+#include "app/stubwindow.h"
+
 #include "app/Formtips.h"
 #include "app/STARTUP.h"
 #include "app/forms.h"
@@ -45,6 +47,7 @@ frmmain::frmmain(Program& program) : Form(program) {
     resize(twipsToPixels(kWidthTwips), twipsToPixels(kHeightTwips));
     setForwardKeyDowns(true);
     buildControls();
+    centreOnScreen(*this);
 }
 
 frmmain::~frmmain() = default;

@@ -1,5 +1,7 @@
 #include "app/frmselectcard.h"
 
+#include "app/stubwindow.h"
+
 #include "app/forms.h"
 #include "app/programvalues.h"
 #include "appearance/FRMOPTIONS.h"
@@ -19,6 +21,7 @@ frmselectcard::frmselectcard(Program& program) : Form(program) {
     setCaption(QStringLiteral("Soundcard Configuration"));
     setWindowFlag(Qt::FramelessWindowHint, true);
     resize(twipsToPixels(5400), twipsToPixels(2280));
+    centreOnScreen(*this);
     auto* drag = new WindowDrag(this);
     drag->attach(this);
 

@@ -5,8 +5,17 @@
 #include "platform/records.h"
 
 #include <QFont>
+#include <QGuiApplication>
+#include <QScreen>
 
 namespace ovalis {
+
+void centreOnScreen(QWidget& window) {
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        window.move(area.center() - QPoint(window.width() / 2, window.height() / 2));
+    }
+}
 
 void showTitleOnly(Form& form, const QString& title, int widthTwips, int heightTwips) {
     form.setCaption(title);

@@ -10,6 +10,10 @@
 
 namespace ovalis {
 
+// Places the window in the middle of the primary screen (windows whose
+// design gives no place of their own).
+void centreOnScreen(QWidget& window);
+
 // Gives the window its caption and size (twips) and shows the title alone.
 void showTitleOnly(Form& form, const QString& title, int widthTwips, int heightTwips);
 
