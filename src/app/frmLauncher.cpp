@@ -7,7 +7,6 @@
 #include "platform/program.h"
 #include "platform/windowdrag.h"
 
-#include <QPainter>
 
 namespace ovalis {
 
@@ -127,14 +126,7 @@ void frmLauncher::chameleonbutton1_Click() {
 
 void frmLauncher::paintEvent(QPaintEvent* event) {
     Form::paintEvent(event);
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor(236, 238, 246));
-    QLinearGradient strip(0, 0, width(), 0);
-    strip.setColorAt(0, QColor(64, 64, 160));
-    strip.setColorAt(1, QColor(160, 160, 255));
-    painter.fillRect(Picture1.geometry(), strip);
-    painter.setPen(QColor(96, 96, 160));
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    paintDialogFace(*this, Picture1.geometry());
 }
 
 } // namespace ovalis

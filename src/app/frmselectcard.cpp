@@ -90,13 +90,9 @@ void frmselectcard::chameleonbutton1_Click() {
 
 void frmselectcard::paintEvent(QPaintEvent* event) {
     Form::paintEvent(event);
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor(236, 238, 246));
     const QRect strip(0, 0, width(), twipsToPixels(480));
-    QLinearGradient gradient(0, 0, width(), 0);
-    gradient.setColorAt(0, QColor(64, 64, 160));
-    gradient.setColorAt(1, QColor(160, 160, 255));
-    painter.fillRect(strip, gradient);
+    paintDialogFace(*this, strip);
+    QPainter painter(this);
     QFont bold = font();
     bold.setBold(true);
     painter.setFont(bold);
@@ -106,8 +102,6 @@ void frmselectcard::paintEvent(QPaintEvent* event) {
     painter.setFont(font());
     painter.drawText(QRect(twipsToPixels(360), twipsToPixels(600), twipsToPixels(4680), twipsToPixels(270)),
                      Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Output driver:"));
-    painter.setPen(QColor(96, 96, 160));
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 } // namespace ovalis
