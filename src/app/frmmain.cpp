@@ -5,6 +5,7 @@
 #include "app/Formtips.h"
 #include "app/STARTUP.h"
 #include "app/forms.h"
+#include "app/programicon.h"
 #include "app/programvalues.h"
 #include "app/soundpage.h"
 #include "app/statefiles.h"
@@ -330,7 +331,7 @@ void frmmain::buildControls() {
 
 void frmmain::AddTrayIcon() {
     if (m_tray || !QSystemTrayIcon::isSystemTrayAvailable()) return;
-    m_tray = new QSystemTrayIcon(windowIcon(), this);
+    m_tray = new QSystemTrayIcon(programIcon(), this);
     m_tray->setContextMenu(&mnutray);
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) Show();

@@ -1,6 +1,7 @@
 #include "app/forms.h"
 #include "app/frmLauncher.h"
 #include "app/frmmain.h"
+#include "app/programicon.h"
 #include "app/programinfo.h"
 
 #include <QApplication>
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
                               [](ovalis::Program& program) {
                                   if (qEnvironmentVariableIsSet("OVALIS_STARTUP_PROBE"))
                                       qApp->installEventFilter(new StartupProbe);
+                                  qApp->setWindowIcon(ovalis::programIcon());
                                   // The system check is where the process starts.
                                   ovalis::forms(program).frmLauncher();
                               });
