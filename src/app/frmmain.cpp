@@ -680,8 +680,10 @@ void frmmain::ucSlider2_Change() {
 }
 
 void frmmain::ucSlider3_Change() {
-    // Leaving the mute's zero gives the user's floor of 1 back.
-    if (ucSlider3.value() >= 1 && ucSlider3.min() < 1) setMasterFloor(1);
+    // Leaving the mute's zero gives the user's floor of 1 back, once every
+    // copy holds the new value (raising it earlier would clamp a copy still
+    // at 0 and send that 1 back).
+    const bool leavingMute = ucSlider3.value() >= 1 && ucSlider3.min() < 1;
     Forms f(program());
     const auto v = [this] { return ucSlider3.value(); };
     f.frmback().ucSlider20.setValue(v());
@@ -700,6 +702,7 @@ void frmmain::ucSlider3_Change() {
     f.frmrandommain3().maxvol_Change();
     f.frmrandommain4().ucSlider20.setValue(v());
     f.frmrandommain4().maxvol_Change();
+    if (leavingMute) setMasterFloor(1);
 }
 
 void frmmain::ucSlider4_Change() {

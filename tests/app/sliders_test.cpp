@@ -163,6 +163,8 @@ TEST(SlidersSound, MasterMoveAndMuteReachAPlayingSlot) {
     for (SoundPage* page : main.pages()) EXPECT_EQ(page->ucSlider20.value(), 0);
     EXPECT_EQ(forms(t.program()).frmremote2().ucSlider4.value(), 0);
     main.ucSlider3.setValue(70);
+    EXPECT_EQ(main.ucSlider3.value(), 70);
+    for (SoundPage* page : main.pages()) EXPECT_EQ(page->ucSlider20.value(), 70);
     main.mute_Click();
     EXPECT_FALSE(main.muted());
     EXPECT_EQ(main.ucSlider3.value(), 50);
