@@ -10,6 +10,9 @@
 #include "app/soundpage.h"
 #include "app/statefiles.h"
 #include "appearance/Frmhotkeys.h"
+#include "panels/random/Frmsoundindent.h"
+#include "media/Formfolderselect.h"
+#include "appearance/FRMOPTIONS.h"
 #include "appearance/frmDemo.h"
 #include "effects/frmeffects.h"
 #include "media/folderselect.h"
@@ -265,6 +268,20 @@ void frmmain::buildControls() {
     xpbs27.onClick = [this] { xpbs27_Click(); };
     xpbs28.onClick = [this] { xpbs28_Click(); };
     xpbs25.onClick = [this] { xpbs25_Click(); };
+    // The tool windows, shown modeless.
+    const auto opens = [this](chameleonButton& button, Form& (*window)(Forms&)) {
+        button.onClick = [this, window] {
+            Forms f(program());
+            window(f).Show();
+        };
+    };
+    opens(chameleonbutton1, [](Forms& f) -> Form& { return f.FRMOPTIONS(); });
+    opens(chameleonButton12, [](Forms& f) -> Form& { return f.Frmsoundindent(); });
+    opens(chameleonButton17, [](Forms& f) -> Form& { return f.Formfolderselect(); });
+    opens(chameleonButton5, [](Forms& f) -> Form& { return f.Alarm(); });
+    opens(chameleonButton6, [](Forms& f) -> Form& { return f.frmDemo(); });
+    opens(xpbs10, [](Forms& f) -> Form& { return f.Timers(); });
+    opens(xpbs13, [](Forms& f) -> Form& { return f.frmeffects(); });
 
     // Hidden carriers and routines.
     for (QWidget* hidden : std::initializer_list<QWidget*>{&Label23, &Label24, &Text4, &Text5, &Text1, &Text3,
