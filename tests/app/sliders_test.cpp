@@ -127,6 +127,9 @@ public:
         SoundLibrary& sound = program().sound();
         channel = sound.PlaySound(FSOUND_FREE, sound.Sample_Load(FSOUND_FREE, file.toStdString(), FSOUND_NORMAL, 0, 0));
         sound.SetLoopMode(channel, FSOUND_LOOP_NORMAL);
+        // Closing the library while a file is still decoding is unsafe in
+        // the sound layer as it stands; let the decode finish first.
+        sound.waitForDecoding();
     }
     int channel = -1;
     static constexpr int kSlot = 140;
