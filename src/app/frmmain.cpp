@@ -1027,18 +1027,26 @@ void frmmain::XpBs8_Click() {}
 void frmmain::xpbs27_Click() {
     // Alarm off.
     Forms f(program());
-    values(program()).AlarmEnabled = QStringLiteral("False");
+    ProgramValues& v = values(program());
+    v.AlarmEnabled = QStringLiteral("False");
+    xpbs27.hide();
+    xpbs28.show();
+    ShowAlarmStatus(program());
+    Alarm& alarm = f.Alarm();
+    alarm.chameleonbutton1.setEnabled(false);
+    alarm.XpBs2_Click();
+    v.AlarmArmed = 0;
     LCD2.write(QStringLiteral("Disabled "), 4);
     f.frmremote2().Label5.setCaption(QStringLiteral("Alarm:Off"));
-    f.Alarm().chameleonbutton1.setEnabled(false);
-    ShowAlarmStatus(program());
 }
 
 void frmmain::xpbs28_Click() {
     // Alarm on.
+    xpbs27.show();
+    xpbs28.hide();
     values(program()).AlarmEnabled = QStringLiteral("True");
-    values(program()).AlarmArmed = 1;
     ShowAlarmStatus(program());
+    values(program()).AlarmArmed = 1;
 }
 
 void frmmain::xpbs25_Click() {

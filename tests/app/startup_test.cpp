@@ -10,6 +10,7 @@
 #include "panels/background/frmback.h"
 #include "media/frmmainmp3.h"
 #include "media/frmremote2.h"
+#include "scheduler/Alarm.h"
 #include "panels/customrandom/Form33.h"
 #include "panels/customrandom/frmcustom.h"
 #include "panels/random/Form3.h"
@@ -142,6 +143,10 @@ TEST_F(StartUp, StateFilesOfTheLastExitAreRestored) {
 
     // The alarm: off first, then on again as it was left.
     EXPECT_EQ(v().AlarmEnabled, "True");
+    EXPECT_EQ(v().AlarmArmed, 1);
+    const QString time = f.Alarm().Text1.Text() + ':' + f.Alarm().Text2.Text() + ":00";
+    EXPECT_EQ(main.LCD2.rowText(4), time);
+    EXPECT_EQ(f.frmremote2().Label5.Caption(), "Alarm:" + time);
     EXPECT_TRUE(main.xpbs27.isVisibleTo(&main));
     EXPECT_FALSE(main.xpbs28.isVisibleTo(&main));
 }
