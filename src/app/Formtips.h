@@ -1,5 +1,7 @@
 #pragma once
-// The first-run tips.
+// The first-run tips, shown above every other window.
+#include "controls/chameleonbutton.h"
+#include "controls/label.h"
 #include "platform/form.h"
 
 namespace ovalis {
@@ -9,6 +11,13 @@ class Formtips : public Form {
 
 public:
     explicit Formtips(Program& program);
+
+    QWidget Frame1, Frame2;
+    Label Label1, Label2, Label3, Label4, Label5;
+    chameleonButton chameleonButton2; // "Close"
+
+    void Form_Load() override;
+    void chameleonButton2_Click();
 };
 
 } // namespace ovalis

@@ -1,5 +1,7 @@
 #pragma once
-// The splash window.
+// The splash: its timer shows the main window, whose start-up hides it.
+#include "controls/checkbox.h"
+#include "controls/timer.h"
 #include "platform/form.h"
 
 namespace ovalis {
@@ -9,6 +11,15 @@ class STARTUP : public Form {
 
 public:
     explicit STARTUP(Program& program);
+
+    Timer Timer1; // 10 ms: the main window comes up on the first tick
+    CheckBox chkLoadTipsAtStartup;
+
+    void Form_Load() override;
+    void Timer1_Timer();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 } // namespace ovalis

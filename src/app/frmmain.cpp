@@ -1,12 +1,18 @@
 #include "app/frmmain.h"
 
+#include "app/stubwindow.h"
+
 #include "app/Formtips.h"
 #include "app/STARTUP.h"
 #include "app/forms.h"
+#include "app/programicon.h"
 #include "app/programvalues.h"
 #include "app/soundpage.h"
 #include "app/statefiles.h"
 #include "appearance/Frmhotkeys.h"
+#include "panels/random/Frmsoundindent.h"
+#include "media/Formfolderselect.h"
+#include "appearance/FRMOPTIONS.h"
 #include "appearance/frmDemo.h"
 #include "effects/frmeffects.h"
 #include "media/folderselect.h"
@@ -45,6 +51,7 @@ frmmain::frmmain(Program& program) : Form(program) {
     resize(twipsToPixels(kWidthTwips), twipsToPixels(kHeightTwips));
     setForwardKeyDowns(true);
     buildControls();
+    centreOnScreen(*this);
 }
 
 frmmain::~frmmain() = default;
@@ -56,41 +63,50 @@ void frmmain::buildControls() {
     Picture1.installEventFilter(this);
     Picture1.setMouseTracking(true);
     setMouseTracking(true);
+    // The window packs many captions into little room, as its design does.
+    QFont small = Picture1.font();
+    small.setPointSizeF(8);
+    Picture1.setFont(small);
 
-    // Title and the hide and exit buttons.
-    place(Label6, Picture1, 240, 120, 6000, 480);
+    struct Button {
+        chameleonButton& button;
+        const char* caption;
+        const char* tip;
+    };
+    const auto setUp = [](const Button& b) {
+        b.button.setCaption(QString::fromLatin1(b.caption));
+        if (*b.tip) b.button.setToolTip(QString::fromLatin1(b.tip));
+    };
+
+    // Title, the hand-over to the remote, hide and exit.
+    place(Label6, Picture1, 240, 150, 6000, 480);
     Label6.setCaption(QStringLiteral("Sonmira Ovalis 6"));
     Label6.setBackStyle(0);
     QFont titleFont = Label6.font();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.6);
     titleFont.setBold(true);
     Label6.setFont(titleFont);
-    place(chameleonButton8, Picture1, 9840, 120, 375, 315);
-    chameleonButton8.setCaption(QStringLiteral("\u25BC"));
-    chameleonButton8.setToolTip(QStringLiteral("Hide"));
-    place(xpbs25, Picture1, 10260, 120, 375, 315);
-    xpbs25.setCaption(QStringLiteral("X"));
-    xpbs25.setToolTip(QStringLiteral("Exit"));
+    place(chameleonButton23, Picture1, 7560, 180, 2220, 330);
+    place(chameleonButton8, Picture1, 9870, 180, 330, 330);
+    place(xpbs25, Picture1, 10290, 180, 330, 330);
+    for (const Button& b : {Button{chameleonButton23, "Switch To Controller", ""},
+                            Button{chameleonButton8, "", "Hide"}, Button{xpbs25, "X", "Exit"}})
+        setUp(b);
+    chameleonButton8.setCaption(QStringLiteral("\u25BC")); // the original's Webdings "6": a downward triangle
 
     // Page switches.
-    struct Nav {
-        chameleonButton& button;
-        const char* caption;
-    };
-    const Nav nav[] = {{xpbs6, "Background 1"},     {chameleonButton19, "Background 2"},
-                       {xpbs200, "Custom Background"}, {xpbs37, "Random Sounds"},
-                       {chameleonButton11, "Custom Random"}, {xpbs22, "Brainwaves"},
-                       {chameleonButton23, "Switch To Controller"}};
+    const Button nav[] = {{xpbs6, "Background 1", ""},       {chameleonButton19, "Background 2", ""},
+                          {xpbs200, "Custom Background", ""}, {xpbs37, "Random Sounds", ""},
+                          {chameleonButton11, "Custom Random", ""}, {xpbs22, "Brainwaves", ""}};
     int left = 240;
-    for (const Nav& n : nav) {
-        place(n.button, Picture1, left, 720, 1395, 375);
-        n.button.setCaption(QString::fromLatin1(n.caption));
-        left += 1475;
+    for (const Button& b : nav) {
+        place(b.button, Picture1, left, 720, 1650, 375);
+        setUp(b);
+        left += 1728;
     }
 
-    // Status displays, each under its caption.
-    place(Picture8, Picture1, 240, 1260, 6600, 3120);
-    Picture8.setAutoFillBackground(true);
+    // Status displays, each beside the captions of its two lines.
+    place(Picture8, Picture1, 240, 1260, 6600, 3960);
     struct Display {
         LCD& lcd;
         const char* line3;
@@ -98,30 +114,37 @@ void frmmain::buildControls() {
         int left, top;
     };
     const Display displays[] = {
-        {LCD1, "Scenario", "Status", 120, 120},   {LCD2, "Time", "Alarm", 3360, 120},
-        {LCD3, "Scheduler", "Interval", 120, 1080}, {LCD4, "Random C", "Random R", 3360, 1080},
-        {LCD6, "Equalizer", "Reverb", 120, 2040},  {LCD7, "Last played", "Bank", 3360, 2040},
+        {LCD1, "Scenario", "Status", 120, 120},      {LCD2, "Time", "Alarm", 3360, 120},
+        {LCD3, "Scheduler", "Interval", 120, 1080},  {LCD4, "Random C", "Random R", 3360, 1080},
+        {LCD6, "Equalizer", "Reverb", 120, 2040},    {LCD7, "Last Played", "Bank", 3360, 2040},
+        {LCD8, "Slideshow", "Panoramic", 120, 3000},
     };
     for (const Display& d : displays) {
-        place(d.lcd, Picture8, d.left + 1080, d.top, 2040, 840);
+        place(d.lcd, Picture8, d.left + 1020, d.top, 2100, 840);
         d.lcd.setLcdrow(4);
         d.lcd.setLcdcol(21);
         d.lcd.setShownRows(3, 4);
-        auto* caption3 = new Label(QString::fromLatin1(d.line3), &Picture8);
-        placeTwips(caption3, d.left, d.top + 60, 1020, 300);
-        auto* caption4 = new Label(QString::fromLatin1(d.line4), &Picture8);
-        placeTwips(caption4, d.left, d.top + 460, 1020, 300);
-        for (Label* c : {caption3, caption4}) {
-            c->setBackStyle(0);
-            c->setObjectName(QStringLiteral("lcdCaption"));
+        d.lcd.setBorderstyle(1);
+        for (const auto& [text, offset] : {std::pair{d.line3, 90}, std::pair{d.line4, 480}}) {
+            auto* caption = new Label(QString::fromLatin1(text), &Picture8);
+            placeTwips(caption, d.left, d.top + offset, 1000, 270);
+            caption->setBackStyle(0);
+            m_lcdCaptions.push_back(caption);
         }
     }
-    place(LCD8, Picture1, 240, 4440, 3120, 840);
-    LCD8.setLcdrow(4);
-    LCD8.setLcdcol(21);
-    LCD8.setShownRows(3, 4);
+    // The visual-mode commands stand beside the visual-mode display.
+    const Button visual[] = {{xpbs15, "Slideshow ", "Start the slideshow in the foreground"},
+                             {chameleonButton16, "Background", "Start the slideshow in the background"},
+                             {xpbs23, "Panoramic", "Start panoramic mode"},
+                             {chameleonButton18, ">>", "Change Image"},
+                             {chameleonButton17, "Sel", " Select a slideshow"}};
+    for (int i = 0; i < 5; ++i) {
+        const int row = i / 3, col = i % 3;
+        place(visual[i].button, Picture8, 3360 + col * 1060, 3000 + row * 435, 1000, 375);
+        setUp(visual[i]);
+    }
 
-    // Volume sliders from top to bottom, each under nothing but its caption.
+    // Volume sliders from top to bottom, each beside its caption.
     struct SliderRow {
         ucSlider& slider;
         Label& caption;
@@ -130,12 +153,12 @@ void frmmain::buildControls() {
     const SliderRow sliders[] = {{ucSlider3, Label1, "Master"}, {ucSlider2, Label3, "Backgr"},
                                  {ucSlider1, Label2, "Rand"},   {ucSlider5, Label12, "Bwave"},
                                  {ucSlider4, Label5, "CD"},     {hscroll2, Label4, "MP3"}};
-    int top = 1320;
+    int top = 1290;
     for (const SliderRow& row : sliders) {
-        place(row.caption, Picture1, 7080, top, 900, 255);
+        place(row.caption, Picture1, 7080, top, 1200, 270);
         row.caption.setCaption(QString::fromLatin1(row.text));
         row.caption.setBackStyle(0);
-        place(row.slider, Picture1, 8040, top, 1575, 255);
+        place(row.slider, Picture1, 8955, top, 1575, 255);
         top += 300;
     }
     ucSlider3.setMin(1);
@@ -153,70 +176,86 @@ void frmmain::buildControls() {
     hscroll2.onChange = [this] { hscroll2_Change(); };
 
     // Scenario list and its commands.
-    place(combobox1, Picture1, 7080, 3240, 3450, 2040);
-    const Nav scenario[] = {{chameleonButton9, "Random"},  {chameleonButton4, "Load"},
-                            {chameleonButton2, "Previous"}, {chameleonButton3, "Save As"},
-                            {chameleonButton15, "Save"},   {chameleonButton10, "Delete"}};
+    place(combobox1, Picture1, 7080, 3180, 3450, 2040);
+    const Button scenario[] = {{chameleonButton9, "Random", "Load a random scenario"},
+                               {chameleonButton4, "Load", "Load the selected scenario"},
+                               {chameleonButton2, "Previous", "Load the previous session"},
+                               {chameleonButton3, "Save As", "Save the soundscape as a new scenario"},
+                               {chameleonButton15, "Save", "Save the current scenario"},
+                               {chameleonButton10, "Delete", "Delete the selected scenario"}};
     for (int i = 0; i < 6; ++i) {
-        place(scenario[i].button, Picture1, 7080 + (i % 3) * 1170, 5340 + (i / 3) * 420, 1110, 375);
-        scenario[i].button.setCaption(QString::fromLatin1(scenario[i].caption));
+        place(scenario[i].button, Picture1, 7080 + (i % 3) * 1170, 5280 + (i / 3) * 420, 1110, 375);
+        setUp(scenario[i]);
     }
     chameleonButton9.onClick = [this] { chameleonButton9_Click(); };
     chameleonButton4.onClick = [this] { chameleonButton4_Click(); };
     combobox1.onDblClick = [this] { doload(combobox1.Text()); };
 
-    // Presets: two rows of seven buttons with the preset display beside.
-    place(Frame1, Picture1, 3480, 4440, 7050, 1380);
-    place(Frame2, Frame1, 0, 0, 7050, 900);
+    // Scenario information: the notes.
+    place(Picture13, Picture1, 7080, 6120, 3450, 900);
+    place(Label8, Picture13, 0, 0, 3450, 270);
+    Label8.setCaption(QStringLiteral("Scenario Information"));
+    Label8.setBackStyle(0);
+    place(Text7, Picture13, 0, 300, 3450, 600);
+
+    // Presets: two rows of seven buttons, the preset display and the list
+    // commands.
+    place(Frame1, Picture1, 240, 5340, 6600, 1680);
+    place(Frame2, Frame1, 0, 0, 6600, 900);
     for (int i = 0; i < 14; ++i) {
-        place(cmdpreset[std::size_t(i)], Frame2, 60 + (i % 7) * 1000, 60 + (i / 7) * 420, 940, 375);
-        cmdpreset[std::size_t(i)].setCaption(QString::number(i + 1));
-        cmdpreset[std::size_t(i)].onClick = [this, i] { cmdpreset_Click(i); };
-        place(Label300[std::size_t(i)], Picture1, 0, 0, 0, 0);
-        Label300[std::size_t(i)].hide();
-        Label300[std::size_t(i)].setText(QStringLiteral("Currently Unassigned"));
-        Label300[std::size_t(i)].onChange = [this, i] { Label300_Change(i); };
+        chameleonButton& button = cmdpreset[std::size_t(i)];
+        place(button, Frame2, 60 + (i % 7) * 930, 60 + (i / 7) * 420, 870, 375);
+        button.setCaption(QString::number(i + 1));
+        button.onClick = [this, i] { cmdpreset_Click(i); };
+        button.onMouseMove = [this, i](const MouseArgs&) { cmdpreset_MouseMove(i); };
+        button.onMouseOut = [this] { cmdpreset_MouseOut(); };
+        CarrierLabel& caption = Label300[std::size_t(i)];
+        caption.setParent(&Frame2);
+        caption.hide();
+        caption.setText(QStringLiteral("Currently Unassigned"));
+        caption.onChange = [this, i] { Label300_Change(i); };
     }
-    place(Picture7, Frame1, 0, 960, 5850, 420);
-    place(LCD5, Picture7, 0, 0, 5850, 420);
+    place(Picture7, Frame1, 60, 960, 6480, 300);
+    place(LCD5, Picture7, 0, 0, 6480, 300);
     LCD5.setLcdrow(3);
     LCD5.setLcdcol(32);
     LCD5.setShownRows(3, 3);
-    place(xpbs24, Frame1, 5940, 960, 1110, 375);
-    xpbs24.setCaption(QStringLiteral("Assign"));
-    xpbs24.setToolTip(QStringLiteral("Assign a saved scenario to a preset button"));
-
-    // Scenario information: notes.
-    place(Picture13, Picture1, 240, 5400, 6600, 1560);
-    place(Label8, Picture13, 60, 0, 3000, 300);
-    Label8.setCaption(QStringLiteral("Scenario Information"));
-    Label8.setBackStyle(0);
-    place(Text7, Picture13, 60, 300, 6480, 1200);
-
-    // The command row.
-    const Nav commands[] = {
-        {chameleonButton20, "Master Stop"}, {xpbs15, "Slideshow "}, {chameleonButton16, "Background"},
-        {xpbs23, "Panoramic"},              {chameleonButton18, ">>"}, {chameleonButton17, "Sel"},
-        {xpbs2, "CD"},                      {xpbs8, "MP3"},         {picturebutton3, "Rec"},
-        {chameleonButton22, "Info"},        {xpbs28, "Alarm On"},   {chameleonButton5, "..."},
-        {chameleonbutton1, "Options"},      {chameleonButton12, "Identify"}, {chameleonButton6, "Colors"},
-        {xpbs10, "Schedule"},               {xpbs13, "FX"},
-    };
-    left = 240;
-    top = 7080;
-    for (const Nav& n : commands) {
-        if (left + 1110 > 10650) {
-            left = 240;
-            top += 420;
-        }
-        place(n.button, Picture1, left, top, 1110, 375);
-        n.button.setCaption(QString::fromLatin1(n.caption));
-        left += 1170;
+    const Button presetList[] = {{xpbs24, "Assign", "Assign a saved scenario to a preset button"},
+                                 {chameleonButton14, "Save As", "Save the current preset configuration"},
+                                 {chameleonButton24, "Load", "Load a preset configuration"},
+                                 {chameleonButton7, "Clear", "Clear current presets"}};
+    for (int i = 0; i < 4; ++i) {
+        place(presetList[i].button, Frame1, 60 + i * 1620, 1290, 1560, 345);
+        setUp(presetList[i]);
     }
-    place(xpbs27, Picture1, xpbs28.x() * kTwipsPerPixel, xpbs28.y() * kTwipsPerPixel, 1110, 375);
-    xpbs27.setCaption(QStringLiteral("Alarm Off"));
+    chameleonButton13.setParent(&Frame1);
+    chameleonButton13.hide();
+
+    // The command rows.
+    const Button commands[] = {
+        {chameleonButton20, "Master Stop", "Stop all sounds "},
+        {xpbs2, "CD", "Open the CD player"},
+        {xpbs8, "MP3", "Open the MP3 player"},
+        {picturebutton3, "Rec", "Create an audio recording of this soundscape"},
+        {chameleonButton22, "Info", "Toggle scenario information"},
+        {xpbs28, "Alarm On", "Enable the alarm"},
+        {chameleonButton5, "...", "Change alarm settings"},
+        {chameleonbutton1, "Options", "Change program options"},
+        {chameleonButton12, "Identify", "Identify which sounds are currently playing"},
+        {chameleonButton6, "Colors", "Change color scheme options"},
+        {xpbs10, "Schedule", "Set scenarios to autochange according to time"},
+        {xpbs13, "FX", "Open the effects panel"},
+    };
+    for (int i = 0; i < 12; ++i) {
+        place(commands[i].button, Picture1, 240 + (i % 6) * 1725, 7200 + (i / 6) * 435, 1665, 375);
+        setUp(commands[i]);
+    }
+    place(xpbs27, Picture1, 240 + 5 * 1725, 7200, 1665, 375);
+    setUp({xpbs27, "Alarm Off", "Disable the alarm"});
     xpbs27.hide();
     chameleonButton22.setCheckBoxBehaviour(true);
+    chameleonButton21.setParent(&Picture1);
+    chameleonButton21.hide();
 
     xpbs6.onClick = [this] { xpbs6_Click(); };
     chameleonButton19.onClick = [this] { chameleonButton19_Click(); };
@@ -229,6 +268,20 @@ void frmmain::buildControls() {
     xpbs27.onClick = [this] { xpbs27_Click(); };
     xpbs28.onClick = [this] { xpbs28_Click(); };
     xpbs25.onClick = [this] { xpbs25_Click(); };
+    // The tool windows, shown modeless.
+    const auto opens = [this](chameleonButton& button, Form& (*window)(Forms&)) {
+        button.onClick = [this, window] {
+            Forms f(program());
+            window(f).Show();
+        };
+    };
+    opens(chameleonbutton1, [](Forms& f) -> Form& { return f.FRMOPTIONS(); });
+    opens(chameleonButton12, [](Forms& f) -> Form& { return f.Frmsoundindent(); });
+    opens(chameleonButton17, [](Forms& f) -> Form& { return f.Formfolderselect(); });
+    opens(chameleonButton5, [](Forms& f) -> Form& { return f.Alarm(); });
+    opens(chameleonButton6, [](Forms& f) -> Form& { return f.frmDemo(); });
+    opens(xpbs10, [](Forms& f) -> Form& { return f.Timers(); });
+    opens(xpbs13, [](Forms& f) -> Form& { return f.frmeffects(); });
 
     // Hidden carriers and routines.
     for (QWidget* hidden : std::initializer_list<QWidget*>{&Label23, &Label24, &Text4, &Text5, &Text1, &Text3,
@@ -264,6 +317,17 @@ void frmmain::buildControls() {
     Timercustomlcdupdate.onTimer = [this] { Timercustomlcdupdate_Timer(); };
 
     // The tray menu.
+    viz = mnutray.addMenu(QStringLiteral("Visual "));
+    connect(viz->addAction(QStringLiteral("Slideshow")), &QAction::triggered, this, [this] { XpBs15_Click(); });
+    connect(viz->addAction(QStringLiteral("Panoramic")), &QAction::triggered, this, [this] { XpBs23_Click(); });
+    mnutray.addSeparator();
+    scen = mnutray.addMenu(QStringLiteral("Scenario"));
+    scen->addSeparator();
+    connect(mnutray.addAction(QStringLiteral("Load Random Scenario")), &QAction::triggered, this,
+            [this] { chameleonButton9_Click(); });
+    connect(mnutray.addAction(QStringLiteral("Load Scenario From Disk")), &QAction::triggered, this,
+            [this] { chameleonButton4_Click(); });
+    mnutray.addSeparator();
     mute = mnutray.addAction(QStringLiteral("Mute"));
     mute->setCheckable(true);
     connect(mute, &QAction::triggered, this, [this] {
@@ -271,6 +335,29 @@ void frmmain::buildControls() {
         mute->setChecked(!mute->isChecked());
         mute_Click();
     });
+    mnutray.addSeparator();
+    connect(mnutray.addAction(QStringLiteral("Show Remote")), &QAction::triggered, this,
+            [this] { chameleonButton23_Click(); });
+    connect(mnutray.addAction(QStringLiteral("Show Main")), &QAction::triggered, this, [this] {
+        forms(program()).frmremote2().Hide();
+        Show();
+    });
+    mnutray.addSeparator();
+    connect(mnutray.addAction(QStringLiteral("Quit App")), &QAction::triggered, this, [this] { xpbs25_Click(); });
+}
+
+void frmmain::AddTrayIcon() {
+    if (m_tray || !QSystemTrayIcon::isSystemTrayAvailable()) return;
+    m_tray = new QSystemTrayIcon(programIcon(), this);
+    m_tray->setContextMenu(&mnutray);
+    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) Show();
+    });
+    m_tray->show();
+}
+
+void frmmain::SetTrayTip(const QString& tip) {
+    if (m_tray) m_tray->setToolTip(tip);
 }
 
 // ---- Start-up ------------------------------------------------------------
@@ -392,6 +479,10 @@ void frmmain::Form_Load() {
     resumeNext([&] { HScroll2_Scroll(); });
 
     // 26, 27.
+    resumeNext([&] {
+        AddTrayIcon();
+        SetTrayTip(QStringLiteral("Sonmira Ovalis"));
+    });
     LCD5.write(QStringLiteral("No preset selected"), 3);
 
     // 28, 29.
@@ -606,8 +697,10 @@ void frmmain::ucSlider2_Change() {
 }
 
 void frmmain::ucSlider3_Change() {
-    // Leaving the mute's zero gives the user's floor of 1 back.
-    if (ucSlider3.value() >= 1 && ucSlider3.min() < 1) setMasterFloor(1);
+    // Leaving the mute's zero gives the user's floor of 1 back, once every
+    // copy holds the new value (raising it earlier would clamp a copy still
+    // at 0 and send that 1 back).
+    const bool leavingMute = ucSlider3.value() >= 1 && ucSlider3.min() < 1;
     Forms f(program());
     const auto v = [this] { return ucSlider3.value(); };
     f.frmback().ucSlider20.setValue(v());
@@ -626,6 +719,7 @@ void frmmain::ucSlider3_Change() {
     f.frmrandommain3().maxvol_Change();
     f.frmrandommain4().ucSlider20.setValue(v());
     f.frmrandommain4().maxvol_Change();
+    if (leavingMute) setMasterFloor(1);
 }
 
 void frmmain::ucSlider4_Change() {
@@ -715,13 +809,27 @@ void frmmain::cmdpreset_Click(int Index) {
     (void)Index;
 }
 
+void frmmain::cmdpreset_MouseMove(int Index) {
+    const QString caption = Label300[std::size_t(Index)].Caption();
+    LCD5.write(caption.isEmpty() ? QStringLiteral("Unassigned") : caption, 3);
+}
+
+void frmmain::cmdpreset_MouseOut() {
+    LCD5.write(QStringLiteral("No preset selected"), 3);
+}
+
 void frmmain::fillscenariolist(const QString& folder) {
     File1 = QDir(resolvePath(folder)).entryList({QStringLiteral("*.snl")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
     combobox1.Clear();
     for (const QString& file : File1) combobox1.AddItem(file.left(file.size() - 4));
 }
 
-void frmmain::buildscenariomenu() {}
+void frmmain::buildscenariomenu() {
+    for (const QString& file : File1) {
+        const QString name = file.left(file.size() - 4);
+        connect(scen->addAction(name), &QAction::triggered, this, [this, name] { doload(name); });
+    }
+}
 
 // ---- Status displays -------------------------------------------------------
 
@@ -749,7 +857,72 @@ void frmmain::loadlcd6() {
     LCD6.write(QStringLiteral("Auto Changing...."), 3);
 }
 
-void frmmain::Command1_Click() {}
+namespace {
+
+void paintSurface(QWidget& surface, std::int64_t colour) {
+    setPaletteColor(&surface, QPalette::Window, colour);
+    surface.setAutoFillBackground(true);
+}
+
+void paintButton(chameleonButton& button, std::int64_t back, std::int64_t fore, std::int64_t over) {
+    button.setBackColor(back);
+    button.setForeColor(fore);
+    button.setBackOver(over);
+}
+
+} // namespace
+
+void frmmain::Command1_Click() {
+    const ProgramValues& v = values(program());
+    const auto role = [&v](int r) { return v.schemeColour(r); };
+    const std::int64_t backlight = LCD1.colorbacklight();
+    const std::int64_t lit = LCD1.colorlcdon();
+
+    paintSurface(Picture1, role(8));
+    paintSurface(Frame2, role(8));
+    paintSurface(Picture13, role(8));
+    paintSurface(Picture8, backlight);
+    paintSurface(Picture7, backlight);
+    paintSurface(Frame1, backlight);
+
+    for (ucSlider* slider : {&ucSlider1, &ucSlider2, &ucSlider3, &ucSlider4, &ucSlider5, &hscroll2}) {
+        slider->setHighlightcolor(role(14));
+        slider->setHighlightcolorend(role(15));
+        slider->setBackcolor(role(8));
+    }
+
+    for (chameleonButton* button :
+         {&xpbs6, &chameleonButton19, &xpbs37, &chameleonButton11, &xpbs200, &xpbs22, &chameleonButton4,
+          &chameleonButton3, &chameleonButton15, &chameleonButton2, &chameleonButton9, &chameleonButton10, &xpbs24,
+          &chameleonButton24, &chameleonButton14, &chameleonButton7, &chameleonButton20, &xpbs15,
+          &chameleonButton16, &xpbs23, &chameleonButton18, &xpbs2, &xpbs8, &xpbs28, &xpbs27, &picturebutton3,
+          &chameleonbutton1, &chameleonButton12, &chameleonButton17, &chameleonButton5, &chameleonButton6, &xpbs10,
+          &xpbs13, &xpbs25, &chameleonButton23, &chameleonButton8, &chameleonButton13})
+        paintButton(*button, role(5), role(6), role(7));
+    paintButton(chameleonButton22, role(5), role(6), role(5));
+    paintButton(chameleonButton21, role(5), role(6), role(5));
+
+    for (chameleonButton& button : cmdpreset) button.setBackColor(role(5));
+    for (std::size_t i = 0; i < cmdpreset.size(); ++i) {
+        if (Label300[i].Caption() != QLatin1String("Currently Unassigned")) {
+            cmdpreset[i].setBackColor(role(11));
+            cmdpreset[i].setBackOver(role(11));
+        } else {
+            cmdpreset[i].setBackOver(role(5));
+        }
+    }
+
+    for (Label* label : {&Label1, &Label2, &Label3, &Label4, &Label5, &Label12, &Label6, &Label8})
+        label->setForeColor(role(10));
+    for (Label* caption : m_lcdCaptions) caption->setForeColor(lit);
+
+    setPaletteColor(&Text7, QPalette::Base, role(12));
+    setPaletteColor(&Text7, QPalette::Text, role(13));
+    combobox1.setBackColor(role(12));
+    combobox1.setForeColor(role(13));
+    combobox1.setBarBackColor(role(5));
+    combobox1.setBarButtonColor(role(8));
+}
 
 void frmmain::Command3_Click() {
     Timers& t = forms(program()).Timers();
@@ -854,18 +1027,26 @@ void frmmain::XpBs8_Click() {}
 void frmmain::xpbs27_Click() {
     // Alarm off.
     Forms f(program());
-    values(program()).AlarmEnabled = QStringLiteral("False");
+    ProgramValues& v = values(program());
+    v.AlarmEnabled = QStringLiteral("False");
+    xpbs27.hide();
+    xpbs28.show();
+    ShowAlarmStatus(program());
+    Alarm& alarm = f.Alarm();
+    alarm.chameleonbutton1.setEnabled(false);
+    alarm.XpBs2_Click();
+    v.AlarmArmed = 0;
     LCD2.write(QStringLiteral("Disabled "), 4);
     f.frmremote2().Label5.setCaption(QStringLiteral("Alarm:Off"));
-    f.Alarm().chameleonbutton1.setEnabled(false);
-    ShowAlarmStatus(program());
 }
 
 void frmmain::xpbs28_Click() {
     // Alarm on.
+    xpbs27.show();
+    xpbs28.hide();
     values(program()).AlarmEnabled = QStringLiteral("True");
-    values(program()).AlarmArmed = 1;
     ShowAlarmStatus(program());
+    values(program()).AlarmArmed = 1;
 }
 
 void frmmain::xpbs25_Click() {

@@ -30,6 +30,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QPixmap>
+#include <QSystemTrayIcon>
 #include <QStringList>
 
 #include <array>
@@ -100,7 +101,7 @@ public:
     chameleonButton chameleonButton20, xpbs15, chameleonButton16, xpbs23, chameleonButton18;
     chameleonButton xpbs2, xpbs8, xpbs28, xpbs27, picturebutton3, chameleonButton22;
     chameleonButton chameleonbutton1, chameleonButton12, chameleonButton17, chameleonButton5;
-    chameleonButton chameleonButton6, xpbs10, xpbs13, xpbs25;
+    chameleonButton chameleonButton6, xpbs10, xpbs13, xpbs25, chameleonButton21;
 
     // Timers: clock, status line, first-run tips, preset flashing, and the
     // two one-shot refreshes of the auto-randomize status.
@@ -108,6 +109,8 @@ public:
 
     // The tray menu and its items.
     QMenu mnutray;
+    QMenu* viz = nullptr;  // "Visual "
+    QMenu* scen = nullptr; // "Scenario": the scenario names (MNUFILELIST)
     QAction* mute = nullptr;
 
     // The scenario file names of config/scenarios (the hidden file list).
@@ -164,6 +167,8 @@ public:
     void chameleonButton9_Click();
     void chameleonButton4_Click();
     void cmdpreset_Click(int Index);
+    void cmdpreset_MouseMove(int Index);
+    void cmdpreset_MouseOut();
     void fillscenariolist(const QString& folder);
     void buildscenariomenu();
 
@@ -195,6 +200,10 @@ public:
     void xpbs28_Click();
     void xpbs25_Click();
 
+    // The notification-area icon with the tray menu, and its tip.
+    void AddTrayIcon();
+    void SetTrayTip(const QString& tip);
+
     // Every page, in the order the broadcasts go through them.
     std::vector<SoundPage*> pages();
 
@@ -209,6 +218,9 @@ private:
     void moveByDrag(const MouseArgs& args);
     void setMasterFloor(int floor);
 
+    // The captions beside the status displays' lines.
+    std::vector<Label*> m_lcdCaptions;
+    QSystemTrayIcon* m_tray = nullptr;
     double m_x0 = 0;
     double m_y0 = 0;
     qint16 m_mutedMaster = 0;

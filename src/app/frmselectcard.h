@@ -1,14 +1,45 @@
 #pragma once
-// The output-driver window.
+// "Soundcard Configuration": the output driver the sound library opens at the
+// next start.
+#include "app/stopgap.h"
+#include "controls/chameleonbutton.h"
+#include "controls/timer.h"
 #include "platform/form.h"
 
+#include <vector>
+
 namespace ovalis {
+
+class SoundLibrary;
 
 class frmselectcard : public Form {
     Q_OBJECT
 
 public:
     explicit frmselectcard(Program& program);
+
+    stopgap::ComboBox Combo4;         // the drivers by name
+    chameleonButton xpbs1;            // "Apply"
+    chameleonButton chameleonbutton1; // "Cancel"
+    Timer Timer1;                     // 50 ms: fills the list once
+
+    void Form_Load() override;
+    void Timer1_Timer();
+    void xpbs1_Click();
+    void chameleonbutton1_Click();
+
+    // The driver number of each entry of Combo4, in list order.
+    const std::vector<int>& entryDrivers() const { return m_entryDrivers; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::vector<int> m_entryDrivers;
 };
+
+// A driver name from the sound library as text: at most 255 characters, up
+// to its first NUL; empty for a null pointer.
+QString CStringToString(const char* text);
 
 } // namespace ovalis

@@ -17,6 +17,9 @@ SoundPage::SoundPage(Program& program, Group group, const QString& title) : Form
     Picture1.setParent(this);
     Picture1.setGeometry(twipsRect(120, 80, 10770, 8175));
     Picture1.installEventFilter(this);
+    // Every pointer move counts, with or without a button held.
+    Picture1.setMouseTracking(true);
+    setMouseTracking(true);
 
     pageTitle.setParent(&Picture1);
     pageTitle.setCaption(title);

@@ -7,11 +7,7 @@
 
 namespace ovalis {
 
-namespace {
-
-// The fields of the file's record, as many as there are up to `count`; none
-// when the file cannot be read.
-QList<RecordField> readFields(const QString& path, int count) {
+QList<RecordField> readStateFields(const QString& path, int count) {
     QList<RecordField> fields;
     try {
         RecordReader reader = RecordReader::open(path);
@@ -22,30 +18,22 @@ QList<RecordField> readFields(const QString& path, int count) {
     return fields;
 }
 
-template <class T, class Convert>
-void take(const QList<RecordField>& fields, int number, std::optional<T>& into, Convert convert) {
-    if (number > fields.size()) return;
-    try {
-        into = convert(fields.at(number - 1));
-    } catch (const Error&) {
-        // A value that does not convert leaves its control as it is.
-    }
-}
+namespace {
 
 void takeText(const QList<RecordField>& f, int n, std::optional<QString>& into) {
-    take(f, n, into, [](const RecordField& field) { return field.toString(); });
+    takeField(f, n, into, [](const RecordField& field) { return field.toString(); });
 }
 void takeInt32(const QList<RecordField>& f, int n, std::optional<qint32>& into) {
-    take(f, n, into, [](const RecordField& field) { return field.toInt32(); });
+    takeField(f, n, into, [](const RecordField& field) { return field.toInt32(); });
 }
 void takeInt16(const QList<RecordField>& f, int n, std::optional<qint16>& into) {
-    take(f, n, into, [](const RecordField& field) { return field.toInt16(); });
+    takeField(f, n, into, [](const RecordField& field) { return field.toInt16(); });
 }
 void takeInt(const QList<RecordField>& f, int n, std::optional<int>& into) {
-    take(f, n, into, [](const RecordField& field) { return int(field.toInt32()); });
+    takeField(f, n, into, [](const RecordField& field) { return int(field.toInt32()); });
 }
 void takeBool(const QList<RecordField>& f, int n, std::optional<bool>& into) {
-    take(f, n, into, [](const RecordField& field) { return field.toBool(); });
+    takeField(f, n, into, [](const RecordField& field) { return field.toBool(); });
 }
 
 void putText(RecordWriter& w, const std::optional<QString>& value) {
@@ -58,7 +46,7 @@ template <class T> void putNumber(RecordWriter& w, const std::optional<T>& value
 } // namespace
 
 MainStateFile MainStateFile::read(const QString& path) {
-    const QList<RecordField> f = readFields(path, kFields);
+    const QList<RecordField> f = readStateFields(path, kFields);
     MainStateFile s;
     takeText(f, 1, s.AlarmEnabled);
     takeText(f, 2, s.LastScenarioName);
@@ -86,7 +74,7 @@ void MainStateFile::write(const QString& path) const {
 }
 
 Main2StateFile Main2StateFile::read(const QString& path) {
-    const QList<RecordField> f = readFields(path, kFields);
+    const QList<RecordField> f = readStateFields(path, kFields);
     Main2StateFile s;
     takeInt32(f, 1, s.ucSlider3);
     takeInt32(f, 2, s.ucSlider2);
@@ -134,7 +122,7 @@ void Main2StateFile::write(const QString& path) const {
 }
 
 StatesFile StatesFile::read(const QString& path) {
-    const QList<RecordField> f = readFields(path, kFields);
+    const QList<RecordField> f = readStateFields(path, kFields);
     StatesFile s;
     s.panoramicFieldRead = !f.isEmpty();
     if (!f.isEmpty() && !f.first().isEmpty()) takeInt(f, 1, s.PanoramicShowing);

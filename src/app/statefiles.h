@@ -7,12 +7,32 @@
 // hold (a short, empty or cut record) or cannot convert (a number that is not
 // one) stays unset, and the caller leaves its control as it is. An explicit
 // empty field is a value (the empty text, 0, false).
+#include "platform/errors.h"
+#include "platform/records.h"
+
+#include <QList>
 #include <QString>
 
 #include <array>
 #include <optional>
 
 namespace ovalis {
+
+// The fields of a state file's record, as many as it holds up to `count`;
+// none when the file cannot be read.
+QList<RecordField> readStateFields(const QString& path, int count);
+
+// Field `number` (from 1) converted into `into`; a field the list lacks or
+// that does not convert leaves `into` as it is.
+template <class T, class Convert>
+void takeField(const QList<RecordField>& fields, int number, std::optional<T>& into, Convert convert) {
+    if (number > fields.size()) return;
+    try {
+        into = convert(fields.at(number - 1));
+    } catch (const Error&) {
+        // A value that does not convert leaves its control as it is.
+    }
+}
 
 // main.tmp
 struct MainStateFile {

@@ -10,6 +10,14 @@
 
 namespace ovalis {
 
+// Places the window in the middle of the primary screen (windows whose
+// design gives no place of their own).
+void centreOnScreen(QWidget& window);
+
+// The look of the start-up dialogs, which are borderless: a pale face, a
+// gradient title strip (`strip`, pixels) and a thin frame.
+void paintDialogFace(QWidget& window, const QRect& strip);
+
 // Gives the window its caption and size (twips) and shows the title alone.
 void showTitleOnly(Form& form, const QString& title, int widthTwips, int heightTwips);
 

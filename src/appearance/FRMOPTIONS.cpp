@@ -1,5 +1,6 @@
 #include "appearance/FRMOPTIONS.h"
 
+#include "app/frmselectcard.h"
 #include "app/programvalues.h"
 #include "app/stubwindow.h"
 
@@ -19,8 +20,7 @@ FRMOPTIONS::FRMOPTIONS(Program& program) : Form(program) {
 }
 
 void FRMOPTIONS::Form_Load() {
-    const char* name = program().sound().GetDriverName(values(program()).SoundDriverIndex);
-    Label5.setCaption(name ? QString::fromUtf8(name) : QString());
+    Label5.setCaption(CStringToString(program().sound().GetDriverName(values(program()).SoundDriverIndex)));
 }
 
 } // namespace ovalis

@@ -9,10 +9,14 @@ Frmhotkeys::Frmhotkeys(Program& program) : Form(program) {
     showTitleOnly(*this, QStringLiteral("Hotkeys"), 6000, 4800);
 }
 
-void Frmhotkeys::Form_Load() {}
+void Frmhotkeys::Form_Load() {
+    // Every window that forwards its key-downs reaches the dispatcher.
+    program().setKeyDownHandler([this](int keyCode, int shift) { Form_KeyDown(keyCode, shift); });
+}
 
 void Frmhotkeys::Form_Unload(int& Cancel) {
     (void)Cancel;
+    program().setKeyDownHandler({});
     storePosition(QStringLiteral("Settings18"));
 }
 

@@ -2,6 +2,8 @@
 
 #include "app/forms.h"
 #include "app/frmmain.h"
+#include "app/programvalues.h"
+#include "app/statefiles.h"
 #include "app/stubwindow.h"
 #include "appearance/FRMOPTIONS.h"
 #include "appearance/Frmhotkeys.h"
@@ -19,6 +21,11 @@
 #include "panels/random/frmrandommain.h"
 #include "scheduler/Alarm.h"
 #include "scheduler/Timers.h"
+#include "platform/errors.h"
+#include "platform/paths.h"
+#include "platform/records.h"
+
+#include <optional>
 
 namespace ovalis {
 
@@ -28,17 +35,75 @@ frmDemo::frmDemo(Program& program) : Form(program) {
     Combo1.hide();
 }
 
+namespace {
+
+// colors.tmp: the window's own state between runs.
+struct ColorsStateFile {
+    std::optional<qint16> preset;
+    std::optional<qint32> backlight, lcdOn, lcdOff, blend;
+    std::optional<QString> role9, role11, schemeName;
+};
+
+ColorsStateFile readColorsState(const QString& path) {
+    const QList<RecordField> fields = readStateFields(path, 8);
+    ColorsStateFile s;
+    const auto int32 = [](const RecordField& f) { return f.toInt32(); };
+    const auto text = [](const RecordField& f) { return f.toString(); };
+    takeField(fields, 1, s.preset, [](const RecordField& f) { return f.toInt16(); });
+    takeField(fields, 2, s.backlight, int32);
+    takeField(fields, 3, s.lcdOn, int32);
+    takeField(fields, 4, s.lcdOff, int32);
+    takeField(fields, 5, s.blend, int32);
+    takeField(fields, 6, s.role9, text);
+    takeField(fields, 7, s.role11, text);
+    takeField(fields, 8, s.schemeName, text);
+    return s;
+}
+
+} // namespace
+
 void frmDemo::Form_Load() {
     restorePosition(QStringLiteral("Settings15"));
+    const QString path = program().path(QStringLiteral("colors.tmp"));
+    if (!FileExists(path)) return;
+    const ColorsStateFile state = readColorsState(path);
+    ProgramValues& v = values(program());
+    if (state.role11) v.SchemeColours[11] = *state.role11;
+    if (state.schemeName) Combo1.setText(*state.schemeName);
+    if (state.preset && *state.preset >= 0 && *state.preset <= 10) lcdPreset = *state.preset;
+    if (state.backlight) lcdBacklight = *state.backlight;
+    if (state.lcdOn) lcdOn = *state.lcdOn;
+    if (state.lcdOff) lcdOff = *state.lcdOff;
+    if (state.blend) lcdBlend = *state.blend;
+    if (state.role9) v.SchemeColours[9] = *state.role9;
+    chameleonButton4_Click();
 }
 
 void frmDemo::Form_Unload(int& Cancel) {
     (void)Cancel;
     storePosition(QStringLiteral("Settings15"));
+    const ProgramValues& v = values(program());
+    RecordWriter w;
+    w.number(lcdPreset).number(qint64(lcdBacklight)).number(qint64(lcdOn)).number(qint64(lcdOff));
+    w.number(qint64(lcdBlend));
+    w.text(v.SchemeColours[9]).text(v.SchemeColours[11]).text(Combo1.Text()).endRecord();
+    resumeNext([&] { w.save(program().path(QStringLiteral("colors.tmp"))); });
 }
 
 void frmDemo::chameleonButton4_Click() {
     Forms f(program());
+    frmmain& main = f.frmmain();
+    for (LCD* lcd : {&main.LCD1, &main.LCD2, &main.LCD3, &main.LCD4, &main.LCD5, &main.LCD6, &main.LCD7,
+                     &main.LCD8}) {
+        if (lcdPreset == kCustomPreset) {
+            lcd->setColorbacklight(lcdBacklight);
+            lcd->setColorlcdon(lcdOn);
+            lcd->setColorlcdoff(lcdOff);
+            lcd->setColorblend(lcdBlend);
+        } else {
+            lcd->setColorpresetpalette(lcdPreset);
+        }
+    }
     f.frmmain().Command1_Click();
     f.frmcd().docolors();
     f.frmmainmp3().docolors();

@@ -4,6 +4,8 @@
 #include "app/stopgap.h"
 #include "platform/form.h"
 
+#include <cstdint>
+
 namespace ovalis {
 
 class frmDemo : public Form {
@@ -13,6 +15,12 @@ public:
     explicit frmDemo(Program& program);
 
     stopgap::ComboBox Combo1; // the scheme names
+
+    // The LCD preset (0 to 9 a built-in palette, 10 "CUSTOM") and the four
+    // custom LCD colours: backlight, lit, unlit, blend (roles 1, 2, 4, 3).
+    static constexpr int kCustomPreset = 10;
+    int lcdPreset = 0;
+    std::int64_t lcdBacklight = 0, lcdOn = 0, lcdOff = 0, lcdBlend = 0;
 
     void Form_Load() override;
     void Form_Unload(int& Cancel) override;

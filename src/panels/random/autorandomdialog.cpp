@@ -1,0 +1,46 @@
+#include "panels/random/autorandomdialog.h"
+
+#include "app/stubwindow.h"
+
+namespace ovalis {
+
+const QStringList& autoRandomPeriods() {
+    static const QStringList periods = {QStringLiteral("1"),  QStringLiteral("2"),  QStringLiteral("5"),
+                                        QStringLiteral("10"), QStringLiteral("15"), QStringLiteral("20"),
+                                        QStringLiteral("30"), QStringLiteral("45"), QStringLiteral("60")};
+    return periods;
+}
+
+bool periodInterval(const QString& text, int& interval) {
+    bool ok = false;
+    const double minutes = text.trimmed().toDouble(&ok);
+    if (!ok || minutes < 0 || minutes * 1000 > 65535) return false;
+    interval = int(minutes * 1000);
+    return true;
+}
+
+AutoRandomDialog::AutoRandomDialog(Program& program, QString positionSection)
+    : Form(program), m_positionSection(std::move(positionSection)) {
+    showTitleOnly(*this, QStringLiteral("Auto Randomize"), 4200, 2400);
+    ucSlider1.setParent(this);
+    ucSlider1.hide();
+    Combo1.setParent(this);
+    Combo1.hide();
+    for (const QString& item : autoRandomPeriods()) Combo1.AddItem(item);
+    Combo1.setText(autoRandomPeriods().first());
+    chameleonButton6.setParent(this);
+    chameleonButton6.setCaption(QStringLiteral("Close"));
+    chameleonButton6.onClick = [this] { chameleonButton6_Click(); };
+    chameleonButton6.setGeometry(twipsRect(1560, 1800, 1080, 375));
+}
+
+void AutoRandomDialog::Form_Load() {
+    restorePosition(m_positionSection);
+}
+
+void AutoRandomDialog::Form_Unload(int& Cancel) {
+    (void)Cancel;
+    storePosition(m_positionSection);
+}
+
+} // namespace ovalis

@@ -1,0 +1,155 @@
+// The start of the program: the system check on a first start, the flag that
+// skips it afterwards, the splash handing over to the main window, and the
+// output-driver window.
+#include "app/STARTUP.h"
+#include "app/forms.h"
+#include "app/frmLauncher.h"
+#include "app/frmmain.h"
+#include "app/frmselectcard.h"
+#include "app/programinfo.h"
+#include "app/programvalues.h"
+#include "appearance/FRMOPTIONS.h"
+#include "platform/testing/testprogram.h"
+
+#include <gtest/gtest.h>
+
+using namespace ovalis;
+
+namespace {
+
+struct Launch : ::testing::Test {
+    test::TestProgram t{mainProgramTitle(), mainProgramExeName()};
+    Forms f{t.program()};
+    QString flag() {
+        return t.settings().GetSetting("ovalis6", "Options", "Show Tips at Start2", "absent");
+    }
+};
+
+TEST_F(Launch, FirstStartChecksThenLaunchRecordsTheFlagAndHandsOver) {
+    frmLauncher& check = f.frmLauncher();
+    EXPECT_TRUE(check.isVisible());
+    EXPECT_EQ(check.lblReq.Caption(), "DirectX Version Required: 7");
+    EXPECT_TRUE(check.Command2.isEnabled());
+    EXPECT_FALSE(check.Command3.isEnabled());
+
+    check.Command2_Click();
+    EXPECT_EQ(flag(), "1");
+    EXPECT_FALSE(f.isLoaded("frmLauncher"));
+    ASSERT_TRUE(f.isLoaded("STARTUP"));
+    EXPECT_TRUE(f.STARTUP().isVisible());
+
+    f.STARTUP().Timer1_Timer();
+    EXPECT_TRUE(f.frmmain().isVisible());
+    EXPECT_FALSE(f.STARTUP().isVisible()); // hidden by the start-up, still loaded
+    EXPECT_FALSE(f.STARTUP().Timer1.Enabled());
+}
+
+TEST_F(Launch, TheFlagSkipsTheCheckUnseen) {
+    struct Case {
+        const char* stored;
+        bool skips;
+    };
+    for (const Case c : {Case{"1", true}, Case{"0", false}, Case{"yes", false}, Case{nullptr, false}}) {
+        SCOPED_TRACE(c.stored ? c.stored : "absent");
+        test::TestProgram p(mainProgramTitle(), mainProgramExeName());
+        if (c.stored) p.settings().SaveSetting("ovalis6", "Options", "Show Tips at Start2", c.stored);
+        Forms pf(p.program());
+        frmLauncher& check = pf.frmLauncher();
+        EXPECT_EQ(pf.isLoaded("frmLauncher"), !c.skips);
+        EXPECT_EQ(pf.isLoaded("STARTUP"), c.skips);
+        if (!c.skips) {
+            EXPECT_TRUE(check.isVisible());
+        }
+    }
+}
+
+TEST_F(Launch, CloseEndsWithoutTheFlag) {
+    bool ended = false;
+    t.program().registry().onLastUnloaded = [&] { ended = true; };
+    f.frmLauncher().chameleonbutton1_Click();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(flag(), "absent");
+}
+
+TEST_F(Launch, DirectXVersionDecidesTheButtons) {
+    struct Case {
+        qint32 version, revision;
+        const char* shown;
+        bool passes;
+    };
+    const Case cases[] = {{0x00040007, 700, "DirectX Version Installed: 7.0", true},
+                          {0x00040006, 600, "DirectX Version Installed: 6.0", false},
+                          {0x00040009, 904, "DirectX Version Installed: 9.4", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        test::TestProgram p(mainProgramTitle(), mainProgramExeName());
+        p.program().directX().version = c.version;
+        p.program().directX().revision = c.revision;
+        frmLauncher& check = forms(p.program()).frmLauncher();
+        EXPECT_EQ(check.lblGot.Caption(), c.shown);
+        EXPECT_EQ(check.Command2.isEnabled(), c.passes);
+        EXPECT_EQ(check.Command3.isEnabled(), !c.passes);
+        EXPECT_EQ(check.lblwarning.isVisibleTo(&check), !c.passes);
+        EXPECT_EQ(check.Label1.isVisibleTo(&check), c.passes);
+    }
+}
+
+TEST_F(Launch, GetDirectXOpensTheConfiguredPage) {
+    t.program().directX().version = 0x00040005;
+    frmLauncher& check = f.frmLauncher();
+    t.dialogs().answerMsgBox(vbOK);
+    check.Command3_Click(); // no address set: said, nothing opened
+    EXPECT_TRUE(t.shell().opened.isEmpty());
+    EXPECT_EQ(t.dialogs().calls().size(), 1u);
+
+    t.settings().SaveSetting("ovalis6", "Options", "DirectX Page", "https://example.org/updatedfiles.htm");
+    check.Command3_Click();
+    EXPECT_EQ(t.shell().opened, QStringList{"https://example.org/updatedfiles.htm"});
+    EXPECT_TRUE(check.isVisible());
+}
+
+TEST_F(Launch, DriverWindowListsTheDriversAndApplyStoresTheNumber) {
+    frmselectcard& card = f.frmselectcard();
+    EXPECT_TRUE(card.Timer1.Enabled());
+    card.Timer1_Timer();
+    SoundLibrary& sound = t.sound();
+    const int drivers = sound.GetNumDrivers();
+    ASSERT_GE(drivers, 1);
+    ASSERT_EQ(card.Combo4.ListCount(), drivers); // none is called "Primary Sound Driver"
+    // The last driver is the silent one, always there.
+    EXPECT_EQ(card.Combo4.itemText(drivers - 1), CStringToString(sound.GetDriverName(drivers - 1)));
+    EXPECT_FALSE(card.Timer1.Enabled());
+
+    card.chameleonbutton1_Click(); // Cancel: hidden, list kept
+    EXPECT_TRUE(f.isLoaded("frmselectcard"));
+    EXPECT_EQ(card.Combo4.ListCount(), drivers);
+
+    card.Combo4.setCurrentIndex(drivers - 1);
+    t.dialogs().answerMsgBox(vbOK);
+    card.xpbs1_Click();
+    EXPECT_EQ(values(t.program()).SoundDriverIndex, drivers - 1);
+    ASSERT_EQ(t.dialogs().calls().size(), 1u);
+    EXPECT_EQ(t.dialogs().calls()[0].prompt,
+              "You will need to restart the program for the new settings to take effect.");
+    EXPECT_EQ(t.dialogs().calls()[0].title, "Sonmiraovalis6.0");
+    EXPECT_EQ(t.dialogs().calls()[0].style, vbInformation);
+    EXPECT_EQ(f.FRMOPTIONS().Label5.Caption(), CStringToString(sound.GetDriverName(drivers - 1)));
+    EXPECT_FALSE(f.isLoaded("frmselectcard"));
+}
+
+TEST_F(Launch, ApplyWithNothingChosenStoresMinusOne) {
+    frmselectcard& card = f.frmselectcard();
+    card.Timer1_Timer();
+    t.dialogs().answerMsgBox(vbOK);
+    card.xpbs1_Click();
+    EXPECT_EQ(values(t.program()).SoundDriverIndex, -1);
+}
+
+TEST(CStringToStringTest, CutsAtNulAnd255) {
+    EXPECT_EQ(CStringToString(nullptr), "");
+    EXPECT_EQ(CStringToString("abc\0def"), "abc");
+    const std::string longName(300, 'x');
+    EXPECT_EQ(CStringToString(longName.c_str()).size(), 255);
+}
+
+} // namespace
