@@ -30,6 +30,9 @@ Form3::Form3(Program& program) : Form(program) {
     setCaption(QStringLiteral("Auto Randomize"));
     setWindowFlag(Qt::FramelessWindowHint, true);
     resize(twipsToPixels(4680), twipsToPixels(1980));
+    QFont small = font();
+    small.setPointSizeF(8);
+    setFont(small);
     // Keys that reach the dialog itself go on to the hotkeys; a key typed
     // into the period box stays there.
     setForwardKeyDowns(true);
@@ -41,12 +44,14 @@ Form3::Form3(Program& program) : Form(program) {
     placeTwips(&Label1, 240, 240, 3015, 495);
     Label1.setCaption(QStringLiteral("Randomize every                 minutes"));
     Label1.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label1.setWordWrap(false);
     Label2.setParent(&Picture1);
     placeTwips(&Label2, 240, 840, 3495, 255);
     Label2.setCaption(QStringLiteral("Frequency threshold"));
     for (ovalis::Label* l : {&Label1, &Label2}) l->setBackStyle(0);
     Combo1.setParent(&Picture1);
-    placeTwips(&Combo1, 1560, 200, 615, 315);
+    // A little right of the design's 1560: our font is wider than the original's.
+    placeTwips(&Combo1, 1800, 200, 615, 315);
     ucSlider1.setParent(&Picture1);
     placeTwips(&ucSlider1, 1920, 840, 2175, 270);
     ucSlider1.setMax(245);

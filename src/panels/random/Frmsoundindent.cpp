@@ -33,17 +33,24 @@ Frmsoundindent::Frmsoundindent(Program& program) : Form(program) {
     setCaption(QStringLiteral("Sounds Played"));
     setWindowFlag(Qt::FramelessWindowHint, true);
     resize(twipsToPixels(4095), twipsToPixels(5970));
+    QFont small = font();
+    small.setPointSizeF(8);
+    setFont(small);
 
     Picture1.setParent(this);
     placeTwips(&Picture1, 80, 80, 3930, 5415);
     Picture1.setBorderStyle(0);
+    // The two headings are wider than the design's, for our wider font.
     Label1.setParent(&Picture1);
-    placeTwips(&Label1, 170, 120, 1095, 255);
+    placeTwips(&Label1, 170, 120, 1250, 255);
     Label1.setCaption(QStringLiteral("Sound Playing"));
     Label2.setParent(&Picture1);
-    placeTwips(&Label2, 1440, 120, 615, 255);
+    placeTwips(&Label2, 1440, 120, 900, 255);
     Label2.setCaption(QStringLiteral("Location"));
-    for (ovalis::Label* l : {&Label1, &Label2}) l->setBackStyle(0);
+    for (ovalis::Label* l : {&Label1, &Label2}) {
+        l->setBackStyle(0);
+        l->setWordWrap(false);
+    }
     QFont tahoma(QStringLiteral("Tahoma"));
     tahoma.setPointSizeF(8.25);
     list1.setParent(&Picture1);

@@ -142,6 +142,10 @@ void frmrandommain::buildControls() {
     resize(twipsToPixels(11010), twipsToPixels(8295));
     setKeyPreview(true);
     pageTitle.hide();
+    // The design's small sans serif, so the slot names fit their column.
+    QFont small = font();
+    small.setPointSizeF(8);
+    setFont(small);
 
     const auto place = [](QWidget& w, QWidget* parent, double left, double top, double width, double height) {
         w.setParent(parent);
@@ -201,7 +205,7 @@ void frmrandommain::buildControls() {
     place(Shape2, &Picture3, 1680, 120, 3255, 855);
     place(Shape3, &Picture3, 4965, 120, 1485, 855);
 
-    heading(Label71, &Picture3, QStringLiteral("Load/Save"), 480, 200, 900);
+    heading(Label71, &Picture3, QStringLiteral("Load/Save"), 480, 200, 1000);
     place(chameleonButton34, &Picture3, 480, 465, 420, 270);
     chameleonButton34.setToolTip(QStringLiteral("Load a previously saved configuration for this form"));
     chameleonButton34.onClick = [this] { chameleonButton34_Click(); };
@@ -273,8 +277,11 @@ void frmrandommain::buildControls() {
             }
         };
     }
-    place(chameleonButton14, &Picture3, 9270, 240, 585, 495);
+    place(chameleonButton14, &Picture3, 9270, 240, 615, 495);
     chameleonButton14.setCaption(QStringLiteral("Custom"));
+    QFont narrow = font();
+    narrow.setStretch(QFont::SemiCondensed);
+    chameleonButton14.setFont(narrow);
     chameleonButton14.onClick = [this] { main().chameleonButton11_Click(); };
     place(chameleonButton20, &Picture3, 9900, 240, 735, 495);
     chameleonButton20.setCaption(QStringLiteral("Identify"));
@@ -311,13 +318,18 @@ void frmrandommain::buildControls() {
     Line2.setParent(&Picture2);
     Line2.setLine(5400, 120, 5400, 5140);
     Line2.setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Narrower letters, so that names like "Thunder rumble 1" fit their column.
+    QFont names = font();
+    names.setStretch(QFont::SemiCondensed);
     for (int k = 1; k <= kSlots; ++k) {
         const bool left = k <= 14;
         const int top = 120 + 360 * ((k - 1) % 14);
         ovalis::Label& label = slotLabel(k);
-        place(label, &Picture2, left ? 360 : 5640, top, left ? 1260 : 1500, 255);
+        place(label, &Picture2, left ? 360 : 5640, top, left ? 1320 : 1560, 255);
         label.setCaption(QString::fromLatin1(m_bank.captions[std::size_t(k - 1)]));
         label.setBackStyle(0);
+        label.setWordWrap(false);
+        label.setFont(names);
         label.setCursor(Qt::PointingHandCursor);
         label.onClick = [this, k] { Label_Click(k); };
         ovalis::ucSlider& volume = volumeSlider(k);
