@@ -4,6 +4,9 @@
 
 #include "app/programvalues.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+
 using namespace ovalis;
 using namespace ovalis::test;
 
@@ -184,4 +187,17 @@ TEST_F(Page, ColoursFollowTheSchemeAlikeOnEveryBank) {
         }
         EXPECT_EQ(page.chameleonButton31.BackColor(), n == 1 ? 11000 : 5000);
     }
+}
+
+TEST_F(Page, AKeyPressedOnAControlReachesTheHotkeys) {
+    std::vector<int> keys;
+    t.program().setKeyDownHandler([&keys](int keyCode, int) { keys.push_back(keyCode); });
+    frmrandommain& page = bank(2);
+    page.Show();
+    QApplication::setActiveWindow(&page);
+    page.frequencySlider(3).setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), &page.frequencySlider(3));
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+    QApplication::sendEvent(&page.frequencySlider(3), &press);
+    EXPECT_EQ(keys, std::vector<int>{0x74}); // vbKeyF5
 }
