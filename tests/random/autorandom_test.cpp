@@ -36,12 +36,14 @@ TEST_F(AutoRandomize, RandomizeRedrawsTheFrequenciesAboveTenUnderTheThreshold) {
         f().Form3().ucSlider1.setValue(c.threshold);
         page.chameleonButton6_Click();
         int k = 1;
-        for (int v : c.before) page.frequencySlider(k++).setValue(v);
+        for (int v : c.before)
+            page.frequencySlider(k++).setValue(v);
         t.random().script(c.draws);
         page.chameleonButton1_Click();
         EXPECT_EQ(t.random().scriptedLeft(), 0u); // one draw per slot above 10, none for the others
         k = 1;
-        for (int v : c.after) EXPECT_EQ(page.frequencySlider(k++).value(), v) << "slot " << k - 1;
+        for (int v : c.after)
+            EXPECT_EQ(page.frequencySlider(k++).value(), v) << "slot " << k - 1;
     }
 }
 
@@ -71,18 +73,21 @@ TEST_F(AutoRandomize, TheAutoSwitchOfAnyBankSwitchesAllFourAndTheStatusShowsIt) 
 TEST_F(AutoRandomize, SwitchesOffAlsoWhenTheActiveAndButtonColoursAreOne) {
     ProgramValues& v = values(t.program());
     v.SchemeColours[11] = v.SchemeColours[5];
-    for (int n = 1; n <= 4; ++n) bank(n).docolors();
+    for (int n = 1; n <= 4; ++n)
+        bank(n).docolors();
     clickAuto(1);
     EXPECT_TRUE(bank(4).timerautorandom.running());
     clickAuto(4);
-    for (int n = 1; n <= 4; ++n) EXPECT_FALSE(bank(n).timerautorandom.running());
+    for (int n = 1; n <= 4; ++n)
+        EXPECT_FALSE(bank(n).timerautorandom.running());
     EXPECT_EQ(autoStatus(), "Disabled");
 }
 
 TEST_F(AutoRandomize, ARepaintKeepsTheActiveColourAndTheNextClickTurnsItOff) {
     clickAuto(1);
     values(t.program()).SchemeColours[11] = QStringLiteral("255");
-    for (int n = 1; n <= 4; ++n) bank(n).docolors();
+    for (int n = 1; n <= 4; ++n)
+        bank(n).docolors();
     EXPECT_EQ(bank(3).chameleonButton31.BackColor(), 255);
     clickAuto(3);
     EXPECT_FALSE(bank(1).chameleonButton31.Value());
@@ -93,18 +98,21 @@ TEST_F(AutoRandomize, EverySixtiethTickRandomizesAndTheCountOutlivesASwitchOff) 
     frmrandommain& page = bank(1);
     page.frequencySlider(1).setValue(200);
     f().Form3().ucSlider1.setValue(100);
-    for (int i = 0; i < 59; ++i) page.timerautorandom_Timer();
+    for (int i = 0; i < 59; ++i)
+        page.timerautorandom_Timer();
     EXPECT_EQ(page.frequencySlider(1).value(), 200);
     t.random().script({0.5f});
     page.timerautorandom_Timer();
     EXPECT_EQ(page.frequencySlider(1).value(), 60);
     EXPECT_EQ(page.autoTicks(), 0);
 
-    for (int i = 0; i < 30; ++i) page.timerautorandom_Timer();
+    for (int i = 0; i < 30; ++i)
+        page.timerautorandom_Timer();
     clickAuto(1);
     clickAuto(1);
     EXPECT_EQ(page.autoTicks(), 30);
-    for (int i = 0; i < 29; ++i) page.timerautorandom_Timer();
+    for (int i = 0; i < 29; ++i)
+        page.timerautorandom_Timer();
     EXPECT_EQ(page.frequencySlider(1).value(), 60);
     t.random().script({0.25f});
     page.timerautorandom_Timer();
@@ -122,11 +130,13 @@ TEST_F(AutoRandomize, CloseGivesTheRunningTimersTheNewPeriod) {
     // Off: nothing starts.
     dialog.Combo1.setText(QStringLiteral("10"));
     dialog.chameleonButton6_Click();
-    for (int n = 1; n <= 4; ++n) EXPECT_FALSE(bank(n).timerautorandom.running());
+    for (int n = 1; n <= 4; ++n)
+        EXPECT_FALSE(bank(n).timerautorandom.running());
     EXPECT_EQ(autoStatus(), "Disabled");
 
     clickAuto(2);
-    for (int n = 1; n <= 4; ++n) EXPECT_EQ(bank(n).timerautorandom.Interval(), 10000);
+    for (int n = 1; n <= 4; ++n)
+        EXPECT_EQ(bank(n).timerautorandom.Interval(), 10000);
     dialog.Show();
     dialog.Combo1.setText(QStringLiteral("2"));
     dialog.chameleonButton6_Click();
@@ -140,7 +150,8 @@ TEST_F(AutoRandomize, CloseGivesTheRunningTimersTheNewPeriod) {
     // A period that is no number keeps the interval in force.
     dialog.Combo1.setText(QStringLiteral("soon"));
     dialog.chameleonButton6_Click();
-    for (int n = 1; n <= 4; ++n) EXPECT_EQ(bank(n).timerautorandom.Interval(), 2000);
+    for (int n = 1; n <= 4; ++n)
+        EXPECT_EQ(bank(n).timerautorandom.Interval(), 2000);
 }
 
 TEST(PeriodInterval, MinutesToMillisecondsOrNothing) {
@@ -149,9 +160,9 @@ TEST(PeriodInterval, MinutesToMillisecondsOrNothing) {
         bool ok;
         int interval;
     };
-    const Case cases[] = {{"5", true, 5000},     {"0", true, 0},          {"65.535", true, 65535},
-                          {"0.0025", true, 2},   {"65.536", false, -1},   {"", false, -1},
-                          {"five", false, -1},   {"-1", false, -1},       {" 45 ", true, 45000}};
+    const Case cases[] = {{"5", true, 5000},   {"0", true, 0},        {"65.535", true, 65535},
+                          {"0.0025", true, 2}, {"65.536", false, -1}, {"", false, -1},
+                          {"five", false, -1}, {"-1", false, -1},     {" 45 ", true, 45000}};
     for (const Case& c : cases) {
         int interval = -1;
         EXPECT_EQ(periodInterval(QString::fromLatin1(c.text), interval), c.ok) << c.text;
@@ -160,9 +171,11 @@ TEST(PeriodInterval, MinutesToMillisecondsOrNothing) {
 }
 
 TEST_F(AutoRandomize, BanksWhoseAutoWasRestoredResumeWithThePeriod) {
-    for (int n = 1; n <= 4; ++n) bank(n).chameleonButton31.setValue(true);
+    for (int n = 1; n <= 4; ++n)
+        bank(n).chameleonButton31.setValue(true);
     f().Form3().Combo1.setText(QStringLiteral("15"));
-    for (int n = 1; n <= 4; ++n) bank(n).resumeAutoRandomize();
+    for (int n = 1; n <= 4; ++n)
+        bank(n).resumeAutoRandomize();
     for (int n = 1; n <= 4; ++n) {
         EXPECT_TRUE(bank(n).timerautorandom.running());
         EXPECT_EQ(bank(n).timerautorandom.Interval(), 15000);

@@ -96,7 +96,8 @@ TEST_F(Page, BulkButtonsMoveTheirGroupOfThisBankOnly) {
     frmrandommain& page = bank(2);
     const auto frequencies = [&page](std::initializer_list<int> values) {
         int k = 1;
-        for (int v : values) page.frequencySlider(k++).setValue(v);
+        for (int v : values)
+            page.frequencySlider(k++).setValue(v);
     };
     const auto frequency = [&page](int k) { return page.frequencySlider(k).value(); };
 
@@ -120,11 +121,13 @@ TEST_F(Page, BulkButtonsMoveTheirGroupOfThisBankOnly) {
     EXPECT_EQ(frequency(1), 25);
     EXPECT_EQ(frequency(2), 255); // the slider keeps its range
     page.chameleonButton19_Click();
-    for (int k = 1; k <= frmrandommain::kSlots; ++k) EXPECT_EQ(frequency(k), 255);
+    for (int k = 1; k <= frmrandommain::kSlots; ++k)
+        EXPECT_EQ(frequency(k), 255);
     page.chameleonButton8_Click();
     EXPECT_EQ(frequency(28), 230);
     page.chameleonButton6_Click();
-    for (int k = 1; k <= frmrandommain::kSlots; ++k) EXPECT_EQ(frequency(k), 0);
+    for (int k = 1; k <= frmrandommain::kSlots; ++k)
+        EXPECT_EQ(frequency(k), 0);
 
     // Volumes step from their own values whatever "All" says.
     page.chameleonButton11.setValue(false);
@@ -160,7 +163,8 @@ TEST_F(Page, VolumeMinimumSilencesWhatStillPlays) {
 
 TEST_F(Page, ColoursFollowTheSchemeAlikeOnEveryBank) {
     ProgramValues& v = values(t.program());
-    for (int role = 5; role <= 15; ++role) v.SchemeColours[std::size_t(role)] = QString::number(role * 1000);
+    for (int role = 5; role <= 15; ++role)
+        v.SchemeColours[std::size_t(role)] = QString::number(role * 1000);
     bank(1).chameleonButton31.setValue(true);
     for (int n = 1; n <= 4; ++n) {
         SCOPED_TRACE(n);
@@ -180,7 +184,8 @@ TEST_F(Page, ColoursFollowTheSchemeAlikeOnEveryBank) {
         EXPECT_EQ(page.Picture2.BackColor(), 8000);
         EXPECT_EQ(page.Shape10.BackColor(), 9000);
         EXPECT_EQ(page.Line2.BorderColor(), 9000);
-        for (chameleonButton* b : {&page.chameleonButton1, &page.chameleonButton17, &page.chameleonButton34}) {
+        for (chameleonButton* b :
+             {&page.chameleonButton1, &page.chameleonButton17, &page.chameleonButton34}) {
             EXPECT_EQ(b->BackColor(), 5000);
             EXPECT_EQ(b->ForeColor(), 6000);
             EXPECT_EQ(b->BackOver(), 7000);

@@ -17,7 +17,8 @@ void writeTone(const QString& path, int frames) {
     SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
     ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
     std::vector<float> samples(static_cast<std::size_t>(frames));
-    for (int i = 0; i < frames; ++i) samples[std::size_t(i)] = 0.5f * float(std::sin(2 * M_PI * 440 * i / 44100.0));
+    for (int i = 0; i < frames; ++i)
+        samples[std::size_t(i)] = 0.5f * float(std::sin(2 * M_PI * 440 * i / 44100.0));
     sf_writef_float(file, samples.data(), frames);
     sf_close(file);
 }
@@ -28,7 +29,8 @@ RandomBanks::RandomBanks() {
 
 void RandomBanks::writeBankSounds(int bankNumber) {
     const int base = randomBankTable(bankNumber).baseFile;
-    for (int k = 0; k < frmrandommain::kSlots; ++k) writeTone(t.folder() + QStringLiteral("/bin/%1.raz").arg(base + k));
+    for (int k = 0; k < frmrandommain::kSlots; ++k)
+        writeTone(t.folder() + QStringLiteral("/bin/%1.raz").arg(base + k));
 }
 
 void RandomBanks::setMasterAndGroup(int master, int group) {

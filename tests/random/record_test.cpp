@@ -16,7 +16,8 @@ namespace {
 // Sixty items as the original wrote them, item n holding `value(n)`.
 QByteArray record(const std::function<QString(int)>& value, const char* separator = ",") {
     QStringList items;
-    for (int n = 1; n <= 60; ++n) items << value(n);
+    for (int n = 1; n <= 60; ++n)
+        items << value(n);
     return items.join(QString::fromLatin1(separator)).toLatin1() + "\r\n";
 }
 
@@ -76,7 +77,8 @@ TEST_F(Record, ReadsARecordWrittenTheOriginalWay) {
     // spread over lines, blanks, an empty item (0) and a fraction load too,
     // and whatever follows item 60 is left.
     QStringList items;
-    for (int n = 1; n <= 60; ++n) items << QString::number(n);
+    for (int n = 1; n <= 60; ++n)
+        items << QString::number(n);
     items[19 - 1] = QStringLiteral("999");
     items[20 - 1] = QStringLiteral("-5");
     items[39 - 1] = QStringLiteral("7");
@@ -111,9 +113,9 @@ TEST_F(Record, AVolumeItemReachesTheSoundStillPlaying) {
     writeBankSounds(2);
     setMasterAndGroup(100, 100);
     bank(2).Label_Click(23);
-    const QString path = t.writeFile(QStringLiteral("part.scs"), record([](int n) {
-        return n == 40 ? QStringLiteral("14") : QStringLiteral("220");
-    }));
+    const QString path =
+        t.writeFile(QStringLiteral("part.scs"),
+                    record([](int n) { return n == 40 ? QStringLiteral("14") : QStringLiteral("220"); }));
     bank(2).doload(path);
     EXPECT_EQ(sound().GetVolume(bank(2).slot(23).channel), 17);
 }
@@ -124,7 +126,8 @@ TEST_F(Record, AFileThatCannotBeReadShowsTheBanksMessageAndChangesNothing) {
         QByteArray contents; // empty: no file
     };
     QStringList items;
-    for (int n = 1; n <= 60; ++n) items << QStringLiteral("100");
+    for (int n = 1; n <= 60; ++n)
+        items << QStringLiteral("100");
     QStringList wordAt30 = items;
     wordAt30[29] = QStringLiteral("loud");
     const Case cases[] = {
@@ -133,8 +136,9 @@ TEST_F(Record, AFileThatCannotBeReadShowsTheBanksMessageAndChangesNothing) {
         {"a word at item 30", (wordAt30.join(u',') + QStringLiteral("\r\n")).toLatin1()},
         {"a quoted word at item 5", QByteArray("1,2,3,4,\"five\",") + items.mid(5).join(u',').toLatin1()},
     };
-    const char* messages[] = {"The file could not be opened correctly - 1.", "The file could not be opened correctly -2",
-                              "The file could not be opened correctly -3", "The file could not be opened correctly -4"};
+    const char* messages[] = {
+        "The file could not be opened correctly - 1.", "The file could not be opened correctly -2",
+        "The file could not be opened correctly -3", "The file could not be opened correctly -4"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QString path = c.contents.isEmpty() ? t.folder() + QStringLiteral("/nothing.ini")

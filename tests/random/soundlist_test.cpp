@@ -51,7 +51,8 @@ TEST_F(SoundList, ListsEachFireAndTheMainWindowShowsTheNewest) {
 }
 
 TEST_F(SoundList, ABurstIsTrimmedOneEntryPerTickTheNewestStayingSelected) {
-    for (int i = 0; i < 25; ++i) fire(3, i == 24 ? 24 : 1 + i);
+    for (int i = 0; i < 25; ++i)
+        fire(3, i == 24 ? 24 : 1 + i);
     ASSERT_EQ(list().list1.ListCount(), 26);
     for (int tick = 1; tick <= 5; ++tick) {
         list().Timer1_Timer();
@@ -77,7 +78,8 @@ TEST_F(SoundList, CloseHidesAndUnloadStoresThePosition) {
 
 TEST_F(SoundList, ColoursComeFromTheScheme) {
     ProgramValues& v = values(t.program());
-    for (int role = 5; role <= 15; ++role) v.SchemeColours[std::size_t(role)] = QString::number(role * 1000);
+    for (int role = 5; role <= 15; ++role)
+        v.SchemeColours[std::size_t(role)] = QString::number(role * 1000);
     list().docolors();
     EXPECT_EQ(list().list1.BackColor(), 12000);
     EXPECT_EQ(list().List2.BackColor(), 12000);

@@ -12,10 +12,10 @@ namespace {
 struct TickCase {
     const char* what;
     int bank;
-    int frequency;                   // of every slot of the bank
-    int volume;                      // of every slot of the bank
+    int frequency; // of every slot of the bank
+    int volume;    // of every slot of the bank
     std::initializer_list<float> draws;
-    int firedSlot;                   // 0: nothing fires
+    int firedSlot; // 0: nothing fires
     int pan;
     int libraryVolume;
     const char* name;
@@ -31,28 +31,92 @@ TEST_F(Trigger, TicksFireTheDrawnSlotAtTheDrawnPanAndShareOfItsVolume) {
     const TickCase cases[] = {
         // The worked example: slot 3 of bank two, x 100 under frequency 180,
         // S 220, G 60, M 50 and r4 0.5 give the whole part 7 and volume 35.
-        {"worked example", 2, 180, 220, {drawSlot(3), drawChance(100), drawPan(200), 0.5f}, 3, 200, 35,
-         "Hoverfly 1", "Random 2 - column 1", 4},
+        {"worked example",
+         2,
+         180,
+         220,
+         {drawSlot(3), drawChance(100), drawPan(200), 0.5f},
+         3,
+         200,
+         35,
+         "Hoverfly 1",
+         "Random 2 - column 1",
+         4},
         {"draw 0 fires nothing", 2, 255, 220, {drawSlot(0)}, 0, 0, 0, nullptr, nullptr, 1},
         {"draw 29 fires nothing", 2, 255, 220, {drawSlot(29)}, 0, 0, 0, nullptr, nullptr, 1},
         {"draw 55 fires nothing", 1, 255, 220, {drawSlot(55)}, 0, 0, 0, nullptr, nullptr, 1},
         {"frequency 0 never fires", 1, 0, 220, {drawSlot(1), drawChance(5)}, 0, 0, 0, nullptr, nullptr, 2},
         {"frequency 5 never fires", 1, 5, 220, {drawSlot(1), drawChance(5)}, 0, 0, 0, nullptr, nullptr, 2},
-        {"frequency 6 fires at x 5", 1, 6, 220, {drawSlot(1), drawChance(5), drawPan(5), 0.99f}, 1, 5, 75,
-         "Barn owl 1", "Random 1 - column 1", 4},
-        {"x equal to the frequency does not fire", 3, 100, 220, {drawSlot(7), drawChance(100)}, 0, 0, 0, nullptr,
-         nullptr, 2},
-        {"frequency 255 fires at x 254", 4, 255, 255, {drawSlot(28), drawChance(254), drawPan(254), 0.0f}, 28, 254,
-         0, "Large wave", "Random 4 - column 2", 4},
-        {"slot 15 is the right column", 1, 200, 140, {drawSlot(15), drawChance(50), drawPan(128), 0.35f}, 15, 128,
-         15, "Loon 3", "Random 1 - column 2", 4},
-        {"a caption's trailing blank goes to the list", 1, 200, 220, {drawSlot(3), drawChance(5), drawPan(60), 0.5f},
-         3, 60, 35, "Tawny owl ", "Random 1 - column 1", 4},
-        {"volume under 14 fires silent but is listed", 3, 255, 13, {drawSlot(14), drawChance(5), drawPan(9), 0.9f},
-         14, 9, 0, "Sheep 1", "Random 3 - column 1", 4},
+        {"frequency 6 fires at x 5",
+         1,
+         6,
+         220,
+         {drawSlot(1), drawChance(5), drawPan(5), 0.99f},
+         1,
+         5,
+         75,
+         "Barn owl 1",
+         "Random 1 - column 1",
+         4},
+        {"x equal to the frequency does not fire",
+         3,
+         100,
+         220,
+         {drawSlot(7), drawChance(100)},
+         0,
+         0,
+         0,
+         nullptr,
+         nullptr,
+         2},
+        {"frequency 255 fires at x 254",
+         4,
+         255,
+         255,
+         {drawSlot(28), drawChance(254), drawPan(254), 0.0f},
+         28,
+         254,
+         0,
+         "Large wave",
+         "Random 4 - column 2",
+         4},
+        {"slot 15 is the right column",
+         1,
+         200,
+         140,
+         {drawSlot(15), drawChance(50), drawPan(128), 0.35f},
+         15,
+         128,
+         15,
+         "Loon 3",
+         "Random 1 - column 2",
+         4},
+        {"a caption's trailing blank goes to the list",
+         1,
+         200,
+         220,
+         {drawSlot(3), drawChance(5), drawPan(60), 0.5f},
+         3,
+         60,
+         35,
+         "Tawny owl ",
+         "Random 1 - column 1",
+         4},
+        {"volume under 14 fires silent but is listed",
+         3,
+         255,
+         13,
+         {drawSlot(14), drawChance(5), drawPan(9), 0.9f},
+         14,
+         9,
+         0,
+         "Sheep 1",
+         "Random 3 - column 1",
+         4},
     };
     setMasterAndGroup(50, 60);
-    for (int n = 1; n <= 4; ++n) writeBankSounds(n);
+    for (int n = 1; n <= 4; ++n)
+        writeBankSounds(n);
     for (const TickCase& c : cases) {
         SCOPED_TRACE(c.what);
         frmrandommain& page = bank(c.bank);
@@ -63,12 +127,14 @@ TEST_F(Trigger, TicksFireTheDrawnSlotAtTheDrawnPanAndShareOfItsVolume) {
         Frmsoundindent& list = f().Frmsoundindent();
         list.chameleonButton3_Click();
         std::array<int, frmrandommain::kSlots> before{};
-        for (int k = 1; k <= frmrandommain::kSlots; ++k) before[std::size_t(k - 1)] = page.slot(k).channel;
+        for (int k = 1; k <= frmrandommain::kSlots; ++k)
+            before[std::size_t(k - 1)] = page.slot(k).channel;
 
         t.random().script(c.draws);
         page.Timer2_Timer();
         EXPECT_EQ(c.draws.size() - t.random().scriptedLeft(), c.drawsUsed);
-        while (t.random().scriptedLeft() > 0) t.random().Rnd();
+        while (t.random().scriptedLeft() > 0)
+            t.random().Rnd();
 
         for (int k = 1; k <= frmrandommain::kSlots; ++k) {
             if (k == c.firedSlot) continue;
@@ -157,12 +223,13 @@ TEST_F(Preview, PlaysAtTheSlotVolumeWithTheBanksOwnExceptions) {
     };
     // Master 50, group 60: slider 220 gives 78.57, sent as 79.
     const Case cases[] = {
-        {2, 1, 220, 128, 79},  {1, 1, 0, 128, 255}, {1, 1, 220, 128, 255}, {1, 2, 220, 128, 79},
-        {2, 2, 220, 122, 79},  {3, 2, 220, 122, 79}, {4, 2, 0, 122, 0},     {4, 3, 220, 128, 79},
-        {3, 28, 14, 128, 5},
+        {2, 1, 220, 128, 79}, {1, 1, 0, 128, 255},  {1, 1, 220, 128, 255},
+        {1, 2, 220, 128, 79}, {2, 2, 220, 122, 79}, {3, 2, 220, 122, 79},
+        {4, 2, 0, 122, 0},    {4, 3, 220, 128, 79}, {3, 28, 14, 128, 5},
     };
     setMasterAndGroup(50, 60);
-    for (int n = 1; n <= 4; ++n) writeBankSounds(n);
+    for (int n = 1; n <= 4; ++n)
+        writeBankSounds(n);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "bank " << c.bank << " slot " << c.slot);
         frmrandommain& page = bank(c.bank);
@@ -222,7 +289,7 @@ TEST(RandomSlotVolume, SliderOverFourteenTimesGroupTimesMasterHalvesToEven) {
         int slot, group, master, volume;
     };
     const Case cases[] = {
-        {0, 100, 100, 0}, {14, 60, 5, 0}, {14, 60, 15, 2}, {14, 60, 25, 2},
+        {0, 100, 100, 0},  {14, 60, 5, 0},       {14, 60, 15, 2},   {14, 60, 25, 2},
         {220, 50, 50, 65}, {255, 100, 100, 304}, {220, 60, 50, 79},
     };
     for (const Case& c : cases)
@@ -233,7 +300,8 @@ TEST(RandomSlotVolume, SliderOverFourteenTimesGroupTimesMasterHalvesToEven) {
 class Volumes : public RandomBanks {};
 
 TEST_F(Volumes, TheGroupSliderReachesEveryBankAndTheMasterMirrorGoesThroughTheMainWindow) {
-    for (int n = 1; n <= 4; ++n) writeBankSounds(n);
+    for (int n = 1; n <= 4; ++n)
+        writeBankSounds(n);
     setMasterAndGroup(100, 100);
     bank(1).Label_Click(3);
     bank(2).Label_Click(3);
@@ -243,7 +311,8 @@ TEST_F(Volumes, TheGroupSliderReachesEveryBankAndTheMasterMirrorGoesThroughTheMa
 
     bank(1).maxvol.setValue(30); // 220/14 x 0.05 x 100 = 78.57
     EXPECT_EQ(main().ucSlider1.value(), 30);
-    for (int n = 1; n <= 4; ++n) EXPECT_EQ(bank(n).maxvol.value(), 30);
+    for (int n = 1; n <= 4; ++n)
+        EXPECT_EQ(bank(n).maxvol.value(), 30);
     EXPECT_EQ(sound().GetVolume(one), 79);
     EXPECT_EQ(sound().GetVolume(two), 79);
 

@@ -48,7 +48,8 @@ Form3::Form3(Program& program) : Form(program) {
     Label2.setParent(&Picture1);
     placeTwips(&Label2, 240, 840, 3495, 255);
     Label2.setCaption(QStringLiteral("Frequency threshold"));
-    for (ovalis::Label* l : {&Label1, &Label2}) l->setBackStyle(0);
+    for (ovalis::Label* l : {&Label1, &Label2})
+        l->setBackStyle(0);
     Combo1.setParent(&Picture1);
     // A little right of the design's 1560: our font is wider than the original's.
     placeTwips(&Combo1, 1800, 200, 615, 315);
@@ -68,7 +69,8 @@ Form3::Form3(Program& program) : Form(program) {
 void Form3::Form_Load() {
     // Where it was closed last (the stored top edge as it is).
     restorePosition(QStringLiteral("Settings4"));
-    for (const QString& item : autoRandomPeriods()) Combo1.AddItem(item);
+    for (const QString& item : autoRandomPeriods())
+        Combo1.AddItem(item);
     Combo1.setText(QStringLiteral("5"));
 }
 

@@ -19,11 +19,11 @@ class Form3 : public Form {
 public:
     explicit Form3(Program& program);
 
-    PictureBox Picture1; // holds the rest but "Close"; the drag surface
-    ovalis::Label Label1; // "Randomize every ... minutes"
-    ovalis::Label Label2; // "Frequency threshold"
-    ComboBox Combo1;      // period in minutes
-    ucSlider ucSlider1;   // frequency threshold
+    PictureBox Picture1;              // holds the rest but "Close"; the drag surface
+    ovalis::Label Label1;             // "Randomize every ... minutes"
+    ovalis::Label Label2;             // "Frequency threshold"
+    ComboBox Combo1;                  // period in minutes
+    ucSlider ucSlider1;               // frequency threshold
     chameleonButton chameleonButton6; // "Close"
 
     void Form_Load() override;

@@ -57,7 +57,8 @@ Frmsoundindent::Frmsoundindent(Program& program) : Form(program) {
     placeTwips(&list1, 120, 360, 1335, 4320);
     List2.setParent(&Picture1);
     placeTwips(&List2, 1440, 360, 2295, 4320);
-    for (ListBox* l : {&list1, &List2}) l->setFont(tahoma);
+    for (ListBox* l : {&list1, &List2})
+        l->setFont(tahoma);
     chameleonButton3.setParent(&Picture1);
     placeTwips(&chameleonButton3, 120, 4845, 3615, 375);
     chameleonButton3.setCaption(QStringLiteral("Clear List"));

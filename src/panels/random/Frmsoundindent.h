@@ -23,14 +23,14 @@ public:
 
     explicit Frmsoundindent(Program& program);
 
-    PictureBox Picture1; // holds all but "Close"; the drag surface
-    ovalis::Label Label1; // "Sound Playing"
-    ovalis::Label Label2; // "Location"
-    ListBox list1;        // names of the sounds fired
-    ListBox List2;        // page and column of each
+    PictureBox Picture1;              // holds all but "Close"; the drag surface
+    ovalis::Label Label1;             // "Sound Playing"
+    ovalis::Label Label2;             // "Location"
+    ListBox list1;                    // names of the sounds fired
+    ListBox List2;                    // page and column of each
     chameleonButton chameleonButton3; // "Clear List"
     chameleonButton chameleonButton2; // "Close"
-    Timer Timer1;         // 200 ms: the newest entries to the main window
+    Timer Timer1;                     // 200 ms: the newest entries to the main window
 
     void Form_Unload(int& Cancel) override;
     void docolors();

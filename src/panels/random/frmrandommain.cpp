@@ -6,7 +6,6 @@
 #include "panels/random/Form3.h"
 #include "panels/random/Frmsoundindent.h"
 #include "platform/errors.h"
-#include "platform/numbers.h"
 #include "platform/program.h"
 #include "platform/records.h"
 
@@ -29,10 +28,11 @@ const RandomBank& randomBankTable(int number) {
          QStringLiteral("Random 1 - column 2"),
          QStringLiteral("The file could not be opened correctly - 1."),
          4,
-         {"Barn owl 1", "Barn owl 2", "Tawny owl ", "Long eared owl", "Wings flap 1", "Wings flap 2", "Dove 1",
-          "Dove 2", "Dove 3", "Gull", "Seagulls 1", "Seagulls 2", "Loon 1", "Loon 2", "Loon 3", "Finch",
-          "Blue tit", "Starling", "Starling 2", "Robin", "Chaffinch", "Sparrow", "Thrush ", "Starling", "Lark1",
-          "Lark2", "Kingfisher", "Skylark"}},
+         {"Barn owl 1", "Barn owl 2", "Tawny owl ", "Long eared owl", "Wings flap 1", "Wings flap 2",
+          "Dove 1",     "Dove 2",     "Dove 3",     "Gull",           "Seagulls 1",   "Seagulls 2",
+          "Loon 1",     "Loon 2",     "Loon 3",     "Finch",          "Blue tit",     "Starling",
+          "Starling 2", "Robin",      "Chaffinch",  "Sparrow",        "Thrush ",      "Starling",
+          "Lark1",      "Lark2",      "Kingfisher", "Skylark"}},
         {2,
          QStringLiteral("frmrandommain2"),
          QStringLiteral("Random Bank Two"),
@@ -44,11 +44,13 @@ const RandomBank& randomBankTable(int number) {
          QStringLiteral("Random 2 - column 2"),
          QStringLiteral("The file could not be opened correctly -2"),
          10,
-         {"Bumble bee 1", "Wasp", "Hoverfly 1", "Hoverfly 2", "Hoverfly 3", "Hoverfly 4", "African cicada",
-          "Prarie cicada", "Grassland cicada", "Indian cicada", "Brown Cicada", "Tree cricket", "Raspy cricket",
-          "Creek hopper", "Leaf cricket", "Indian cricket", "Spotted katydid", "Common katydid", "Leaf roller ",
-          "Brown lizard 1", "Brown lizard 2", "Branch climber", "Tree lizard", "Green frog 2", "Marsh frog 1",
-          "Marsh frog 2", "Tree frog 1", "Tree frog 2"}},
+         {"Bumble bee 1",     "Wasp",           "Hoverfly 1",     "Hoverfly 2",
+          "Hoverfly 3",       "Hoverfly 4",     "African cicada", "Prarie cicada",
+          "Grassland cicada", "Indian cicada",  "Brown Cicada",   "Tree cricket",
+          "Raspy cricket",    "Creek hopper",   "Leaf cricket",   "Indian cricket",
+          "Spotted katydid",  "Common katydid", "Leaf roller ",   "Brown lizard 1",
+          "Brown lizard 2",   "Branch climber", "Tree lizard",    "Green frog 2",
+          "Marsh frog 1",     "Marsh frog 2",   "Tree frog 1",    "Tree frog 2"}},
         {3,
          QStringLiteral("frmrandommain3"),
          QStringLiteral("Random Bank Three"),
@@ -60,10 +62,33 @@ const RandomBank& randomBankTable(int number) {
          QStringLiteral("Random 3 - column 2"),
          QStringLiteral("The file could not be opened correctly -3"),
          11,
-         {"Cow moo 1", "Cow moo 2", "Cow moo 3", "Cat meow 1", "Cat meow 2", "Rooster 1", "Rooster 2",
-          "Dog bark 1", "Dog bark 2", "Dog bark 3", "Dog bark 4", "Dog bark 5", "Lamb", "Sheep 1", "Sheep 2",
-          "Sheep 3", "Sheep 4", "Horse trotting", "Horse whinney 1", "Horse whinney 2", "Horse canter past",
-          "Horse canter past 2", "Horse snort", "Goat bleat 1 ", "Goat bleat 2", "Geese 1", "Geese 2",
+         {"Cow moo 1",
+          "Cow moo 2",
+          "Cow moo 3",
+          "Cat meow 1",
+          "Cat meow 2",
+          "Rooster 1",
+          "Rooster 2",
+          "Dog bark 1",
+          "Dog bark 2",
+          "Dog bark 3",
+          "Dog bark 4",
+          "Dog bark 5",
+          "Lamb",
+          "Sheep 1",
+          "Sheep 2",
+          "Sheep 3",
+          "Sheep 4",
+          "Horse trotting",
+          "Horse whinney 1",
+          "Horse whinney 2",
+          "Horse canter past",
+          "Horse canter past 2",
+          "Horse snort",
+          "Goat bleat 1 ",
+          "Goat bleat 2",
+          "Geese 1",
+          "Geese 2",
           "Geese 3"}},
         {4,
          QStringLiteral("frmrandommain4"),
@@ -76,12 +101,13 @@ const RandomBank& randomBankTable(int number) {
          QStringLiteral("Random 4 - column 2"),
          QStringLiteral("The file could not be opened correctly -4"),
          12,
-         {"Thunder rumble 1", "Thunder rumble 2", "Thunder rumble 3", "Thunder rumble 4", "Rolling thunder 1",
-          "Rolling thunder 2", "Rolling thunder 3", "Rolling thunder 4", "Thundercrack 1", "Thundercrack 2",
-          "Thundercrack 3", "Treewind gust", "Small tree gust", "Small gust", "Medium gust", "Stormy gust",
-          "High wind gust", "High wind gust 2", "Blustery gust 1", "Blustery gust 2", "Shingle wave",
-          "Small shingle wave", "Small wave 1", "Small wave 2", "Small wave 3", "Small wave 4", "Small wave 5",
-          "Large wave"}},
+         {"Thunder rumble 1",  "Thunder rumble 2",   "Thunder rumble 3",  "Thunder rumble 4",
+          "Rolling thunder 1", "Rolling thunder 2",  "Rolling thunder 3", "Rolling thunder 4",
+          "Thundercrack 1",    "Thundercrack 2",     "Thundercrack 3",    "Treewind gust",
+          "Small tree gust",   "Small gust",         "Medium gust",       "Stormy gust",
+          "High wind gust",    "High wind gust 2",   "Blustery gust 1",   "Blustery gust 2",
+          "Shingle wave",      "Small shingle wave", "Small wave 1",      "Small wave 2",
+          "Small wave 3",      "Small wave 4",       "Small wave 5",      "Large wave"}},
     };
     return banks[(number >= 1 && number <= 4) ? number - 1 : 0];
 }
@@ -270,10 +296,18 @@ void frmrandommain::buildControls() {
         tab.onClick = [this, n] {
             frmmain& m = main();
             switch (n) {
-            case 1: m.randombank1(); break;
-            case 2: m.randombank2(); break;
-            case 3: m.randombank3(); break;
-            default: m.randombank4(); break;
+            case 1:
+                m.randombank1();
+                break;
+            case 2:
+                m.randombank2();
+                break;
+            case 3:
+                m.randombank3();
+                break;
+            default:
+                m.randombank4();
+                break;
             }
         };
     }
@@ -377,7 +411,8 @@ void frmrandommain::Form_Unload(int& Cancel) {
 
 void frmrandommain::Command1_Click() {
     SoundLibrary& sound = program().sound();
-    for (const RandomSlot& s : m_slots) sound.StopSound(s.channel);
+    for (const RandomSlot& s : m_slots)
+        sound.StopSound(s.channel);
 }
 
 int frmrandommain::masterVolume() {
@@ -390,7 +425,8 @@ void frmrandommain::play(int k) {
     RandomSlot& s = m_slots[std::size_t(k - 1)];
     SoundLibrary& sound = program().sound();
     if (s.sample == 0)
-        s.sample = sound.Sample_Load(FSOUND_FREE, QFile::encodeName(soundFile(k)).toStdString(), FSOUND_NORMAL, 0, 0);
+        s.sample = sound.Sample_Load(FSOUND_FREE, QFile::encodeName(soundFile(k)).toStdString(),
+                                     FSOUND_NORMAL, 0, 0);
     s.channel = sound.PlaySound(FSOUND_FREE, s.sample);
 }
 
@@ -437,7 +473,8 @@ void frmrandommain::volumeSlider_Change(int k) {
 }
 
 void frmrandommain::groupVolumeChanged() {
-    for (int k = 1; k <= kSlots; ++k) volumeSlider_Change(k);
+    for (int k = 1; k <= kSlots; ++k)
+        volumeSlider_Change(k);
 }
 
 // ---- Bulk buttons ------------------------------------------------------------------
@@ -452,7 +489,8 @@ void frmrandommain::stepSliders(ovalis::ucSlider& (frmrandommain::*slider)(int),
 }
 
 void frmrandommain::chameleonButton9_Click() {
-    for (int k = 1; k <= kSlots; ++k) volumeSlider(k).setValue(0);
+    for (int k = 1; k <= kSlots; ++k)
+        volumeSlider(k).setValue(0);
 }
 
 void frmrandommain::chameleonButton4_Click() {
@@ -464,11 +502,13 @@ void frmrandommain::chameleonButton5_Click() {
 }
 
 void frmrandommain::chameleonButton18_Click() {
-    for (int k = 1; k <= kSlots; ++k) volumeSlider(k).setValue(255);
+    for (int k = 1; k <= kSlots; ++k)
+        volumeSlider(k).setValue(255);
 }
 
 void frmrandommain::chameleonButton6_Click() {
-    for (int k = 1; k <= kSlots; ++k) frequencySlider(k).setValue(0);
+    for (int k = 1; k <= kSlots; ++k)
+        frequencySlider(k).setValue(0);
 }
 
 void frmrandommain::chameleonButton8_Click() {
@@ -499,7 +539,8 @@ void frmrandommain::chameleonButton1_Click() {
 
 void frmrandommain::applyPeriod() {
     int interval = 0;
-    if (periodInterval(forms(program()).Form3().Combo1.Text(), interval)) timerautorandom.setInterval(interval);
+    if (periodInterval(forms(program()).Form3().Combo1.Text(), interval))
+        timerautorandom.setInterval(interval);
 }
 
 void frmrandommain::setAutoOn(bool on) {
@@ -559,7 +600,8 @@ std::array<int, frmrandommain::kRecordFields> frmrandommain::recordValues() {
 
 void frmrandommain::dosave(const QString& path) {
     RecordWriter record;
-    for (int value : recordValues()) record.number(value);
+    for (int value : recordValues())
+        record.number(value);
     record.endRecord();
     try {
         record.save(path);
@@ -577,17 +619,21 @@ void frmrandommain::doload(const QString& path) {
     try {
         RecordReader reader = RecordReader::open(path);
         const QList<RecordField> fields = reader.read(kRecordFields);
-        for (int i = 0; i < kRecordFields; ++i) items[std::size_t(i)] = fields.at(i).toDouble();
+        for (int i = 0; i < kRecordFields; ++i)
+            items[std::size_t(i)] = fields.at(i).toDouble();
     } catch (const Error&) {
         program().MsgBox(m_bank.loadFailed, vbInformation);
         return;
     }
     const auto item = [&](int n) { return items[std::size_t(n - 1)]; };
-    for (int n = 1; n <= 18; ++n) ucSlider[std::size_t(n)].setValue(item(n));
-    for (int n = 21; n <= 38; ++n) ucSlider[std::size_t(n)].setValue(item(n));
+    for (int n = 1; n <= 18; ++n)
+        ucSlider[std::size_t(n)].setValue(item(n));
+    for (int n = 21; n <= 38; ++n)
+        ucSlider[std::size_t(n)].setValue(item(n));
     // Slot 23's volume comes from the middle one of its three items.
     ucSlider[39].setValue(item(40));
-    for (int n = 42; n <= 60; ++n) ucSlider[std::size_t(n)].setValue(item(n));
+    for (int n = 42; n <= 60; ++n)
+        ucSlider[std::size_t(n)].setValue(item(n));
 }
 
 void frmrandommain::chameleonButton33_Click() {
@@ -611,7 +657,8 @@ void frmrandommain::docolors() {
     const ProgramValues& v = values(program());
     const auto role = [&v](int r) { return v.schemeColour(r); };
 
-    std::vector<ovalis::ucSlider*> sliders{&maxvol, &ucSlider19, &ucSlider20, &ucSlider40, &ucSlider41, &hscroll51};
+    std::vector<ovalis::ucSlider*> sliders{&maxvol,     &ucSlider19, &ucSlider20,
+                                           &ucSlider40, &ucSlider41, &hscroll51};
     for (int k = 1; k <= kSlots; ++k) {
         sliders.push_back(&volumeSlider(k));
         sliders.push_back(&frequencySlider(k));
@@ -621,23 +668,28 @@ void frmrandommain::docolors() {
         s->setHighlightcolor(role(14));
         s->setHighlightcolorend(role(15));
     }
-    for (std::size_t n = 1; n < Label.size(); ++n) Label[n].setForeColor(role(10));
-    for (ovalis::Label* l : {&Label69, &Label71, &Label76}) l->setForeColor(role(10));
+    for (std::size_t n = 1; n < Label.size(); ++n)
+        Label[n].setForeColor(role(10));
+    for (ovalis::Label* l : {&Label69, &Label71, &Label76})
+        l->setForeColor(role(10));
 
     setPaletteColor(&Picture1, QPalette::Window, role(8));
     Picture1.setAutoFillBackground(true);
     Picture2.setBackColor(role(8));
     Picture3.setBackColor(role(8));
-    for (Shape* s : {&Shape1, &Shape2, &Shape3, &Shape10, &Shape12}) s->setBorderColor(role(9));
-    for (Line* l : {&Line2, &Line3}) l->setBorderColor(role(9));
+    for (Shape* s : {&Shape1, &Shape2, &Shape3, &Shape10, &Shape12})
+        s->setBorderColor(role(9));
+    for (Line* l : {&Line2, &Line3})
+        l->setBorderColor(role(9));
     Shape10.setBackColor(role(9));
 
-    for (chameleonButton* b :
-         {&chameleonButton1,  &chameleonButton2,  &chameleonButton3,  &chameleonButton4,  &chameleonButton5,
-          &chameleonButton6,  &chameleonButton7,  &chameleonButton8,  &chameleonButton9,  &chameleonButton10,
-          &chameleonButton11, &chameleonButton12, &chameleonButton14, &chameleonButton16, &chameleonButton17,
-          &chameleonButton18, &chameleonButton19, &chameleonButton20, &chameleonButton28, &chameleonButton29,
-          &chameleonButton30, &chameleonButton31, &chameleonButton32, &chameleonButton33, &chameleonButton34}) {
+    for (chameleonButton* b : {&chameleonButton1,  &chameleonButton2,  &chameleonButton3,  &chameleonButton4,
+                               &chameleonButton5,  &chameleonButton6,  &chameleonButton7,  &chameleonButton8,
+                               &chameleonButton9,  &chameleonButton10, &chameleonButton11, &chameleonButton12,
+                               &chameleonButton14, &chameleonButton16, &chameleonButton17, &chameleonButton18,
+                               &chameleonButton19, &chameleonButton20, &chameleonButton28, &chameleonButton29,
+                               &chameleonButton30, &chameleonButton31, &chameleonButton32, &chameleonButton33,
+                               &chameleonButton34}) {
         b->setBackColor(role(5));
         b->setForeColor(role(6));
         b->setBackOver(role(7));

@@ -21,16 +21,16 @@
 namespace ovalis {
 
 struct RandomBank {
-    int number;         // 1 to 4
-    QString formName;   // "frmrandommain", "frmrandommain2", ...
-    QString title;      // the window's caption
-    QString tabTip;     // tool tip of the bank's number tab
-    int baseFile;       // slot k plays bin/<baseFile + k - 1>.raz
-    QString previousRun; // "rand.ini" ... "rand4.ini"
+    int number;           // 1 to 4
+    QString formName;     // "frmrandommain", "frmrandommain2", ...
+    QString title;        // the window's caption
+    QString tabTip;       // tool tip of the bank's number tab
+    int baseFile;         // slot k plays bin/<baseFile + k - 1>.raz
+    QString previousRun;  // "rand.ini" ... "rand4.ini"
     QString configFolder; // under the program folder
-    QString location1;  // sound list location of the left column
-    QString location2;  // ... and of the right column
-    QString loadFailed; // message when a record cannot be opened
+    QString location1;    // sound list location of the left column
+    QString location2;    // ... and of the right column
+    QString loadFailed;   // message when a record cannot be opened
     int scenarioPart;
     std::array<const char*, 28> captions;
 };
@@ -69,9 +69,9 @@ public:
     // Label[1]..Label[6] are the mirror captions, Label[7]..Label[35] the
     // slot names (Label[20] is no slot's).
     std::array<ovalis::Label, 36> Label;
-    ovalis::Label Label69, Label71, Label76;             // "Volume", "Load/Save", "Frequency" of the strip
-    ovalis::Label Label70, Label75;                      // "Sound" column headings (hidden)
-    ovalis::Label Label111, Label73, Label72, Label74;   // "Volume", "Frequency" column headings
+    ovalis::Label Label69, Label71, Label76;           // "Volume", "Load/Save", "Frequency" of the strip
+    ovalis::Label Label70, Label75;                    // "Sound" column headings (hidden)
+    ovalis::Label Label111, Label73, Label72, Label74; // "Volume", "Frequency" column headings
     Shape Shape1, Shape2, Shape3, Shape10, Shape12;
     Line Line2, Line3;
 
