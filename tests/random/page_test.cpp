@@ -3,6 +3,7 @@
 #include "randomfixture.h"
 
 #include "app/programvalues.h"
+#include "appearance/FRMOPTIONS.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -205,4 +206,24 @@ TEST_F(Page, AKeyPressedOnAControlReachesTheHotkeys) {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
     QApplication::sendEvent(&page.frequencySlider(3), &press);
     EXPECT_EQ(keys, std::vector<int>{0x74}); // vbKeyF5
+}
+
+TEST_F(Page, DraggingTheStripOrTheGridMovesThePageAndTheMainWindowFollows) {
+    frmrandommain& page = bank(1);
+    const auto drag = [&page](PictureBox& surface, int button) {
+        page.Move(1500, 1500);
+        surface.onMouseDown(MouseArgs{button, 0, 100, 100});
+        surface.onMouseMove(MouseArgs{button, 0, 400, 250});
+    };
+    drag(page.Picture3, 1);
+    EXPECT_EQ(page.Left(), 1800);
+    EXPECT_EQ(page.Top(), 1650);
+    EXPECT_EQ(main().Left(), 1800);
+    EXPECT_EQ(main().Top(), 1650);
+    drag(page.Picture2, 2); // the right button does not drag
+    EXPECT_EQ(page.Left(), 1500);
+    f().FRMOPTIONS().Check3.setValue(0);
+    drag(page.Picture2, 1);
+    EXPECT_EQ(page.Left(), 1500);
+    EXPECT_EQ(main().Left(), 1500); // the main window still takes the page's place
 }
