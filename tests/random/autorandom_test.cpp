@@ -3,6 +3,7 @@
 #include "randomfixture.h"
 
 #include "app/programvalues.h"
+#include "app/statefiles.h"
 
 using namespace ovalis;
 using namespace ovalis::test;
@@ -201,4 +202,21 @@ TEST_F(AutoRandomize, TheDialogTakesTheMainWindowsColoursWhenActivated) {
     EXPECT_EQ(dialog.chameleonButton6.BackOver(), RGB(4, 5, 6));
     EXPECT_EQ(dialog.Label2.ForeColor(), RGB(7, 8, 9));
     EXPECT_EQ(dialog.Picture1.BackColor(), values(t.program()).schemeColour(8));
+}
+
+TEST(AutoRandomizeRestart, EveryBankResumesWhenTheLastRunEndedWithAutoOn) {
+    TestProgram t;
+    Main2StateFile state;
+    state.randomAuto = true;
+    state.write(t.folder() + QStringLiteral("/main2.tmp"));
+    Forms f = forms(t.program());
+    f.frmmain();
+    for (int n = 1; n <= 4; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_TRUE(f.randomBank(n).chameleonButton31.Value());
+        EXPECT_TRUE(f.randomBank(n).timerautorandom.running());
+        EXPECT_EQ(f.randomBank(n).timerautorandom.Interval(), 5000);
+        EXPECT_EQ(f.randomBank(n).chameleonButton31.BackColor(), values(t.program()).schemeColour(11));
+    }
+    EXPECT_EQ(f.frmmain().LCD4.rowText(4).trimmed(), "Enabled - 5mins");
 }
