@@ -441,12 +441,7 @@ void frmmain::Form_Load() {
                 int interval = 0;
                 if (periodInterval(f.Form33().Combo1.Text(), interval)) custom.timerautorandom.setInterval(interval);
             }
-            frmrandommain& bank1 = f.frmrandommain();
-            if (bank1.chameleonButton31.Value()) {
-                bank1.timerautorandom.setEnabled(true);
-                int interval = 0;
-                if (periodInterval(f.Form3().Combo1.Text(), interval)) bank1.timerautorandom.setInterval(interval);
-            }
+            for (int bank = 1; bank <= 4; ++bank) f.randomBank(bank).resumeAutoRandomize();
         });
     }
 

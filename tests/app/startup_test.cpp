@@ -135,9 +135,9 @@ TEST_F(StartUp, StateFilesOfTheLastExitAreRestored) {
     // custom page's timers running with their dialogs' periods.
     for (int bank = 1; bank <= 4; ++bank) EXPECT_TRUE(f.randomBank(bank).chameleonButton31.Value());
     EXPECT_TRUE(f.frmrandommain().timerautorandom.Enabled());
-    EXPECT_EQ(f.frmrandommain().timerautorandom.Interval(), 1000);
+    EXPECT_EQ(f.frmrandommain().timerautorandom.Interval(), 5000); // Form3 opens on "5" minutes
     EXPECT_TRUE(f.frmcustom().timerautorandom.Enabled());
-    EXPECT_EQ(main.LCD4.rowText(4), "Enabled - 1mins");
+    EXPECT_EQ(main.LCD4.rowText(4), "Enabled - 5mins");
     EXPECT_EQ(main.PreviousRemoteFolder, "/pics");
     EXPECT_EQ(main.PreviousRemoteVideo, "clip.avi");
 

@@ -4,21 +4,6 @@
 
 namespace ovalis {
 
-const QStringList& autoRandomPeriods() {
-    static const QStringList periods = {QStringLiteral("1"),  QStringLiteral("2"),  QStringLiteral("5"),
-                                        QStringLiteral("10"), QStringLiteral("15"), QStringLiteral("20"),
-                                        QStringLiteral("30"), QStringLiteral("45"), QStringLiteral("60")};
-    return periods;
-}
-
-bool periodInterval(const QString& text, int& interval) {
-    bool ok = false;
-    const double minutes = text.trimmed().toDouble(&ok);
-    if (!ok || minutes < 0 || minutes * 1000 > 65535) return false;
-    interval = int(minutes * 1000);
-    return true;
-}
-
 AutoRandomDialog::AutoRandomDialog(Program& program, QString positionSection)
     : Form(program), m_positionSection(std::move(positionSection)) {
     showTitleOnly(*this, QStringLiteral("Auto Randomize"), 4200, 2400);

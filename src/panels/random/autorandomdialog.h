@@ -1,10 +1,11 @@
 #pragma once
-// The auto-randomize dialog's design, shared by the random banks' Form3 and
-// the custom random page's Form33: the frequency threshold, the period in
-// minutes and "Close". Each stores its position in its own section.
+// The custom random page's auto-randomize dialog (Form33), until that page
+// is built: the frequency threshold, the period in minutes and "Close". The period lists' items and
+// their conversion to a timer interval are the random banks' own (Form3.h).
 #include "app/stopgap.h"
 #include "controls/chameleonbutton.h"
 #include "controls/ucslider.h"
+#include "panels/random/Form3.h"
 #include "platform/form.h"
 
 namespace ovalis {
@@ -27,11 +28,5 @@ public:
 private:
     QString m_positionSection;
 };
-
-// The period lists' items, in minutes.
-const QStringList& autoRandomPeriods();
-// A period list's text as a timer interval (minutes x 1000, as the timers
-// count 60 ticks per randomisation); false when the text is not a number.
-bool periodInterval(const QString& text, int& interval);
 
 } // namespace ovalis
