@@ -4,6 +4,7 @@
 #include <sndfile.h>
 
 #include <chrono>
+#include <csignal>
 #include <cmath>
 #include <fstream>
 #include <numbers>
@@ -434,6 +435,11 @@ TEST(SoundLibraryDrivers, DeviceOutputPlaysThroughSdl) {
     lib.SetBufferSize(100);
     ASSERT_TRUE(lib.Init(44100, 32, FSOUND_INIT_ENABLESYSTEMCHANNELFX));
     EXPECT_EQ(lib.activeDriverName(), "Default output");
+    // Opening the device must leave the termination signals to the program:
+    // a caught SIGTERM that nobody acts on keeps the program running.
+    struct sigaction term {};
+    ASSERT_EQ(sigaction(SIGTERM, nullptr, &term), 0);
+    EXPECT_EQ(term.sa_handler, SIG_DFL);
     expectOneShotEnds(lib);
     lib.Close();
 }

@@ -171,7 +171,13 @@ bool SoundLibrary::SetOutput(int outputType) {
 }
 
 bool SoundLibrary::ensureSdl() {
-    if (!m_sdlReady) m_sdlReady = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    // SDL would otherwise take over SIGINT and SIGTERM and turn them into
+    // quit events that nobody here reads, so the program could no longer be
+    // ended by a signal (a session logout, `kill`).
+    if (!m_sdlReady) {
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        m_sdlReady = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    }
     return m_sdlReady;
 }
 
