@@ -3,6 +3,7 @@
 // A new window appears here by itself once it is in its program's Forms::all().
 #include "app/forms.h"
 #include "app/programinfo.h"
+#include "controls/gallery.h"
 #include "platform/form.h"
 #include "platform/testing/testprogram.h"
 #include "recorder/forms.h"
@@ -13,9 +14,8 @@
 #include <QPixmap>
 
 #include <cstdio>
+#include <memory>
 
-// The controls gallery (src/controls/gallery.h) joins here once it exists:
-// #include "controls/gallery.h"
 
 namespace {
 
@@ -59,9 +59,13 @@ int main(int argc, char** argv) {
         }
     }
 
-    // The controls gallery, once src/controls/gallery.h exists:
-    // { std::unique_ptr<QWidget> g(createControlsGallery()); if (!savePicture(*g, out +
-    // "/controls-gallery.png")) ++failures; }
+    // Every kind of control in a few states, as the windows use them.
+    {
+        std::unique_ptr<QWidget> gallery(ovalis::createControlsGallery());
+        gallery->show();
+        QApplication::processEvents();
+        if (!savePicture(*gallery, out + QStringLiteral("/controls-gallery.png"))) ++failures;
+    }
 
     return failures == 0 ? 0 : 1;
 }
