@@ -46,8 +46,10 @@ void writeTone(const QString& path, double hz) {
 }
 
 void writeTones(test::TestProgram& t) {
-    for (int n = 1; n <= 17; ++n) writeTone(t.folder() + QStringLiteral("/bin/%1.isz").arg(n), 200 + 20 * n);
-    for (int n = 51; n <= 53; ++n) writeTone(t.folder() + QStringLiteral("/bin/%1.isz").arg(n), 300 + 10 * n);
+    for (int n = 1; n <= 17; ++n)
+        writeTone(t.folder() + QStringLiteral("/bin/%1.isz").arg(n), 200 + 20 * n);
+    for (int n = 51; n <= 53; ++n)
+        writeTone(t.folder() + QStringLiteral("/bin/%1.isz").arg(n), 300 + 10 * n);
 }
 
 void save(test::TestProgram& t, frmmain& main, const QString& name) {
@@ -71,8 +73,10 @@ int main(int argc, char** argv) {
         Forms f(maker.program());
         frmmain& main = f.frmmain();
         save(maker, main, QStringLiteral("Silence"));
-        for (int k = 1; k <= 17; ++k) f.frmback().Check[std::size_t(k)].setValue(1);
-        for (int k = 1; k <= 3; ++k) f.frmback2().Check[std::size_t(k)].setValue(1);
+        for (int k = 1; k <= 17; ++k)
+            f.frmback().Check[std::size_t(k)].setValue(1);
+        for (int k = 1; k <= 3; ++k)
+            f.frmback2().Check[std::size_t(k)].setValue(1);
         save(maker, main, QStringLiteral("Twenty"));
         const QDir folder(maker.folder() + QStringLiteral("/config/scenarios"));
         for (const QString& file : folder.entryList(QDir::Files))
@@ -80,7 +84,8 @@ int main(int argc, char** argv) {
     }
     test::TestProgram t{mainProgramTitle(), mainProgramExeName()};
     writeTones(t);
-    for (const auto& [file, contents] : scenarioFiles) t.writeFile(QStringLiteral("config/scenarios/") + file, contents);
+    for (const auto& [file, contents] : scenarioFiles)
+        t.writeFile(QStringLiteral("config/scenarios/") + file, contents);
     Forms f(t.program());
     frmmain& main = f.frmmain();
 

@@ -80,7 +80,8 @@ void frmmain::chameleonButton14_Click() {
     const QString path = CommonDialog2.FileName;
     if (path.isEmpty()) return;
     RecordWriter w;
-    for (const CarrierLabel& caption : Label300) w.text(caption.Caption());
+    for (const CarrierLabel& caption : Label300)
+        w.text(caption.Caption());
     w.endRecord();
     try {
         if (!isSafeFileName(lastPathComponent(path))) throw Error(ErrorCode::PathAccess, path);
@@ -105,13 +106,15 @@ void frmmain::chameleonButton24_Click() {
         program().MsgBox(QStringLiteral("The preset file could not be opened."), vbInformation);
         return;
     }
-    for (std::size_t i = 0; i < Label300.size(); ++i) Label300[i].setCaption(captions[qsizetype(i)]);
+    for (std::size_t i = 0; i < Label300.size(); ++i)
+        Label300[i].setCaption(captions[qsizetype(i)]);
     refreshpresets();
 }
 
 void frmmain::chameleonButton7_Click() {
     if (program().MsgBox(QStringLiteral("This will clear all presets. Continue?"), vbYesNo) != vbYes) return;
-    for (CarrierLabel& caption : Label300) caption.setCaption(kUnassigned);
+    for (CarrierLabel& caption : Label300)
+        caption.setCaption(kUnassigned);
     refreshpresets();
 }
 

@@ -110,7 +110,8 @@ void frmmain::enableScenarioControls(bool enabled) {
     chameleonButton4.setEnabled(enabled);
     chameleonButton2.setEnabled(enabled);
     combobox1.setEnabled(enabled);
-    for (chameleonButton& button : cmdpreset) button.setEnabled(enabled);
+    for (chameleonButton& button : cmdpreset)
+        button.setEnabled(enabled);
 }
 
 void frmmain::failLoad(bool autoChange) {
@@ -120,7 +121,8 @@ void frmmain::failLoad(bool autoChange) {
     combobox1.setEnabled(true);
     LCD1.write(autoChange ? QStringLiteral("Autoload error") : QStringLiteral("Load error"), 4);
     values(program()).AutoChangeMark.clear();
-    for (chameleonButton& button : cmdpreset) button.setEnabled(true);
+    for (chameleonButton& button : cmdpreset)
+        button.setEnabled(true);
 }
 
 void frmmain::runLoad(const QString& name, bool autoChange) {
@@ -266,7 +268,8 @@ void frmmain::mnufilelist_click(int Index) {
 // ---- The list and the menu -------------------------------------------------
 
 void frmmain::fillscenariolist(const QString& folder) {
-    for (const QString& name : ScenarioFiles(folder).names()) combobox1.AddItem(name);
+    for (const QString& name : ScenarioFiles(folder).names())
+        combobox1.AddItem(name);
 }
 
 void frmmain::buildscenariomenu() {
@@ -296,10 +299,11 @@ void frmmain::chameleonButton3_Click() {
         if (problem.isEmpty()) {
             const QList<ScenarioFiles::Shared> shared = files.sharedFiles(name);
             if (!shared.isEmpty())
-                problem = QStringLiteral("The scenario \"%1\" cannot be saved under this name: its file \"%2\" is "
-                                         "also a file of the scenario \"%3\", which it would overwrite.\n\n"
-                                         "Please save it under another name.")
-                              .arg(name, shared.front().file, shared.front().owner);
+                problem =
+                    QStringLiteral("The scenario \"%1\" cannot be saved under this name: its file \"%2\" is "
+                                   "also a file of the scenario \"%3\", which it would overwrite.\n\n"
+                                   "Please save it under another name.")
+                        .arg(name, shared.front().file, shared.front().owner);
         }
         if (!problem.isEmpty()) p.MsgBox(problem, vbInformation);
         return !problem.isEmpty();
@@ -315,7 +319,8 @@ void frmmain::chameleonButton3_Click() {
         v.CurrentScenario = typed;
         v.LastScenarioName = typed;
         if (FileExists(files.nameFile(typed)) &&
-            p.MsgBox(QStringLiteral("A preset already exists with this name. Overwrite?"), vbYesNo) != vbYes) {
+            p.MsgBox(QStringLiteral("A preset already exists with this name. Overwrite?"), vbYesNo) !=
+                vbYes) {
             p.MsgBox(QStringLiteral("Not saved"), vbInformation);
             return;
         }
@@ -360,7 +365,10 @@ void frmmain::chameleonButton3_Click() {
     save(6, [&](const QString& path) {
         frmremote2& remote = f.frmremote2();
         RecordWriter w;
-        w.number(ucSlider1.value()).number(ucSlider2.value()).number(ucSlider4.value()).number(hscroll2.value());
+        w.number(ucSlider1.value())
+            .number(ucSlider2.value())
+            .number(ucSlider4.value())
+            .number(hscroll2.value());
         w.text(Text1.Text()).text(Text3.Text()).text(Text3.Text()).text(Text4.Text()).text(Label23.Caption());
         w.text(remote.File1Selected).text(remote.File2Selected).text(Text7.Text()).endRecord();
         w.save(path);
@@ -389,7 +397,8 @@ void frmmain::chameleonButton15_Click() {
                  vbInformation);
         return;
     }
-    if (p.MsgBox(QStringLiteral("This will overwrite the scenario - ") + current + QStringLiteral(". Continue?"),
+    if (p.MsgBox(QStringLiteral("This will overwrite the scenario - ") + current +
+                     QStringLiteral(". Continue?"),
                  vbYesNo) == vbYes) {
         OverwriteFlag = true;
         chameleonButton3_Click();

@@ -23,16 +23,18 @@ QString ScenarioFiles::partFile(const QString& name, int part) const {
 
 QStringList ScenarioFiles::names() const {
     QStringList out;
-    const QStringList files = QDir(resolvePath(m_folder))
-                                  .entryList({QStringLiteral("*.[sS][nN][lL]")}, QDir::Files,
-                                             QDir::Name | QDir::IgnoreCase);
-    for (const QString& file : files) out.append(file.left(file.size() - 4));
+    const QStringList files =
+        QDir(resolvePath(m_folder))
+            .entryList({QStringLiteral("*.[sS][nN][lL]")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    for (const QString& file : files)
+        out.append(file.left(file.size() - 4));
     return out;
 }
 
 QStringList ScenarioFiles::setFileNames(const QString& name) {
     QStringList files{name + QStringLiteral(".snl")};
-    for (int part = 1; part <= kParts; ++part) files.append(name + QString::number(part) + QStringLiteral(".scs"));
+    for (int part = 1; part <= kParts; ++part)
+        files.append(name + QString::number(part) + QStringLiteral(".scs"));
     return files;
 }
 
@@ -42,10 +44,12 @@ QString ScenarioFiles::nameProblem(const QString& name) {
     for (QChar c : name)
         if (refused.contains(c)) safe = false;
     if (!safe)
-        return QStringLiteral("A scenario name cannot be \".\" or \"..\" and cannot hold a control character or "
-                              "any of these characters: \\ / : * ? \" < > |\n\nPlease type another name.");
+        return QStringLiteral(
+            "A scenario name cannot be \".\" or \"..\" and cannot hold a control character or "
+            "any of these characters: \\ / : * ? \" < > |\n\nPlease type another name.");
     if ((name + QString::number(kParts) + QStringLiteral(".scs")).toUtf8().size() > kLongestFileName)
-        return QStringLiteral("This scenario name is too long to be a file name. Please type a shorter name.");
+        return QStringLiteral(
+            "This scenario name is too long to be a file name. Please type a shorter name.");
     return {};
 }
 

@@ -14,7 +14,8 @@ struct Presets : ScenarioTest {
     std::int64_t role(int r) { return v().schemeColour(r); }
     QStringList captions() {
         QStringList out;
-        for (const CarrierLabel& label : main.Label300) out << label.Caption();
+        for (const CarrierLabel& label : main.Label300)
+            out << label.Caption();
         return out;
     }
     void assign(const QString& file, int index) {
@@ -47,9 +48,11 @@ TEST_F(Presets, AssignmentFlashesUntilAPresetIsClicked) {
     EXPECT_TRUE(main.Timerflash.Enabled());
 
     main.Timerflash_Timer();
-    for (chameleonButton& b : main.cmdpreset) EXPECT_EQ(b.BackColor(), 0xFFFFFF);
+    for (chameleonButton& b : main.cmdpreset)
+        EXPECT_EQ(b.BackColor(), 0xFFFFFF);
     main.Timerflash_Timer();
-    for (chameleonButton& b : main.cmdpreset) EXPECT_EQ(b.BackOver(), 0x0000FF);
+    for (chameleonButton& b : main.cmdpreset)
+        EXPECT_EQ(b.BackOver(), 0x0000FF);
 
     main.cmdpreset_Click(2); // an assigned preset takes the new name
     EXPECT_EQ(main.Label300[2].Caption(), "Rain.Forest");
@@ -103,7 +106,8 @@ TEST_F(Presets, AListSavedLoadsTheSameCaptions) {
     EXPECT_EQ(call.file.dialogTitle, "Save Preset List");
     EXPECT_EQ(call.file.filter, "Sonmira Ovalis Preset Files (*.pst)| *.pst");
     QByteArray expected = "\"Rain\"";
-    for (int i = 1; i < 13; ++i) expected += ",\"Currently Unassigned\"";
+    for (int i = 1; i < 13; ++i)
+        expected += ",\"Currently Unassigned\"";
     expected += ",\"Sea, calm\"\r\n";
     EXPECT_EQ(t.readFile(QStringLiteral("config/presets/mine.pst")), expected);
 
@@ -114,7 +118,8 @@ TEST_F(Presets, AListSavedLoadsTheSameCaptions) {
     t.dialogs().answerMsgBox(vbYes);
     main.chameleonButton7_Click();
     EXPECT_EQ(captions(), QStringList(14, kUnassigned));
-    for (chameleonButton& b : main.cmdpreset) EXPECT_EQ(b.BackColor(), role(5));
+    for (chameleonButton& b : main.cmdpreset)
+        EXPECT_EQ(b.BackColor(), role(5));
 
     t.dialogs().answerFileDialog(path);
     main.chameleonButton24_Click();
@@ -129,7 +134,8 @@ TEST_F(Presets, AListSavedLoadsTheSameCaptions) {
 
 TEST_F(Presets, AShortOrMissingListChangesNoCaption) {
     QByteArray thirteen = "\"A\"";
-    for (int i = 1; i < 13; ++i) thirteen += ",\"B\"";
+    for (int i = 1; i < 13; ++i)
+        thirteen += ",\"B\"";
     const QString shortList = t.writeFile(QStringLiteral("config/presets/short.pst"), thirteen + "\r\n");
     main.Label300[6].setCaption(QStringLiteral("Kept"));
     for (const QString& path : {shortList, t.folder() + QStringLiteral("/config/presets/none.pst")}) {

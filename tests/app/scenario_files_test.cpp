@@ -14,7 +14,8 @@ namespace {
 
 QStringList setFiles(const QString& name) {
     QStringList files{name + QStringLiteral(".snl")};
-    for (int part = 1; part <= 12; ++part) files << name + QString::number(part) + QStringLiteral(".scs");
+    for (int part = 1; part <= 12; ++part)
+        files << name + QString::number(part) + QStringLiteral(".scs");
     return files;
 }
 
@@ -45,9 +46,10 @@ TEST_F(ScenarioTest, SaveAsThenLoadRoundTripsEveryPart) {
     EXPECT_EQ(listed(), (QStringList{QStringLiteral("Mine"), QStringLiteral("Rain")}));
     EXPECT_EQ(main.combobox1.ListIndex(), 0);
     EXPECT_EQ(scenarioFile(QStringLiteral("Mine.snl")), "\"Mine\"\r\n");
-    EXPECT_EQ(scenarioFile(QStringLiteral("Mine6.scs")),
-              "55,66,77,3333,\"first\",\"third\",\"third\",\"Thunder\",\"Mountains\",\"waves.avi\",\"Peak.jpg\","
-              "\"Notes, with \"\"quotes\"\"\"\r\n");
+    EXPECT_EQ(
+        scenarioFile(QStringLiteral("Mine6.scs")),
+        "55,66,77,3333,\"first\",\"third\",\"third\",\"Thunder\",\"Mountains\",\"waves.avi\",\"Peak.jpg\","
+        "\"Notes, with \"\"quotes\"\"\"\r\n");
     // The panels not built yet hand back the parts they were given.
     for (int part : {2, 3, 4, 5, 10, 11, 12})
         EXPECT_EQ(scenarioFile(QStringLiteral("Mine%1.scs").arg(part)),
@@ -103,8 +105,9 @@ TEST_F(ScenarioTest, SaveAsQuestionsCancelAndSave) {
     t.dialogs().answerMsgBox(vbNo);
     t.dialogs().answerMsgBox(vbOK);
     main.chameleonButton3_Click();
-    EXPECT_EQ(prompts().mid(1), (QStringList{QStringLiteral("A preset already exists with this name. Overwrite?"),
-                                             QStringLiteral("Not saved")}));
+    EXPECT_EQ(prompts().mid(1),
+              (QStringList{QStringLiteral("A preset already exists with this name. Overwrite?"),
+                           QStringLiteral("Not saved")}));
     EXPECT_EQ(scenarioFile(QStringLiteral("Rain6.scs")), rain6);
     EXPECT_EQ(v().CurrentScenario, "rain");
     EXPECT_EQ(v().LastScenarioName, "rain");
@@ -125,8 +128,8 @@ TEST_F(ScenarioTest, SaveAsQuestionsCancelAndSave) {
 }
 
 TEST_F(ScenarioTest, ANameThatCannotBeAFileNameIsRefused) {
-    const QString names[] = {"a/b", "..", ".", "..\\up", "x*", "what?", "c:d", "tab\there", "pipe|", "<less>",
-                             "quote\"", QString(300, u'n')};
+    const QString names[] = {"a/b", "..",        ".",     "..\\up", "x*",      "what?",
+                             "c:d", "tab\there", "pipe|", "<less>", "quote\"", QString(300, u'n')};
     const QStringList before = QDir(t.folder() + "/config/scenarios").entryList(QDir::Files);
     v().CurrentScenario = QStringLiteral("Kept");
     for (const QString& name : names) {
@@ -169,7 +172,8 @@ TEST_F(ScenarioTest, ANameWhosePartFilesAreAnotherScenariosIsRefused) {
         EXPECT_TRUE(message.contains("\"" + existing + "\"")) << message.toStdString();
         EXPECT_EQ(QDir(t2.folder() + "/config/scenarios").entryList(QDir::Files).size(), 13);
         for (int part = 1; part <= 12; ++part)
-            EXPECT_EQ(t2.readFile("config/scenarios/" + existing + QString::number(part) + ".scs"), "original\r\n");
+            EXPECT_EQ(t2.readFile("config/scenarios/" + existing + QString::number(part) + ".scs"),
+                      "original\r\n");
     }
 }
 
@@ -193,7 +197,8 @@ TEST_F(ScenarioTest, DeleteRemovesTheSetButNeverAnotherScenariosFile) {
     EXPECT_TRUE(shown[1].contains("\"Night\"")) << shown[1].toStdString();
     for (const QString& file : setFiles(QStringLiteral("Night1")))
         EXPECT_EQ(exists(file), file == "Night11.scs" || file == "Night12.scs") << file.toStdString();
-    for (const QString& file : setFiles(QStringLiteral("Night"))) EXPECT_TRUE(exists(file)) << file.toStdString();
+    for (const QString& file : setFiles(QStringLiteral("Night")))
+        EXPECT_TRUE(exists(file)) << file.toStdString();
     EXPECT_EQ(listed(), QStringList{QStringLiteral("Night")});
     EXPECT_EQ(v().CurrentScenario, "Night1");
 }
@@ -210,7 +215,8 @@ TEST_F(ScenarioTest, DeleteGoesOnPastMissingFilesAndNamesWhatItCouldNotRemove) {
     t.dialogs().answerMsgBox(vbYes);
     main.chameleonButton10_Click();
     EXPECT_EQ(prompts().size(), 1) << "missing parts are passed silently";
-    for (const QString& file : setFiles(QStringLiteral("Rain"))) EXPECT_FALSE(exists(file)) << file.toStdString();
+    for (const QString& file : setFiles(QStringLiteral("Rain")))
+        EXPECT_FALSE(exists(file)) << file.toStdString();
     EXPECT_EQ(listed(), QStringList{QStringLiteral("Stuck")});
 
     main.combobox1.setListIndex(1);
@@ -231,7 +237,8 @@ TEST_F(ScenarioTest, DeleteAsksFirst) {
     refillList();
     t.dialogs().answerMsgBox(vbOK);
     main.chameleonButton10_Click();
-    EXPECT_EQ(prompts(), QStringList{"Please select the scenario you wish to delete from the list to the left."});
+    EXPECT_EQ(prompts(),
+              QStringList{"Please select the scenario you wish to delete from the list to the left."});
     main.combobox1.setListIndex(1);
     t.dialogs().answerMsgBox(vbNo);
     main.chameleonButton10_Click();

@@ -75,14 +75,16 @@ TEST_F(ScenarioTest, AMissingPartOneToFiveFailsBeforeAnythingLoads) {
 TEST_F(ScenarioTest, AbsentLaterPartsAreLeftToTheirPanelsAndTheLoadGoesOn) {
     writeScenario(QStringLiteral("Rain"), {1, 2, 3, 4, 5});
     v().LastScenarioName = QStringLiteral("Before");
-    for (int i = 0; i < 4; ++i) t.dialogs().answerMsgBox(vbOK);
+    for (int i = 0; i < 4; ++i)
+        t.dialogs().answerMsgBox(vbOK);
 
     main.doload(QStringLiteral("Rain"));
 
-    EXPECT_EQ(prompts(), (QStringList{QStringLiteral("There was a problem loading the background bank two settings."),
-                                      QStringLiteral("The file could not be opened correctly -2"),
-                                      QStringLiteral("The file could not be opened correctly -3"),
-                                      QStringLiteral("The file could not be opened correctly -4")}));
+    EXPECT_EQ(prompts(),
+              (QStringList{QStringLiteral("There was a problem loading the background bank two settings."),
+                           QStringLiteral("The file could not be opened correctly -2"),
+                           QStringLiteral("The file could not be opened correctly -3"),
+                           QStringLiteral("The file could not be opened correctly -4")}));
     EXPECT_EQ(f.frmback().Check[3].Value(), 1);
     EXPECT_EQ(main.LCD1.rowText(4), kTenDots);
     EXPECT_EQ(main.LCD1.rowText(3), "Rain");
@@ -108,7 +110,8 @@ TEST_F(ScenarioTest, PartSixSlidersFollowTheOptionAndADamagedPartSixChangesNothi
     const Case cases[] = {
         {"option on", 1, test::kMainRecord, true, true},
         {"option off", 0, test::kMainRecord, false, true},
-        {"MP3 beyond 16 bits", 1, "40,70,30,40000,\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",\"g\",\"h\"\r\n", false, false},
+        {"MP3 beyond 16 bits", 1, "40,70,30,40000,\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",\"g\",\"h\"\r\n", false,
+         false},
         {"eleven fields", 1, "40,70,30,1200,\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",\"g\"\r\n", false, false},
     };
     for (const Case& c : cases) {
@@ -120,8 +123,9 @@ TEST_F(ScenarioTest, PartSixSlidersFollowTheOptionAndADamagedPartSixChangesNothi
         t2.writeFile(QStringLiteral("config/scenarios/S.snl"), "\"S\"\r\n");
         for (int part = 1; part <= 12; ++part) {
             const QByteArray record = part == 6 ? c.part6
-                                      : part == 1 || part == 8 ? QByteArray(test::kBankOneRecord)
-                                                               : test::numberedRecord(test::partFields(part), part);
+                                      : part == 1 || part == 8
+                                          ? QByteArray(test::kBankOneRecord)
+                                          : test::numberedRecord(test::partFields(part), part);
             t2.writeFile(QStringLiteral("config/scenarios/S%1.scs").arg(part), record);
         }
         const int before = m.ucSlider1.value();
@@ -194,7 +198,8 @@ TEST_F(ScenarioTest, TheRandomChoiceDrawsOnceAmongTheOtherEntries) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         main.combobox1.Clear();
-        for (const QString& item : c.items) main.combobox1.AddItem(item);
+        for (const QString& item : c.items)
+            main.combobox1.AddItem(item);
         main.combobox1.setListIndex(c.selected);
         v().CurrentScenario.clear();
         const int reseeds = t.random().randomizeCalls();
@@ -219,7 +224,8 @@ TEST_F(ScenarioTest, TheRandomChoiceWithNothingToChoose) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         main.combobox1.Clear();
-        for (const QString& item : c.items) main.combobox1.AddItem(item);
+        for (const QString& item : c.items)
+            main.combobox1.AddItem(item);
         main.combobox1.setListIndex(c.selected);
         v().CurrentScenario = QStringLiteral("Before");
 

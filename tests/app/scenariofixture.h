@@ -32,21 +32,29 @@ inline const char kMainRecord[] =
 inline int partFields(int part) {
     switch (part) {
     case 1:
-    case 8: return 128;
-    case 2: return 162;
-    case 3: return 118;
-    case 5: return 52;
-    case 6: return 12;
+    case 8:
+        return 128;
+    case 2:
+        return 162;
+    case 3:
+        return 118;
+    case 5:
+        return 52;
+    case 6:
+        return 12;
     case 7:
-    case 9: return 19;
-    default: return 60; // the random banks
+    case 9:
+        return 19;
+    default:
+        return 60; // the random banks
     }
 }
 
 // A record of `fields` numbers that tells the scenario and part apart.
 inline QByteArray numberedRecord(int fields, int seed) {
     QByteArrayList values;
-    for (int i = 0; i < fields; ++i) values << QByteArray::number((seed * 7 + i) % 250);
+    for (int i = 0; i < fields; ++i)
+        values << QByteArray::number((seed * 7 + i) % 250);
     return values.join(',') + "\r\n";
 }
 
@@ -66,7 +74,8 @@ struct ScenarioTest : ::testing::Test {
     // parts listed (every part when none are).
     void writeScenario(const QString& name, QList<int> parts = {}) {
         if (parts.isEmpty())
-            for (int part = 1; part <= 12; ++part) parts << part;
+            for (int part = 1; part <= 12; ++part)
+                parts << part;
         t.writeFile(rel(name + QStringLiteral(".snl")), "\"" + name.toUtf8() + "\"\r\n");
         for (int part : parts) {
             QByteArray record = numberedRecord(partFields(part), part + int(name.size()));
@@ -82,20 +91,23 @@ struct ScenarioTest : ::testing::Test {
     }
     QStringList listed() const {
         QStringList out;
-        for (int i = 0; i < main.combobox1.ListCount(); ++i) out << main.combobox1.List(i);
+        for (int i = 0; i < main.combobox1.ListCount(); ++i)
+            out << main.combobox1.List(i);
         return out;
     }
     // Answers every panel message a load may show and returns their texts.
     QStringList prompts() {
         QStringList out;
-        for (const DialogCall& call : t.dialogs().calls()) out << call.prompt;
+        for (const DialogCall& call : t.dialogs().calls())
+            out << call.prompt;
         t.dialogs().clearCalls();
         return out;
     }
     bool scenarioControlsEnabled() {
         bool on = main.chameleonButton9.isEnabled() && main.chameleonButton4.isEnabled() &&
                   main.chameleonButton2.isEnabled() && main.combobox1.isEnabled();
-        for (chameleonButton& b : main.cmdpreset) on = on && b.isEnabled();
+        for (chameleonButton& b : main.cmdpreset)
+            on = on && b.isEnabled();
         return on;
     }
 };
