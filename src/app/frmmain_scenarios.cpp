@@ -133,6 +133,12 @@ void frmmain::runLoad(const QString& name, bool autoChange) {
     try {
         const ScenarioFiles files = scenarioFiles();
         const auto part = [&](int number) { return files.partFile(name, number); };
+        // Names reach here from preset lists and the scheduler's files too: a
+        // name that would lead out of the scenarios folder names no scenario.
+        if (!name.isEmpty() && !isSafeFileName(name)) {
+            failLoad(autoChange);
+            return;
+        }
         for (int number = 1; number <= 5; ++number) {
             if (!FileExists(part(number))) {
                 failLoad(autoChange);

@@ -72,6 +72,16 @@ TEST_F(ScenarioTest, AMissingPartOneToFiveFailsBeforeAnythingLoads) {
     EXPECT_TRUE(prompts().isEmpty());
 }
 
+TEST_F(ScenarioTest, ANameLeadingOutOfTheScenariosFolderLoadsNothing) {
+    for (int part = 1; part <= 12; ++part)
+        t.writeFile(QStringLiteral("config/Out%1.scs").arg(part),
+                    part == 1 ? QByteArray(test::kBankOneRecord)
+                              : test::numberedRecord(test::partFields(part), 1));
+    main.doload(QStringLiteral("../Out"));
+    EXPECT_EQ(main.LCD1.rowText(4), "Load error");
+    EXPECT_EQ(f.frmback().Check[3].Value(), 0);
+}
+
 TEST_F(ScenarioTest, AbsentLaterPartsAreLeftToTheirPanelsAndTheLoadGoesOn) {
     writeScenario(QStringLiteral("Rain"), {1, 2, 3, 4, 5});
     v().LastScenarioName = QStringLiteral("Before");
