@@ -50,12 +50,6 @@ TEST_F(ScenarioTest, SaveAsThenLoadRoundTripsEveryPart) {
         scenarioFile(QStringLiteral("Mine6.scs")),
         "55,66,77,3333,\"first\",\"third\",\"third\",\"Thunder\",\"Mountains\",\"waves.avi\",\"Peak.jpg\","
         "\"Notes, with \"\"quotes\"\"\"\r\n");
-    // The panels not built yet hand back the parts they were given.
-    for (int part : {2, 3, 4, 5, 10, 11, 12})
-        EXPECT_EQ(scenarioFile(QStringLiteral("Mine%1.scs").arg(part)),
-                  scenarioFile(QStringLiteral("Rain%1.scs").arg(part)))
-            << part;
-
     // Everything changes, and the load brings the scenario back.
     main.doload(QStringLiteral("Rain"));
     EXPECT_EQ(f.frmback().Check[5].Value(), 0);
@@ -71,6 +65,15 @@ TEST_F(ScenarioTest, SaveAsThenLoadRoundTripsEveryPart) {
     EXPECT_EQ(main.Label23.Caption(), "Mountains");
     EXPECT_EQ(main.Label24.Caption(), "Peak.jpg");
     EXPECT_EQ(v().LastScenarioName, "Mine");
+
+    // Saved again, the loaded scenario gives every part back as it was.
+    t.dialogs().answerInputBox(QStringLiteral("Again"));
+    main.chameleonButton3_Click();
+    prompts();
+    for (int part : {1, 2, 3, 4, 5, 6, 8, 10, 11, 12})
+        EXPECT_EQ(scenarioFile(QStringLiteral("Again%1.scs").arg(part)),
+                  scenarioFile(QStringLiteral("Mine%1.scs").arg(part)))
+            << part;
 }
 
 TEST_F(ScenarioTest, AScenarioSavedBeforeAnyLoadLoadsAgain) {
