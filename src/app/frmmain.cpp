@@ -187,9 +187,7 @@ void frmmain::buildControls() {
         place(scenario[i].button, Picture1, 7080 + (i % 3) * 1170, 5280 + (i / 3) * 420, 1110, 375);
         setUp(scenario[i]);
     }
-    chameleonButton9.onClick = [this] { chameleonButton9_Click(); };
-    chameleonButton4.onClick = [this] { chameleonButton4_Click(); };
-    combobox1.onDblClick = [this] { doload(combobox1.Text()); };
+    wireScenarioControls();
 
     // Scenario information: the notes.
     place(Picture13, Picture1, 7080, 6120, 3450, 900);
@@ -785,44 +783,6 @@ void frmmain::mute_Click() {
     } else {
         ucSlider3.setValue(m_mutedMaster);
         mute->setChecked(false);
-    }
-}
-
-// ---- Scenarios -----------------------------------------------------------
-
-void frmmain::doload(const QString& name) {
-    (void)name;
-}
-
-void frmmain::chameleonButton9_Click() {}
-
-void frmmain::chameleonButton4_Click() {
-    doload(combobox1.Text());
-}
-
-void frmmain::cmdpreset_Click(int Index) {
-    (void)Index;
-}
-
-void frmmain::cmdpreset_MouseMove(int Index) {
-    const QString caption = Label300[std::size_t(Index)].Caption();
-    LCD5.write(caption.isEmpty() ? QStringLiteral("Unassigned") : caption, 3);
-}
-
-void frmmain::cmdpreset_MouseOut() {
-    LCD5.write(QStringLiteral("No preset selected"), 3);
-}
-
-void frmmain::fillscenariolist(const QString& folder) {
-    File1 = QDir(resolvePath(folder)).entryList({QStringLiteral("*.snl")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
-    combobox1.Clear();
-    for (const QString& file : File1) combobox1.AddItem(file.left(file.size() - 4));
-}
-
-void frmmain::buildscenariomenu() {
-    for (const QString& file : File1) {
-        const QString name = file.left(file.size() - 4);
-        connect(scen->addAction(name), &QAction::triggered, this, [this, name] { doload(name); });
     }
 }
 

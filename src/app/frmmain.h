@@ -19,12 +19,15 @@
 //   alarm              xpbs27_Click, xpbs28_Click
 //   mute               mute_Click
 #include "app/carrierlabel.h"
+#include "app/klistbox.h"
+#include "app/scenariofiles.h"
 #include "app/stopgap.h"
 #include "controls/chameleonbutton.h"
 #include "controls/label.h"
 #include "controls/lcd.h"
 #include "controls/timer.h"
 #include "controls/ucslider.h"
+#include "platform/dialogs.h"
 #include "platform/form.h"
 
 #include <QAction>
@@ -77,7 +80,7 @@ public:
     std::array<CarrierLabel, 14> Label300;
 
     // Scenario list and notes.
-    stopgap::KListBox combobox1;
+    KListBox combobox1;
     stopgap::TextBox Text7;
     stopgap::TextBox Text1, Text3;
 
@@ -171,6 +174,53 @@ public:
     void cmdpreset_MouseOut();
     void fillscenariolist(const QString& folder);
     void buildscenariomenu();
+    // ---- Scenarios and presets ----
+    // Part 6 of a scenario: the main window's sliders, notes and visual-mode
+    // choices. Only doload calls it.
+    void loadmainsettings(const QString& name);
+    // The tray's "Load Random Scenario": the random choice without the
+    // message for an empty list.
+    void fg_Click();
+    // A scenario item of the tray's "Scenario" menu (1 to n).
+    void mnufilelist_click(int Index);
+    void chameleonButton3_Click();  // "Save As"
+    void chameleonButton15_Click(); // "Save"
+    void chameleonButton10_Click(); // "Delete"
+    // True for an existing plain file; the path is taken literally.
+    bool FileExists(const QString& path) const;
+    void xpbs24_Click(); // "Assign"
+    void Timerflash_Timer();
+    void chameleonButton14_Click(); // preset list "Save As"
+    void chameleonButton24_Click(); // preset list "Load"
+    void chameleonButton7_Click();  // preset list "Clear"
+    // Save sets it just before it runs Save As, which then writes at once.
+    bool OverwriteFlag = false;
+    // "flashing" while an assignment waits for a preset click.
+    QString PresetFlashState;
+    QString PresetFileToAssign;
+    bool PresetFlashPhase = false;
+    CommonDialog CommonDialog1{program(), this}; // scenario to assign
+    CommonDialog CommonDialog2{program(), this}; // preset lists
+    // The scenario items of the tray's "Scenario" menu, in order.
+    std::vector<QAction*> MNUFILELIST;
+
+private:
+    void wireScenarioControls();
+    void enableScenarioControls(bool enabled);
+    void runLoad(const QString& name, bool autoChange);
+    void failLoad(bool autoChange);
+    void randomScenario(bool tellWhenEmpty);
+    void refreshpresets();
+    ScenarioFiles scenarioFiles();
+    struct QueuedLoad {
+        QString name;
+        bool autoChange;
+    };
+    // Loads asked for while one runs, run in turn once it ends.
+    std::vector<QueuedLoad> m_queuedLoads;
+    bool m_loading = false;
+
+public:
 
     // Status displays.
     void checklcd();

@@ -54,9 +54,14 @@ bool KeptRecord::load(const QString& path) {
 }
 
 bool KeptRecord::save(const QString& path) const {
-    if (m_text.isEmpty()) return false;
+    QByteArray text = m_text;
+    if (text.isEmpty()) {
+        RecordWriter empty;
+        for (int field = 0; field < m_fields; ++field) empty.empty();
+        text = empty.endRecord().bytes();
+    }
     try {
-        saveFile(path, m_text);
+        saveFile(path, text);
         return true;
     } catch (const Error&) {
         return false;

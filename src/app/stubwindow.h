@@ -24,15 +24,15 @@ void showTitleOnly(Form& form, const QString& title, int widthTwips, int heightT
 // A panel record that is not interpreted yet: a load checks that the file
 // holds `fields` values and keeps its text; a save writes back the text last
 // loaded, so scenarios and previous-run files pass through unchanged. A save
-// before any load writes nothing, leaving whatever file is there.
+// before any load writes a record of `fields` empty values (the page as it
+// stands: nothing on), so a scenario saved now holds every part and loads.
 class KeptRecord {
 public:
     explicit KeptRecord(int fields) : m_fields(fields) {}
     // False when the file cannot be read or ends before its last field.
     bool load(const QString& path);
-    // False when there was nothing to write or the save failed.
+    // False when the save failed.
     bool save(const QString& path) const;
-    bool holdsRecord() const { return !m_text.isEmpty(); }
 
 private:
     int m_fields;

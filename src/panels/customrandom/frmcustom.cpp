@@ -42,7 +42,7 @@ void frmcustom::doload(const QString& path) {
 }
 
 void frmcustom::dosave(const QString& path) {
-    if (m_kept.holdsRecord() && !m_kept.save(path))
+    if (!m_kept.save(path))
         program().MsgBox(QStringLiteral("The file could not be saved"), vbInformation);
 }
 

@@ -1,0 +1,462 @@
+// The main window's scenarios: loading a scenario by name (and every command
+// that asks for one), the scenario list and the tray's scenario items, and
+// Save As, Save and Delete of a scenario's files.
+#include "app/forms.h"
+#include "app/frmmain.h"
+#include "app/programvalues.h"
+#include "app/scenariofiles.h"
+#include "appearance/FRMOPTIONS.h"
+#include "appearance/frmDemo.h"
+#include "media/Form1.h"
+#include "media/folderselect.h"
+#include "media/form999.h"
+#include "media/frmremote2.h"
+#include "panels/background/frmback.h"
+#include "panels/bwaves/frmbackbw.h"
+#include "panels/custombackground/frmbackcustom.h"
+#include "panels/customrandom/frmcustom.h"
+#include "panels/random/Frmsoundindent.h"
+#include "panels/random/frmrandommain.h"
+#include "platform/errors.h"
+#include "platform/paths.h"
+#include "platform/records.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+namespace ovalis {
+
+namespace {
+
+const QString kAuto = QStringLiteral("Auto");
+
+// What tells one writing of a file from the next: a save replaces the file
+// by renaming a new one over it, so the file number changes with every save
+// (and the modification time with any other kind of write).
+struct FileStamp {
+    bool exists = false;
+    ino_t inode = 0;
+    timespec modified{};
+
+    static FileStamp of(const QString& path) {
+        FileStamp s;
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+            s.exists = true;
+            s.inode = st.st_ino;
+            s.modified = st.st_mtim;
+        }
+        return s;
+    }
+    bool writtenSince(const FileStamp& before) const {
+        if (!exists) return false;
+        return !before.exists || inode != before.inode || modified.tv_sec != before.modified.tv_sec ||
+               modified.tv_nsec != before.modified.tv_nsec;
+    }
+};
+
+} // namespace
+
+void frmmain::wireScenarioControls() {
+    chameleonButton9.onClick = [this] { chameleonButton9_Click(); };
+    chameleonButton4.onClick = [this] { chameleonButton4_Click(); };
+    combobox1.onDblClick = [this] { doload(combobox1.Text()); };
+    chameleonButton3.onClick = [this] { chameleonButton3_Click(); };
+    chameleonButton15.onClick = [this] { chameleonButton15_Click(); };
+    chameleonButton10.onClick = [this] { chameleonButton10_Click(); };
+    xpbs24.onClick = [this] { xpbs24_Click(); };
+    Timerflash.onTimer = [this] { Timerflash_Timer(); };
+    chameleonButton14.onClick = [this] { chameleonButton14_Click(); };
+    chameleonButton24.onClick = [this] { chameleonButton24_Click(); };
+    chameleonButton7.onClick = [this] { chameleonButton7_Click(); };
+}
+
+ScenarioFiles frmmain::scenarioFiles() {
+    return ScenarioFiles(program().path(QStringLiteral("config/scenarios")));
+}
+
+bool frmmain::FileExists(const QString& path) const {
+    return ovalis::FileExists(path);
+}
+
+// ---- Loading ---------------------------------------------------------------
+
+// A load asked for while one runs (the scheduler's timer fires while a
+// panel's message box is open) waits for it and runs after it: two loads
+// woven into each other would leave the panels half one scenario, half the
+// other. Each load keeps whether the scheduler asked for it.
+void frmmain::doload(const QString& name) {
+    ProgramValues& v = values(program());
+    const bool autoChange = v.AutoChangeMark == kAuto;
+    if (m_loading) {
+        m_queuedLoads.push_back({name, autoChange});
+        return;
+    }
+    m_loading = true;
+    runLoad(name, autoChange);
+    while (!m_queuedLoads.empty()) {
+        const QueuedLoad next = m_queuedLoads.front();
+        m_queuedLoads.erase(m_queuedLoads.begin());
+        v.AutoChangeMark = next.autoChange ? kAuto : QString();
+        runLoad(next.name, next.autoChange);
+    }
+    m_loading = false;
+}
+
+void frmmain::enableScenarioControls(bool enabled) {
+    chameleonButton9.setEnabled(enabled);
+    chameleonButton4.setEnabled(enabled);
+    chameleonButton2.setEnabled(enabled);
+    combobox1.setEnabled(enabled);
+    for (chameleonButton& button : cmdpreset)
+        button.setEnabled(enabled);
+}
+
+void frmmain::failLoad(bool autoChange) {
+    chameleonButton9.setEnabled(true);
+    chameleonButton4.setEnabled(true);
+    chameleonButton2.setEnabled(true);
+    combobox1.setEnabled(true);
+    LCD1.write(autoChange ? QStringLiteral("Autoload error") : QStringLiteral("Load error"), 4);
+    values(program()).AutoChangeMark.clear();
+    for (chameleonButton& button : cmdpreset)
+        button.setEnabled(true);
+}
+
+void frmmain::runLoad(const QString& name, bool autoChange) {
+    ProgramValues& v = values(program());
+    LCD1.write(QString(), 3);
+    v.CurrentScenario = name;
+    enableScenarioControls(false);
+    try {
+        const ScenarioFiles files = scenarioFiles();
+        const auto part = [&](int number) { return files.partFile(name, number); };
+        // Names reach here from preset lists and the scheduler's files too: a
+        // name that would lead out of the scenarios folder names no scenario.
+        if (!name.isEmpty() && !isSafeFileName(name)) {
+            failLoad(autoChange);
+            return;
+        }
+        for (int number = 1; number <= 5; ++number) {
+            if (!FileExists(part(number))) {
+                failLoad(autoChange);
+                return;
+            }
+        }
+        QString progress = QStringLiteral("Loading.");
+        LCD1.write(progress, 4);
+        LCD1.write(name, 3);
+        Timer1001.setEnabled(true);
+
+        loadmainsettings(name);
+
+        Forms f(program());
+        const auto load = [&](SoundPage& page, int number) {
+            page.doload(part(number));
+            progress += u'.';
+            LCD1.write(progress, 4);
+        };
+        load(f.frmback(), 1);
+        load(f.frmback2(), 8);
+        load(f.frmbackcustom(), 2);
+        load(f.frmcustom(), 3);
+        load(f.frmrandommain(), 4);
+        load(f.frmbackbw(), 5);
+        if (f.FRMOPTIONS().Check1.Value() == 1) {
+            f.frmDemo().doload(part(9));
+            f.frmDemo().chameleonButton4_Click();
+        }
+        load(f.frmrandommain2(), 10);
+        load(f.frmrandommain3(), 11);
+        load(f.frmrandommain4(), 12);
+
+        enableScenarioControls(true);
+        LCD1.write(name, 3);
+        f.frmremote2().Label15.setCaption(QStringLiteral("Scn: ") + name);
+        if (autoChange) LCD1.write(QStringLiteral("Scenario Autochanged"), 4);
+        v.AutoChangeMark.clear();
+        Timer1001.setEnabled(true);
+    } catch (...) {
+        failLoad(autoChange);
+    }
+}
+
+void frmmain::loadmainsettings(const QString& name) {
+    Program& p = program();
+    Forms f(p);
+    ProgramValues& v = values(p);
+    resumeNext([&] { f.Frmsoundindent().chameleonButton3_Click(); });
+
+    // Every field is read and converted before anything is applied, so a
+    // damaged part 6 changes nothing.
+    QList<RecordField> fields;
+    qint32 random = 0, background = 0, cd = 0;
+    qint16 mp3 = 0;
+    try {
+        fields = RecordReader::open(scenarioFiles().partFile(name, 6)).read(12);
+        random = fields[0].toInt32();
+        background = fields[1].toInt32();
+        cd = fields[2].toInt32();
+        mp3 = fields[3].toInt16();
+    } catch (const Error&) {
+        return;
+    }
+    const auto text = [&fields](int field) { return fields[field - 1].toString(); };
+
+    try {
+        if (f.FRMOPTIONS().Check20.Value() == 1) {
+            ucSlider1.setValue(random);
+            ucSlider2.setValue(background);
+            ucSlider4.setValue(cd);
+            hscroll2.setValue(mp3);
+        }
+        Text1.setText(text(5));
+        Text3.setText(text(7));
+        Text4.setText(text(8));
+        Text7.setText(text(12));
+        Label23.setCaption(text(9));
+        Label24.setCaption(text(11));
+        v.LastScenarioName = name;
+        if (v.PanoramicActive) f.form999().LoadThePicture();
+        const QString slideshow = p.path(QStringLiteral("VISUAL/SLIDESHOW/") + text(9));
+        f.frmremote2().Dir1Path = slideshow;
+        folderselect& chooser = f.folderselect();
+        chooser.Dir1Path = slideshow;
+        chooser.Dir1_Change();
+        f.Form1().dochange();
+    } catch (...) {
+        // Whatever of part 6 could not be shown stays as it was; the
+        // scenario's panels still load.
+    }
+}
+
+// ---- Commands that load ----------------------------------------------------
+
+void frmmain::chameleonButton4_Click() {
+    doload(combobox1.Text());
+}
+
+void frmmain::chameleonButton9_Click() {
+    randomScenario(true);
+}
+
+void frmmain::fg_Click() {
+    randomScenario(false);
+}
+
+// One draw among the entries that may be chosen: every entry but the one
+// selected now, and none with an empty name. (Drawing over the whole list
+// and retrying until the result differs reseeded the generator from the
+// clock each time, so it spun until the clock moved on, and forever with a
+// single entry already selected.)
+void frmmain::randomScenario(bool tellWhenEmpty) {
+    const int selected = combobox1.ListIndex();
+    std::vector<int> eligible;
+    for (int position = 1; position <= combobox1.ListCount(); ++position)
+        if (position != selected && !combobox1.List(position - 1).isEmpty()) eligible.push_back(position);
+    if (eligible.empty()) {
+        if (tellWhenEmpty) program().MsgBox(QStringLiteral("There are no files in the list"), vbInformation);
+        return;
+    }
+    program().Randomize();
+    const auto drawn = std::size_t(double(program().Rnd()) * double(eligible.size()));
+    combobox1.setListIndex(eligible[std::min(drawn, eligible.size() - 1)]);
+    doload(combobox1.Text());
+}
+
+void frmmain::mnufilelist_click(int Index) {
+    if (Index < 1 || Index > int(MNUFILELIST.size())) return;
+    doload(MNUFILELIST[std::size_t(Index - 1)]->data().toString());
+}
+
+// ---- The list and the menu -------------------------------------------------
+
+void frmmain::fillscenariolist(const QString& folder) {
+    for (const QString& name : ScenarioFiles(folder).names())
+        combobox1.AddItem(name);
+}
+
+void frmmain::buildscenariomenu() {
+    File1.clear();
+    for (const QString& name : scenarioFiles().names()) {
+        File1.append(name + QStringLiteral(".snl"));
+        QString caption = name;
+        QAction* item = scen->addAction(caption.replace(u'&', QStringLiteral("&&")));
+        item->setData(name);
+        MNUFILELIST.push_back(item);
+        const int index = int(MNUFILELIST.size());
+        connect(item, &QAction::triggered, this, [this, index] { mnufilelist_click(index); });
+    }
+}
+
+// ---- Save As, Save, Delete -------------------------------------------------
+
+void frmmain::chameleonButton3_Click() {
+    Program& p = program();
+    ProgramValues& v = values(p);
+    const ScenarioFiles files = scenarioFiles();
+
+    // A name becomes file names in the scenarios folder: it must stay there,
+    // and its part files must not be another scenario's.
+    const auto refused = [&](const QString& name) {
+        QString problem = ScenarioFiles::nameProblem(name);
+        if (problem.isEmpty()) {
+            const QList<ScenarioFiles::Shared> shared = files.sharedFiles(name);
+            if (!shared.isEmpty())
+                problem =
+                    QStringLiteral("The scenario \"%1\" cannot be saved under this name: its file \"%2\" is "
+                                   "also a file of the scenario \"%3\", which it would overwrite.\n\n"
+                                   "Please save it under another name.")
+                        .arg(name, shared.front().file, shared.front().owner);
+        }
+        if (!problem.isEmpty()) p.MsgBox(problem, vbInformation);
+        return !problem.isEmpty();
+    };
+
+    if (!OverwriteFlag) {
+        const QString typed = p.InputBox(QStringLiteral("Please type a name to identify this scenario"));
+        if (typed.isEmpty()) {
+            v.CurrentScenario.clear();
+            return;
+        }
+        if (refused(typed)) return;
+        v.CurrentScenario = typed;
+        v.LastScenarioName = typed;
+        if (FileExists(files.nameFile(typed)) &&
+            p.MsgBox(QStringLiteral("A preset already exists with this name. Overwrite?"), vbYesNo) !=
+                vbYes) {
+            p.MsgBox(QStringLiteral("Not saved"), vbInformation);
+            return;
+        }
+    } else {
+        OverwriteFlag = false;
+        if (refused(v.CurrentScenario)) return;
+    }
+    const QString name = v.CurrentScenario;
+
+    try {
+        RecordWriter().text(name).endRecord().save(files.nameFile(name));
+    } catch (const Error& error) {
+        p.MsgBox(QStringLiteral("The scenario \"%1\" could not be saved.\n\n%2").arg(name, error.message()),
+                 vbExclamation);
+        return;
+    }
+    v.LastScenarioName = name;
+
+    // The panels' saves report nothing: a part counts as saved once its file
+    // has been written anew.
+    QStringList notWritten;
+    const auto save = [&](int number, const std::function<void(const QString&)>& dosave) {
+        const QString path = files.partFile(name, number);
+        const FileStamp before = FileStamp::of(path);
+        resumeNext([&] { dosave(path); });
+        if (!FileStamp::of(path).writtenSince(before)) notWritten.append(lastPathComponent(path));
+    };
+    Forms f(p);
+    const auto page = [&](int number, SoundPage& owner) {
+        save(number, [&owner](const QString& path) { owner.dosave(path); });
+    };
+    page(1, f.frmback());
+    page(8, f.frmback2());
+    page(2, f.frmbackcustom());
+    page(3, f.frmcustom());
+    page(4, f.frmrandommain());
+    page(5, f.frmbackbw());
+    page(10, f.frmrandommain2());
+    page(11, f.frmrandommain3());
+    page(12, f.frmrandommain4());
+    resumeNext([&] { f.frmDemo().dosave(files.partFile(name, 9)); });
+    save(6, [&](const QString& path) {
+        frmremote2& remote = f.frmremote2();
+        RecordWriter w;
+        w.number(ucSlider1.value())
+            .number(ucSlider2.value())
+            .number(ucSlider4.value())
+            .number(hscroll2.value());
+        w.text(Text1.Text()).text(Text3.Text()).text(Text3.Text()).text(Text4.Text()).text(Label23.Caption());
+        w.text(remote.File1Selected).text(remote.File2Selected).text(Text7.Text()).endRecord();
+        w.save(path);
+    });
+    resumeNext([&] { f.frmDemo().dosave(files.partFile(name, 7)); });
+
+    combobox1.Clear();
+    fillscenariolist(v.MainFolderPath + QStringLiteral("config/scenarios"));
+
+    if (!notWritten.isEmpty()) {
+        p.MsgBox(QStringLiteral("The scenario \"%1\" could not be saved completely. These files were not "
+                                "written:\n\n%2")
+                     .arg(name, notWritten.join(u'\n')),
+                 vbExclamation);
+        return;
+    }
+    LCD1.write(name, 3);
+    f.frmremote2().Label15.setCaption(QStringLiteral("Scn: ") + name);
+}
+
+void frmmain::chameleonButton15_Click() {
+    Program& p = program();
+    const QString current = values(p).CurrentScenario;
+    if (current.isEmpty()) {
+        p.MsgBox(QStringLiteral("There is no scenario currently selected. Please use the 'save as' option."),
+                 vbInformation);
+        return;
+    }
+    if (p.MsgBox(QStringLiteral("This will overwrite the scenario - ") + current +
+                     QStringLiteral(". Continue?"),
+                 vbYesNo) == vbYes) {
+        OverwriteFlag = true;
+        chameleonButton3_Click();
+    } else {
+        OverwriteFlag = false;
+    }
+}
+
+// Delete goes through the whole set: a file already missing is passed, a
+// file that is also another scenario's is kept, and whatever could not be
+// removed is named to the user.
+void frmmain::chameleonButton10_Click() {
+    Program& p = program();
+    const QString name = combobox1.Text();
+    if (name.isEmpty()) {
+        p.MsgBox(QStringLiteral("Please select the scenario you wish to delete from the list to the left."),
+                 vbInformation);
+        return;
+    }
+    if (p.MsgBox(QStringLiteral("This will delete the scenario - ") + name +
+                     QStringLiteral(" .Do you wish to continue?"),
+                 vbYesNo) != vbYes)
+        return;
+
+    const ScenarioFiles files = scenarioFiles();
+    const QList<ScenarioFiles::Shared> shared = files.sharedFiles(name);
+    QStringList kept, failed;
+    for (const QString& file : ScenarioFiles::setFileNames(name)) {
+        const auto other = std::find_if(shared.begin(), shared.end(), [&](const ScenarioFiles::Shared& s) {
+            return s.file.compare(file, Qt::CaseInsensitive) == 0;
+        });
+        if (other != shared.end()) {
+            kept.append(QStringLiteral("%1 (also a file of the scenario \"%2\")").arg(file, other->owner));
+            continue;
+        }
+        const QString path = resolveIn(files.folder(), file);
+        const QFileInfo info(path);
+        if (!info.exists() && !info.isSymLink()) continue;
+        if (!info.isFile() || !QFile::remove(path)) failed.append(file);
+    }
+
+    combobox1.Clear();
+    fillscenariolist(values(p).MainFolderPath + QStringLiteral("config/scenarios"));
+
+    QStringList report;
+    if (!failed.isEmpty())
+        report.append(QStringLiteral("These files could not be removed:\n") + failed.join(u'\n'));
+    if (!kept.isEmpty()) report.append(QStringLiteral("These files were kept:\n") + kept.join(u'\n'));
+    if (!report.isEmpty())
+        p.MsgBox(QStringLiteral("The scenario \"%1\" was not deleted completely.\n\n%2")
+                     .arg(name, report.join(QStringLiteral("\n\n"))),
+                 vbExclamation);
+}
+
+} // namespace ovalis

@@ -1,0 +1,301 @@
+// Save As, Save and Delete of a scenario's files: the round trip through
+// every part, the questions and messages, names that cannot be file names,
+// part files two scenarios would share, and saves that fail.
+#include "scenariofixture.h"
+
+#include "platform/records.h"
+
+#include <QDir>
+
+using namespace ovalis;
+using ovalis::test::ScenarioTest;
+
+namespace {
+
+QStringList setFiles(const QString& name) {
+    QStringList files{name + QStringLiteral(".snl")};
+    for (int part = 1; part <= 12; ++part)
+        files << name + QString::number(part) + QStringLiteral(".scs");
+    return files;
+}
+
+} // namespace
+
+TEST_F(ScenarioTest, SaveAsThenLoadRoundTripsEveryPart) {
+    writeScenario(QStringLiteral("Rain"));
+    f.FRMOPTIONS().Check20.setValue(1);
+    main.doload(QStringLiteral("Rain"));
+    // The user changes the soundscape and the main window's part.
+    f.frmback().Check[5].setValue(1);
+    main.ucSlider1.setValue(55);
+    main.ucSlider2.setValue(66);
+    main.ucSlider4.setValue(77);
+    main.hscroll2.setValue(3333);
+    main.Text7.setText(QStringLiteral("Notes, with \"quotes\""));
+    main.Label23.setCaption(QStringLiteral("Mountains"));
+    main.Label24.setCaption(QStringLiteral("Peak.jpg"));
+    f.frmremote2().File1Selected = QStringLiteral("waves.avi");
+    f.frmremote2().File2Selected = QStringLiteral("Peak.jpg");
+
+    t.dialogs().answerInputBox(QStringLiteral("Mine"));
+    main.chameleonButton3_Click();
+
+    EXPECT_TRUE(prompts() == QStringList{QStringLiteral("Please type a name to identify this scenario")});
+    EXPECT_EQ(main.LCD1.rowText(3), "Mine");
+    EXPECT_EQ(f.frmremote2().Label15.Caption(), "Scn: Mine");
+    EXPECT_EQ(listed(), (QStringList{QStringLiteral("Mine"), QStringLiteral("Rain")}));
+    EXPECT_EQ(main.combobox1.ListIndex(), 0);
+    EXPECT_EQ(scenarioFile(QStringLiteral("Mine.snl")), "\"Mine\"\r\n");
+    EXPECT_EQ(
+        scenarioFile(QStringLiteral("Mine6.scs")),
+        "55,66,77,3333,\"first\",\"third\",\"third\",\"Thunder\",\"Mountains\",\"waves.avi\",\"Peak.jpg\","
+        "\"Notes, with \"\"quotes\"\"\"\r\n");
+    // Everything changes, and the load brings the scenario back.
+    main.doload(QStringLiteral("Rain"));
+    EXPECT_EQ(f.frmback().Check[5].Value(), 0);
+    main.doload(QStringLiteral("Mine"));
+    EXPECT_TRUE(prompts().isEmpty());
+    EXPECT_EQ(f.frmback().Check[3].Value(), 1);
+    EXPECT_EQ(f.frmback().Check[5].Value(), 1);
+    EXPECT_EQ(main.ucSlider1.value(), 55);
+    EXPECT_EQ(main.ucSlider2.value(), 66);
+    EXPECT_EQ(main.ucSlider4.value(), 77);
+    EXPECT_EQ(main.hscroll2.value(), 3333);
+    EXPECT_EQ(main.Text7.Text(), "Notes, with \"quotes\"");
+    EXPECT_EQ(main.Label23.Caption(), "Mountains");
+    EXPECT_EQ(main.Label24.Caption(), "Peak.jpg");
+    EXPECT_EQ(v().LastScenarioName, "Mine");
+
+    // Saved again, the loaded scenario gives every part back as it was.
+    t.dialogs().answerInputBox(QStringLiteral("Again"));
+    main.chameleonButton3_Click();
+    prompts();
+    for (int part : {1, 2, 3, 4, 5, 6, 8, 10, 11, 12})
+        EXPECT_EQ(scenarioFile(QStringLiteral("Again%1.scs").arg(part)),
+                  scenarioFile(QStringLiteral("Mine%1.scs").arg(part)))
+            << part;
+}
+
+TEST_F(ScenarioTest, AScenarioSavedBeforeAnyLoadLoadsAgain) {
+    t.dialogs().answerInputBox(QStringLiteral("Fresh"));
+    main.chameleonButton3_Click();
+    prompts();
+    for (const QString& file : setFiles(QStringLiteral("Fresh")))
+        EXPECT_TRUE(exists(file) || file == "Fresh7.scs" || file == "Fresh9.scs") << file.toStdString();
+
+    main.doload(QStringLiteral("Fresh"));
+    EXPECT_TRUE(prompts().isEmpty());
+    EXPECT_EQ(main.LCD1.rowText(3), "Fresh");
+    EXPECT_EQ(main.LCD1.rowText(4), "Loading..........");
+}
+
+TEST_F(ScenarioTest, SaveAsQuestionsCancelAndSave) {
+    writeScenario(QStringLiteral("Rain"));
+    const QByteArray rain6 = scenarioFile(QStringLiteral("Rain6.scs"));
+
+    // Cancel: nothing written, no current scenario, and Save says so.
+    main.LCD1.write(QStringLiteral("Earlier"), 3);
+    t.dialogs().answerInputBox(QString());
+    main.chameleonButton3_Click();
+    EXPECT_EQ(v().CurrentScenario, "");
+    EXPECT_EQ(main.LCD1.rowText(3), "Earlier");
+    t.dialogs().answerMsgBox(vbOK);
+    main.chameleonButton15_Click();
+    EXPECT_EQ(prompts().last(), "There is no scenario currently selected. Please use the 'save as' option.");
+
+    // An existing name in another case, answered No: "Not saved".
+    t.dialogs().answerInputBox(QStringLiteral("rain"));
+    t.dialogs().answerMsgBox(vbNo);
+    t.dialogs().answerMsgBox(vbOK);
+    main.chameleonButton3_Click();
+    EXPECT_EQ(prompts().mid(1),
+              (QStringList{QStringLiteral("A preset already exists with this name. Overwrite?"),
+                           QStringLiteral("Not saved")}));
+    EXPECT_EQ(scenarioFile(QStringLiteral("Rain6.scs")), rain6);
+    EXPECT_EQ(v().CurrentScenario, "rain");
+    EXPECT_EQ(v().LastScenarioName, "rain");
+
+    // Save then offers that name; No writes nothing, Yes writes the set.
+    t.dialogs().answerMsgBox(vbNo);
+    main.chameleonButton15_Click();
+    EXPECT_EQ(prompts(), QStringList{QStringLiteral("This will overwrite the scenario - rain. Continue?")});
+    EXPECT_FALSE(main.OverwriteFlag);
+    EXPECT_EQ(scenarioFile(QStringLiteral("Rain6.scs")), rain6);
+    t.dialogs().answerMsgBox(vbYes);
+    main.chameleonButton15_Click();
+    EXPECT_EQ(prompts().size(), 1);
+    EXPECT_FALSE(main.OverwriteFlag);
+    EXPECT_NE(scenarioFile(QStringLiteral("Rain6.scs")), rain6);
+    EXPECT_EQ(main.LCD1.rowText(3), "rain");
+    EXPECT_EQ(listed(), QStringList{QStringLiteral("Rain")});
+}
+
+TEST_F(ScenarioTest, ANameThatCannotBeAFileNameIsRefused) {
+    const QString names[] = {"a/b", "..",        ".",     "..\\up", "x*",      "what?",
+                             "c:d", "tab\there", "pipe|", "<less>", "quote\"", QString(300, u'n')};
+    const QStringList before = QDir(t.folder() + "/config/scenarios").entryList(QDir::Files);
+    v().CurrentScenario = QStringLiteral("Kept");
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        t.dialogs().answerInputBox(name);
+        t.dialogs().answerMsgBox(vbOK);
+        main.chameleonButton3_Click();
+        const QStringList shown = prompts();
+        ASSERT_EQ(shown.size(), 2);
+        EXPECT_TRUE(shown[1].contains("name")) << shown[1].toStdString();
+        EXPECT_EQ(v().CurrentScenario, "Kept");
+    }
+    EXPECT_EQ(QDir(t.folder() + "/config/scenarios").entryList(QDir::Files), before);
+    EXPECT_FALSE(QFileInfo::exists(t.folder() + "/config/b.snl"));
+}
+
+TEST_F(ScenarioTest, ANameWhosePartFilesAreAnotherScenariosIsRefused) {
+    struct Case {
+        const char* existing;
+        const char* typed;
+        const char* sharedFile;
+    };
+    const Case cases[] = {{"Night", "Night1", "Night11.scs"}, {"Night1", "night", "night11.scs"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        test::TestProgram t2{mainProgramTitle(), mainProgramExeName()};
+        frmmain& m = forms(t2.program()).frmmain();
+        const QString existing = QString::fromLatin1(c.existing);
+        t2.writeFile("config/scenarios/" + existing + ".snl", "\"x\"\r\n");
+        for (int part = 1; part <= 12; ++part)
+            t2.writeFile("config/scenarios/" + existing + QString::number(part) + ".scs", "original\r\n");
+
+        t2.dialogs().answerInputBox(QString::fromLatin1(c.typed));
+        t2.dialogs().answerMsgBox(vbOK);
+        m.chameleonButton3_Click();
+
+        const QString message = t2.dialogs().calls().at(1).prompt;
+        EXPECT_TRUE(message.contains(QString::fromLatin1(c.sharedFile), Qt::CaseInsensitive))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains("\"" + existing + "\"")) << message.toStdString();
+        EXPECT_EQ(QDir(t2.folder() + "/config/scenarios").entryList(QDir::Files).size(), 13);
+        for (int part = 1; part <= 12; ++part)
+            EXPECT_EQ(t2.readFile("config/scenarios/" + existing + QString::number(part) + ".scs"),
+                      "original\r\n");
+    }
+}
+
+TEST_F(ScenarioTest, DeleteRemovesTheSetButNeverAnotherScenariosFile) {
+    writeScenario(QStringLiteral("Night"));
+    writeScenario(QStringLiteral("Night1"));
+    refillList();
+    main.combobox1.setListIndex(2);
+    ASSERT_EQ(main.combobox1.Text(), "Night1");
+    v().CurrentScenario = QStringLiteral("Night1");
+
+    t.dialogs().answerMsgBox(vbYes);
+    t.dialogs().answerMsgBox(vbOK);
+    main.chameleonButton10_Click();
+
+    const QStringList shown = prompts();
+    EXPECT_EQ(shown[0], "This will delete the scenario - Night1 .Do you wish to continue?");
+    // Night1 part 1 is Night part 11, and Night1 part 2 is Night part 12.
+    EXPECT_TRUE(shown[1].contains("Night11.scs")) << shown[1].toStdString();
+    EXPECT_TRUE(shown[1].contains("Night12.scs")) << shown[1].toStdString();
+    EXPECT_TRUE(shown[1].contains("\"Night\"")) << shown[1].toStdString();
+    for (const QString& file : setFiles(QStringLiteral("Night1")))
+        EXPECT_EQ(exists(file), file == "Night11.scs" || file == "Night12.scs") << file.toStdString();
+    for (const QString& file : setFiles(QStringLiteral("Night")))
+        EXPECT_TRUE(exists(file)) << file.toStdString();
+    EXPECT_EQ(listed(), QStringList{QStringLiteral("Night")});
+    EXPECT_EQ(v().CurrentScenario, "Night1");
+}
+
+TEST_F(ScenarioTest, DeleteGoesOnPastMissingFilesAndNamesWhatItCouldNotRemove) {
+    writeScenario(QStringLiteral("Rain"), {1, 2, 3, 4, 5});
+    writeScenario(QStringLiteral("Stuck"));
+    // A part that cannot be removed: a folder where the file should be.
+    QFile::remove(t.folder() + "/config/scenarios/Stuck3.scs");
+    QDir().mkpath(t.folder() + "/config/scenarios/Stuck3.scs");
+    refillList();
+
+    main.combobox1.setListIndex(1);
+    t.dialogs().answerMsgBox(vbYes);
+    main.chameleonButton10_Click();
+    EXPECT_EQ(prompts().size(), 1) << "missing parts are passed silently";
+    for (const QString& file : setFiles(QStringLiteral("Rain")))
+        EXPECT_FALSE(exists(file)) << file.toStdString();
+    EXPECT_EQ(listed(), QStringList{QStringLiteral("Stuck")});
+
+    main.combobox1.setListIndex(1);
+    t.dialogs().answerMsgBox(vbYes);
+    t.dialogs().answerMsgBox(vbOK);
+    main.chameleonButton10_Click();
+    const QStringList shown = prompts();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_TRUE(shown[1].contains("Stuck3.scs")) << shown[1].toStdString();
+    EXPECT_FALSE(shown[1].contains("Stuck4.scs"));
+    for (const QString& file : setFiles(QStringLiteral("Stuck")))
+        EXPECT_EQ(exists(file), file == "Stuck3.scs") << file.toStdString();
+    EXPECT_TRUE(listed().isEmpty());
+}
+
+TEST_F(ScenarioTest, DeleteAsksFirst) {
+    writeScenario(QStringLiteral("Rain"));
+    refillList();
+    t.dialogs().answerMsgBox(vbOK);
+    main.chameleonButton10_Click();
+    EXPECT_EQ(prompts(),
+              QStringList{"Please select the scenario you wish to delete from the list to the left."});
+    main.combobox1.setListIndex(1);
+    t.dialogs().answerMsgBox(vbNo);
+    main.chameleonButton10_Click();
+    EXPECT_TRUE(exists(QStringLiteral("Rain.snl")));
+    EXPECT_EQ(listed(), QStringList{QStringLiteral("Rain")});
+}
+
+TEST_F(ScenarioTest, ASaveThatFailsSaysSoAndShowsNoSuccess) {
+    // The name file cannot be written: nothing else is.
+    QDir().mkpath(t.folder() + "/config/scenarios/Blocked.snl");
+    main.LCD1.write(QStringLiteral("Earlier"), 3);
+    t.dialogs().answerInputBox(QStringLiteral("Blocked"));
+    t.dialogs().answerMsgBox(vbOK);
+    main.chameleonButton3_Click();
+    QStringList shown = prompts();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_TRUE(shown[1].contains("could not be saved")) << shown[1].toStdString();
+    EXPECT_FALSE(exists(QStringLiteral("Blocked1.scs")));
+    EXPECT_EQ(main.LCD1.rowText(3), "Earlier");
+
+    // One part cannot be written: the others are, and the user is told which.
+    QDir().mkpath(t.folder() + "/config/scenarios/Half6.scs");
+    t.dialogs().answerInputBox(QStringLiteral("Half"));
+    t.dialogs().answerMsgBox(vbOK);
+    main.chameleonButton3_Click();
+    shown = prompts();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_TRUE(shown[1].contains("Half6.scs")) << shown[1].toStdString();
+    EXPECT_FALSE(shown[1].contains("Half1.scs"));
+    EXPECT_TRUE(exists(QStringLiteral("Half1.scs")));
+    EXPECT_EQ(main.LCD1.rowText(3), "Earlier");
+    EXPECT_NE(f.frmremote2().Label15.Caption(), "Scn: Half");
+}
+
+TEST_F(ScenarioTest, FileExistsIsAnExactTestForAPlainFile) {
+    writeScenario(QStringLiteral("Rain"), {1});
+    const QString folder = t.folder() + "/config/scenarios/";
+    QDir().mkpath(folder + "Dir.snl");
+    EXPECT_TRUE(main.FileExists(folder + "Rain.snl"));
+    EXPECT_TRUE(main.FileExists(folder + "RAIN1.SCS"));
+    for (const QString& path : {folder + "*.snl", folder + "R?in.snl", folder + "Dir.snl", folder, QString()})
+        EXPECT_FALSE(main.FileExists(path)) << path.toStdString();
+}
+
+TEST_F(ScenarioTest, TheTrayMenuIsBuiltOnceFromTheFolder) {
+    writeScenario(QStringLiteral("Rock & Roll"));
+    main.buildscenariomenu();
+    ASSERT_EQ(main.MNUFILELIST.size(), 1u);
+    EXPECT_EQ(main.MNUFILELIST[0]->text(), "Rock && Roll");
+    t.dialogs().answerInputBox(QStringLiteral("Later"));
+    main.chameleonButton3_Click();
+    prompts();
+    EXPECT_EQ(main.MNUFILELIST.size(), 1u) << "a scenario saved later waits for the next start";
+    main.MNUFILELIST[0]->trigger();
+    EXPECT_EQ(v().CurrentScenario, "Rock & Roll");
+    EXPECT_EQ(main.LCD1.rowText(3), "Rock & Roll");
+}
