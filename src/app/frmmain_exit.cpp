@@ -24,7 +24,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QPointer>
 #include <QThread>
 
 #include <optional>
@@ -131,25 +130,18 @@ QStringList frmmain::writeStateFiles() {
 }
 
 void frmmain::unloadEveryWindow() {
-    // The last loaded first, the main window among them; each window's
-    // unload stores what it keeps (the panels their previous-run files).
-    // When an unload leaves as many windows loaded as before (it was
-    // refused, or loaded another window) the loop stops: going on could
-    // chase reloaded windows for ever.
+    // Every window loaded now, the last loaded first, the main window among
+    // them; each window's unload stores what it keeps (the panels their
+    // previous-run files). A window whose unload is refused, fails or loads
+    // another window is passed over and the others still unload: stopping
+    // there would leave every window loaded before it without its files.
+    // Windows loaded by an unload handler are not chased, so this ends.
     FormRegistry& registry = program().registry();
-    qsizetype n = registry.loadedForms().size();
-    while (n > 0) {
-        const QList<Form*> loaded = registry.loadedForms();
-        n = std::min(n, loaded.size());
-        if (n == 0) break;
-        QPointer<Form> form(loaded.at(n - 1));
-        if (!resumeNext([&] { registry.unload(*form); })) {
-            // A handler that failed is passed over; the others still unload.
-            --n;
-            continue;
-        }
-        if (registry.loadedForms().size() == n) break;
-        --n;
+    const QList<Form*> loaded = registry.loadedForms();
+    for (auto it = loaded.rbegin(); it != loaded.rend(); ++it) {
+        Form* form = *it;
+        if (!registry.loadedForms().contains(form)) continue; // an earlier unload took it
+        resumeNext([&] { registry.unload(*form); });
     }
 }
 
