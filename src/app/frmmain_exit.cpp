@@ -69,6 +69,7 @@ void frmmain::xpbs25_Click() {
                      vbExclamation);
         });
     unloadEveryWindow();
+    endRun(p);
     // The run ends here whatever the unloads did: a window whose unload kept
     // it loaded, or loaded another, would otherwise keep the process alive
     // with nothing on the screen. exit() rather than quit(): quit() gives way

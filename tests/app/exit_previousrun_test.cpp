@@ -15,6 +15,7 @@
 #include "panels/customrandom/frmcustom.h"
 #include "panels/random/Form3.h"
 #include "panels/random/frmrandommain.h"
+#include "platform/errors.h"
 #include "platform/paths.h"
 #include "scheduler/Alarm.h"
 
@@ -258,9 +259,12 @@ TEST(ExitAndPreviousRun, TheRunEndsEvenWhenAWindowRefusesToUnload) {
     EXPECT_EQ(loop.exec(), 0);
 
     // The refusing window was the last loaded; the others unloaded all the
-    // same and stored their files.
+    // same and stored their files, and nothing loaded again.
     const QList<Form*> left = run.t.program().registry().loadedForms();
     ASSERT_EQ(left.size(), 1);
     EXPECT_EQ(left[0]->formName(), "Stubborn");
     EXPECT_TRUE(FileExists(run.t.program().path(QStringLiteral("back.ini"))));
+    // A late tick of an unloaded window's timer cannot start it all again.
+    EXPECT_THROW(run.f().frmmain(), Error);
+    EXPECT_EQ(run.t.program().registry().loadedForms().size(), 1);
 }
