@@ -238,8 +238,10 @@ private:
     void buildTrayMenu();
     void wireCommands();
     void loadpreviouspanels();
-    // Steps of the exit routine; each goes on past a failure of its own.
-    QStringList writeStateFiles();
+    // Steps of the exit routine: the state files around the closing of the
+    // sound library (returns the files that could not be written), then the
+    // unloads.
+    QStringList storeStateAndCloseSound();
     void unloadEveryWindow();
     // Closing the main window from the desktop ends the program through the
     // exit routine, as its exit button does.

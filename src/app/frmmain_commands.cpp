@@ -98,21 +98,32 @@ void frmmain::Command1_Click() {
         paint(role(6), [&](std::int64_t c) { button.setForeColor(c); });
         paint(role(overRole), [&](std::int64_t c) { button.setBackOver(c); });
     };
-    for (chameleonButton* button :
-         {&xpbs6, &chameleonButton19, &xpbs37, &chameleonButton11, &xpbs200, &xpbs22, &chameleonButton4,
-          &chameleonButton3, &chameleonButton15, &chameleonButton2, &chameleonButton9, &chameleonButton10, &xpbs24,
-          &chameleonButton24, &chameleonButton14, &chameleonButton7, &chameleonButton20, &xpbs15,
-          &chameleonButton16, &xpbs23, &chameleonButton18, &xpbs2, &xpbs8, &xpbs28, &xpbs27, &picturebutton3,
-          &chameleonbutton1, &chameleonButton12, &chameleonButton17, &chameleonButton5, &chameleonButton6, &xpbs10,
-          &xpbs13, &xpbs25, &chameleonButton23, &chameleonButton8, &chameleonButton13})
-        paintButton(*button, 7);
+    // clang-format off
+    const std::initializer_list<chameleonButton*> pageButtons = {
+        &xpbs6, &chameleonButton19, &xpbs37, &chameleonButton11, &xpbs200, &xpbs22};
+    const std::initializer_list<chameleonButton*> scenarioButtons = {
+        &chameleonButton4, &chameleonButton3, &chameleonButton15, &chameleonButton2, &chameleonButton9,
+        &chameleonButton10, &xpbs24, &chameleonButton24, &chameleonButton14, &chameleonButton7};
+    const std::initializer_list<chameleonButton*> commandButtons = {
+        &chameleonButton20, &xpbs15, &chameleonButton16, &xpbs23, &chameleonButton18,
+        &xpbs2, &xpbs8, &xpbs28, &xpbs27, &picturebutton3};
+    const std::initializer_list<chameleonButton*> toolButtons = {
+        &chameleonbutton1, &chameleonButton12, &chameleonButton17, &chameleonButton5,
+        &chameleonButton6, &xpbs10, &xpbs13};
+    const std::initializer_list<chameleonButton*> otherButtons = {
+        &xpbs25, &chameleonButton23, &chameleonButton8, &chameleonButton13};
+    // clang-format on
+    for (const auto& group : {pageButtons, scenarioButtons, commandButtons, toolButtons, otherButtons})
+        for (chameleonButton* button : group)
+            paintButton(*button, 7);
     // "Info" and "Has Pan" keep their colour under the pointer.
     paintButton(chameleonButton22, 5);
     paintButton(chameleonButton21, 5);
 
     // Every preset first in the button colour, then the assigned ones in
     // the active colour.
-    for (chameleonButton& button : cmdpreset) paint(role(5), [&](std::int64_t c) { button.setBackColor(c); });
+    for (chameleonButton& button : cmdpreset)
+        paint(role(5), [&](std::int64_t c) { button.setBackColor(c); });
     for (std::size_t i = 0; i < cmdpreset.size(); ++i) {
         const bool assigned = Label300[i].Caption() != QLatin1String("Currently Unassigned");
         if (assigned) paint(role(11), [&](std::int64_t c) { cmdpreset[i].setBackColor(c); });
@@ -121,7 +132,8 @@ void frmmain::Command1_Click() {
 
     for (Label* label : {&Label1, &Label2, &Label3, &Label4, &Label5, &Label12, &Label6, &Label8})
         paint(role(10), [&](std::int64_t c) { label->setForeColor(c); });
-    for (Label* caption : m_lcdCaptions) paint(lit, [&](std::int64_t c) { caption->setForeColor(c); });
+    for (Label* caption : m_lcdCaptions)
+        paint(lit, [&](std::int64_t c) { caption->setForeColor(c); });
 
     paint(role(12), [&](std::int64_t c) { Text7.setBackColor(c); });
     paint(role(13), [&](std::int64_t c) { Text7.setForeColor(c); });
@@ -139,7 +151,8 @@ void frmmain::chameleonButton20_Click() {
     // the players are left as they are.
     Forms f(program());
     const auto uncheck = [](auto& boxes, int last) {
-        for (int k = 1; k <= last; ++k) boxes[std::size_t(k)].setValue(0);
+        for (int k = 1; k <= last; ++k)
+            boxes[std::size_t(k)].setValue(0);
     };
     uncheck(f.frmback().Check, 17);
     uncheck(f.frmback2().Check, 17);
@@ -149,8 +162,10 @@ void frmmain::chameleonButton20_Click() {
     // until the user raises it again.
     for (int bank = 1; bank <= 4; ++bank) {
         frmrandommain& page = f.randomBank(bank);
-        for (int i = 21; i <= 34; ++i) page.ucSlider[std::size_t(i)].setValue(0);
-        for (int i = 47; i <= 60; ++i) page.ucSlider[std::size_t(i)].setValue(0);
+        for (int i = 21; i <= 34; ++i)
+            page.ucSlider[std::size_t(i)].setValue(0);
+        for (int i = 47; i <= 60; ++i)
+            page.ucSlider[std::size_t(i)].setValue(0);
         page.Command1_Click();
     }
     frmcustom& custom = f.frmcustom();
@@ -242,7 +257,8 @@ void frmmain::XpBs2_Click() {
     // The CD player opens only on a machine with an optical drive.
     if (program().shared<OpticalDrives>().find().isEmpty()) {
         program().MsgBox(
-            QStringLiteral("No CD-Rom Drives were detected on your system. The CD player has been disabled.\r\n"),
+            QStringLiteral(
+                "No CD-Rom Drives were detected on your system. The CD player has been disabled.\r\n"),
             vbOKOnly, QStringLiteral("No CD Drive Detected."));
         forms(program()).frmremote2().Label4.setCaption(QStringLiteral("No CD Drive"));
         return;
@@ -287,7 +303,8 @@ void frmmain::xpbs27_Click() {
 
 void frmmain::picturebutton3_Click() {
     if (!program().shell().startProgram(program().path(QStringLiteral("recorder")), {}, vbNormalFocus))
-        program().MsgBox(QStringLiteral("The recorder could not be found. Please re-install the program."), vbOKOnly);
+        program().MsgBox(QStringLiteral("The recorder could not be found. Please re-install the program."),
+                         vbOKOnly);
 }
 
 void frmmain::chameleonButton22_Click() {

@@ -60,7 +60,7 @@ void frmmain::xpbs25_Click() {
     if (m_exiting) return;
     m_exiting = true;
     Program& p = program();
-    const QStringList failed = writeStateFiles();
+    const QStringList failed = storeStateAndCloseSound();
     if (!failed.isEmpty())
         resumeNext([&] {
             p.MsgBox(QStringLiteral("The state of this session could not be saved; the last saved state is "
@@ -77,7 +77,7 @@ void frmmain::xpbs25_Click() {
     if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
 }
 
-QStringList frmmain::writeStateFiles() {
+QStringList frmmain::storeStateAndCloseSound() {
     Program& p = program();
     ProgramValues& v = values(p);
     Forms f(p);
@@ -89,7 +89,8 @@ QStringList frmmain::writeStateFiles() {
     states.SlideshowShowing = v.SlideshowShowing;
     states.RemoteShowing = v.RemoteShowing;
     states.MainPageShowing = qint16(v.MainPageShowing);
-    saveState(QStringLiteral("STATES.tmp"), [&] { states.write(p.path(QStringLiteral("STATES.tmp"))); }, failed);
+    saveState(
+        QStringLiteral("STATES.tmp"), [&] { states.write(p.path(QStringLiteral("STATES.tmp"))); }, failed);
 
     // 2. A visual mode may have hidden the pointer.
     if (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
@@ -104,7 +105,8 @@ QStringList frmmain::writeStateFiles() {
     main2.ucSlider1 = ucSlider1.value();
     main2.hscroll2 = hscroll2.value();
     main2.ucSlider4 = qint16(ucSlider4.value());
-    for (std::size_t i = 0; i < Label300.size(); ++i) main2.presets[i] = Label300[i].Caption();
+    for (std::size_t i = 0; i < Label300.size(); ++i)
+        main2.presets[i] = Label300[i].Caption();
     for (std::size_t i = 0; i < Main2StateFile::kSchemeRoles.size(); ++i)
         main2.schemeColours[i] = v.SchemeColours[std::size_t(Main2StateFile::kSchemeRoles[i])];
     main2.Text1 = Text1.Text();
@@ -115,7 +117,8 @@ QStringList frmmain::writeStateFiles() {
     main2.Label24 = Label24.Caption();
     take(main2.customAuto, [&] { return f.frmcustom().chameleonButton60.Value(); });
     take(main2.randomAuto, [&] { return f.frmrandommain().chameleonButton31.Value(); });
-    saveState(QStringLiteral("main2.tmp"), [&] { main2.write(p.path(QStringLiteral("main2.tmp"))); }, failed);
+    saveState(
+        QStringLiteral("main2.tmp"), [&] { main2.write(p.path(QStringLiteral("main2.tmp"))); }, failed);
 
     MainStateFile main;
     main.AlarmEnabled = v.AlarmEnabled;
@@ -126,7 +129,8 @@ QStringList frmmain::writeStateFiles() {
     main.Label24 = Label24.Caption();
     take(main.SchemeName, [&] { return f.frmDemo().Combo1.Text(); });
     main.SoundDriverIndex = v.SoundDriverIndex;
-    saveState(QStringLiteral("main.tmp"), [&] { main.write(p.path(QStringLiteral("main.tmp"))); }, failed);
+    saveState(
+        QStringLiteral("main.tmp"), [&] { main.write(p.path(QStringLiteral("main.tmp"))); }, failed);
     return failed;
 }
 
@@ -149,7 +153,8 @@ void frmmain::unloadEveryWindow() {
 void frmmain::Form_Unload(int& Cancel) {
     (void)Cancel;
     // The window's timers end with it.
-    for (Timer* timer : {&Timer2, &Timer1001, &Timer4, &Timerflash, &timerautorandomlcdupdate, &Timercustomlcdupdate})
+    for (Timer* timer :
+         {&Timer2, &Timer1001, &Timer4, &Timerflash, &timerautorandomlcdupdate, &Timercustomlcdupdate})
         timer->setEnabled(false);
 }
 
@@ -184,13 +189,14 @@ void frmmain::loadpreviouspanels() {
     // Each panel reads the file its own unload wrote, and reports a file it
     // cannot read in its own way.
     const std::pair<SoundPage*, const char*> panels[] = {
-        {&f.frmbackbw(), "bw.ini"},           {&f.frmback(), "back.ini"},
-        {&f.frmrandommain(), "rand.ini"},     {&f.frmrandommain2(), "rand2.ini"},
-        {&f.frmrandommain3(), "rand3.ini"},   {&f.frmrandommain4(), "rand4.ini"},
-        {&f.frmback2(), "back2.ini"},         {&f.frmbackcustom(), "backc.ini"},
+        {&f.frmbackbw(), "bw.ini"},         {&f.frmback(), "back.ini"},
+        {&f.frmrandommain(), "rand.ini"},   {&f.frmrandommain2(), "rand2.ini"},
+        {&f.frmrandommain3(), "rand3.ini"}, {&f.frmrandommain4(), "rand4.ini"},
+        {&f.frmback2(), "back2.ini"},       {&f.frmbackcustom(), "backc.ini"},
         {&f.frmcustom(), "randc.ini"},
     };
-    for (const auto& [panel, file] : panels) panel->doload(program().path(QString::fromLatin1(file)));
+    for (const auto& [panel, file] : panels)
+        panel->doload(program().path(QString::fromLatin1(file)));
     recallprevious();
 }
 

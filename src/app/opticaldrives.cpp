@@ -11,7 +11,8 @@ QStringList systemOpticalDrives(const QString& sysBlockFolder) {
     constexpr char kOpticalType[] = "5";
     QStringList drives;
     const QDir blocks(sysBlockFolder);
-    for (const QString& name : blocks.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name)) {
+    for (const QString& name :
+         blocks.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name)) {
         QFile type(blocks.filePath(name + QStringLiteral("/device/type")));
         if (!type.open(QIODevice::ReadOnly)) continue;
         if (type.readAll().trimmed() == kOpticalType) drives.append(QStringLiteral("/dev/") + name);

@@ -39,8 +39,10 @@ struct Commands : ::testing::Test, test::MainWindowFixture {
 
 std::vector<int> frequencySlots() {
     std::vector<int> numbers;
-    for (int i = 21; i <= 34; ++i) numbers.push_back(i);
-    for (int i = 47; i <= 60; ++i) numbers.push_back(i);
+    for (int i = 21; i <= 34; ++i)
+        numbers.push_back(i);
+    for (int i = 47; i <= 60; ++i)
+        numbers.push_back(i);
     return numbers;
 }
 
@@ -61,8 +63,10 @@ TEST_F(Commands, MasterStopSilencesEveryPanelAndKeepsItsSettings) {
     forms.frmbackbw().Check[3].setValue(1);
     forms.frmbackcustom().Check[2].setValue(1);
     for (int bank = 1; bank <= 4; ++bank)
-        for (int i : frequencySlots()) forms.randomBank(bank).ucSlider[std::size_t(i)].setValue(40 + bank);
-    for (int i : frequencySlots()) forms.frmcustom().ucSlider[std::size_t(i)].setValue(90);
+        for (int i : frequencySlots())
+            forms.randomBank(bank).ucSlider[std::size_t(i)].setValue(40 + bank);
+    for (int i : frequencySlots())
+        forms.frmcustom().ucSlider[std::size_t(i)].setValue(90);
     forms.frmcustom().Show();
     m.ucSlider3.setValue(80);
     ASSERT_EQ(t.sound().GetChannelsPlaying(), 3);
@@ -75,9 +79,11 @@ TEST_F(Commands, MasterStopSilencesEveryPanelAndKeepsItsSettings) {
         EXPECT_EQ(bank2.Check[std::size_t(k)].Value(), 0);
         EXPECT_EQ(forms.frmbackcustom().Check[std::size_t(k)].Value(), 0);
     }
-    for (int k = 1; k <= 16; ++k) EXPECT_EQ(forms.frmbackbw().Check[std::size_t(k)].Value(), 0);
+    for (int k = 1; k <= 16; ++k)
+        EXPECT_EQ(forms.frmbackbw().Check[std::size_t(k)].Value(), 0);
     for (int i : frequencySlots()) {
-        for (int bank = 1; bank <= 4; ++bank) EXPECT_EQ(forms.randomBank(bank).ucSlider[std::size_t(i)].value(), 0);
+        for (int bank = 1; bank <= 4; ++bank)
+            EXPECT_EQ(forms.randomBank(bank).ucSlider[std::size_t(i)].value(), 0);
         EXPECT_EQ(forms.frmcustom().ucSlider[std::size_t(i)].value(), 0);
     }
     EXPECT_FALSE(forms.frmcustom().isVisible());
@@ -235,7 +241,8 @@ TEST_F(Commands, TheRecorderStartsFromTheProgramFolderOrTheUserIsTold) {
     t.dialogs().answerMsgBox(vbOK);
     m.picturebutton3_Click();
     ASSERT_EQ(t.dialogs().calls().size(), 1u);
-    EXPECT_EQ(t.dialogs().calls()[0].prompt, "The recorder could not be found. Please re-install the program.");
+    EXPECT_EQ(t.dialogs().calls()[0].prompt,
+              "The recorder could not be found. Please re-install the program.");
     EXPECT_EQ(t.dialogs().calls()[0].title, t.program().title());
     EXPECT_EQ(t.dialogs().calls()[0].style, vbOKOnly);
 }
@@ -280,7 +287,8 @@ TEST_F(Commands, InfoTogglesTheNotesAndTypingNotesSuspendsTheHotkeys) {
 
 TEST_F(Commands, ColoursComeFromTheSchemeAndABadValueLeavesItsControlsAlone) {
     frmmain& m = main();
-    for (int role = 5; role <= 15; ++role) v().SchemeColours[std::size_t(role)] = QString::number(role * 1000);
+    for (int role = 5; role <= 15; ++role)
+        v().SchemeColours[std::size_t(role)] = QString::number(role * 1000);
     m.Label300[3].setCaption(QStringLiteral("Rain"));
     m.Label300[4].setCaption(QStringLiteral("currently unassigned")); // differs in case only: assigned
     m.Command1_Click();
@@ -325,7 +333,8 @@ TEST_F(Commands, ScreenshotsOfTheMainWindowInTwoSchemes) {
     // A dark scheme, roles 5 to 15, through the colour-scheme window.
     const char* dark[] = {"4210752", "15790320", "6316128", "2105376", "8421504", "14737632",
                           "33023",   "1052688",  "65280",   "3158064", "65535"};
-    for (int role = 5; role <= 15; ++role) v().SchemeColours[std::size_t(role)] = QString::fromLatin1(dark[role - 5]);
+    for (int role = 5; role <= 15; ++role)
+        v().SchemeColours[std::size_t(role)] = QString::fromLatin1(dark[role - 5]);
     frmDemo& schemes = f().frmDemo();
     schemes.lcdPreset = 3;
     schemes.chameleonButton4_Click();

@@ -35,8 +35,9 @@ struct KeptPanel {
     const char* file;
     int fields;
 };
-constexpr KeptPanel kKeptPanels[] = {{"bw.ini", 52},    {"rand.ini", 60},   {"rand2.ini", 60}, {"rand3.ini", 60},
-                                     {"rand4.ini", 60}, {"backc.ini", 162}, {"randc.ini", 118}};
+constexpr KeptPanel kKeptPanels[] = {{"bw.ini", 52},    {"rand.ini", 60},  {"rand2.ini", 60},
+                                     {"rand3.ini", 60}, {"rand4.ini", 60}, {"backc.ini", 162},
+                                     {"randc.ini", 118}};
 
 SoundPage& keptPanel(Forms f, const QString& file) {
     if (file == "bw.ini") return f.frmbackbw();
@@ -48,7 +49,8 @@ SoundPage& keptPanel(Forms f, const QString& file) {
 
 QByteArray main2Record() {
     QByteArray r = "70,40,60,3000,25";
-    for (int i = 0; i < 12; ++i) r += i == 2 ? ",\"Rain\"" : ",\"Currently Unassigned\"";
+    for (int i = 0; i < 12; ++i)
+        r += i == 2 ? ",\"Rain\"" : ",\"Currently Unassigned\"";
     // Roles 14, 15, 11, 8, 5, 6, 10, 12, 13, 7.
     r += ",\"1400\",\"1500\",\"1100\",\"800\",\"500\",\"600\",\"1000\",\"1200\",\"1300\",\"700\"";
     r += ",\"first\",\"third\",\"third\",\"Thunder\",\"/pictures\",\"clip.avi\",\"Lake.jpg\",#FALSE#,#TRUE#";
@@ -118,7 +120,8 @@ TEST(ExitAndPreviousRun, StateSurvivesAnExitAndPreviousBringsThePanelsBack) {
               "\"True\",\"Evening\",30,40,\"Forest\",\"Lake.jpg\",\"Ocean\",0\r\n");
     EXPECT_EQ(run1.t.readFile(QStringLiteral("main2.tmp")), main2Record());
     // Every panel wrote its previous-run file as it unloaded.
-    for (const auto& [file, record] : kept) EXPECT_EQ(run1.t.readFile(file), record) << file.toStdString();
+    for (const auto& [file, record] : kept)
+        EXPECT_EQ(run1.t.readFile(file), record) << file.toStdString();
     for (const char* file : {"back.ini", "back2.ini"})
         EXPECT_TRUE(FileExists(run1.t.program().path(QString::fromLatin1(file)))) << file;
 
@@ -135,7 +138,10 @@ TEST(ExitAndPreviousRun, StateSurvivesAnExitAndPreviousBringsThePanelsBack) {
     EXPECT_EQ(again.ucSlider4.value(), 25);
     EXPECT_EQ(again.ucSlider5.value(), 100) << "the Bwaves group is not kept";
     for (std::size_t i = 0; i < 14; ++i) {
-        const char* expected = i == 2 ? "Rain" : i == 12 ? "Storm" : i == 13 ? "Night" : "Currently Unassigned";
+        const char* expected = i == 2    ? "Rain"
+                               : i == 12 ? "Storm"
+                               : i == 13 ? "Night"
+                                         : "Currently Unassigned";
         EXPECT_EQ(again.Label300[i].Caption(), expected) << i;
     }
     for (int role : {5, 6, 7, 8, 10, 11, 12, 13, 14, 15})
@@ -149,7 +155,8 @@ TEST(ExitAndPreviousRun, StateSurvivesAnExitAndPreviousBringsThePanelsBack) {
     EXPECT_TRUE(again.xpbs27.isVisibleTo(&again));
     EXPECT_EQ(g.Form3().ucSlider1.value(), 30);
     EXPECT_EQ(g.Form33().ucSlider1.value(), 40);
-    for (int bank = 1; bank <= 4; ++bank) EXPECT_TRUE(g.randomBank(bank).chameleonButton31.Value()) << bank;
+    for (int bank = 1; bank <= 4; ++bank)
+        EXPECT_TRUE(g.randomBank(bank).chameleonButton31.Value()) << bank;
     EXPECT_FALSE(g.frmcustom().chameleonButton60.Value());
     EXPECT_EQ(again.PreviousRemoteFolder, "/pictures");
     EXPECT_EQ(again.PreviousRemoteVideo, "clip.avi");
@@ -187,12 +194,14 @@ TEST(ExitAndPreviousRun, StateSurvivesAnExitAndPreviousBringsThePanelsBack) {
 TEST(ExitAndPreviousRun, PreviousOnAFirstRunReportsEachUnreadableFileAndStartsNoVisualMode) {
     test::MainWindowFixture run;
     frmmain& main = run.main();
-    for (int i = 0; i < 7; ++i) run.t.dialogs().answerMsgBox(vbOK);
+    for (int i = 0; i < 7; ++i)
+        run.t.dialogs().answerMsgBox(vbOK);
 
     main.chameleonButton2_Click();
 
     std::vector<QString> prompts;
-    for (const test::DialogCall& call : run.t.dialogs().calls()) prompts.push_back(call.prompt);
+    for (const test::DialogCall& call : run.t.dialogs().calls())
+        prompts.push_back(call.prompt);
     ASSERT_EQ(prompts.size(), 7u);
     EXPECT_EQ(prompts[0], "There was a problem loading the background bank one settings.");
     EXPECT_EQ(prompts[1], "The file could not be opened correctly - 1.");

@@ -37,7 +37,8 @@ struct MainWindowFixture {
     // A record of `fields` whole numbers 1, 2, 3 ... as `relative`.
     QByteArray writeRecord(const QString& relative, int fields) {
         QByteArray record;
-        for (int i = 1; i <= fields; ++i) record += (i > 1 ? "," : "") + QByteArray::number(i);
+        for (int i = 1; i <= fields; ++i)
+            record += (i > 1 ? "," : "") + QByteArray::number(i);
         record += "\r\n";
         t.writeFile(relative, record);
         return record;

@@ -140,8 +140,11 @@ TEST_F(StatusDisplays, CarriersCopyNamesOntoTheDisplaysAndTheRemote) {
         const char* caption;
         const char* shown;
     };
-    const Case cases[] = {{"Lake.jpg", "Lake"},   {"Dunes.jpeg", "Dunes"}, {"Bay.bmp", "Bay"},
-                          {"Odd.JPG", "Odd.JPG"}, {"", "Default"}};
+    const Case cases[] = {{"Lake.jpg", "Lake"},
+                          {"Dunes.jpeg", "Dunes"},
+                          {"Bay.bmp", "Bay"},
+                          {"Odd.JPG", "Odd.JPG"},
+                          {"", "Default"}};
     for (const Case& c : cases) {
         m.Label24.setCaption(QStringLiteral("something else"));
         m.Label24.setCaption(QString::fromLatin1(c.caption));

@@ -27,7 +27,8 @@ struct TrayMenu : ::testing::Test, test::MainWindowFixture {
 
 QStringList captions(const QMenu& menu) {
     QStringList list;
-    for (const QAction* action : menu.actions()) list << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    for (const QAction* action : menu.actions())
+        list << (action->isSeparator() ? QStringLiteral("-") : action->text());
     return list;
 }
 
@@ -35,9 +36,9 @@ QStringList captions(const QMenu& menu) {
 
 TEST_F(TrayMenu, ItemsStandInTheirOrder) {
     frmmain& m = main();
-    EXPECT_EQ(captions(m.mnutray), (QStringList{"Visual ", "-", "Scenario", "Load Random Scenario",
-                                                "Load Scenario From Disk", "-", "Mute", "-", "Show Remote",
-                                                "Show Main", "-", "Quit App"}));
+    EXPECT_EQ(captions(m.mnutray),
+              (QStringList{"Visual ", "-", "Scenario", "Load Random Scenario", "Load Scenario From Disk", "-",
+                           "Mute", "-", "Show Remote", "Show Main", "-", "Quit App"}));
     EXPECT_EQ(captions(*m.viz), (QStringList{"Slideshow", "Panoramic"}));
     EXPECT_EQ(captions(*m.scen).value(0), "-") << "the scenario names go below its first line";
     EXPECT_TRUE(m.mute->isCheckable());
