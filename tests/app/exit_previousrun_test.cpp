@@ -253,6 +253,38 @@ public:
 
 } // namespace
 
+namespace {
+
+// A window that notes its unload, and whether the main window was still
+// loaded then.
+struct UnloadLog {
+    QStringList names;
+};
+class Noting : public Form {
+public:
+    using Form::Form;
+    void Form_Unload(int&) override {
+        program().shared<UnloadLog>().names
+            << formName() + (program().registry().isLoaded("frmmain") ? "+main" : "");
+    }
+};
+
+} // namespace
+
+TEST(ExitAndPreviousRun, WindowsUnloadTheLastLoadedFirstAfterTheStateFiles) {
+    test::MainWindowFixture run;
+    frmmain& main = run.main();
+    FormRegistry& registry = run.t.program().registry();
+    registry.touch<Noting>(QStringLiteral("First"));
+    registry.touch<Noting>(QStringLiteral("Second"));
+
+    main.xpbs25_Click();
+
+    EXPECT_EQ(run.t.program().shared<UnloadLog>().names, (QStringList{"Second+main", "First+main"}))
+        << "the main window, loaded before them, unloads after them";
+    EXPECT_TRUE(registry.loadedForms().isEmpty());
+}
+
 TEST(ExitAndPreviousRun, TheRunEndsEvenWhenAWindowRefusesToUnload) {
     test::MainWindowFixture run;
     frmmain& main = run.main();
