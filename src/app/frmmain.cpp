@@ -2,10 +2,8 @@
 
 #include "app/stubwindow.h"
 
-#include "app/Formtips.h"
 #include "app/STARTUP.h"
 #include "app/forms.h"
-#include "app/programicon.h"
 #include "app/programvalues.h"
 #include "app/soundpage.h"
 #include "app/statefiles.h"
@@ -32,7 +30,6 @@
 
 #include <QDir>
 #include <QMouseEvent>
-#include <QTime>
 
 namespace ovalis {
 
