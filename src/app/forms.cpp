@@ -31,16 +31,31 @@
 #include "scheduler/Alarm.h"
 #include "scheduler/Timers.h"
 #include "scheduler/frmaddscenariodirectory.h"
+#include "platform/errors.h"
 
 namespace ovalis {
 
 namespace {
 
+struct RunState {
+    bool ended = false;
+};
+
+void refuseAfterEnd(Program& program, const QString& name) {
+    if (program.shared<RunState>().ended && !program.registry().isLoaded(name))
+        throw Error(ErrorCode::InvalidCall, QStringLiteral("The program has ended: %1 is not loaded again").arg(name));
+}
+
 template <class T> T& touchForm(Program& program, const char* name) {
+    refuseAfterEnd(program, QString::fromLatin1(name));
     return program.registry().touch<T>(QString::fromLatin1(name));
 }
 
 } // namespace
+
+void endRun(Program& program) {
+    program.shared<RunState>().ended = true;
+}
 
 #define OVALIS_ACCESSOR(Class)                                                                         \
     ovalis::Class& Forms::Class() { return touchForm<ovalis::Class>(m_program, #Class); }
@@ -78,11 +93,13 @@ OVALIS_ACCESSOR(Frmhotkeys)
 #undef OVALIS_ACCESSOR
 
 frmback& Forms::frmback() {
+    refuseAfterEnd(m_program, QStringLiteral("frmback"));
     return m_program.registry().touch<ovalis::frmback>(
         QStringLiteral("frmback"), [this] { return new ovalis::frmback(m_program, 1); });
 }
 
 frmback& Forms::frmback2() {
+    refuseAfterEnd(m_program, QStringLiteral("frmback2"));
     return m_program.registry().touch<ovalis::frmback>(
         QStringLiteral("frmback2"), [this] { return new ovalis::frmback(m_program, 2); });
 }
@@ -90,6 +107,7 @@ frmback& Forms::frmback2() {
 frmrandommain& Forms::randomBank(int number) {
     const QString name = number == 1 ? QStringLiteral("frmrandommain")
                                      : QStringLiteral("frmrandommain%1").arg(number);
+    refuseAfterEnd(m_program, name);
     return m_program.registry().touch<ovalis::frmrandommain>(
         name, [this, number] { return new ovalis::frmrandommain(m_program, number); });
 }

@@ -115,4 +115,11 @@ inline Forms forms(Program& program) {
     return Forms(program);
 }
 
+// The exit routine ends the run once it has unloaded the windows: from then
+// on a window that is not loaded is not loaded again, and touching it throws
+// Error. A late timer tick or event of an unloaded window (still waiting for
+// its deletion) would otherwise start the program afresh, and the fresh
+// panels would store their empty state over the previous-run files.
+void endRun(Program& program);
+
 } // namespace ovalis

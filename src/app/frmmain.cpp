@@ -2,10 +2,8 @@
 
 #include "app/stubwindow.h"
 
-#include "app/Formtips.h"
 #include "app/STARTUP.h"
 #include "app/forms.h"
-#include "app/programicon.h"
 #include "app/programvalues.h"
 #include "app/soundpage.h"
 #include "app/statefiles.h"
@@ -32,7 +30,6 @@
 
 #include <QDir>
 #include <QMouseEvent>
-#include <QTime>
 
 namespace ovalis {
 
@@ -90,7 +87,7 @@ void frmmain::buildControls() {
     place(chameleonButton8, Picture1, 9870, 180, 330, 330);
     place(xpbs25, Picture1, 10290, 180, 330, 330);
     for (const Button& b : {Button{chameleonButton23, "Switch To Controller", ""},
-                            Button{chameleonButton8, "", "Hide"}, Button{xpbs25, "X", "Exit"}})
+                            Button{chameleonButton8, "", "Hide"}, Button{xpbs25, "X", "Exit Sonmira Ovalis"}})
         setUp(b);
     chameleonButton8.setCaption(QStringLiteral("\u25BC")); // the original's Webdings "6": a downward triangle
 
@@ -179,7 +176,7 @@ void frmmain::buildControls() {
     place(combobox1, Picture1, 7080, 3180, 3450, 2040);
     const Button scenario[] = {{chameleonButton9, "Random", "Load a random scenario"},
                                {chameleonButton4, "Load", "Load the selected scenario"},
-                               {chameleonButton2, "Previous", "Load the previous session"},
+                               {chameleonButton2, "Previous", "Load the previous scenario"},
                                {chameleonButton3, "Save As", "Save the soundscape as a new scenario"},
                                {chameleonButton15, "Save", "Save the current scenario"},
                                {chameleonButton10, "Delete", "Delete the selected scenario"}};
@@ -314,48 +311,8 @@ void frmmain::buildControls() {
     Timercustomlcdupdate.setInterval(3000);
     Timercustomlcdupdate.onTimer = [this] { Timercustomlcdupdate_Timer(); };
 
-    // The tray menu.
-    viz = mnutray.addMenu(QStringLiteral("Visual "));
-    connect(viz->addAction(QStringLiteral("Slideshow")), &QAction::triggered, this, [this] { XpBs15_Click(); });
-    connect(viz->addAction(QStringLiteral("Panoramic")), &QAction::triggered, this, [this] { XpBs23_Click(); });
-    mnutray.addSeparator();
-    scen = mnutray.addMenu(QStringLiteral("Scenario"));
-    scen->addSeparator();
-    connect(mnutray.addAction(QStringLiteral("Load Random Scenario")), &QAction::triggered, this,
-            [this] { chameleonButton9_Click(); });
-    connect(mnutray.addAction(QStringLiteral("Load Scenario From Disk")), &QAction::triggered, this,
-            [this] { chameleonButton4_Click(); });
-    mnutray.addSeparator();
-    mute = mnutray.addAction(QStringLiteral("Mute"));
-    mute->setCheckable(true);
-    connect(mute, &QAction::triggered, this, [this] {
-        // The menu flips the mark itself; the mute decides it.
-        mute->setChecked(!mute->isChecked());
-        mute_Click();
-    });
-    mnutray.addSeparator();
-    connect(mnutray.addAction(QStringLiteral("Show Remote")), &QAction::triggered, this,
-            [this] { chameleonButton23_Click(); });
-    connect(mnutray.addAction(QStringLiteral("Show Main")), &QAction::triggered, this, [this] {
-        forms(program()).frmremote2().Hide();
-        Show();
-    });
-    mnutray.addSeparator();
-    connect(mnutray.addAction(QStringLiteral("Quit App")), &QAction::triggered, this, [this] { xpbs25_Click(); });
-}
-
-void frmmain::AddTrayIcon() {
-    if (m_tray || !QSystemTrayIcon::isSystemTrayAvailable()) return;
-    m_tray = new QSystemTrayIcon(programIcon(), this);
-    m_tray->setContextMenu(&mnutray);
-    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) Show();
-    });
-    m_tray->show();
-}
-
-void frmmain::SetTrayTip(const QString& tip) {
-    if (m_tray) m_tray->setToolTip(tip);
+    buildTrayMenu();
+    wireCommands();
 }
 
 // ---- Start-up ------------------------------------------------------------
@@ -482,10 +439,6 @@ void frmmain::Form_Load() {
     resumeNext([&] { f.Timers(); });
     resumeNext([&] { f.frmeffects(); });
     if (v.AlarmEnabled == QLatin1String("True")) resumeNext([&] { xpbs28_Click(); });
-}
-
-void frmmain::Form_Unload(int& Cancel) {
-    (void)Cancel;
 }
 
 void frmmain::Form_Activate() {
@@ -786,226 +739,12 @@ void frmmain::mute_Click() {
     }
 }
 
-// ---- Status displays -------------------------------------------------------
-
-void frmmain::checklcd() {
-    Forms f(program());
-    if (!f.frmrandommain().chameleonButton31.Value())
-        LCD4.write(QStringLiteral("Disabled"), 4);
-    else
-        LCD4.write(QStringLiteral("Enabled - ") + f.Form3().Combo1.Text() + QStringLiteral("mins"), 4);
-    if (!f.frmcustom().chameleonButton60.Value())
-        LCD4.write(QStringLiteral("Disabled"), 3);
-    else
-        LCD4.write(QStringLiteral("Enabled - ") + f.Form33().Combo1.Text() + QStringLiteral("mins"), 3);
-}
-
-void frmmain::loadlcd1() {
-    LCD3.write(forms(program()).Timers().Combo1.Text(), 4);
-}
-
-void frmmain::loadlcd3() {
-    LCD1.write(QStringLiteral("Auto Change In Progress..."), 4);
-}
-
-void frmmain::loadlcd6() {
-    LCD6.write(QStringLiteral("Auto Changing...."), 3);
-}
-
-namespace {
-
-void paintSurface(QWidget& surface, std::int64_t colour) {
-    setPaletteColor(&surface, QPalette::Window, colour);
-    surface.setAutoFillBackground(true);
-}
-
-void paintButton(chameleonButton& button, std::int64_t back, std::int64_t fore, std::int64_t over) {
-    button.setBackColor(back);
-    button.setForeColor(fore);
-    button.setBackOver(over);
-}
-
-} // namespace
-
-void frmmain::Command1_Click() {
-    const ProgramValues& v = values(program());
-    const auto role = [&v](int r) { return v.schemeColour(r); };
-    const std::int64_t backlight = LCD1.colorbacklight();
-    const std::int64_t lit = LCD1.colorlcdon();
-
-    paintSurface(Picture1, role(8));
-    paintSurface(Frame2, role(8));
-    paintSurface(Picture13, role(8));
-    paintSurface(Picture8, backlight);
-    paintSurface(Picture7, backlight);
-    paintSurface(Frame1, backlight);
-
-    for (ucSlider* slider : {&ucSlider1, &ucSlider2, &ucSlider3, &ucSlider4, &ucSlider5, &hscroll2}) {
-        slider->setHighlightcolor(role(14));
-        slider->setHighlightcolorend(role(15));
-        slider->setBackcolor(role(8));
-    }
-
-    for (chameleonButton* button :
-         {&xpbs6, &chameleonButton19, &xpbs37, &chameleonButton11, &xpbs200, &xpbs22, &chameleonButton4,
-          &chameleonButton3, &chameleonButton15, &chameleonButton2, &chameleonButton9, &chameleonButton10, &xpbs24,
-          &chameleonButton24, &chameleonButton14, &chameleonButton7, &chameleonButton20, &xpbs15,
-          &chameleonButton16, &xpbs23, &chameleonButton18, &xpbs2, &xpbs8, &xpbs28, &xpbs27, &picturebutton3,
-          &chameleonbutton1, &chameleonButton12, &chameleonButton17, &chameleonButton5, &chameleonButton6, &xpbs10,
-          &xpbs13, &xpbs25, &chameleonButton23, &chameleonButton8, &chameleonButton13})
-        paintButton(*button, role(5), role(6), role(7));
-    paintButton(chameleonButton22, role(5), role(6), role(5));
-    paintButton(chameleonButton21, role(5), role(6), role(5));
-
-    for (chameleonButton& button : cmdpreset) button.setBackColor(role(5));
-    for (std::size_t i = 0; i < cmdpreset.size(); ++i) {
-        if (Label300[i].Caption() != QLatin1String("Currently Unassigned")) {
-            cmdpreset[i].setBackColor(role(11));
-            cmdpreset[i].setBackOver(role(11));
-        } else {
-            cmdpreset[i].setBackOver(role(5));
-        }
-    }
-
-    for (Label* label : {&Label1, &Label2, &Label3, &Label4, &Label5, &Label12, &Label6, &Label8})
-        label->setForeColor(role(10));
-    for (Label* caption : m_lcdCaptions) caption->setForeColor(lit);
-
-    setPaletteColor(&Text7, QPalette::Base, role(12));
-    setPaletteColor(&Text7, QPalette::Text, role(13));
-    combobox1.setBackColor(role(12));
-    combobox1.setForeColor(role(13));
-    combobox1.setBarBackColor(role(5));
-    combobox1.setBarButtonColor(role(8));
-}
-
-void frmmain::Command3_Click() {
-    Timers& t = forms(program()).Timers();
-    if (t.Optionex1.isChecked()) {
-        LCD3.write(QStringLiteral("Disabled"), 3);
-        LCD3.write(QStringLiteral("N/A"), 4);
-    }
-    if (t.Optionex2.isChecked()) {
-        LCD3.write(QStringLiteral("Enabled"), 3);
-        LCD3.write(QStringLiteral("N/A"), 4);
-    }
-    if (t.Optionex3.isChecked()) {
-        LCD3.write(QStringLiteral("Enabled"), 3);
-        LCD3.write(t.Combo1.Text(), 4);
-    }
-}
-
-void frmmain::Command4_Click() {
-    const ProgramValues& v = values(program());
-    const int interval = v.SchedulerIntervalMinutes;
-    const int count = v.SchedulerMinuteCount;
-    const QString left = QString::number(interval - count);
-    Label& remote = forms(program()).frmremote2().Label16;
-    LCD3.write(QStringLiteral("Enabled"), 3);
-    if (interval <= 60) {
-        LCD3.write(left + QStringLiteral(" mins"), 4);
-        remote.setCaption(QStringLiteral("Scheduler: On - Next: ") + left + QStringLiteral("mins"));
-    }
-    if (interval > 60) {
-        LCD3.write(QStringLiteral("> 1Hr"), 4);
-        remote.setCaption(QStringLiteral("Scheduler: On - Next: > 1Hr"));
-    }
-    if (interval >= 60 && count >= interval - 60) {
-        LCD3.write(left + QStringLiteral(" mins"), 4);
-        remote.setCaption(QStringLiteral("Scheduler: On - ") + left + QStringLiteral("mins"));
-    }
-}
-
-void frmmain::Text4_Change() {
-    LCD7.write(Text4.Text(), 3);
-}
-
-void frmmain::Text5_Change() {
-    LCD7.write(Text5.Text(), 4);
-}
-
-void frmmain::Label23_Change() {
-    LCD8.write(Label23.Caption(), 3);
-    forms(program()).frmremote2().Label18.setCaption(u' ' + Label23.Caption());
-}
-
-void frmmain::Label24_Change() {
-    if (Label24.Caption().isEmpty()) {
-        Label24.setCaption(QStringLiteral("Default.jpg"));
-        return; // the nested change has shown it
-    }
-    QString name = Label24.Caption();
-    name.replace(QStringLiteral(".jpg"), QString());
-    name.replace(QStringLiteral(".bmp"), QString());
-    name.replace(QStringLiteral(".jpeg"), QString());
-    LCD8.write(name, 4);
-    forms(program()).frmremote2().Label19.setCaption(u' ' + name);
-}
 
 void frmmain::Label300_Change(int Index) {
     if (Label300[std::size_t(Index)].Caption() == QLatin1String("Currently Unassigned")) return;
     const std::int64_t active = values(program()).schemeColour(11);
     cmdpreset[std::size_t(Index)].setBackColor(active);
     forms(program()).frmremote2().chameleonButton31[std::size_t(Index)].setBackColor(active);
-}
-
-void frmmain::Timer2_Timer() {
-    LCD2.write(program().clock().now().time().toString(QStringLiteral("HH:mm:ss")), 3);
-}
-
-void frmmain::Timer1001_Timer() {
-    LCD1.write(QString(), 4);
-}
-
-void frmmain::Timer4_Timer() {
-    forms(program()).Formtips().Show();
-    Timer4.setEnabled(false);
-}
-
-void frmmain::timerautorandomlcdupdate_Timer() {
-    timerautorandomlcdupdate.setEnabled(false);
-    checklcd();
-}
-
-void frmmain::Timercustomlcdupdate_Timer() {
-    Timercustomlcdupdate.setEnabled(false);
-    checklcd();
-}
-
-// ---- Visual mode, players, alarm, exit ------------------------------------
-
-void frmmain::XpBs15_Click() {}
-void frmmain::XpBs23_Click() {}
-void frmmain::XpBs2_Click() {}
-void frmmain::XpBs8_Click() {}
-
-void frmmain::xpbs27_Click() {
-    // Alarm off.
-    Forms f(program());
-    ProgramValues& v = values(program());
-    v.AlarmEnabled = QStringLiteral("False");
-    xpbs27.hide();
-    xpbs28.show();
-    ShowAlarmStatus(program());
-    Alarm& alarm = f.Alarm();
-    alarm.chameleonbutton1.setEnabled(false);
-    alarm.XpBs2_Click();
-    v.AlarmArmed = 0;
-    LCD2.write(QStringLiteral("Disabled "), 4);
-    f.frmremote2().Label5.setCaption(QStringLiteral("Alarm:Off"));
-}
-
-void frmmain::xpbs28_Click() {
-    // Alarm on.
-    xpbs27.show();
-    xpbs28.hide();
-    values(program()).AlarmEnabled = QStringLiteral("True");
-    ShowAlarmStatus(program());
-    values(program()).AlarmArmed = 1;
-}
-
-void frmmain::xpbs25_Click() {
-    program().registry().unloadAll();
 }
 
 } // namespace ovalis

@@ -24,6 +24,7 @@
 #include "app/stopgap.h"
 #include "controls/chameleonbutton.h"
 #include "controls/label.h"
+#include "controls/textbox.h"
 #include "controls/lcd.h"
 #include "controls/timer.h"
 #include "controls/ucslider.h"
@@ -81,14 +82,14 @@ public:
 
     // Scenario list and notes.
     KListBox combobox1;
-    stopgap::TextBox Text7;
-    stopgap::TextBox Text1, Text3;
+    TextBox Text7;
+    TextBox Text1, Text3;
 
     // Hidden carriers: names handed over by other windows.
     CarrierLabel Label23; // slideshow picture set
     CarrierLabel Label24; // panoramic picture
-    stopgap::TextBox Text4; // last random sound played
-    stopgap::TextBox Text5; // its page and column
+    TextBox Text4; // last random sound played
+    TextBox Text5; // its page and column
     // Hidden buttons used only through their click handlers.
     chameleonButton Command1, Command3, Command4;
 
@@ -256,6 +257,46 @@ public:
 
     // Every page, in the order the broadcasts go through them.
     std::vector<SoundPage*> pages();
+
+    // ---- Exit, status, commands, tray ----
+    // The exit routine (xpbs25_Click above) and the previous-run load.
+    void chameleonButton2_Click();
+    void recallprevious();
+
+    // Commands.
+    void chameleonButton20_Click();
+    void chameleonButton16_Click();
+    void chameleonButton18_Click();
+    void SetRemoteWidth();
+    void picturebutton3_Click();
+    void chameleonButton22_Click();
+    void Text7_GotFocus();
+    void Text7_LostFocus();
+
+    // The tray icon's clicks and the tray menu's items that are not scenario
+    // loads.
+    void TrayIcon_Activated(QSystemTrayIcon::ActivationReason reason);
+    void slie_Click();
+    void pan_Click();
+    void load2_Click();
+    void remot_Click();
+    void mkkkk_Click();
+    void quitapp_Click();
+    bool hasTrayIcon() const { return m_tray != nullptr; }
+
+private:
+    void buildTrayMenu();
+    void wireCommands();
+    void loadpreviouspanels();
+    // Steps of the exit routine: the state files around the closing of the
+    // sound library (returns the files that could not be written), then the
+    // unloads.
+    QStringList storeStateAndCloseSound();
+    void unloadEveryWindow();
+    // Closing the main window from the desktop ends the program through the
+    // exit routine, as its exit button does.
+    void closeEvent(QCloseEvent* event) override;
+    bool m_exiting = false;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

@@ -56,6 +56,7 @@ TEST_F(ScenarioTest, AMissingPartOneToFiveFailsBeforeAnythingLoads) {
             writeScenario(name, parts);
             f.frmremote2().Label15.setCaption(QStringLiteral("Scn: Before"));
             if (scheduler) v().AutoChangeMark = QStringLiteral("Auto");
+            const QString notesBefore = main.Text7.Text();
 
             main.doload(name);
 
@@ -65,7 +66,7 @@ TEST_F(ScenarioTest, AMissingPartOneToFiveFailsBeforeAnythingLoads) {
             EXPECT_EQ(v().CurrentScenario, name);
             EXPECT_EQ(v().AutoChangeMark, "");
             EXPECT_EQ(f.frmback().Check[3].Value(), 0) << "no panel loads";
-            EXPECT_EQ(main.Text7.Text(), "");
+            EXPECT_EQ(main.Text7.Text(), notesBefore);
             EXPECT_TRUE(scenarioControlsEnabled());
         }
     }
@@ -140,12 +141,13 @@ TEST_F(ScenarioTest, PartSixSlidersFollowTheOptionAndADamagedPartSixChangesNothi
         }
         const int before = m.ucSlider1.value();
         const int mp3Before = m.hscroll2.value();
+        const QString notesBefore = m.Text7.Text();
 
         m.doload(QStringLiteral("S"));
 
         EXPECT_EQ(m.ucSlider1.value(), c.slidersTaken ? 40 : before);
         EXPECT_EQ(m.hscroll2.value(), c.slidersTaken ? 1200 : mp3Before);
-        EXPECT_EQ(m.Text7.Text(), c.textsTaken ? "Rain on the roof, at night" : "");
+        EXPECT_EQ(m.Text7.Text(), c.textsTaken ? QStringLiteral("Rain on the roof, at night") : notesBefore);
         EXPECT_EQ(values(t2.program()).LastScenarioName, c.textsTaken ? "S" : "");
         EXPECT_EQ(m.LCD1.rowText(4), kTenDots);
     }

@@ -1,0 +1,241 @@
+// The two ends of a run as the main window sees them: the exit routine,
+// which stores the main window's state, closes the sound library and unloads
+// every window so that each stores its own; and the previous-run load
+// ("Previous"), which reads back what the panels stored.
+#include "app/forms.h"
+#include "app/frmmain.h"
+#include "app/programvalues.h"
+#include "app/soundpage.h"
+#include "app/statefiles.h"
+#include "appearance/frmDemo.h"
+#include "media/Form1.h"
+#include "media/folderselect.h"
+#include "media/frmremote2.h"
+#include "panels/background/frmback.h"
+#include "panels/bwaves/frmbackbw.h"
+#include "panels/custombackground/frmbackcustom.h"
+#include "panels/customrandom/Form33.h"
+#include "panels/customrandom/frmcustom.h"
+#include "panels/random/Form3.h"
+#include "panels/random/frmrandommain.h"
+#include "platform/errors.h"
+#include "platform/paths.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QThread>
+
+#include <optional>
+
+namespace ovalis {
+
+namespace {
+
+// A value read from a window at exit; a window that cannot be reached
+// leaves the field empty and the file is written all the same.
+template <class T, class Get> void take(std::optional<T>& into, Get get) {
+    resumeNext([&] { into = get(); });
+}
+
+// Writes one state file; a failure keeps the old file and is noted in
+// `failed` for the one message the exit shows.
+template <class Write> void saveState(const QString& name, Write write, QStringList& failed) {
+    try {
+        write();
+    } catch (const Error& error) {
+        failed.append(name + QStringLiteral(": ") + error.message());
+    } catch (...) {
+        failed.append(name);
+    }
+}
+
+} // namespace
+
+// ---- Exit -------------------------------------------------------------------
+
+void frmmain::xpbs25_Click() {
+    // An unload handler that reaches the exit button again must not start a
+    // second exit inside the first.
+    if (m_exiting) return;
+    m_exiting = true;
+    Program& p = program();
+    const QStringList failed = storeStateAndCloseSound();
+    if (!failed.isEmpty())
+        resumeNext([&] {
+            p.MsgBox(QStringLiteral("The state of this session could not be saved; the last saved state is "
+                                    "kept.\n\n") +
+                         failed.join(u'\n'),
+                     vbExclamation);
+        });
+    unloadEveryWindow();
+    endRun(p);
+    // The run ends here whatever the unloads did: a window whose unload kept
+    // it loaded, or loaded another, would otherwise keep the process alive
+    // with nothing on the screen. exit() rather than quit(): quit() gives way
+    // to a window that refuses to close.
+    if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
+}
+
+QStringList frmmain::storeStateAndCloseSound() {
+    Program& p = program();
+    ProgramValues& v = values(p);
+    Forms f(p);
+    QStringList failed;
+
+    // 1. The visual-mode marks.
+    StatesFile states;
+    states.PanoramicShowing = v.PanoramicShowing;
+    states.SlideshowShowing = v.SlideshowShowing;
+    states.RemoteShowing = v.RemoteShowing;
+    states.MainPageShowing = qint16(v.MainPageShowing);
+    saveState(
+        QStringLiteral("STATES.tmp"), [&] { states.write(p.path(QStringLiteral("STATES.tmp"))); }, failed);
+
+    // 2. A visual mode may have hidden the pointer.
+    if (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+    // 3, 4. The clock stops and every sound with the library.
+    Timer2.setEnabled(false);
+    p.sound().Close();
+
+    // 5. main2.tmp, then main.tmp.
+    Main2StateFile main2;
+    main2.ucSlider3 = ucSlider3.value();
+    main2.ucSlider2 = ucSlider2.value();
+    main2.ucSlider1 = ucSlider1.value();
+    main2.hscroll2 = hscroll2.value();
+    main2.ucSlider4 = qint16(ucSlider4.value());
+    for (std::size_t i = 0; i < Label300.size(); ++i)
+        main2.presets[i] = Label300[i].Caption();
+    for (std::size_t i = 0; i < Main2StateFile::kSchemeRoles.size(); ++i)
+        main2.schemeColours[i] = v.SchemeColours[std::size_t(Main2StateFile::kSchemeRoles[i])];
+    main2.Text1 = Text1.Text();
+    main2.Text3 = Text3.Text();
+    main2.Text4 = Text4.Text();
+    take(main2.remoteFolder, [&] { return f.frmremote2().Dir1Path; });
+    take(main2.remoteVideo, [&] { return f.frmremote2().File1Selected; });
+    main2.Label24 = Label24.Caption();
+    take(main2.customAuto, [&] { return f.frmcustom().chameleonButton60.Value(); });
+    take(main2.randomAuto, [&] { return f.frmrandommain().chameleonButton31.Value(); });
+    saveState(
+        QStringLiteral("main2.tmp"), [&] { main2.write(p.path(QStringLiteral("main2.tmp"))); }, failed);
+
+    MainStateFile main;
+    main.AlarmEnabled = v.AlarmEnabled;
+    main.LastScenarioName = v.LastScenarioName;
+    take(main.Form3Threshold, [&] { return qint32(f.Form3().ucSlider1.value()); });
+    take(main.Form33Threshold, [&] { return qint16(f.Form33().ucSlider1.value()); });
+    main.Label23 = Label23.Caption();
+    main.Label24 = Label24.Caption();
+    take(main.SchemeName, [&] { return f.frmDemo().Combo1.Text(); });
+    main.SoundDriverIndex = v.SoundDriverIndex;
+    saveState(
+        QStringLiteral("main.tmp"), [&] { main.write(p.path(QStringLiteral("main.tmp"))); }, failed);
+    return failed;
+}
+
+void frmmain::unloadEveryWindow() {
+    // Every window loaded now, the last loaded first, the main window among
+    // them; each window's unload stores what it keeps (the panels their
+    // previous-run files). A window whose unload is refused, fails or loads
+    // another window is passed over and the others still unload: stopping
+    // there would leave every window loaded before it without its files.
+    // Windows loaded by an unload handler are not chased, so this ends.
+    FormRegistry& registry = program().registry();
+    const QList<Form*> loaded = registry.loadedForms();
+    for (auto it = loaded.rbegin(); it != loaded.rend(); ++it) {
+        Form* form = *it;
+        if (!registry.loadedForms().contains(form)) continue; // an earlier unload took it
+        resumeNext([&] { registry.unload(*form); });
+    }
+}
+
+void frmmain::Form_Unload(int& Cancel) {
+    (void)Cancel;
+    // The window's timers end with it.
+    for (Timer* timer :
+         {&Timer2, &Timer1001, &Timer4, &Timerflash, &timerautorandomlcdupdate, &Timercustomlcdupdate})
+        timer->setEnabled(false);
+}
+
+void frmmain::closeEvent(QCloseEvent* event) {
+    // The desktop's close (the window has no close box, but the window
+    // manager can still close it) ends the program as the exit button does,
+    // rather than leaving every other window loaded and hidden.
+    event->ignore();
+    xpbs25_Click();
+}
+
+void frmmain::quitapp_Click() {
+    xpbs25_Click();
+}
+
+// ---- Previous run ---------------------------------------------------------------
+
+void frmmain::chameleonButton2_Click() {
+    LCD1.write(QStringLiteral("Loading previous"), 4);
+    try {
+        loadpreviouspanels();
+        frmremote2& remote = forms(program()).frmremote2();
+        remote.Dir1Path = PreviousRemoteFolder;
+        remote.File1Selected = PreviousRemoteVideo;
+    } catch (...) {
+        LCD1.write(QStringLiteral("Recall error"), 4);
+    }
+}
+
+void frmmain::loadpreviouspanels() {
+    Forms f(program());
+    // Each panel reads the file its own unload wrote, and reports a file it
+    // cannot read in its own way.
+    const std::pair<SoundPage*, const char*> panels[] = {
+        {&f.frmbackbw(), "bw.ini"},         {&f.frmback(), "back.ini"},
+        {&f.frmrandommain(), "rand.ini"},   {&f.frmrandommain2(), "rand2.ini"},
+        {&f.frmrandommain3(), "rand3.ini"}, {&f.frmrandommain4(), "rand4.ini"},
+        {&f.frmback2(), "back2.ini"},       {&f.frmbackcustom(), "backc.ini"},
+        {&f.frmcustom(), "randc.ini"},
+    };
+    for (const auto& [panel, file] : panels)
+        panel->doload(program().path(QString::fromLatin1(file)));
+    recallprevious();
+}
+
+void frmmain::recallprevious() {
+    Program& p = program();
+    ProgramValues& v = values(p);
+    Forms f(p);
+
+    StatesFile states;
+    resumeNext([&] {
+        const QString path = p.path(QStringLiteral("STATES.tmp"));
+        if (FileExists(path)) states = StatesFile::read(path);
+    });
+    // A missing main.tmp reads as empty fields.
+    const MainStateFile last = MainStateFile::read(p.path(QStringLiteral("main.tmp")));
+
+    resumeNext([&] { Label24.setCaption(last.Label24.value_or(QString())); });
+    const QString slideshows = p.folder() + QStringLiteral("/visual/slideshow/");
+    QString set = last.Label23.value_or(QString());
+    set.remove(slideshows);
+    resumeNext([&] { Label23.setCaption(set); });
+    // The set's folder is built from the name as shown: a stored full path
+    // would otherwise name a folder inside itself.
+    const QString folder = slideshows + set;
+    resumeNext([&] { f.frmremote2().Dir1Path = folder; });
+    resumeNext([&] {
+        folderselect& chooser = f.folderselect();
+        chooser.Dir1Path = folder;
+        chooser.Dir1_Change();
+    });
+    resumeNext([&] { f.Form1().dochange(); });
+
+    v.LastScenarioName = last.LastScenarioName.value_or(QString());
+    LCD1.write(v.LastScenarioName, 3);
+
+    if (states.SlideshowShowing == 2) resumeNext([&] { XpBs15_Click(); });
+    if (states.PanoramicShowing == 2) resumeNext([&] { XpBs23_Click(); });
+    if (states.MainPageShowing == 2) Show();
+    v.RemoteShowing = qint16(states.RemoteShowing.value_or(0));
+}
+
+} // namespace ovalis
