@@ -1,6 +1,7 @@
 #include "controls/chameleonbutton.h"
 
 #include <QEnterEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -78,6 +79,14 @@ void chameleonButton::paintEvent(QPaintEvent*) {
     }
     p.setPen(text);
     const QRect textRect = rect().adjusted(3, 1, -3, -1).translated(sunk ? 1 : 0, sunk ? 1 : 0);
+    // Captions were sized for the original's narrower system font; one that
+    // does not fit on a line is drawn a little smaller rather than cut off.
+    QFont captionFont = font();
+    for (int step = 0; step < 3 && captionFont.pointSizeF() > 6; ++step) {
+        if (QFontMetrics(captionFont).horizontalAdvance(m_caption) <= textRect.width()) break;
+        captionFont.setPointSizeF(captionFont.pointSizeF() - 0.5);
+    }
+    p.setFont(captionFont);
     p.drawText(textRect, Qt::AlignCenter | Qt::TextShowMnemonic, m_caption);
     if (hasFocus()) {
         p.setPen(QPen(text, 1, Qt::DotLine));
