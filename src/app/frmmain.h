@@ -21,7 +21,6 @@
 #include "app/carrierlabel.h"
 #include "app/klistbox.h"
 #include "app/scenariofiles.h"
-#include "app/stopgap.h"
 #include "controls/chameleonbutton.h"
 #include "controls/label.h"
 #include "controls/textbox.h"

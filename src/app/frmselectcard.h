@@ -1,7 +1,7 @@
 #pragma once
 // "Soundcard Configuration": the output driver the sound library opens at the
 // next start.
-#include "app/stopgap.h"
+#include "controls/listbox.h"
 #include "controls/chameleonbutton.h"
 #include "controls/timer.h"
 #include "platform/form.h"
@@ -18,7 +18,7 @@ class frmselectcard : public Form {
 public:
     explicit frmselectcard(Program& program);
 
-    stopgap::ComboBox Combo4;         // the drivers by name
+    ComboBox Combo4;         // the drivers by name
     chameleonButton xpbs1;            // "Apply"
     chameleonButton chameleonbutton1; // "Cancel"
     Timer Timer1;                     // 50 ms: fills the list once

@@ -1,7 +1,7 @@
 #pragma once
 // The colour-scheme editor: its Apply colours every window that takes the
 // scheme.
-#include "app/stopgap.h"
+#include "controls/listbox.h"
 #include "platform/form.h"
 
 #include <cstdint>
@@ -14,7 +14,7 @@ class frmDemo : public Form {
 public:
     explicit frmDemo(Program& program);
 
-    stopgap::ComboBox Combo1; // the scheme names
+    ComboBox Combo1; // the scheme names
 
     // The LCD preset (0 to 9 a built-in palette, 10 "CUSTOM") and the four
     // custom LCD colours: backlight, lit, unlit, blend (roles 1, 2, 4, 3).

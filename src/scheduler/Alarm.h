@@ -1,6 +1,6 @@
 #pragma once
 // The alarm clock.
-#include "app/stopgap.h"
+#include "controls/textbox.h"
 #include "controls/chameleonbutton.h"
 #include "platform/form.h"
 
@@ -12,8 +12,8 @@ class Alarm : public Form {
 public:
     explicit Alarm(Program& program);
 
-    stopgap::TextBox Text1; // hour, two digits
-    stopgap::TextBox Text2; // minute, two digits
+    TextBox Text1; // hour, two digits
+    TextBox Text2; // minute, two digits
     chameleonButton chameleonbutton1; // "Stop Alarm"
     chameleonButton xpbs1;            // "Test Alarm"
     chameleonButton xpbs2;            // "Stop Test"

@@ -1,6 +1,6 @@
 #pragma once
 // The scenario scheduler.
-#include "app/stopgap.h"
+#include "controls/listbox.h"
 #include "platform/form.h"
 
 #include <QRadioButton>
@@ -16,7 +16,7 @@ public:
     QRadioButton Optionex1; // "Disable Scheduling"
     QRadioButton Optionex2; // "Change scenario according to time of day"
     QRadioButton Optionex3; // "Change scenario at a specified interval"
-    stopgap::ComboBox Combo1; // the interval choice
+    ComboBox Combo1; // the interval choice
 
     void Form_Load() override;
     void Form_Unload(int& Cancel) override;

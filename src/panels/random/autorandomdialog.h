@@ -2,7 +2,7 @@
 // The custom random page's auto-randomize dialog (Form33), until that page
 // is built: the frequency threshold, the period in minutes and "Close". The period lists' items and
 // their conversion to a timer interval are the random banks' own (Form3.h).
-#include "app/stopgap.h"
+#include "controls/listbox.h"
 #include "controls/chameleonbutton.h"
 #include "controls/ucslider.h"
 #include "panels/random/Form3.h"
@@ -17,7 +17,7 @@ public:
     AutoRandomDialog(Program& program, QString positionSection);
 
     ucSlider ucSlider1;               // "Frequency threshold"
-    stopgap::ComboBox Combo1;         // period in minutes
+    ComboBox Combo1;         // period in minutes
     chameleonButton chameleonButton6; // "Close"
 
     void Form_Load() override;
