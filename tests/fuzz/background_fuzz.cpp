@@ -1,0 +1,36 @@
+// A background bank's record (.bcf files and scenario parts 1 and 8).
+#include "pagerecord.h"
+
+#include "app/forms.h"
+#include "app/frmmain.h"
+#include "panels/background/frmback.h"
+
+namespace ovalis::fuzz {
+
+namespace {
+
+frmback& page() {
+    Forms f(testProgram().program());
+    f.frmmain(); // the main window sets the sound library up
+    return f.frmback();
+}
+
+} // namespace
+
+void writeSeeds(Seeds& seeds) {
+    frmback& p = page();
+    addPageSeeds(seeds, p, QStringLiteral("bank"), [&p] {
+        p.Check[3].setValue(1);
+        p.Check[12].setValue(1);
+        p.ucSlider[3].setValue(35);
+        p.ucSlider[23].setValue(80);
+        p.ucSlider[44].setValue(10);
+        p.VScroll[5].setValue(p.VScroll[5].Max());
+    });
+}
+
+void fuzzOne(const QByteArray& data) {
+    checkPageRecord(page(), data);
+}
+
+} // namespace ovalis::fuzz
