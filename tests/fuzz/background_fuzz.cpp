@@ -1,24 +1,12 @@
 // A background bank's record (.bcf files and scenario parts 1 and 8).
 #include "pagerecord.h"
 
-#include "app/forms.h"
-#include "app/frmmain.h"
 #include "panels/background/frmback.h"
 
 namespace ovalis::fuzz {
 
-namespace {
-
-frmback& page() {
-    Forms f(testProgram().program());
-    f.frmmain(); // the main window sets the sound library up
-    return f.frmback();
-}
-
-} // namespace
-
 void writeSeeds(Seeds& seeds) {
-    frmback& p = page();
+    auto& p = page(&Forms::frmback);
     addPageSeeds(seeds, p, QStringLiteral("bank"), [&p] {
         p.Check[3].setValue(1);
         p.Check[12].setValue(1);
@@ -30,7 +18,7 @@ void writeSeeds(Seeds& seeds) {
 }
 
 void fuzzOne(const QByteArray& data) {
-    checkPageRecord(page(), data);
+    checkPageRecord(page(&Forms::frmback), data);
 }
 
 } // namespace ovalis::fuzz

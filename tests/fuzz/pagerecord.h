@@ -5,11 +5,21 @@
 // state is compared through what it saves.
 #include "fuzzing.h"
 
+#include "app/forms.h"
+#include "app/frmmain.h"
 #include "app/soundpage.h"
 
 #include <QFile>
 
 namespace ovalis::fuzz {
+
+// The page, loaded with the main window up (it sets the sound library up):
+//   frmback& bank = page(&Forms::frmback);
+template <class Page> Page& page(Page& (Forms::*accessor)()) {
+    Forms forms(testProgram().program());
+    forms.frmmain();
+    return (forms.*accessor)();
+}
 
 inline QByteArray savedRecord(SoundPage& page) {
     const QString path = testProgram().folder() + QStringLiteral("/saved.rec");

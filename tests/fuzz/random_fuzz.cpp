@@ -1,24 +1,12 @@
 // A random bank's record (.rcf files and scenario parts 4, 10, 11 and 12).
 #include "pagerecord.h"
 
-#include "app/forms.h"
-#include "app/frmmain.h"
 #include "panels/random/frmrandommain.h"
 
 namespace ovalis::fuzz {
 
-namespace {
-
-frmrandommain& page() {
-    Forms f(testProgram().program());
-    f.frmmain(); // the main window sets the sound library up
-    return f.frmrandommain();
-}
-
-} // namespace
-
 void writeSeeds(Seeds& seeds) {
-    frmrandommain& p = page();
+    auto& p = page(&Forms::frmrandommain);
     addPageSeeds(seeds, p, QStringLiteral("bank"), [&p] {
         p.ucSlider[2].setValue(12);
         p.ucSlider[25].setValue(90);
@@ -28,7 +16,7 @@ void writeSeeds(Seeds& seeds) {
 }
 
 void fuzzOne(const QByteArray& data) {
-    checkPageRecord(page(), data);
+    checkPageRecord(page(&Forms::frmrandommain), data);
 }
 
 } // namespace ovalis::fuzz
