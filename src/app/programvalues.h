@@ -31,6 +31,13 @@ struct ProgramValues {
     QString AlarmEnabled;
     // "Auto" while the scheduler is changing the scenario.
     QString AutoChangeMark;
+    // The colour role ("1" to "15") the colour picker's "Select" writes; set by
+    // the colour-scheme window's swatches.
+    QString PickedColourRole;
+    // True from an apply of the scheme until the colour-scheme window is next
+    // activated; its "Close" restores the snapshot only while it is false.
+    bool SchemeApplied = false;
+
     // While the scenario-notes box has the focus the hotkeys are off.
     bool HotkeysSuspended = false;
     // The output driver chosen in the output-driver window.
