@@ -18,7 +18,8 @@ void writeSeeds(Seeds& seeds) {
 }
 
 void fuzzOne(const QByteArray& data) {
-    checkPageRecord(page(&Forms::frmback), data);
+    // 128 items, applied one control after another.
+    checkPageRecord(page(&Forms::frmback), data, 128);
 }
 
 } // namespace ovalis::fuzz

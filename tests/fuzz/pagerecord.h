@@ -3,11 +3,20 @@
 // the page refuses (it says so in a message box) leaves the page as it was,
 // and a record it takes saves and loads back to the same record. The page's
 // state is compared through what it saves.
+//
+// A page whose record is applied control by control (the background banks)
+// stops at an item that is not a number or that a control refuses, keeping
+// what it set before, as the original did: give `wholeItems`, the record's
+// length, and a record that holds them all may then be refused with the
+// page changed.
 #include "fuzzing.h"
 
 #include "app/forms.h"
 #include "app/frmmain.h"
 #include "app/soundpage.h"
+
+#include "platform/errors.h"
+#include "platform/records.h"
 
 #include <QFile>
 
@@ -30,7 +39,16 @@ inline QByteArray savedRecord(SoundPage& page) {
     return file.readAll();
 }
 
-inline void checkPageRecord(SoundPage& page, const QByteArray& data) {
+inline bool holdsItems(const QByteArray& data, int items) {
+    try {
+        (void)RecordReader::fromBytes(data).read(items);
+        return true;
+    } catch (const Error&) {
+        return false;
+    }
+}
+
+inline void checkPageRecord(SoundPage& page, const QByteArray& data, int wholeItems = 0) {
     test::ScriptedDialogs& dialogs = testProgram().dialogs();
     const QByteArray before = savedRecord(page);
     dialogs.clearCalls();
@@ -38,6 +56,7 @@ inline void checkPageRecord(SoundPage& page, const QByteArray& data) {
     const bool refused = !dialogs.calls().empty();
     const QByteArray after = savedRecord(page);
     if (refused) {
+        if (wholeItems > 0 && holdsItems(data, wholeItems)) return;
         FUZZ_CHECK(after == before, QStringLiteral("refused, yet the page changed:\n%1\n%2")
                                         .arg(QString::fromUtf8(before), QString::fromUtf8(after)));
         return;
