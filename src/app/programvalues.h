@@ -60,9 +60,10 @@ struct ProgramValues {
     // The program folder, ending in the separator.
     QString MainFolderPath;
 
-    // The scheduler's interval in minutes and the minutes counted since the
-    // last automatic change.
+    // The scheduler's interval in minutes, the number its interval text
+    // starts with, and the minutes counted since the last automatic change.
     qint16 SchedulerIntervalMinutes = 0;
+    qint16 SchedulerTargetMinutes = 0;
     qint16 SchedulerMinuteCount = 0;
 
     // What the file picker hands to the custom pages: "Back" or "Random",
