@@ -4,7 +4,6 @@
 #include "app/forms.h"
 #include "app/programinfo.h"
 #include "controls/gallery.h"
-#include "platform/colorvalue.h"
 #include "platform/form.h"
 #include "platform/testing/testprogram.h"
 #include "recorder/forms.h"
@@ -53,14 +52,6 @@ int main(int argc, char** argv) {
     int failures = 0;
     for (const ProgramForms& p : programs) {
         ovalis::test::TestProgram t(p.title, p.exeName);
-        // The colour picker's palette, as the installation provides it.
-        QByteArray palette = "Pal";
-        for (int k = 0; k < 45; ++k) {
-            const auto colour = static_cast<std::uint32_t>(ovalis::RGB(255 - 5 * k, 40 + 4 * k, 20 + 5 * k));
-            for (int byte = 0; byte < 4; ++byte)
-                palette.append(char((colour >> (8 * byte)) & 0xFF));
-        }
-        t.writeFile(QStringLiteral("XP.pal"), palette);
         for (const ovalis::FormListEntry& entry : p.list) {
             ovalis::Form& form = entry.touch(t.program());
             if (!savePicture(form, out + u'/' + p.prefix + u'-' + entry.name + QStringLiteral(".png")))

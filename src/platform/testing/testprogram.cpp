@@ -141,6 +141,15 @@ TestProgram::TestProgram(const QString& title, const QString& exeName) {
     for (const QString& folder : programFolders())
         QDir().mkpath(root + u'/' + folder);
     QDir().mkpath(settingsFolder());
+    // The colour picker's palette, which the installation provides: "Pal"
+    // and 45 colours of 4 bytes, red in the low byte.
+    QByteArray palette = "Pal";
+    for (int k = 0; k < 45; ++k) {
+        const int colour = (255 - 5 * k) | ((40 + 4 * k) << 8) | ((20 + 5 * k) << 16);
+        for (int byte = 0; byte < 4; ++byte) palette.append(char((colour >> (8 * byte)) & 0xFF));
+    }
+    QFile xp(root + QStringLiteral("/XP.pal"));
+    if (xp.open(QIODevice::WriteOnly)) xp.write(palette);
 
     ProgramServices services;
     services.settings = std::make_unique<IniSettingsStore>(settingsFolder());
