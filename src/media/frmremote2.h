@@ -46,6 +46,8 @@ public:
     void Form_Load() override;
     void Form_Unload(int& Cancel) override;
     void docolors() {}
+    // "Reverse": the panoramic viewer pans the other way.
+    void chameleonButton38_Click() {}
 
     void ucSlider1_Change();
     void ucSlider2_Change();

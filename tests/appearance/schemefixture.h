@@ -6,19 +6,10 @@
 #include "appearance/frmDemo.h"
 #include "platform/paths.h"
 
-#include <QtEndian>
-
 namespace ovalis::test {
 
-// A palette file: "Pal" and colour k = RGB(5k, 255 - 5k, 100).
 inline QByteArray paletteBytes() {
-    QByteArray bytes = "Pal";
-    for (int k = 0; k < 45; ++k) {
-        char colour[4];
-        qToLittleEndian<qint32>(qint32(RGB(5 * k, 255 - 5 * k, 100)), colour);
-        bytes.append(colour, 4);
-    }
-    return bytes;
+    return paletteFile();
 }
 
 struct SchemeWindows : MainWindowFixture {

@@ -126,6 +126,16 @@ void ScriptedRandom::Randomize(double secondsSinceMidnight) {
     LcgRandom::Randomize(secondsSinceMidnight);
 }
 
+QByteArray paletteFile() {
+    QByteArray bytes = "Pal";
+    for (int k = 0; k < 45; ++k) {
+        const quint32 colour = quint32(5 * k) | (quint32(255 - 5 * k) << 8) | (100u << 16);
+        for (int byte = 0; byte < 4; ++byte)
+            bytes.append(char((colour >> (8 * byte)) & 0xFF));
+    }
+    return bytes;
+}
+
 const QStringList& programFolders() {
     static const QStringList folders = [] {
         QStringList list;
@@ -141,15 +151,6 @@ TestProgram::TestProgram(const QString& title, const QString& exeName) {
     for (const QString& folder : programFolders())
         QDir().mkpath(root + u'/' + folder);
     QDir().mkpath(settingsFolder());
-    // The colour picker's palette, which the installation provides: "Pal"
-    // and 45 colours of 4 bytes, red in the low byte.
-    QByteArray palette = "Pal";
-    for (int k = 0; k < 45; ++k) {
-        const int colour = (255 - 5 * k) | ((40 + 4 * k) << 8) | ((20 + 5 * k) << 16);
-        for (int byte = 0; byte < 4; ++byte) palette.append(char((colour >> (8 * byte)) & 0xFF));
-    }
-    QFile xp(root + QStringLiteral("/XP.pal"));
-    if (xp.open(QIODevice::WriteOnly)) xp.write(palette);
 
     ProgramServices services;
     services.settings = std::make_unique<IniSettingsStore>(settingsFolder());
