@@ -68,10 +68,10 @@ frmmainmp3::frmmainmp3(Program& program)
         double left, width;
     };
     const Button buttons[] = {
-        {&Command4, u"\u23EE", 60, 405},   {&command7, u"\u25A0", 480, 405},
-        {&cmdplay, u"\u25B6", 900, 405},   {&Command3, u"\u23ED", 1320, 405},
-        {&command5, u"\u23CF", 1740, 405}, {&optrnd, u"Random", 2220, 855},
-        {&Check1, u"PL", 3090, 555},       {&chameleonbutton1, u"X", 3660, 630},
+        {&Command4, u"\u25C0\u25C0", 60, 405}, {&command7, u"\u25A0", 480, 405},
+        {&cmdplay, u"\u25B6", 900, 405},       {&Command3, u"\u25B6\u25B6", 1320, 405},
+        {&command5, u"\u23CF", 1740, 405},     {&optrnd, u"Random", 2220, 855},
+        {&Check1, u"PL", 3090, 555},           {&chameleonbutton1, u"X", 3660, 630},
     };
     for (const Button& b : buttons) {
         b.button->setParent(&Picture1);
