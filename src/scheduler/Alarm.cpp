@@ -110,7 +110,12 @@ void Alarm::buildControls() {
 
     // How long it plays.
     label(Label4, "Play alarm for                    secs", 240, 1470, 3600);
-    place(scombobox1, Picture1, 1230, 1425, 840, 330);
+    // The duration box sits in the caption's gap of blanks; wider blanks make
+    // room for it in our font.
+    QFont gap = Label4.font();
+    gap.setWordSpacing(2);
+    Label4.setFont(gap);
+    place(scombobox1, Picture1, 1545, 1425, 855, 330);
     scombobox1.setText(QStringLiteral("60"));
     place(Label2, Picture1, 6000, 0, 600, 255);
     Label2.setCaption(QStringLiteral("Secs"));
@@ -199,8 +204,14 @@ void Alarm::Form_Load() {
     // Each step that cannot be applied is passed over.
     if (saved.hour) Text1.setText(*saved.hour);
     if (saved.minute) Text2.setText(*saved.minute);
-    if (saved.hour) resumeNext([&] { VScroll1.setValue(23 - saved.hour->toInt()); });
-    if (saved.minute) resumeNext([&] { VScroll2.setValue(59 - saved.minute->toInt()); });
+    // The spin bars to the numbers' places; a text that is no number leaves them.
+    const auto spinTo = [](VScrollBar& bar, int top, const std::optional<QString>& text) {
+        bool ok = false;
+        const int number = text ? text->trimmed().toInt(&ok) : 0;
+        if (ok) resumeNext([&] { bar.setValue(top - number); });
+    };
+    spinTo(VScroll1, 23, saved.hour);
+    spinTo(VScroll2, 59, saved.minute);
     if (saved.durationItem) resumeNext([&] { scombobox1.setListIndex(*saved.durationItem); });
     if (saved.repeat) resumeNext([&] { Check1.setValue(*saved.repeat); });
     if (saved.fadeIn) resumeNext([&] { Check4.setValue(*saved.fadeIn); });
@@ -244,9 +255,12 @@ void Alarm::Timer1_Timer() {
     // Every second since the last tick is looked at once, so a late tick
     // never skips the alarm's second.
     m_seconds.walk(program().clock().now(), [this](const QDateTime& second) {
-        if (values(program()).AlarmArmed != 1) return;
+        if (m_ended || values(program()).AlarmArmed != 1) return;
         if (Text1.Text() + u':' + Text2.Text() + QStringLiteral(":00") != clockText(second)) return;
-        if (ENABLEALARM_Click()) return;
+        if (ENABLEALARM_Click()) {
+            m_ended = true;
+            return;
+        }
         startSound();
     });
 }

@@ -131,6 +131,8 @@ private:
     QString defaultSound() const;
 
     ClockSeconds m_seconds;
+    // The alarm has ended the program; nothing more is checked.
+    bool m_ended = false;
     WindowDrag* m_drag = nullptr;
 };
 
