@@ -77,13 +77,6 @@ const BackgroundBank& backgroundBank(int number) {
     return banks[number == 2 ? 1 : 0];
 }
 
-int slotVolume(int slot, int group, int master) {
-    const double a = double(slot) / 14;
-    const double b = double(group) / 6 / 100;
-    const double c = b * a;
-    return toInt32(double(master) * c);
-}
-
 frmback::frmback(Program& program, int bank)
     : SoundPage(program, Group::Background, backgroundBank(bank).title), CommonDialog2(program, this),
       m_bank(backgroundBank(bank)) {

@@ -43,12 +43,6 @@ struct BackgroundBank {
 
 const BackgroundBank& backgroundBank(int number);
 
-// The number a slot's volume becomes in the sound library: the slot slider
-// (0 to 255) / 14 x the group slider / 6 / 100 x the master slider, in double
-// precision, to the nearest whole number with halves to the even one. Not
-// limited to 0..255: the library clamps it.
-int slotVolume(int slot, int group, int master);
-
 class frmback : public SoundPage {
     Q_OBJECT
 
