@@ -74,13 +74,20 @@ bool SoundPage::dragOptionOn() {
 }
 
 void SoundPage::maxvol_Change() {
+    if (m_groupAppliesFirst) groupVolumeChanged();
     frmmain& m = main();
     switch (m_group) {
-    case Group::Background: m.ucSlider2.setValue(maxvol.value()); break;
-    case Group::Random: m.ucSlider1.setValue(maxvol.value()); break;
-    case Group::Bwaves: m.ucSlider5.setValue(maxvol.value()); break;
+    case Group::Background:
+        m.ucSlider2.setValue(maxvol.value());
+        break;
+    case Group::Random:
+        m.ucSlider1.setValue(maxvol.value());
+        break;
+    case Group::Bwaves:
+        m.ucSlider5.setValue(maxvol.value());
+        break;
     }
-    groupVolumeChanged();
+    if (!m_groupAppliesFirst) groupVolumeChanged();
 }
 
 void SoundPage::ucSlider20_Change() {
