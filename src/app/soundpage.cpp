@@ -3,18 +3,10 @@
 #include "app/forms.h"
 #include "app/frmmain.h"
 #include "appearance/FRMOPTIONS.h"
-#include "platform/numbers.h"
 
 #include <QMouseEvent>
 
 namespace ovalis {
-
-int slotVolume(int slot, int group, int master) {
-    const double a = double(slot) / 14;
-    const double b = double(group) / 6 / 100;
-    const double c = b * a;
-    return toInt32(double(master) * c);
-}
 
 SoundPage::SoundPage(Program& program, Group group, const QString& title) : Form(program), m_group(group) {
     setCaption(title);

@@ -19,12 +19,6 @@ namespace ovalis {
 
 class frmmain;
 
-// The number a looping slot's volume becomes in the sound library: the slot
-// slider (0 to 255) / 14 x the group slider / 6 / 100 x the master slider, in
-// double precision, to the nearest whole number with halves to the even one.
-// Not limited to 0..255: the library clamps it.
-int slotVolume(int slot, int group, int master);
-
 class SoundPage : public Form {
     Q_OBJECT
 

@@ -3,6 +3,7 @@
 #include "bwavesfixture.h"
 
 #include "panels/background/frmback.h"
+#include "panels/background/loopslots.h"
 #include "panels/random/frmrandommain.h"
 
 #include <gtest/gtest.h>

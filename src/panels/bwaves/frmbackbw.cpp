@@ -3,6 +3,7 @@
 #include "app/forms.h"
 #include "app/frmmain.h"
 #include "app/programvalues.h"
+#include "panels/background/loopslots.h"
 #include "platform/errors.h"
 #include "platform/program.h"
 #include "platform/records.h"
