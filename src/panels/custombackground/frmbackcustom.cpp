@@ -3,6 +3,7 @@
 #include "app/forms.h"
 #include "app/frmmain.h"
 #include "app/programvalues.h"
+#include "panels/custombackground/Form2.h"
 #include "panels/background/loopslots.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
@@ -151,7 +152,7 @@ void frmbackcustom::buildControls() {
         {40, "", "Load a previously saved configuration for this form", 1320, 1320, 405,
          &frmbackcustom::chameleonButton40_Click},
         {41, "", "", 1680, 1320, 420, &frmbackcustom::chameleonButton41_Click},
-        {39, "Dir", "Load multiple files at once", 2430, 1320, 555, nullptr},
+        {39, "Dir", "Load multiple files at once", 2430, 1320, 555, &frmbackcustom::chameleonButton39_Click},
         {1, "<<", "", 3280, 1320, 375, &frmbackcustom::chameleonButton1_Click},
         {2, "<", "", 3680, 1320, 375, &frmbackcustom::chameleonButton2_Click},
         {3, ">", "", 4080, 1320, 375, &frmbackcustom::chameleonButton3_Click},
@@ -642,6 +643,32 @@ void frmbackcustom::chameleonButton46_Click() {
     for (int k = 1; k <= kSlots; ++k) {
         SlotSample[std::size_t(k)] = 0;
         SlotPath[std::size_t(k)].clear();
+    }
+}
+
+// ---- Picked files -------------------------------------------------------------
+
+void frmbackcustom::chameleonButton39_Click() {
+    values(program()).FilePickerMode = QStringLiteral("Back");
+    forms(program()).Form2().Show();
+}
+
+void frmbackcustom::Command1_Click() {
+    for (int k = 1; k <= kSlots; ++k)
+        Check[std::size_t(k)].setValue(0);
+    SoundLibrary& sound = program().sound();
+    for (int k = 1; k <= kSlots; ++k)
+        sound.StopSound(SlotChannel[std::size_t(k)]);
+    const QStringList& picked = values(program()).PickedFiles;
+    for (int k = 1; k <= kSlots; ++k) {
+        const QString file = k <= picked.size() ? picked[k - 1] : QString();
+        if (file.isEmpty()) break;
+        // Loaded from the path picked, so a file from outside the program
+        // folder plays as well.
+        SlotSample[std::size_t(k)] =
+            sound.Sample_Load(FSOUND_FREE, QFile::encodeName(file).toStdString(), FSOUND_NORMAL, 0, 0);
+        SlotPath[std::size_t(k)] = program().storedSoundPath(file);
+        Check[std::size_t(k)].setCaption(GetFileTitle(SlotPath[std::size_t(k)]));
     }
 }
 

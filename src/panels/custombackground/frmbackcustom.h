@@ -106,6 +106,11 @@ public:
     void chameleonButton40_Click();
     void chameleonButton41_Click();
     void chameleonButton46_Click();
+    // "Dir": the file picker in mode "Back".
+    void chameleonButton39_Click();
+    // The file picker's files (ProgramValues::PickedFiles) into the slots,
+    // from slot 1 up to the first empty entry; every slot ends off.
+    void Command1_Click();
 
     void doload(const QString& path) override;
     void dosave(const QString& path) override;
