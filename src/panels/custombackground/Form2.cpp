@@ -60,14 +60,15 @@ Form2::Form2(Program& program) : Form(program), m_drag(this, WindowDrag::Follow:
         void (Form2::*click)();
     };
     const Button buttons[] = {
-        {cmdmask, Picture1, "+ All", "Add all the files above to the 'files to be loaded' list", 240, 6360, 1575,
-         &Form2::cmdMask_Click},
-        {xpbs210, Picture1, "+ Selected", "Add selected files above to the 'files to be loaded' list", 1920, 6360,
-         1575, &Form2::xpbs210_Click},
+        {cmdmask, Picture1, "+ All", "Add all the files above to the 'files to be loaded' list", 240, 6360,
+         1575, &Form2::cmdMask_Click},
+        {xpbs210, Picture1, "+ Selected", "Add selected files above to the 'files to be loaded' list", 1920,
+         6360, 1575, &Form2::xpbs210_Click},
         {xpbs42, Picture1, "Down", "Move an item down the list", 3960, 4080, 735, &Form2::xpbs42_Click},
         {xpbs39, Picture1, "Up", "Move an item up the list", 4680, 4080, 735, &Form2::xpbs39_Click},
         {xpbs38, Picture1, "Remove", "Remove an item from the list", 5760, 4080, 735, &Form2::xpbs38_Click},
-        {xpbs41, Picture1, "Clear", "Clear the 'files to be loaded' list", 6480, 4080, 735, &Form2::xpbs41_Click},
+        {xpbs41, Picture1, "Clear", "Clear the 'files to be loaded' list", 6480, 4080, 735,
+         &Form2::xpbs41_Click},
         {chameleonButton1, *this, "Load Files", "", 5160, 7200, 1215, &Form2::chameleonButton1_Click},
         {chameleonButton7, *this, "Cancel", "", 6440, 7200, 1215, &Form2::chameleonButton7_Click},
     };
@@ -206,14 +207,15 @@ void Form2::xpbs210_Click() {
     // Bottom-up, with the limit tested before every file.
     for (int i = File1.ListCount() - 1; i >= 0; --i) {
         if (mode() == u"Random" && lbfiles.ListCount() >= kPickedFiles) {
-            message(QStringLiteral("No more than 28 sounds can be added to the list when choosing random sounds"),
-                    vbInformation);
+            message(
+                QStringLiteral("No more than 28 sounds can be added to the list when choosing random sounds"),
+                vbInformation);
             return;
         }
         if (backMode() && lbfiles.ListCount() >= 16) {
-            message(
-                QStringLiteral("No more than 16 sounds can be added to the list when choosing background sounds"),
-                vbInformation);
+            message(QStringLiteral(
+                        "No more than 16 sounds can be added to the list when choosing background sounds"),
+                    vbInformation);
             return;
         }
         if (File1.Selected(i)) add(i);

@@ -34,7 +34,7 @@ public:
     ovalis::Line Line1;
     Label Label2;
     ListBox lbfiles;
-    ListBox list1; // hidden
+    ListBox list1;                    // hidden
     chameleonButton cmdmask;          // "+ All"
     chameleonButton xpbs210;          // "+ Selected"
     chameleonButton xpbs42;           // "Down"
