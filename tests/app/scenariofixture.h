@@ -58,6 +58,12 @@ inline QByteArray numberedRecord(int fields, int seed) {
         const bool checkBox = fields == 162 && i >= 58 && i < 94;
         values << QByteArray::number((seed * 7 + i) % (checkBox ? 3 : 250));
     }
+    // Part 2 was saved with the main window's random and MP3 sliders in its
+    // mirrors (fields 40 and 39), as part 6 holds them.
+    if (fields == 162) {
+        values[38] = "1200";
+        values[39] = "40";
+    }
     return values.join(',') + "\r\n";
 }
 
