@@ -133,10 +133,10 @@ TEST_F(ScenarioTest, PartSixSlidersFollowTheOptionAndADamagedPartSixChangesNothi
         f2.FRMOPTIONS().Check20.setValue(c.option);
         t2.writeFile(QStringLiteral("config/scenarios/S.snl"), "\"S\"\r\n");
         for (int part = 1; part <= 12; ++part) {
-            const QByteArray record = part == 6 ? c.part6
-                                      : part == 1 || part == 8
-                                          ? QByteArray(test::kBankOneRecord)
-                                          : test::numberedRecord(test::partFields(part), part);
+            const QByteArray record = part == 6                ? c.part6
+                                      : part == 1 || part == 8 ? QByteArray(test::kBankOneRecord)
+                                      : part == 5              ? QByteArray(test::kBwavesRecord)
+                                                  : test::numberedRecord(test::partFields(part), part);
             t2.writeFile(QStringLiteral("config/scenarios/S%1.scs").arg(part), record);
         }
         const int before = m.ucSlider2.value();
@@ -162,6 +162,7 @@ TEST_F(ScenarioTest, TheColourSchemePartIsReadOnlyWithItsOption) {
     // paints the main window; with the option off nothing is repainted.
     writeScenario(QStringLiteral("Rain"));
     v().SchemeColours[5] = QStringLiteral("255");
+    f.FRMOPTIONS().Check1.setValue(0);
     main.doload(QStringLiteral("Rain"));
     EXPECT_NE(main.chameleonButton9.BackColor(), 255);
     f.FRMOPTIONS().Check1.setValue(1);
