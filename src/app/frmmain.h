@@ -19,7 +19,7 @@
 //   alarm              xpbs27_Click, xpbs28_Click
 //   mute               mute_Click
 #include "app/carrierlabel.h"
-#include "app/klistbox.h"
+#include "controls/klistbox.h"
 #include "app/scenariofiles.h"
 #include "controls/chameleonbutton.h"
 #include "controls/label.h"
