@@ -40,6 +40,8 @@ std::vector<Job> allJobs() {
         jobs.push_back({p.file, p.wraps ? 8.0 : 3.0, [p] { return encodePicture(p); }});
     jobs.push_back({"blank.cur", 0, [] { return blankCursor(); }});
     jobs.push_back({"XP.pal", 0, [] { return palette(); }});
+    jobs.push_back({"visual/menu.png", 0, [] { return menuPicture(); }});
+    jobs.push_back({"visual/volume slider.png", 0, [] { return volumeSliderPicture(); }});
     std::stable_sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) { return a.cost > b.cost; });
     return jobs;
 }

@@ -156,6 +156,7 @@ KListBox::KListBox(QWidget* parent) : QWidget(parent), lstMain(this), picSide(th
 
     setThumbTop(upHeight());
     setBarBackColor(m_barBack);
+    layOut();
     refreshBar();
 }
 
@@ -229,6 +230,11 @@ void KListBox::setFirstRow(int row) {
 }
 
 void KListBox::resizeEvent(QResizeEvent*) {
+    layOut();
+}
+
+void KListBox::showEvent(QShowEvent*) {
+    // A size given while hidden reaches no resize event until the control is shown.
     layOut();
 }
 

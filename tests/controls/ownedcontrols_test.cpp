@@ -3,6 +3,7 @@
 #include "controls/ctimer.h"
 #include "controls/klistbox.h"
 #include "controls/mastervolume.h"
+#include "controls/picturebutton.h"
 #include "platform/testing/fakesystemmixer.h"
 
 #include "events.h"
@@ -292,4 +293,58 @@ TEST(cTimer, StartsOnceStopsAlwaysAndWrapsItsElapsedTime) {
         timer.tick();
         EXPECT_EQ(second.calls.front(), std::make_pair(std::int32_t(5), std::int32_t(9)));
     }
+}
+
+namespace {
+QPixmap filled(int w, int h, Qt::GlobalColor colour) {
+    QPixmap p(w, h);
+    p.fill(colour);
+    return p;
+}
+} // namespace
+
+TEST(PictureButton, TakesTheSizeOfThePictureItShowsPerState) {
+    PictureButton button;
+    button.show();
+    button.resize(300, 300);
+    QApplication::processEvents();
+    EXPECT_EQ(button.size(), QSize(109, 57)) << "1635 x 855 twips with no picture";
+    bool over = true;
+    button.pointerOver = [&] { return over; };
+    std::vector<QString> events;
+    button.onMouseEnter = [&] { events.push_back("enter"); };
+    button.onMouseLeave = [&] { events.push_back("leave"); };
+    button.onMouseDown = [&](const MouseArgs&) { events.push_back("down"); };
+
+    button.setPicture(filled(20, 10, Qt::red));
+    button.setPictureHover(filled(30, 12, Qt::green));
+    button.setPictureDown(filled(40, 14, Qt::blue));
+    EXPECT_EQ(button.size(), QSize(20, 10)) << "a hover picture shows only on hover";
+
+    button.mouseMoved({0, 0, 5, 5});
+    EXPECT_EQ(button.state(), 1);
+    EXPECT_EQ(button.size(), QSize(30, 12));
+    EXPECT_TRUE(button.Timer1.Enabled());
+    button.mousePressed({1, 0, 5, 5});
+    EXPECT_EQ(button.size(), QSize(40, 14));
+    // Dragged out with the button held: the normal picture at once; back in: down again.
+    over = false;
+    button.mouseMoved({1, 0, 500, 5});
+    EXPECT_EQ(button.state(), 0);
+    over = true;
+    button.mouseMoved({1, 0, 5, 5});
+    EXPECT_EQ(button.state(), 2);
+    button.mouseReleased({1, 0, 5, 5});
+    EXPECT_EQ(button.state(), 1);
+    // The drag cleared the hover mark: the next free move enters again.
+    button.mouseMoved({0, 0, 5, 5});
+    over = false;
+    button.Timer1_Timer();
+    EXPECT_EQ(button.state(), 0);
+    EXPECT_FALSE(button.Timer1.Enabled());
+    EXPECT_EQ(events, (std::vector<QString>{"enter", "down", "enter", "leave"}));
+
+    // The right button raises its event and changes no picture.
+    button.mousePressed({2, 0, 5, 5});
+    EXPECT_EQ(button.state(), 0);
 }
