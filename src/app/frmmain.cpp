@@ -47,6 +47,8 @@ frmmain::frmmain(Program& program) : Form(program) {
     setWindowFlag(Qt::FramelessWindowHint, true);
     resize(twipsToPixels(kWidthTwips), twipsToPixels(kHeightTwips));
     setForwardKeyDowns(true);
+    // The first key a window forwards loads the hotkey window.
+    installHotkeyDispatcher(program);
     buildControls();
     centreOnScreen(*this);
 }

@@ -158,6 +158,7 @@ TEST_F(ScenarioTest, TheColourSchemePartIsReadOnlyWithItsOption) {
     // paints the main window; with the option off nothing is repainted.
     writeScenario(QStringLiteral("Rain"));
     v().SchemeColours[5] = QStringLiteral("255");
+    f.FRMOPTIONS().Check1.setValue(0);
     main.doload(QStringLiteral("Rain"));
     EXPECT_NE(main.chameleonButton9.BackColor(), 255);
     f.FRMOPTIONS().Check1.setValue(1);

@@ -126,6 +126,16 @@ void ScriptedRandom::Randomize(double secondsSinceMidnight) {
     LcgRandom::Randomize(secondsSinceMidnight);
 }
 
+QByteArray paletteFile() {
+    QByteArray bytes = "Pal";
+    for (int k = 0; k < 45; ++k) {
+        const quint32 colour = quint32(5 * k) | (quint32(255 - 5 * k) << 8) | (100u << 16);
+        for (int byte = 0; byte < 4; ++byte)
+            bytes.append(char((colour >> (8 * byte)) & 0xFF));
+    }
+    return bytes;
+}
+
 const QStringList& programFolders() {
     static const QStringList folders = [] {
         QStringList list;

@@ -153,6 +153,10 @@ private:
     std::unique_ptr<Program> m_program;
 };
 
+// A colour-picker palette as the installation's XP.pal holds it: "Pal" and
+// 45 colours, colour k = RGB(5k, 255 - 5k, 100).
+QByteArray paletteFile();
+
 // The folders the installation provides, relative to the program folder.
 const QStringList& programFolders();
 
