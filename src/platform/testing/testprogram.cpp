@@ -155,6 +155,9 @@ TestProgram::TestProgram(const QString& title, const QString& exeName) {
     ProgramServices services;
     services.settings = std::make_unique<IniSettingsStore>(settingsFolder());
     services.autostart = std::make_unique<Autostart>(m_dir.path() + QStringLiteral("/autostart"));
+    auto mixer = std::make_unique<FakeSystemMixer>();
+    m_mixer = mixer.get();
+    services.mixer = std::move(mixer);
     auto dialogs = std::make_unique<ScriptedDialogs>();
     auto shell = std::make_unique<RecordingShell>();
     auto clock = std::make_unique<SettableClock>();
