@@ -527,6 +527,14 @@ void frmbackcustom::setRange(int k, qint16 low, qint16 high) {
 }
 
 void frmbackcustom::doload(const QString& path) {
+    doload(path, true);
+}
+
+// `takeGroupVolumes` false leaves the mirrors of the main window's Bwaves,
+// MP3 and random sliders as they are: a scenario loaded while "Change
+// volumes on scenario load" is off must not move the main window's volumes
+// through this page's copies of them.
+void frmbackcustom::doload(const QString& path, bool takeGroupVolumes) {
     CustomBackgroundRecord r;
     try {
         // The whole record is read and checked before anything changes, so
@@ -552,13 +560,17 @@ void frmbackcustom::doload(const QString& path) {
     std::size_t i = 0;
     for (int n = 1; n <= 18; ++n)
         ucSlider[std::size_t(n)].setValue(r.sliders[i++]);
-    ucSlider19.setValue(r.sliders[i++]);
+    if (takeGroupVolumes) ucSlider19.setValue(r.sliders[i]);
+    ++i;
     ++i;
     for (int n = 21; n <= 37; ++n)
         ucSlider[std::size_t(n)].setValue(r.sliders[i++]);
     ++i;
-    ucSlider40.setValue(r.sliders[i++]);
-    ucSlider41.setValue(r.sliders[i++]);
+    if (takeGroupVolumes) {
+        ucSlider40.setValue(r.sliders[i]);
+        ucSlider41.setValue(r.sliders[i + 1]);
+    }
+    i += 2;
     for (int n = 42; n <= 59; ++n)
         ucSlider[std::size_t(n)].setValue(r.sliders[i++]);
     // Paths, samples and the marks of sounds that are gone. A missing sound
@@ -602,8 +614,10 @@ void frmbackcustom::doload(const QString& path) {
     ucSlider20_Change();
     for (int k = 1; k <= kSlots; ++k)
         applyPan(k);
-    ucSlider40_Change();
-    ucSlider41_Change();
+    if (takeGroupVolumes) {
+        ucSlider40_Change();
+        ucSlider41_Change();
+    }
     for (int k = 1; k <= kSlots; ++k)
         applySpeed(k);
 }

@@ -113,6 +113,7 @@ public:
     void Command1_Click();
 
     void doload(const QString& path) override;
+    void doload(const QString& path, bool takeGroupVolumes);
     void dosave(const QString& path) override;
     void docolors() override;
     // (high - low) x a uniform random number + low, to the nearest whole
