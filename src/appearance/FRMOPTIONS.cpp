@@ -16,6 +16,9 @@ FRMOPTIONS::FRMOPTIONS(Program& program) : Form(program) {
         w->setParent(this);
         w->hide();
     }
+    // On in the window's design: a scenario brings its colours and volumes.
+    Check1.setValue(1);
+    Check20.setValue(1);
     Check3.setValue(1);
 }
 

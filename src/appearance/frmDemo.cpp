@@ -3,6 +3,7 @@
 #include "app/forms.h"
 #include "app/frmmain.h"
 #include "app/programvalues.h"
+#include "app/savereport.h"
 #include "app/statefiles.h"
 #include "app/stubwindow.h"
 #include "appearance/FRMOPTIONS.h"
@@ -19,11 +20,11 @@
 #include "panels/customrandom/frmcustom.h"
 #include "panels/random/Frmsoundindent.h"
 #include "panels/random/frmrandommain.h"
-#include "scheduler/Alarm.h"
-#include "scheduler/Timers.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
 #include "platform/records.h"
+#include "scheduler/Alarm.h"
+#include "scheduler/Timers.h"
 
 #include <optional>
 
@@ -81,20 +82,25 @@ void frmDemo::Form_Load() {
 
 void frmDemo::Form_Unload(int& Cancel) {
     (void)Cancel;
-    storePosition(QStringLiteral("Settings15"));
     const ProgramValues& v = values(program());
     RecordWriter w;
     w.number(lcdPreset).number(qint64(lcdBacklight)).number(qint64(lcdOn)).number(qint64(lcdOff));
     w.number(qint64(lcdBlend));
     w.text(v.SchemeColours[9]).text(v.SchemeColours[11]).text(Combo1.Text()).endRecord();
-    resumeNext([&] { w.save(program().path(QStringLiteral("colors.tmp"))); });
+    const QString path = program().path(QStringLiteral("colors.tmp"));
+    try {
+        w.save(path);
+    } catch (const Error& error) {
+        reportSaveFailure(program(), path, error);
+    }
+    storePosition(QStringLiteral("Settings15"));
 }
 
 void frmDemo::chameleonButton4_Click() {
     Forms f(program());
     frmmain& main = f.frmmain();
-    for (LCD* lcd : {&main.LCD1, &main.LCD2, &main.LCD3, &main.LCD4, &main.LCD5, &main.LCD6, &main.LCD7,
-                     &main.LCD8}) {
+    for (LCD* lcd :
+         {&main.LCD1, &main.LCD2, &main.LCD3, &main.LCD4, &main.LCD5, &main.LCD6, &main.LCD7, &main.LCD8}) {
         if (lcdPreset == kCustomPreset) {
             lcd->setColorbacklight(lcdBacklight);
             lcd->setColorlcdon(lcdOn);
@@ -113,7 +119,8 @@ void frmDemo::chameleonButton4_Click() {
     f.frmback().docolors();
     f.frmback2().docolors();
     f.frmbackbw().docolors();
-    for (int bank = 1; bank <= 4; ++bank) f.randomBank(bank).docolors();
+    for (int bank = 1; bank <= 4; ++bank)
+        f.randomBank(bank).docolors();
     f.Alarm().docolors();
     f.Timers().docolors();
     f.Form2().docolors();

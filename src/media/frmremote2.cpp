@@ -10,21 +10,26 @@ namespace ovalis {
 
 frmremote2::frmremote2(Program& program) : Form(program) {
     showTitleOnly(*this, QStringLiteral("Remote"), 5760, 4800);
-    std::vector<QWidget*> hidden = {&ucSlider1, &ucSlider2, &ucSlider3, &ucSlider4, &ctlscrollbar1,
-                                    &ctlscrollbar2, &Label15, &Label16, &Label18, &Label19, &Label4,
-                                    &Label5, &Picture5, &Picture3, &Picture2, &chameleonButton6,
-                                    &chameleonButton21, &chameleonButton22, &chameleonButton8};
-    for (chameleonButton& b : chameleonButton31) hidden.push_back(&b);
+    std::vector<QWidget*> hidden = {
+        &ucSlider1,         &ucSlider2,         &ucSlider3,       &ucSlider4,
+        &ctlscrollbar1,     &ctlscrollbar2,     &Label15,         &Label16,
+        &Label18,           &Label19,           &Label4,          &Label5,
+        &Picture5,          &Picture3,          &Picture2,        &chameleonButton6,
+        &chameleonButton21, &chameleonButton22, &chameleonButton8};
+    for (chameleonButton& b : chameleonButton31)
+        hidden.push_back(&b);
     for (QWidget* w : hidden) {
         w->setParent(this);
         w->hide();
     }
-    for (ucSlider* s : {&ucSlider1, &ucSlider2, &ucSlider3, &ucSlider4}) s->setMin(1);
+    for (ucSlider* s : {&ucSlider1, &ucSlider2, &ucSlider3, &ucSlider4})
+        s->setMin(1);
     ctlscrollbar2.setMax(5000);
     ctlscrollbar2.setValue(2500);
-    for (int i = 0; i < 14; ++i) chameleonButton31[std::size_t(i)].onClick = [this, i] {
-        forms(this->program()).frmmain().cmdpreset_Click(i);
-    };
+    for (int i = 0; i < 14; ++i)
+        chameleonButton31[std::size_t(i)].onClick = [this, i] {
+            forms(this->program()).frmmain().cmdpreset_Click(i);
+        };
     chameleonButton21.onClick = [this] { forms(this->program()).frmmain().chameleonButton9_Click(); };
     ucSlider1.onChange = [this] { ucSlider1_Change(); };
     ucSlider2.onChange = [this] { ucSlider2_Change(); };
@@ -33,6 +38,12 @@ frmremote2::frmremote2(Program& program) : Form(program) {
     ctlscrollbar1.onChange = [this] { ctlscrollbar1_Change(); };
     ctlscrollbar2.onChange = [this] { ctlscrollbar2_Change(); };
     chameleonButton6.onClick = [this] { chameleonButton6_Click(); };
+    // The way back to the main window, which "Switch To Controller" hides
+    // behind the remote: shown while the remote shows nothing else.
+    chameleonButton6.setCaption(QStringLiteral("Main"));
+    chameleonButton6.setGeometry(twipsRect(2340, 3960, 1080, 375));
+    chameleonButton6.show();
+    chameleonButton6.raise();
 }
 
 void frmremote2::Form_Load() {}

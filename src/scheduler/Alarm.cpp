@@ -14,7 +14,7 @@ Alarm::Alarm(Program& program) : Form(program) {
         w->setParent(this);
         w->hide();
     }
-    Text1.setText(QStringLiteral("07"));
+    Text1.setText(QStringLiteral("00"));
     Text2.setText(QStringLiteral("00"));
     chameleonbutton1.setCaption(QStringLiteral("Stop Alarm"));
     xpbs1.setCaption(QStringLiteral("Test Alarm"));

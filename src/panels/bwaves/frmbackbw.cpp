@@ -1,5 +1,7 @@
 #include "panels/bwaves/frmbackbw.h"
 
+#include "app/savereport.h"
+#include "platform/errors.h"
 #include "platform/program.h"
 
 namespace ovalis {
@@ -18,7 +20,7 @@ void frmbackbw::Form_Load() {
 
 void frmbackbw::Form_Unload(int& Cancel) {
     (void)Cancel;
-    dosave(program().path(QStringLiteral("bw.ini")));
+    m_kept.storeAtExit([this] { dosave(program().path(QStringLiteral("bw.ini"))); });
 }
 
 void frmbackbw::doload(const QString& path) {
@@ -26,7 +28,11 @@ void frmbackbw::doload(const QString& path) {
 }
 
 void frmbackbw::dosave(const QString& path) {
-    m_kept.save(path);
+    try {
+        m_kept.save(path);
+    } catch (const Error& error) {
+        reportSaveFailure(program(), path, error);
+    }
 }
 
 } // namespace ovalis

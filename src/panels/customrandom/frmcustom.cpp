@@ -2,11 +2,14 @@
 
 #include "app/forms.h"
 #include "app/frmmain.h"
+#include "app/savereport.h"
+#include "platform/errors.h"
 #include "platform/program.h"
 
 namespace ovalis {
 
-frmcustom::frmcustom(Program& program) : SoundPage(program, Group::Random, QStringLiteral("Custom Random Sounds")) {
+frmcustom::frmcustom(Program& program)
+    : SoundPage(program, Group::Random, QStringLiteral("Custom Random Sounds")) {
     for (ovalis::ucSlider& slider : ucSlider) {
         slider.setParent(&Picture1);
         slider.setMax(255);
@@ -34,7 +37,7 @@ void frmcustom::Form_Load() {
 
 void frmcustom::Form_Unload(int& Cancel) {
     (void)Cancel;
-    dosave(program().path(QStringLiteral("randc.ini")));
+    m_kept.storeAtExit([this] { dosave(program().path(QStringLiteral("randc.ini"))); });
 }
 
 void frmcustom::doload(const QString& path) {
@@ -42,8 +45,11 @@ void frmcustom::doload(const QString& path) {
 }
 
 void frmcustom::dosave(const QString& path) {
-    if (!m_kept.save(path))
-        program().MsgBox(QStringLiteral("The file could not be saved"), vbInformation);
+    try {
+        m_kept.save(path);
+    } catch (const Error& error) {
+        reportSaveFailure(program(), path, error);
+    }
 }
 
 void frmcustom::Command1_Click() {
@@ -51,8 +57,10 @@ void frmcustom::Command1_Click() {
 }
 
 void frmcustom::stopAll() {
-    for (int i = 21; i <= 34; ++i) ucSlider[std::size_t(i)].setValue(0);
-    for (int i = 47; i <= 60; ++i) ucSlider[std::size_t(i)].setValue(0);
+    for (int i = 21; i <= 34; ++i)
+        ucSlider[std::size_t(i)].setValue(0);
+    for (int i = 47; i <= 60; ++i)
+        ucSlider[std::size_t(i)].setValue(0);
 }
 
 void frmcustom::chameleonButton1_Click() {
