@@ -6,6 +6,10 @@
 #include "media/frmcd.h"
 #include "media/frmmainmp3.h"
 
+#include <QCloseEvent>
+
+#include <algorithm>
+
 namespace ovalis {
 
 frmremote2::frmremote2(Program& program) : Form(program) {
@@ -77,6 +81,19 @@ void frmremote2::ctlscrollbar2_Change() {
 void frmremote2::chameleonButton6_Click() {
     Hide();
     forms(program()).frmmain().Show();
+}
+
+void frmremote2::closeEvent(QCloseEvent* event) {
+    Form::closeEvent(event);
+    if (!event->isAccepted()) return;
+    // Closed from the desktop while it was the only window showing (after
+    // "Switch To Controller"): the main window comes back, so the program
+    // is never left with no window.
+    Program& p = program();
+    const QList<Form*> loaded = p.registry().loadedForms();
+    const bool anotherShows = std::any_of(loaded.begin(), loaded.end(),
+                                          [this](Form* form) { return form != this && form->isVisible(); });
+    if (!anotherShows && p.registry().isLoaded(QStringLiteral("frmmain"))) forms(p).frmmain().Show();
 }
 
 } // namespace ovalis

@@ -72,6 +72,12 @@ TEST(MainWindowReach, SwitchToControllerStaysHiddenAndTheRemoteLeadsBack) {
     remote.chameleonButton6.onClick();
     EXPECT_TRUE(main.isVisible());
     EXPECT_FALSE(remote.isVisible());
+
+    // Closing the remote from the desktop brings the main window back too.
+    main.chameleonButton23_Click();
+    ASSERT_FALSE(main.isVisible());
+    run.f().frmremote2().close();
+    EXPECT_TRUE(main.isVisible());
 }
 
 TEST(MainWindowReach, DraggingFollowsThePointersTravelOnTheScreen) {
