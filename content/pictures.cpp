@@ -460,6 +460,8 @@ const std::vector<PictureEntry>& pictureCatalog() {
         {"visual/slideshow/default/Autumn lake.jpg", 7, 1920, 1080, false},
         {"visual/panoramics/default.jpg", 8, 5760, 1080, true},
         {"visual/panoramics/Evening lake.jpg", 9, 5760, 1080, true},
+        // The updater's banner, at the size its window shows it.
+        {"visual/updater.jpg", 5, 364, 140, false},
     };
     return catalog;
 }

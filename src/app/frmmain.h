@@ -24,6 +24,7 @@
 #include "controls/chameleonbutton.h"
 #include "controls/label.h"
 #include "controls/lcd.h"
+#include "controls/picture.h"
 #include "controls/textbox.h"
 #include "controls/timer.h"
 #include "controls/ucslider.h"
@@ -69,6 +70,9 @@ public:
     // 4 auto-randomize, 5 presets, 6 effects, 7 last random sound, 8 visual
     // mode.
     LCD LCD1, LCD2, LCD3, LCD4, LCD5, LCD6, LCD7, LCD8;
+    // Carries the status displays' backlight (its back colour) for the
+    // windows that copy it, such as the options window.
+    Shape Shape5;
 
     // Volume sliders: random group, background group, master, CD, Bwaves
     // group, MP3.

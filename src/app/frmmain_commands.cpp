@@ -86,6 +86,8 @@ void frmmain::Command1_Click() {
     paintSurface(Picture8, backlight);
     paintSurface(Picture7, backlight);
     paintSurface(Frame1, backlight);
+    paint(backlight, [&](std::int64_t c) { Shape5.setBackColor(c); });
+    paint(role(9), [&](std::int64_t c) { Shape5.setBorderColor(c); });
 
     for (ucSlider* slider : {&ucSlider1, &ucSlider2, &ucSlider3, &ucSlider4, &ucSlider5, &hscroll2}) {
         paint(role(14), [&](std::int64_t c) { slider->setHighlightcolor(c); });

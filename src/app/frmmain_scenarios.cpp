@@ -368,7 +368,7 @@ void frmmain::chameleonButton3_Click() {
     page(10, f.frmrandommain2());
     page(11, f.frmrandommain3());
     page(12, f.frmrandommain4());
-    resumeNext([&] { f.frmDemo().dosave(files.partFile(name, 9)); });
+    save(9, [&](const QString& path) { f.frmDemo().dosave(path); });
     save(6, [&](const QString& path) {
         frmremote2& remote = f.frmremote2();
         RecordWriter w;
@@ -382,7 +382,7 @@ void frmmain::chameleonButton3_Click() {
         w.text(remote.File1Selected).text(remote.File2Selected).text(notes).endRecord();
         w.save(path);
     });
-    resumeNext([&] { f.frmDemo().dosave(files.partFile(name, 7)); });
+    save(7, [&](const QString& path) { f.frmDemo().dosave(path); });
 
     combobox1.Clear();
     fillscenariolist(v.MainFolderPath + QStringLiteral("config/scenarios"));

@@ -31,6 +31,13 @@ struct ProgramValues {
     QString AlarmEnabled;
     // "Auto" while the scheduler is changing the scenario.
     QString AutoChangeMark;
+    // The colour role ("1" to "15") the colour picker's "Select" writes; set by
+    // the colour-scheme window's swatches.
+    QString PickedColourRole;
+    // True from an apply of the scheme until the colour-scheme window is next
+    // activated; its "Close" restores the snapshot only while it is false.
+    bool SchemeApplied = false;
+
     // While the scenario-notes box has the focus the hotkeys are off.
     bool HotkeysSuspended = false;
     // The output driver chosen in the output-driver window.
@@ -53,9 +60,10 @@ struct ProgramValues {
     // The program folder, ending in the separator.
     QString MainFolderPath;
 
-    // The scheduler's interval in minutes and the minutes counted since the
-    // last automatic change.
+    // The scheduler's interval in minutes, the number its interval text
+    // starts with, and the minutes counted since the last automatic change.
     qint16 SchedulerIntervalMinutes = 0;
+    qint16 SchedulerTargetMinutes = 0;
     qint16 SchedulerMinuteCount = 0;
 
     // What the file picker hands to the custom pages: "Back" or "Random",

@@ -66,6 +66,7 @@ bool SoundPage::dragOptionOn() {
 }
 
 void SoundPage::maxvol_Change() {
+    if (m_groupAppliesFirst) groupVolumeChanged();
     frmmain& m = main();
     switch (m_group) {
     case Group::Background:
@@ -78,7 +79,7 @@ void SoundPage::maxvol_Change() {
         m.ucSlider5.setValue(maxvol.value());
         break;
     }
-    groupVolumeChanged();
+    if (!m_groupAppliesFirst) groupVolumeChanged();
 }
 
 void SoundPage::ucSlider20_Change() {

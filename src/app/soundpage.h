@@ -82,6 +82,9 @@ protected:
     // The Bwaves page's return button does not copy its position: its
     // pointer handlers have done so already.
     bool m_returnCopiesPosition = true;
+    // The custom background page re-applies its slots' volumes before its
+    // group level goes to the main window; the other pages copy it first.
+    bool m_groupAppliesFirst = false;
 
     frmmain& main();
     // True while the option "Show window contents while dragging" is on.

@@ -1,5 +1,6 @@
 #pragma once
 // The CD player.
+#include "controls/lcd.h"
 #include "controls/ucslider.h"
 #include "platform/form.h"
 
@@ -12,6 +13,7 @@ public:
     explicit frmcd(Program& program);
 
     ucSlider hscroll1; // volume
+    LCD LCD1;          // the status display
 
     void Form_Load() override;
     void Form_Unload(int& Cancel) override;

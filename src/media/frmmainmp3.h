@@ -1,6 +1,7 @@
 #pragma once
 // The MP3 player.
 #include "controls/timer.h"
+#include "controls/lcd.h"
 #include "controls/ucslider.h"
 #include "platform/form.h"
 
@@ -13,6 +14,7 @@ public:
     explicit frmmainmp3(Program& program);
 
     ucSlider hscroll1; // volume, 1 to 5000
+    LCD LCD1;          // the status display
     Timer Timer3;
 
     void Form_Load() override;

@@ -47,6 +47,12 @@ QString Program::fromStoredPath(const QString& stored) const {
     return inside;
 }
 
+QString Program::storedSoundPath(const QString& path) const {
+    QString stored = TrimProgramPath(path);
+    if (stored == path) return path;
+    return stored.replace(u'/', u'\\');
+}
+
 int Program::MsgBox(const QString& prompt, int style, const QString& title, QWidget* owner) {
     return dialogs().msgBox(owner, prompt, style, title.isEmpty() ? m_title : title);
 }

@@ -73,6 +73,13 @@ public:
     // for a file outside the program folder (stored whole), the path itself.
     // (The original always joined, so such a file was lost once stored.)
     QString fromStoredPath(const QString& stored) const;
+    // The form a custom page's record keeps for a sound the user chose: a
+    // file inside the program folder as the original wrote it, from the
+    // separator after the folder on, with backslashes
+    // (\soundbanks\background sounds\rain.wav), so records stay
+    // interchangeable with the original's; any other file whole, as chosen.
+    // fromStoredPath turns either back into the file.
+    QString storedSoundPath(const QString& path) const;
 
     SettingsStore& settings() { return *m_services.settings; }
     Dialogs& dialogs() { return *m_services.dialogs; }

@@ -336,7 +336,7 @@ TEST_F(Commands, ScreenshotsOfTheMainWindowInTwoSchemes) {
     for (int role = 5; role <= 15; ++role)
         v().SchemeColours[std::size_t(role)] = QString::fromLatin1(dark[role - 5]);
     frmDemo& schemes = f().frmDemo();
-    schemes.lcdPreset = 3;
+    schemes.scombobox1.setListIndex(3);
     schemes.chameleonButton4_Click();
     EXPECT_TRUE(m.grab().save(QStringLiteral(OVALIS_SCREENSHOT_DIR "/main-scheme-dark.png")));
 }

@@ -75,7 +75,7 @@ TEST_F(StatusDisplays, TheSchedulersModeShowsItsStatusAndInterval) {
     Timers& scheduler = f().Timers();
     scheduler.Combo1.setText(QStringLiteral("10 Min"));
     struct Case {
-        QRadioButton& option;
+        OptionButton& option;
         const char* line3;
         const char* line4;
     };
@@ -83,7 +83,7 @@ TEST_F(StatusDisplays, TheSchedulersModeShowsItsStatusAndInterval) {
                           {scheduler.Optionex3, "Enabled", "10 Min"},
                           {scheduler.Optionex1, "Disabled", "N/A"}};
     for (const Case& c : cases) {
-        c.option.setChecked(true);
+        c.option.setValue(true);
         m.Command3_Click();
         EXPECT_EQ(m.LCD3.rowText(3), c.line3);
         EXPECT_EQ(m.LCD3.rowText(4), c.line4);

@@ -107,3 +107,31 @@ TEST(PathRoutines, StoredPathsComeBackToTheirFiles) {
     EXPECT_EQ(p.fromStoredPath(outside), outside);
     EXPECT_FALSE(FileExists(p.fromStoredPath("/soundbanks/gone.wav")));
 }
+
+TEST(PathRoutines, StoredSoundPathsKeepTheOriginalsForm) {
+    test::TestProgram t;
+    test::TestProgram elsewhere;
+    const QString inside = t.writeFile("soundbanks/background sounds/Rain.wav", "x");
+    const QString outside = elsewhere.writeFile("music/waves.ogg", "x");
+    Program& p = t.program();
+    const QString folder = p.folder();
+
+    struct Case {
+        QString chosen;
+        QString stored;
+    };
+    const Case cases[] = {
+        {inside, "\\soundbanks\\background sounds\\Rain.wav"},
+        {outside, outside},                             // outside the folder: whole, as chosen
+        {folder + "2/wind.wav", folder + "2/wind.wav"}, // a sibling folder is outside
+        {folder.toUpper() + "/x.wav", folder.toUpper() + "/x.wav"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen.toStdString());
+        EXPECT_EQ(p.storedSoundPath(c.chosen), c.stored);
+    }
+    // Both forms lead back to their files.
+    EXPECT_EQ(p.fromStoredPath(p.storedSoundPath(inside)), inside);
+    EXPECT_EQ(p.fromStoredPath(p.storedSoundPath(outside)), outside);
+}

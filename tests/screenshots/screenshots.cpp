@@ -7,6 +7,7 @@
 #include "platform/form.h"
 #include "platform/testing/testprogram.h"
 #include "recorder/forms.h"
+#include "scheduler/Timers.h"
 #include "updater/forms.h"
 
 #include <QApplication>
@@ -15,7 +16,6 @@
 
 #include <cstdio>
 #include <memory>
-
 
 namespace {
 
@@ -57,6 +57,21 @@ int main(int argc, char** argv) {
             if (!savePicture(form, out + u'/' + p.prefix + u'-' + entry.name + QStringLiteral(".png")))
                 ++failures;
         }
+    }
+
+    // The scheduler's two other panels: the time-of-day rows and the interval playlist.
+    {
+        ovalis::test::TestProgram t(ovalis::mainProgramTitle(), ovalis::mainProgramExeName());
+        ovalis::Timers& timers = ovalis::forms(t.program()).Timers();
+        timers.rowCheck(1).setValue(1);
+        timers.nameBox(1).setText(QStringLiteral("Morning Birds"));
+        timers.timeBox(1).setText(QStringLiteral("07:30:00"));
+        timers.Optionex2.setValue(true);
+        if (!savePicture(timers, out + QStringLiteral("/ovalis6-Timers-timeofday.png"))) ++failures;
+        timers.list1.AddItem(QStringLiteral("Rain.snl"));
+        timers.list1.AddItem(QStringLiteral("Forest.snl"));
+        timers.Optionex3.setValue(true);
+        if (!savePicture(timers, out + QStringLiteral("/ovalis6-Timers-interval.png"))) ++failures;
     }
 
     // Every kind of control in a few states, as the windows use them.

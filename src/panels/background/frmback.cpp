@@ -78,13 +78,6 @@ const BackgroundBank& backgroundBank(int number) {
     return banks[number == 2 ? 1 : 0];
 }
 
-int slotVolume(int slot, int group, int master) {
-    const double a = double(slot) / 14;
-    const double b = double(group) / 6 / 100;
-    const double c = b * a;
-    return toInt32(double(master) * c);
-}
-
 frmback::frmback(Program& program, int bank)
     : SoundPage(program, Group::Background, backgroundBank(bank).title), CommonDialog2(program, this),
       m_bank(backgroundBank(bank)) {
@@ -323,9 +316,7 @@ void frmback::Check_Click(int Index) {
     ovalis::ucSlider& speed = ucSlider[std::size_t(41 + k)];
     SoundLibrary& sound = program().sound();
     if (Check[std::size_t(k)].Value() == 1) {
-        volume.setHighlightstyle(1);
-        pan.setHighlightstyle(3);
-        speed.setHighlightstyle(1);
+        markSlot(volume, pan, speed, true);
         if (slot.sample == 0) {
             const QString file = program().path(QStringLiteral("bin/%1.isz").arg(m_bank.firstFile + k - 1));
             slot.sample =
@@ -334,15 +325,11 @@ void frmback::Check_Click(int Index) {
         Timer[std::size_t(k)].setEnabled(true);
         // A file that would not load plays nothing; the next switch-on tries again.
         if (slot.sample == 0) return;
-        slot.channel = sound.PlaySound(FSOUND_FREE, slot.sample);
+        slot.channel = startLoop(sound, slot.sample, pan.value(),
+                                 slotVolume(volume.value(), maxvol.value(), main().ucSlider3.value()));
         slot.sounding = true;
-        applyPan(k);
-        applyVolume(k);
-        sound.SetLoopMode(slot.channel, FSOUND_LOOP_NORMAL);
     } else {
-        volume.setHighlightstyle(0);
-        pan.setHighlightstyle(0);
-        speed.setHighlightstyle(0);
+        markSlot(volume, pan, speed, false);
         // Only a sounding slot's channel is its own: an older one may carry
         // another page's sound by now.
         if (slot.sounding) sound.StopSound(slot.channel);
@@ -365,8 +352,7 @@ void frmback::applyPan(int k) {
 }
 
 void frmback::applySpeed(int k) {
-    const int speed = ucSlider[std::size_t(41 + k)].value();
-    Timer[std::size_t(k)].setInterval(speed == 0 ? 0 : (1000 - speed) * 5);
+    Timer[std::size_t(k)].setInterval(driftInterval(ucSlider[std::size_t(41 + k)].value()));
 }
 
 // ---- Slot sliders and mirrors ----------------------------------------------
@@ -394,29 +380,14 @@ void frmback::masterVolumeChanged() {
 
 void frmback::Timer_Timer(int Index) {
     const int k = Index;
-    qint16& target = m_slots[std::size_t(k)].DriftTarget;
-    ovalis::ucSlider& volume = ucSlider[std::size_t(k)];
-    // 0 is "no target yet".
-    if (target == 0) target = 125;
-    if (volume.value() < target) volume.setValue(volume.value() + 1);
-    if (volume.value() > target) volume.setValue(volume.value() - 1);
-    if (volume.value() == target) NewDriftTarget(target, rangeNumber(2 * k - 1), rangeNumber(2 * k));
+    driftTick(m_slots[std::size_t(k)].DriftTarget, ucSlider[std::size_t(k)], Text[std::size_t(2 * k - 1)],
+              Text[std::size_t(2 * k)], program().random());
 }
 
 void frmback::Text_Change(int Index) {
     const int k = (Index + 1) / 2;
-    NewDriftTarget(m_slots[std::size_t(k)].DriftTarget, rangeNumber(2 * k - 1), rangeNumber(2 * k));
-}
-
-qint16 frmback::rangeNumber(int n) const {
-    // The boxes only ever hold whole numbers written by their spinners.
-    bool ok = false;
-    const double number = Text[std::size_t(n)].Text().trimmed().toDouble(&ok);
-    return ok ? toInt16(number) : 0;
-}
-
-void frmback::NewDriftTarget(qint16& target, qint16 low, qint16 high) {
-    target = Rnd2(low, high);
+    drawDriftTarget(m_slots[std::size_t(k)].DriftTarget, Text[std::size_t(2 * k - 1)],
+                    Text[std::size_t(2 * k)], program().random());
 }
 
 qint16 frmback::Rnd2(qint16 low, qint16 high) {
@@ -425,94 +396,66 @@ qint16 frmback::Rnd2(qint16 low, qint16 high) {
 
 void frmback::VScroll_Change(int Index) {
     const int n = Index;
-    VScrollBar& spinner = VScroll[std::size_t(n)];
     const bool low = n % 2 == 1;
-    const VScrollBar& partner = VScroll[std::size_t(low ? n + 1 : n - 1)];
-    // The box shows 250 - value; each correction below is a change of its
-    // own, whose nested run rewrites the box.
-    Text[std::size_t(n)].setText(QString::number(250 - spinner.Value()));
-    if (spinner.Value() > 250) spinner.setValue(250);
-    if (low && spinner.Value() < partner.Value()) spinner.setValue(partner.Value());
-    if (!low && spinner.Value() > partner.Value()) spinner.setValue(partner.Value());
+    rangeSpinnerChanged(VScroll[std::size_t(n)], VScroll[std::size_t(low ? n + 1 : n - 1)],
+                        Text[std::size_t(n)], low);
 }
 
 // ---- Bulk buttons ---------------------------------------------------------
-
-void frmback::setSliders(const std::vector<int>& numbers, int value) {
-    for (int n : numbers)
-        ucSlider[std::size_t(n)].setValue(value);
-}
-
-void frmback::stepSliders(const std::vector<int>& numbers, int step) {
-    // The sliders keep themselves in range.
-    for (int n : numbers)
-        ucSlider[std::size_t(n)].setValue(ucSlider[std::size_t(n)].value() + step);
-}
-
-void frmback::stepSpinners(int first, int delta) {
-    for (int n = first; n <= 36; n += 2) {
-        VScrollBar& spinner = VScroll[std::size_t(n)];
-        try {
-            spinner.setValue(spinner.Value() + delta);
-        } catch (const ControlError&) {
-            // Below the spinner's minimum: this slot keeps its range.
-        }
-    }
-}
 
 // Volume: the top constant is 250, not the slider's 255, so ">" still lifts
 // a slot above it. The volume buttons leave the hidden row alone; pan and
 // speed walk on into it.
 void frmback::chameleonButton1_Click() {
-    setSliders(column(0, false), 0);
+    setSliders(ucSlider, column(0, false), 0);
 }
 void frmback::chameleonButton2_Click() {
-    stepSliders(column(0, false), -15);
+    stepSliders(ucSlider, column(0, false), -15);
 }
 void frmback::chameleonButton3_Click() {
-    stepSliders(column(0, false), 15);
+    stepSliders(ucSlider, column(0, false), 15);
 }
 void frmback::chameleonButton4_Click() {
-    setSliders(column(0, false), 250);
+    setSliders(ucSlider, column(0, false), 250);
 }
 void frmback::chameleonButton5_Click() {
-    setSliders(column(20, true), 0);
+    setSliders(ucSlider, column(20, true), 0);
 }
 void frmback::chameleonButton6_Click() {
-    stepSliders(column(20, true), -15);
+    stepSliders(ucSlider, column(20, true), -15);
 }
 void frmback::chameleonButton7_Click() {
-    stepSliders(column(20, true), 15);
+    stepSliders(ucSlider, column(20, true), 15);
 }
 void frmback::chameleonButton8_Click() {
-    setSliders(column(20, true), 250);
+    setSliders(ucSlider, column(20, true), 250);
 }
 void frmback::chameleonButton18_Click() {
-    setSliders(column(41, true), 0);
+    setSliders(ucSlider, column(41, true), 0);
 }
 void frmback::chameleonButton19_Click() {
-    stepSliders(column(41, true), -50);
+    stepSliders(ucSlider, column(41, true), -50);
 }
 void frmback::chameleonButton20_Click() {
-    stepSliders(column(41, true), 50);
+    stepSliders(ucSlider, column(41, true), 50);
 }
 void frmback::chameleonButton21_Click() {
-    setSliders(column(41, true), 999);
+    setSliders(ucSlider, column(41, true), 999);
 }
 
 // Range steps work on the stored values, which run against the shown
 // numbers: the low bound moves by 15, the high bound by 5.
 void frmback::chameleonButton42_Click() {
-    stepSpinners(1, -15);
+    stepSpinners(VScroll, 1, 35, -15);
 }
 void frmback::chameleonButton43_Click() {
-    stepSpinners(1, 15);
+    stepSpinners(VScroll, 1, 35, 15);
 }
 void frmback::chameleonButton44_Click() {
-    stepSpinners(2, -5);
+    stepSpinners(VScroll, 2, 36, -5);
 }
 void frmback::chameleonButton45_Click() {
-    stepSpinners(2, 5);
+    stepSpinners(VScroll, 2, 36, 5);
 }
 
 void frmback::chameleonButton9_Click() {

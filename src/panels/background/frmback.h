@@ -23,6 +23,7 @@
 #include "controls/scrollbar.h"
 #include "controls/textbox.h"
 #include "controls/timer.h"
+#include "panels/background/loopslots.h"
 #include "platform/dialogs.h"
 
 #include <array>
@@ -42,12 +43,6 @@ struct BackgroundBank {
 };
 
 const BackgroundBank& backgroundBank(int number);
-
-// The number a slot's volume becomes in the sound library: the slot slider
-// (0 to 255) / 14 x the group slider / 6 / 100 x the master slider, in double
-// precision, to the nearest whole number with halves to the even one. Not
-// limited to 0..255: the library clamps it.
-int slotVolume(int slot, int group, int master);
 
 class frmback : public SoundPage {
     Q_OBJECT
@@ -153,16 +148,8 @@ private:
     void applyVolume(int k);
     void applyPan(int k);
     void applySpeed(int k);
-    void NewDriftTarget(qint16& target, qint16 low, qint16 high);
-    qint16 rangeNumber(int n) const;
     // The slider a record item or colour refers to, mirrors included.
     ovalis::ucSlider& sliderNo(int n);
-    // Sets all of the sliders to `value`, or steps them by `step`.
-    void setSliders(const std::vector<int>& numbers, int value);
-    void stepSliders(const std::vector<int>& numbers, int step);
-    // Asks each of the spinners first, first + 2, ... 35/36 for its value
-    // plus `delta`; a refused value leaves that spinner alone.
-    void stepSpinners(int first, int delta);
     std::vector<chameleonButton*> buttons();
 
     const BackgroundBank& m_bank;

@@ -1,27 +1,461 @@
 #include "panels/custombackground/frmbackcustom.h"
 
+#include "app/forms.h"
+#include "app/frmmain.h"
 #include "app/savereport.h"
+#include "panels/background/loopslots.h"
 #include "platform/errors.h"
+#include "platform/paths.h"
 #include "platform/program.h"
+#include "platform/random.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QRegularExpression>
 
 namespace ovalis {
 
-frmbackcustom::frmbackcustom(Program& program)
-    : SoundPage(program, Group::Background, QStringLiteral("Custom Backgrounds")) {
-    for (CheckBox& box : Check) {
-        box.setParent(&Picture1);
-        box.hide();
-    }
+namespace {
+
+// Slot rows: the first at 1800 twips, each 360 below the one before.
+constexpr int rowTop(int k) {
+    return 1800 + 360 * (k - 1);
 }
 
+const QString kSoundFilter =
+    QStringLiteral("All Supported Samples (*.wav, *.mp3, *.ogg, *.wma)|*.wav;*.ogg;*.mp3;*.wma");
+const QString kCannotOpen = QStringLiteral("This audio file could not be opened..");
+
+// The names a pattern with the wildcards * and ? stands for, and nothing
+// else: brackets and the like are plain characters in a file name.
+QRegularExpression wildcardPattern(const QString& pattern) {
+    QString expression;
+    for (QChar c : pattern) {
+        if (c == u'*')
+            expression += QStringLiteral(".*");
+        else if (c == u'?')
+            expression += u'.';
+        else
+            expression += QRegularExpression::escape(QString(c));
+    }
+    return QRegularExpression(QRegularExpression::anchoredPattern(expression),
+                              QRegularExpression::CaseInsensitiveOption);
+}
+
+bool isPlainVisibleFile(const QFileInfo& info) {
+    return info.isFile() && !info.isHidden();
+}
+
+} // namespace
+
+frmbackcustom::frmbackcustom(Program& program)
+    : SoundPage(program, Group::Background, QStringLiteral("Custom Backgrounds")),
+      CommonDialog1(program, this), CommonDialog2(program, this) {
+    m_groupAppliesFirst = true;
+    setKeyPreview(true);
+    buildControls();
+}
+
+void frmbackcustom::buildControls() {
+    pageTitle.hide();
+    const auto place = [this](QWidget& control, double left, double top, double width, double height) {
+        control.setParent(&Picture1);
+        placeTwips(&control, left, top, width, height);
+        control.show();
+    };
+    const auto keepHidden = [this](QWidget& control) {
+        control.setParent(&Picture1);
+        control.hide();
+    };
+    const auto button = [this](int n) -> ovalis::chameleonButton& { return chameleonButton[std::size_t(n)]; };
+
+    // Navigation bar; "Cust B" marks this page and cannot be pressed.
+    struct Tab {
+        ovalis::chameleonButton& button;
+        const char* caption;
+    };
+    const Tab tabs[] = {{button(16), "Back"},
+                        {button(12), "Back2"},
+                        {button(10), "Cust B"},
+                        {button(14), "Rand"},
+                        {chameleonButton17, "Main"}};
+    for (int i = 0; i < 5; ++i) {
+        place(tabs[i].button, 240 + 600 * i, 240, 615, 495);
+        tabs[i].button.setCaption(QString::fromLatin1(tabs[i].caption));
+        QFont font = tabs[i].button.font();
+        font.setPointSizeF(font.pointSizeF() * 0.85);
+        tabs[i].button.setFont(font);
+    }
+    button(10).setEnabled(false);
+    button(16).onClick = [this] { chameleonButton16_Click(); };
+    button(12).onClick = [this] { chameleonButton12_Click(); };
+    button(14).onClick = [this] { chameleonButton14_Click(); };
+
+    // The mirrors of the main window's sliders, each under its caption.
+    struct Mirror {
+        ovalis::ucSlider& slider;
+        Label& caption;
+        const char* text;
+    };
+    const Mirror mirrors[] = {{ucSlider40, Label1, "MP3"},    {hscroll51, Label2, "CD"},
+                              {maxvol, Label3, "Background"}, {ucSlider41, Label5, "Random"},
+                              {ucSlider19, Label4, "Bwaves"}, {ucSlider20, Label6, "Master"}};
+    for (int i = 0; i < 6; ++i) {
+        const double left = 3480 + 1200 * i;
+        place(mirrors[i].caption, left, 240, 1080, 225);
+        mirrors[i].caption.setCaption(QString::fromLatin1(mirrors[i].text));
+        mirrors[i].caption.setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+        place(mirrors[i].slider, left, 480, 1080, 285);
+    }
+    place(Shape10, 0, 900, 10770, 45);
+    Shape10.setBackStyle(1);
+    Shape10.setBorderWidth(0);
+
+    // Column headings, over the columns of the slot rows.
+    struct Heading {
+        Label& label;
+        const char* text;
+        double left, width;
+    };
+    const Heading headings[] = {
+        {Label7, "Load/Save", 1240, 1000},       {Label9, "Select", 2400, 615},
+        {Label8, "Volume", 3280, 1575},          {Label10, "Volume Range", 5090, 1565},
+        {Label11, "Rate Of Change", 7020, 1575}, {Label13, "L / R Balance", 8820, 1575}};
+    for (const Heading& h : headings) {
+        place(h.label, h.left, 1080, h.width, 225);
+        h.label.setCaption(QString::fromLatin1(h.text));
+        h.label.setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    }
+    for (Label* label : {&Label1, &Label2, &Label3, &Label4, &Label5, &Label6, &Label7, &Label8, &Label9,
+                         &Label10, &Label11, &Label13}) {
+        label->setBackStyle(0);
+        label->setWordWrap(false);
+    }
+
+    // The button rows above the slots.
+    struct Button {
+        int number;
+        const char* caption;
+        const char* tip;
+        double left, top, width;
+        void (frmbackcustom::*click)();
+    };
+    const Button row[] = {
+        {46, "Reset", "Reset all sounds on this form to their defaults", 360, 1080, 855, nullptr},
+        {9, "Stop", "Stop all sounds on this form", 360, 1320, 855, &frmbackcustom::chameleonButton9_Click},
+        {40, "", "Load a previously saved configuration for this form", 1320, 1320, 405, nullptr},
+        {41, "", "", 1680, 1320, 420, nullptr},
+        {39, "Dir", "Load multiple files at once", 2430, 1320, 555, nullptr},
+        {1, "<<", "", 3280, 1320, 375, &frmbackcustom::chameleonButton1_Click},
+        {2, "<", "", 3680, 1320, 375, &frmbackcustom::chameleonButton2_Click},
+        {3, ">", "", 4080, 1320, 375, &frmbackcustom::chameleonButton3_Click},
+        {4, ">>", "", 4480, 1320, 375, &frmbackcustom::chameleonButton4_Click},
+        {43, "-", "", 5090, 1320, 375, &frmbackcustom::chameleonButton43_Click},
+        {42, "+", "", 5450, 1320, 375, &frmbackcustom::chameleonButton42_Click},
+        {45, "-", "", 5920, 1320, 375, &frmbackcustom::chameleonButton45_Click},
+        {44, "+", "", 6280, 1320, 375, &frmbackcustom::chameleonButton44_Click},
+        {18, "<<", "", 7020, 1320, 375, &frmbackcustom::chameleonButton18_Click},
+        {19, "<", "", 7420, 1320, 375, &frmbackcustom::chameleonButton19_Click},
+        {20, ">", "", 7820, 1320, 375, &frmbackcustom::chameleonButton20_Click},
+        {21, ">>", "", 8220, 1320, 375, &frmbackcustom::chameleonButton21_Click},
+        {5, "<<", "", 8820, 1320, 375, &frmbackcustom::chameleonButton5_Click},
+        {6, "<", "", 9220, 1320, 375, &frmbackcustom::chameleonButton6_Click},
+        {7, ">", "", 9620, 1320, 375, &frmbackcustom::chameleonButton7_Click},
+        {8, ">>", "", 10020, 1320, 375, &frmbackcustom::chameleonButton8_Click},
+    };
+    for (const Button& b : row) {
+        place(button(b.number), b.left, b.top, b.width, 255);
+        button(b.number).setCaption(QString::fromLatin1(b.caption));
+        button(b.number).setToolTip(QString::fromLatin1(b.tip));
+        if (b.click) button(b.number).onClick = [this, click = b.click] { (this->*click)(); };
+    }
+    // The two file buttons carry no caption in the design; a drawn arrow
+    // says which is which.
+    button(40).setCaption(QStringLiteral("\u25B2"));
+    button(41).setCaption(QStringLiteral("\u25BC"));
+
+    // The slot rows.
+    QFont rangeFont(QStringLiteral("Tahoma"));
+    rangeFont.setPointSizeF(8.25);
+    for (int k = 1; k <= kSlots; ++k) {
+        const int top = rowTop(k);
+        CheckBox& box = Check[std::size_t(k)];
+        ovalis::ucSlider& volume = ucSlider[std::size_t(k)];
+        ovalis::ucSlider& pan = ucSlider[std::size_t(20 + k)];
+        ovalis::ucSlider& speed = ucSlider[std::size_t(41 + k)];
+        ovalis::chameleonButton& choose = button(21 + k);
+        place(box, 360, top, 2055, 255);
+        place(choose, 2520, top, 375, 255);
+        place(volume, 3280, top, 1575, 270);
+        place(speed, 7020, top, 1575, 270);
+        place(pan, 8820, top, 1575, 270);
+        box.setCaption(QStringLiteral("Not Set"));
+        choose.setCaption(QStringLiteral("..."));
+        if (k == 1) choose.setToolTip(QStringLiteral("Select a sound for this channel"));
+        volume.setMax(255);
+        pan.setMax(255);
+        pan.setValue(122);
+        speed.setMax(999);
+        speed.setValue(500);
+        for (int end = 0; end < 2; ++end) {
+            const int n = 2 * k - 1 + end;
+            TextBox& text = Text[std::size_t(n)];
+            VScrollBar& spinner = VScroll[std::size_t(n)];
+            place(text, 5160 + 840 * end, top, 375, 285);
+            place(spinner, 5520 + 840 * end, top + 15, 255, 255);
+            text.setLocked(true);
+            text.setAlignment(2);
+            text.editor()->setFont(rangeFont);
+            text.setText(end == 0 ? QStringLiteral("0") : QStringLiteral("250"));
+            spinner.setMin(0);
+            spinner.setMax(32767);
+            spinner.setSmallChange(5);
+            spinner.setLargeChange(n <= 2 ? 5 : 1);
+            spinner.setValue(end == 0 ? 250 : 0);
+            spinner.onChange = [this, n] { VScroll_Change(n); };
+            spinner.onScroll = [this, n] { VScroll_Change(n); };
+            text.onChange = [this, n] { Text_Change(n); };
+        }
+        box.onClick = [this, k] { Check_Click(k); };
+        choose.onClick = [this, k] { chameleonButton_Click(21 + k); };
+        for (int n : {k, 20 + k, 41 + k})
+            ucSlider[std::size_t(n)].onChange = [this, n] { ucSlider_Change(n); };
+        ovalis::Timer& timer = Timer[std::size_t(k)];
+        timer.setEnabled(false);
+        timer.setInterval(20);
+        timer.onTimer = [this, k] { Timer_Timer(k); };
+    }
+
+    // The hidden eighteenth row and check boxes, and the array places no
+    // control takes.
+    ucSlider[18].setMax(255);
+    ucSlider[59].setValue(100);
+    for (int n : {0, 18, 19, 20, 38, 39, 40, 41, 59})
+        keepHidden(ucSlider[std::size_t(n)]);
+    for (int n = 0; n < int(Check.size()); ++n)
+        if (n == 0 || n >= 18) keepHidden(Check[std::size_t(n)]);
+    keepHidden(VScroll[0]);
+    keepHidden(Text[0]);
+    for (int n : {0, 11, 13, 15, 17})
+        keepHidden(button(n));
+}
+
+// ---- Load and unload ----------------------------------------------------------
+
 void frmbackcustom::Form_Load() {
-    docolors();
+    // The speed sliders start at 500: their timers step every 2500 ms from
+    // the start.
+    for (int k = 1; k <= kSlots; ++k)
+        applySpeed(k);
 }
 
 void frmbackcustom::Form_Unload(int& Cancel) {
     (void)Cancel;
     m_kept.storeAtExit([this] { dosave(program().path(QStringLiteral("backc.ini"))); });
 }
+
+// ---- Slot playback ----------------------------------------------------------
+
+void frmbackcustom::Check_Click(int Index) {
+    const int k = Index;
+    ovalis::ucSlider& volume = ucSlider[std::size_t(k)];
+    ovalis::ucSlider& pan = ucSlider[std::size_t(20 + k)];
+    ovalis::ucSlider& speed = ucSlider[std::size_t(41 + k)];
+    SoundLibrary& sound = program().sound();
+    const bool on = Check[std::size_t(k)].Value() == 1;
+    markSlot(volume, pan, speed, on);
+    Timer[std::size_t(k)].setEnabled(on);
+    if (on) {
+        // A slot without a sample plays nothing and says nothing; its drift
+        // still runs.
+        SlotChannel[std::size_t(k)] =
+            startLoop(sound, SlotSample[std::size_t(k)], pan.value(),
+                      slotVolume(volume.value(), maxvol.value(), main().ucSlider3.value()));
+    } else {
+        // A channel handle names one play: once that play has ended, the
+        // handle reaches nothing, so no other sound is stopped here.
+        sound.StopSound(SlotChannel[std::size_t(k)]);
+    }
+}
+
+void frmbackcustom::applyVolume(int k) {
+    program().sound().SetVolume(
+        SlotChannel[std::size_t(k)],
+        slotVolume(ucSlider[std::size_t(k)].value(), maxvol.value(), main().ucSlider3.value()));
+}
+
+void frmbackcustom::applyPan(int k) {
+    program().sound().SetPan(SlotChannel[std::size_t(k)], ucSlider[std::size_t(20 + k)].value());
+}
+
+void frmbackcustom::applySpeed(int k) {
+    Timer[std::size_t(k)].setInterval(driftInterval(ucSlider[std::size_t(41 + k)].value()));
+}
+
+void frmbackcustom::ucSlider_Change(int Index) {
+    // The hidden ucSlider18 belongs to no slot and changes no sound.
+    if (Index >= 1 && Index <= kSlots)
+        applyVolume(Index);
+    else if (Index >= 21 && Index <= 20 + kSlots)
+        applyPan(Index - 20);
+    else if (Index >= 42 && Index <= 41 + kSlots)
+        applySpeed(Index - 41);
+}
+
+void frmbackcustom::groupVolumeChanged() {
+    for (int k = 1; k <= kSlots; ++k)
+        applyVolume(k);
+}
+
+void frmbackcustom::masterVolumeChanged() {
+    for (int k = 1; k <= kSlots; ++k)
+        applyVolume(k);
+}
+
+// ---- Choosing a slot's sound ----------------------------------------------
+
+void frmbackcustom::chameleonButton_Click(int Index) {
+    const int k = Index - 21;
+    if (k < 1 || k > kSlots) return;
+    CheckBox& box = Check[std::size_t(k)];
+    CommonDialog1.Filter = kSoundFilter;
+    CommonDialog1.InitDir = program().path(QStringLiteral("soundbanks/background sounds"));
+    CommonDialog1.ShowOpen();
+    const QString file = CommonDialog1.FileName;
+    // Cancelled, or a name that is no usable file: the slot goes on as it
+    // was, playing or not.
+    if (!FileExists(file)) return;
+    // The page's record keeps a path on one line.
+    if (file.contains(u'\n') || file.contains(u'\r')) {
+        program().MsgBox(kCannotOpen, vbOKOnly);
+        return;
+    }
+    // A new sound waits for the slot's next switch-on.
+    box.setValue(0);
+    SlotSample[std::size_t(k)] = program().sound().Sample_Load(
+        FSOUND_FREE, QFile::encodeName(file).toStdString(), FSOUND_NORMAL, 0, 0);
+    SlotPath[std::size_t(k)] = program().storedSoundPath(file);
+    box.setCaption(GetFileTitle(SlotPath[std::size_t(k)]));
+    if (SlotSample[std::size_t(k)] == 0) program().MsgBox(kCannotOpen, vbOKOnly);
+}
+
+bool frmbackcustom::FileExists(const QString& name) {
+    if (name.isEmpty()) return false;
+    const qsizetype cut = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
+    const QString pattern = name.mid(cut + 1);
+    if (!pattern.isEmpty() && !pattern.contains(u'*') && !pattern.contains(u'?'))
+        return isPlainVisibleFile(QFileInfo(resolvePath(name)));
+    const QDir folder(cut < 0 ? QStringLiteral(".") : resolvePath(name.left(cut + 1)));
+    if (!folder.exists()) return false;
+    const QRegularExpression match = wildcardPattern(pattern.isEmpty() ? QStringLiteral("*") : pattern);
+    const QFileInfoList entries = folder.entryInfoList(QDir::Files | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries)
+        if (isPlainVisibleFile(entry) && match.match(entry.fileName()).hasMatch()) return true;
+    return false;
+}
+
+// ---- Drift --------------------------------------------------------------------
+
+void frmbackcustom::Timer_Timer(int Index) {
+    const int k = Index;
+    // Slot 4 looks for arrival before it steps.
+    driftTick(DriftTarget[std::size_t(k)], ucSlider[std::size_t(k)], Text[std::size_t(2 * k - 1)],
+              Text[std::size_t(2 * k)], program().random(),
+              k == 4 ? DriftOrder::ArriveThenStep : DriftOrder::StepThenArrive);
+}
+
+void frmbackcustom::Text_Change(int Index) {
+    const int k = (Index + 1) / 2;
+    drawDriftTarget(DriftTarget[std::size_t(k)], Text[std::size_t(2 * k - 1)], Text[std::size_t(2 * k)],
+                    program().random());
+}
+
+void frmbackcustom::VScroll_Change(int Index) {
+    const int n = Index;
+    const bool low = n % 2 == 1;
+    rangeSpinnerChanged(VScroll[std::size_t(n)], VScroll[std::size_t(low ? n + 1 : n - 1)],
+                        Text[std::size_t(n)], low);
+}
+
+qint16 frmbackcustom::Rnd2(qint16 low, qint16 high) {
+    return ovalis::Rnd2(program().random(), low, high);
+}
+
+// ---- Bulk buttons ---------------------------------------------------------
+// Volumes and pans step by 15, speeds by 50. The top constant of the volumes
+// and pans is 250, not the sliders' 255. The speed buttons also move the
+// hidden ucSlider59, last.
+
+void frmbackcustom::chameleonButton1_Click() {
+    setSliders(ucSlider, sliderNumbers(1, kSlots), 0);
+}
+void frmbackcustom::chameleonButton2_Click() {
+    stepSliders(ucSlider, sliderNumbers(1, kSlots), -15);
+}
+void frmbackcustom::chameleonButton3_Click() {
+    stepSliders(ucSlider, sliderNumbers(1, kSlots), 15);
+}
+void frmbackcustom::chameleonButton4_Click() {
+    setSliders(ucSlider, sliderNumbers(1, kSlots), 250);
+}
+void frmbackcustom::chameleonButton5_Click() {
+    setSliders(ucSlider, sliderNumbers(21, 20 + kSlots), 0);
+}
+void frmbackcustom::chameleonButton6_Click() {
+    stepSliders(ucSlider, sliderNumbers(21, 20 + kSlots), -15);
+}
+void frmbackcustom::chameleonButton7_Click() {
+    stepSliders(ucSlider, sliderNumbers(21, 20 + kSlots), 15);
+}
+void frmbackcustom::chameleonButton8_Click() {
+    setSliders(ucSlider, sliderNumbers(21, 20 + kSlots), 250);
+}
+void frmbackcustom::chameleonButton18_Click() {
+    setSliders(ucSlider, sliderNumbers(42, 59), 0);
+}
+void frmbackcustom::chameleonButton19_Click() {
+    stepSliders(ucSlider, sliderNumbers(42, 59), -50);
+}
+void frmbackcustom::chameleonButton20_Click() {
+    stepSliders(ucSlider, sliderNumbers(42, 59), 50);
+}
+void frmbackcustom::chameleonButton21_Click() {
+    setSliders(ucSlider, sliderNumbers(42, 59), 999);
+}
+
+// Range steps work on the spinner values, which run against the shown
+// numbers: the low bounds move by 15, the high bounds by 5.
+void frmbackcustom::chameleonButton42_Click() {
+    stepSpinners(VScroll, 1, 33, -15);
+}
+void frmbackcustom::chameleonButton43_Click() {
+    stepSpinners(VScroll, 1, 33, 15);
+}
+void frmbackcustom::chameleonButton44_Click() {
+    stepSpinners(VScroll, 2, 34, -5);
+}
+void frmbackcustom::chameleonButton45_Click() {
+    stepSpinners(VScroll, 2, 34, 5);
+}
+
+void frmbackcustom::chameleonButton9_Click() {
+    for (int k = 1; k <= kSlots; ++k)
+        Check[std::size_t(k)].setValue(0);
+}
+
+void frmbackcustom::chameleonButton16_Click() {
+    main().xpbs6_Click();
+}
+void frmbackcustom::chameleonButton12_Click() {
+    main().chameleonButton19_Click();
+}
+void frmbackcustom::chameleonButton14_Click() {
+    main().xpbs37_Click();
+}
+
+// ---- The record -------------------------------------------------------------
 
 void frmbackcustom::doload(const QString& path) {
     if (!m_kept.load(path))

@@ -1,8 +1,31 @@
 #pragma once
-// The custom background page: seventeen looping sounds the user chose.
+// The custom background page: seventeen looping sounds the user chose, each
+// with a volume, a pan and a volume that drifts at random within a range. It
+// works like a background bank (the slot routines are the banks', in
+// panels/background/loopslots.h) but its slots take any sound file, by the
+// slot's "..." button, by the file picker or from a record, and keep the
+// file's stored form (Program::storedSoundPath) in SlotPath.
+//
+// Numbered controls are arrays indexed by their numbers: `Check7` is
+// Check[7], `ucSlider24` is ucSlider[24], `VScroll3` is VScroll[3],
+// `chameleonButton40` is chameleonButton[40]. Slot k (1 to 17) owns Check[k],
+// the volume slider ucSlider[k], the pan slider ucSlider[20 + k], the speed
+// slider ucSlider[41 + k], Timer[k], the range pair Text/VScroll[2k - 1]
+// (low) and [2k] (high) and its "..." button chameleonButton[21 + k] (slot
+// 9's was spelled chameleonbutton30). Hidden, kept only for the record:
+// Check[18], Check[20] to Check[37], ucSlider[18] and ucSlider[59].
+// ucSlider19, ucSlider20, ucSlider40, ucSlider41 and chameleonButton17
+// ("Main") are SoundPage's members of those names; the array places of those
+// numbers are not used.
 #include "app/soundpage.h"
 #include "app/stubwindow.h"
 #include "controls/checkbox.h"
+#include "controls/label.h"
+#include "controls/picture.h"
+#include "controls/scrollbar.h"
+#include "controls/textbox.h"
+#include "controls/timer.h"
+#include "platform/dialogs.h"
 
 #include <array>
 
@@ -12,18 +35,97 @@ class frmbackcustom : public SoundPage {
     Q_OBJECT
 
 public:
+    static constexpr int kSlots = 17;
+
     explicit frmbackcustom(Program& program);
 
-    // The slots' on/off boxes, Check[1] to Check[17].
-    std::array<CheckBox, 18> Check;
+    // ---- Controls -------------------------------------------------------
+    std::array<CheckBox, 38> Check; // 1-17 the slots' switches; 18, 20-37 hidden
+    std::array<ovalis::ucSlider, 60> ucSlider;
+    std::array<VScrollBar, 35> VScroll;
+    std::array<TextBox, 35> Text;
+    std::array<ovalis::Timer, 18> Timer;
+    // 1-4 volumes, 5-8 pans, 9 "Stop", 10 "Cust B", 12 "Back2", 14 "Rand",
+    // 16 "Back", 18-21 speeds, 22-38 the slots' "...", 39 "Dir", 40 load and
+    // 41 save a configuration, 42-45 ranges, 46 "Reset".
+    std::array<ovalis::chameleonButton, 47> chameleonButton;
 
+    Label Label1, Label2, Label3, Label4, Label5, Label6;    // mirror captions
+    Label Label7, Label8, Label9, Label10, Label11, Label13; // column headings
+    Shape Shape10;                                           // the band under the mirrors
+    CommonDialog CommonDialog1;                              // the slots' sound files
+    CommonDialog CommonDialog2;                              // configuration files
+
+    // ---- State of the slots -----------------------------------------------
+    // The sample each slot plays (0: none), the channel of its last play (0
+    // before the first) and the stored form of its file ("" before the
+    // first). Samples are never freed.
+    std::array<int, kSlots + 1> SlotSample{};
+    std::array<int, kSlots + 1> SlotChannel{};
+    std::array<QString, kSlots + 1> SlotPath;
+    // The value each slot's volume drifts toward; 0 until its first tick.
+    std::array<qint16, kSlots + 1> DriftTarget{};
+
+    // ---- Handlers and operations ----------------------------------------
     void Form_Load() override;
     void Form_Unload(int& Cancel) override;
+
+    // Slot k's switch changed: 1 plays the slot's sample, anything else stops it.
+    void Check_Click(int Index);
+    // A slot slider changed: ucSlider[1..18] volumes, [21..37] pans, [42..58] speeds.
+    void ucSlider_Change(int Index);
+    void Timer_Timer(int Index);
+    void Text_Change(int Index);
+    void VScroll_Change(int Index);
+    // The slots' "..." buttons, chameleonButton[22] to [38].
+    void chameleonButton_Click(int Index);
+
+    // Bulk buttons: volumes, pans, speeds, ranges, "Stop".
+    void chameleonButton1_Click();
+    void chameleonButton2_Click();
+    void chameleonButton3_Click();
+    void chameleonButton4_Click();
+    void chameleonButton5_Click();
+    void chameleonButton6_Click();
+    void chameleonButton7_Click();
+    void chameleonButton8_Click();
+    void chameleonButton18_Click();
+    void chameleonButton19_Click();
+    void chameleonButton20_Click();
+    void chameleonButton21_Click();
+    void chameleonButton42_Click();
+    void chameleonButton43_Click();
+    void chameleonButton44_Click();
+    void chameleonButton45_Click();
+    void chameleonButton9_Click();
+    // Navigation: "Back", "Back2", "Rand".
+    void chameleonButton16_Click();
+    void chameleonButton12_Click();
+    void chameleonButton14_Click();
+
     void doload(const QString& path) override;
     void dosave(const QString& path) override;
     void docolors() override {}
+    // (high - low) x a uniform random number + low, to the nearest whole
+    // number, halves to even.
+    qint16 Rnd2(qint16 low, qint16 high);
+
+    // True when `name` matches at least one plain, visible file. The last
+    // component may hold the wildcards * and ?; a name ending in a separator
+    // asks whether its folder holds any such file. Names are matched without
+    // regard to case.
+    static bool FileExists(const QString& name);
+
+protected:
+    void groupVolumeChanged() override;
+    void masterVolumeChanged() override;
 
 private:
+    void buildControls();
+    void applyVolume(int k);
+    void applyPan(int k);
+    void applySpeed(int k);
+
     KeptRecord m_kept{162};
 };
 

@@ -1,0 +1,105 @@
+#pragma once
+// The updater's web-update control: it reads the published version file,
+// and when that names a newer version it downloads the installer into the
+// local folder and says where it is. It never runs what it fetched and never
+// makes it executable, whatever its two switches say: the user installs it.
+//
+// Only https is spoken: an address of another scheme is refused before any
+// connection, a redirect to a less safe address fails, and certificates are
+// checked as Qt does by default.
+//
+// The version file: the newest version on its first line ("6.0.1"), the
+// installer's SHA-256 in hex on its second. The installer is written to a
+// temporary file beside its final name and kept under that name only when its
+// SHA-256 matches; otherwise nothing is kept.
+//
+// Every step is shown in the control's display, one line each, and appended
+// to the log file.
+#include <QNetworkAccessManager>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class QEventLoop;
+class QNetworkReply;
+class QPlainTextEdit;
+
+namespace ovalis::updater {
+
+class WebUpdate : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit WebUpdate(QWidget* parent = nullptr);
+    ~WebUpdate() override;
+
+    // The seven settings, in the order the updater window writes them.
+    virtual void setVersionFileURL(const QString& url) { m_versionFileUrl = url; }
+    virtual void setInstallerURL(const QString& url) { m_installerUrl = url; }
+    virtual void setLocalFolder(const QString& folder) { m_localFolder = folder; }
+    virtual void setCurrentVersion(const QString& version) { m_currentVersion = version; }
+    virtual void setLogFile(const QString& path) { m_logFile = path; }
+    // Both switches are only noted in the log: a fetched installer is never
+    // confirmed by running it, nor run after the download.
+    virtual void setConfirmDownload(bool on) { m_confirmDownload = on; }
+    virtual void setAutoRun(bool on) { m_autoRun = on; }
+
+    // Does the whole check (and download), keeping the window responsive with
+    // a local event loop, and returns when it is done, failed, timed out or
+    // was cancelled. A Start while one is running does nothing.
+    virtual void Start();
+    // Stops a running check or download; a partial download is removed.
+    virtual void Cancel();
+
+    bool running() const { return m_running; }
+    // The display's lines, oldest first.
+    QStringList statusLines() const;
+
+    // Time limits of the two transfers, in milliseconds.
+    void setTimeLimits(int versionFileMs, int installerMs) {
+        m_versionFileLimit = versionFileMs;
+        m_installerLimit = installerMs;
+    }
+
+    // Raised while the installer arrives (bytes so far, total or -1).
+    std::function<void(qint64 received, qint64 total)> onProgress;
+
+private:
+    void run();
+    void report(const QString& line);
+    // The address as a URL when it may be fetched; otherwise reports why not
+    // and returns an empty URL.
+    QUrl checkedUrl(const QString& address, const QString& what);
+    QNetworkReply* get(const QUrl& url);
+    // Waits for `reply` within `limitMs`; false (with a report) on a failure,
+    // a time-out or a cancel.
+    bool await(QNetworkReply* reply, int limitMs, const QString& what);
+    void download(const QUrl& url, const QString& version, const QByteArray& sha256);
+
+    QString m_versionFileUrl;
+    QString m_installerUrl;
+    QString m_localFolder;
+    QString m_currentVersion;
+    QString m_logFile;
+    bool m_confirmDownload = false;
+    bool m_autoRun = false;
+
+    QPlainTextEdit* m_display;
+    QNetworkAccessManager m_network;
+    QPointer<QNetworkReply> m_reply;
+    QEventLoop* m_loop = nullptr;
+    bool m_running = false;
+    bool m_cancelled = false;
+    int m_versionFileLimit = 30 * 1000;
+    int m_installerLimit = 30 * 60 * 1000;
+};
+
+// Whether `published` is newer than `installed`: dotted whole numbers
+// compared as numbers ("6.0.10" is newer than "6.0.9"), a missing part
+// counting as 0. False when either is not such a version.
+bool isNewerVersion(const QString& published, const QString& installed);
+bool isVersion(const QString& text);
+
+} // namespace ovalis::updater
