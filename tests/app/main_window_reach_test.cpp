@@ -74,6 +74,7 @@ TEST(MainWindowReach, SwitchToControllerStaysHiddenAndTheRemoteLeadsBack) {
     EXPECT_FALSE(remote.isVisible());
 
     // Closing the remote from the desktop brings the main window back too.
+    run.f().FRMOPTIONS().Hide();
     main.chameleonButton23_Click();
     ASSERT_FALSE(main.isVisible());
     run.f().frmremote2().close();
