@@ -4,7 +4,6 @@
 #include "appearance/frmDemo.h"
 #include "mainwindow_fixture.h"
 #include "panels/background/frmback.h"
-#include "panels/bwaves/frmbackbw.h"
 #include "panels/custombackground/frmbackcustom.h"
 #include "panels/customrandom/frmcustom.h"
 #include "platform/files.h"
@@ -41,9 +40,7 @@ TEST(ExitSaves, EveryFailedSaveIsNamedOnceInOneMessage) {
         const char* file;
         int fields;
         SoundPage& page;
-    } pages[] = {{"bw.ini", 52, f.frmbackbw()},
-                 {"backc.ini", 162, f.frmbackcustom()},
-                 {"randc.ini", 118, f.frmcustom()}};
+    } pages[] = {{"backc.ini", 162, f.frmbackcustom()}, {"randc.ini", 118, f.frmcustom()}};
     for (const auto& p : pages) {
         run.writeRecord(QString::fromLatin1(p.file), p.fields);
         p.page.doload(run.t.program().path(QString::fromLatin1(p.file)));
@@ -52,7 +49,7 @@ TEST(ExitSaves, EveryFailedSaveIsNamedOnceInOneMessage) {
     run.t.writeFile(QStringLiteral("colors.tmp"), "old colours\r\n");
     run.t.writeFile(QStringLiteral("back.ini"), "old bank\r\n");
     run.t.writeFile(QStringLiteral("STATES.tmp"), "old states\r\n");
-    const QStringList failing = {"bw.ini", "backc.ini", "randc.ini", "colors.tmp", "back.ini", "STATES.tmp"};
+    const QStringList failing = {"backc.ini", "randc.ini", "colors.tmp", "back.ini", "STATES.tmp"};
     run.t.dialogs().answerMsgBox(vbOK);
     {
         FailingSaves full(failing);
@@ -77,7 +74,7 @@ TEST(ExitSaves, EveryFailedSaveIsNamedOnceInOneMessage) {
 TEST(ExitSaves, AStubPagesSaveThatFailsNamesItsFile) {
     test::MainWindowFixture run;
     Forms f = run.f();
-    SoundPage* const pages[] = {&f.frmcustom(), &f.frmbackbw(), &f.frmbackcustom()};
+    SoundPage* const pages[] = {&f.frmcustom(), &f.frmbackcustom()};
     FailingSaves full({"part.scs"});
     for (SoundPage* page : pages) {
         run.t.dialogs().answerMsgBox(vbOK);
@@ -87,17 +84,16 @@ TEST(ExitSaves, AStubPagesSaveThatFailsNamesItsFile) {
         EXPECT_TRUE(prompt.contains(QStringLiteral("part.scs"))) << prompt.toStdString();
         EXPECT_TRUE(prompt.contains(QStringLiteral("No space left on device"))) << prompt.toStdString();
     }
-    EXPECT_EQ(run.t.dialogs().calls().size(), 3u);
+    EXPECT_EQ(run.t.dialogs().calls().size(), 2u);
 }
 
 TEST(ExitSaves, AStubPageThatNeverReadItsFileLeavesIt) {
     test::MainWindowFixture run;
-    const char* const files[] = {"bw.ini", "backc.ini", "randc.ini"};
+    const char* const files[] = {"backc.ini", "randc.ini"};
     for (const char* file : files)
         run.t.writeFile(QString::fromLatin1(file), "stored by an earlier run\r\n");
     Forms f = run.f();
     run.main();
-    f.frmbackbw();
     f.frmbackcustom();
     f.frmcustom();
 

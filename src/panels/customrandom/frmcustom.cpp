@@ -2,15 +2,15 @@
 
 #include "app/forms.h"
 #include "app/frmmain.h"
-#include "app/savereport.h"
 #include "app/programvalues.h"
+#include "app/savereport.h"
 #include "media/frmcd.h"
 #include "panels/custombackground/Form2.h"
 #include "panels/customrandom/Form33.h"
 #include "panels/random/Frmsoundindent.h"
 #include "panels/random/frmrandommain.h"
-#include "platform/paths.h"
 #include "platform/errors.h"
+#include "platform/paths.h"
 #include "platform/program.h"
 
 #include <QFile>
