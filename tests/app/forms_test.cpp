@@ -31,6 +31,7 @@ TEST(AppForms, EveryListedWindowOfEachProgramLoadsOnce) {
     };
     for (const ProgramForms& p : programs) {
         test::TestProgram t(p.title, p.exeName);
+        t.writeFile(QStringLiteral("XP.pal"), test::paletteFile()); // the colour picker's
         for (const FormListEntry& entry : p.list) {
             SCOPED_TRACE(entry.name.toStdString());
             Form& form = entry.touch(t.program());

@@ -291,7 +291,7 @@ TEST(ScenarioList, PositionsCountFromOneAndZeroIsNone) {
     list.setListIndex(2);
     EXPECT_EQ(list.ListIndex(), 2);
     EXPECT_EQ(list.Text(), "Wind");
-    list.setListIndex(3); // past the end: kept
+    EXPECT_THROW(list.setListIndex(3), ControlError); // past the end: refused, kept
     EXPECT_EQ(list.ListIndex(), 2);
     list.setListIndex(0);
     EXPECT_EQ(list.ListIndex(), 0);

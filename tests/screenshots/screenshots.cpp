@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
     int failures = 0;
     for (const ProgramForms& p : programs) {
         ovalis::test::TestProgram t(p.title, p.exeName);
+        t.writeFile(QStringLiteral("XP.pal"), ovalis::test::paletteFile()); // the colour picker's
         for (const ovalis::FormListEntry& entry : p.list) {
             ovalis::Form& form = entry.touch(t.program());
             if (!savePicture(form, out + u'/' + p.prefix + u'-' + entry.name + QStringLiteral(".png")))
