@@ -162,18 +162,21 @@ const std::vector<SoundEntry>& soundCatalog() {
     return catalog;
 }
 
-double targetLoudnessDb(Category category) {
+// The beds sit a little above the one-shots, which come and go over them; both leave headroom for a full
+// scenario of 34 beds under the peak ceiling. The tones are pure sines and sound louder than their value
+// suggests; the alarm has to wake its listener.
+double targetLoudnessLufs(Category category) {
     switch (category) {
     case Category::Loop:
-        return -20.0;
+        return -17.0;
     case Category::Tone:
-        return -20.0;
+        return -18.0;
     case Category::OneShot:
-        return -20.0;
+        return -18.0;
     case Category::Alarm:
-        return -16.0;
+        return -11.0;
     }
-    return -20.0;
+    return -18.0;
 }
 
 } // namespace ovalis::content

@@ -21,8 +21,8 @@ struct SoundEntry {
 
 const std::vector<SoundEntry>& soundCatalog();
 
-// Loudness of each category, as gated RMS in dBFS (see loudnessDb).
-double targetLoudnessDb(Category category);
+// Loudness of each category in LUFS (see loudnessLufs).
+double targetLoudnessLufs(Category category);
 
 // Length of the background loops, in seconds: long enough that the repeat is hard to notice.
 constexpr double kLoopSeconds = 45.0;

@@ -5,6 +5,7 @@
 
 #include "audiofile.h"
 #include "catalog.h"
+#include "measure.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -115,7 +116,10 @@ int main(int argc, char** argv) {
         p.drawText(x, y + 14, QString::fromStdString("\"" + e.caption + "\""));
         p.setPen(QColor(150, 150, 160));
         const double secs = a.rate ? static_cast<double>(a.frames()) / a.rate : 0;
-        p.drawText(x, y + 29, QString::fromStdString(e.file) + QString("  %1 s").arg(secs, 0, 'f', 1));
+        p.drawText(x, y + 29,
+                   QString::fromStdString(e.file) + QString("  %1 s  %2 LUFS")
+                                                        .arg(secs, 0, 'f', 1)
+                                                        .arg(a.channels ? loudnessLufs(a) : 0.0, 0, 'f', 1));
         p.drawImage(x, y + kLabelH, spectrogram(a));
         // Marks at 4 and 8 kHz help to read the carriers.
         p.setPen(QColor(80, 200, 255, 120));

@@ -1,7 +1,10 @@
 #include "measure.h"
 
+#include <ebur128.h>
+
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace ovalis::content {
 
@@ -36,21 +39,29 @@ double dcOffset(const Audio& a) {
     return worst;
 }
 
-double loudnessDb(const Audio& a) {
-    const size_t block = std::max(1, a.rate / 10);
-    std::vector<double> powers;
-    for (size_t f = 0; f + block <= a.frames(); f += block)
-        powers.push_back(blockPowerDb(a, f, block));
-    if (powers.empty()) return blockPowerDb(a, 0, a.frames());
-    const double gate = *std::max_element(powers.begin(), powers.end()) - 20.0;
-    double sum = 0;
-    size_t n = 0;
-    for (double p : powers)
-        if (p >= gate) {
-            sum += std::pow(10.0, p / 10.0);
-            ++n;
-        }
-    return toDb(sum / n);
+double loudnessLufs(const Audio& a) {
+    if (a.channels <= 0 || a.rate <= 0) return -HUGE_VAL;
+    const std::unique_ptr<ebur128_state, void (*)(ebur128_state*)> meter(
+        ebur128_init(static_cast<unsigned>(a.channels), static_cast<unsigned long>(a.rate), EBUR128_MODE_I),
+        [](ebur128_state* st) { ebur128_destroy(&st); });
+    if (!meter) return -HUGE_VAL;
+    ebur128_add_frames_float(meter.get(), a.samples.data(), a.frames());
+    const size_t block = static_cast<size_t>(a.rate) * 2 / 5;
+    if (a.frames() < block) {
+        const std::vector<float> silence((block - a.frames()) * a.channels, 0.0f);
+        ebur128_add_frames_float(meter.get(), silence.data(), block - a.frames());
+    }
+    double lufs = -HUGE_VAL;
+    if (ebur128_loudness_global(meter.get(), &lufs) != EBUR128_SUCCESS) return -HUGE_VAL;
+    return lufs;
+}
+
+double leadingSilenceSeconds(const Audio& a) {
+    constexpr float kSilent = 0.001f; // -60 dBFS
+    size_t i = 0;
+    while (i < a.samples.size() && std::fabs(a.samples[i]) < kSilent)
+        ++i;
+    return a.channels && a.rate ? static_cast<double>(i / a.channels) / a.rate : 0.0;
 }
 
 SeamReport seamReport(const Audio& a) {

@@ -18,9 +18,13 @@ struct Audio {
 double peakDb(const Audio& a);
 // The largest mean of a channel, as a fraction of full scale.
 double dcOffset(const Audio& a);
-// Gated RMS in dBFS: 100 ms blocks, the power of all channels together, keeping the blocks within 20 dB of
-// the loudest one, so the pauses inside a call or between waves do not count.
-double loudnessDb(const Audio& a);
+// Integrated loudness in LUFS as ITU-R BS.1770 defines it (K-weighted, gated), measured with libebur128, so
+// a bass-heavy sound and a shrill one of the same value sound equally loud. A sound shorter than the
+// meter's 400 ms block is measured as if followed by silence up to it.
+double loudnessLufs(const Audio& a);
+
+// Length of the silence (below -60 dBFS on every channel) before a sound's first audible frame, in seconds.
+double leadingSilenceSeconds(const Audio& a);
 
 struct SeamReport {
     double junctionStep;       // largest jump of a channel from the last frame to the first

@@ -28,6 +28,29 @@ void fadeInOut(Mono& m, double in, double out) {
         m[m.size() - 1 - i] *= static_cast<float>(0.5 - 0.5 * std::cos(kPi * i / b));
 }
 
+// One-shots begin where they become audible: a model may place its first event a second or two into its
+// buffer, and a random sound that starts as silence seems to come late or not at all. The cut keeps a few
+// milliseconds before the first frame within kAudibleDb of the peak, and the fade-in that follows rounds it
+// off.
+constexpr double kAudibleDb = -50.0;
+constexpr double kKeepBefore = 0.005;
+
+void trimLeadingSilence(Stereo& s) {
+    float peak = 0;
+    for (size_t i = 0; i < s.size(); ++i)
+        peak = std::max({peak, std::fabs(s.l[i]), std::fabs(s.r[i])});
+    const float audible = peak * static_cast<float>(dbToGain(kAudibleDb));
+    size_t first = 0;
+    while (first < s.size() && std::fabs(s.l[first]) < audible && std::fabs(s.r[first]) < audible)
+        ++first;
+    const size_t cut = first > frames(kKeepBefore) ? first - frames(kKeepBefore) : 0;
+    if (cut == 0 || cut >= s.size()) return;
+    Stereo t(s.size() - cut);
+    std::copy(s.l.begin() + static_cast<long>(cut), s.l.end(), t.l.begin());
+    std::copy(s.r.begin() + static_cast<long>(cut), s.r.end(), t.r.begin());
+    s = std::move(t);
+}
+
 double vorbisQuality(Category c) {
     return c == Category::OneShot ? 0.5 : 0.4;
 }
@@ -137,6 +160,7 @@ Stereo renderRaw(const SoundEntry& entry) {
     case Category::Alarm: {
         Stereo s = model(rng, entry.variant, 0);
         dcBlock(s);
+        trimLeadingSilence(s);
         fadeInOut(s.l, 0.002, 0.03);
         fadeInOut(s.r, 0.002, 0.03);
         return s;
@@ -161,7 +185,7 @@ void softKnee(Stereo& s, double ceilingDb) {
 
 void level(Stereo& s, double target, double ceilingDb, bool circular) {
     for (int pass = 0; pass < 6; ++pass) {
-        const double now = loudnessDb(toAudio(s));
+        const double now = loudnessLufs(toAudio(s));
         s.scale(dbToGain(target - now));
         if (pass >= 2 && now < target - 0.5) softKnee(s, ceilingDb);
         limitPeaks(s, ceilingDb, circular);
@@ -177,7 +201,7 @@ std::vector<uint8_t> encodeSound(const SoundEntry& entry) {
     double ceiling = kPeakCeilingDb - (format == FileFormat::OggVorbis ? 1.0 : 0.1);
     for (int attempt = 0; attempt < 5; ++attempt) {
         Stereo t = s;
-        level(t, targetLoudnessDb(entry.category), ceiling, circular);
+        level(t, targetLoudnessLufs(entry.category), ceiling, circular);
         std::vector<uint8_t> bytes = encodeAudio(toAudio(t), format, vorbisQuality(entry.category));
         const double peak = peakDb(decodeAudio(bytes));
         if (peak <= kPeakCeilingDb - 0.05) return bytes;

@@ -107,15 +107,16 @@ TEST_P(EachCategory, DecodesCleanAndWithinLength) {
 }
 
 TEST_P(EachCategory, EverySoundAtTheCategorysLoudness) {
-    std::vector<std::pair<std::string, double>> levels;
-    double sum = 0;
-    for (const SoundEntry& e : entriesOf(GetParam())) {
-        levels.emplace_back(e.file + " \"" + e.caption + "\"", loudnessDb(decoded(e)));
-        sum += levels.back().second;
-    }
-    const double mean = sum / levels.size();
-    for (const auto& [name, db] : levels)
-        EXPECT_NEAR(db, mean, 2.0) << name;
+    // Perceived loudness, so that a bass-heavy sound (fire, sea, thunder) is not left quieter than a shrill
+    // one (cicadas, gusts) of the same category.
+    const double target = targetLoudnessLufs(GetParam());
+    for (const SoundEntry& e : entriesOf(GetParam()))
+        EXPECT_NEAR(loudnessLufs(decoded(e)), target, 2.0) << e.file << " \"" << e.caption << "\"";
+}
+
+TEST(ContentOneShots, StartSoundingAtOnce) {
+    for (const SoundEntry& e : entriesOf(Category::OneShot))
+        EXPECT_LE(leadingSilenceSeconds(decoded(e)), 0.05) << e.file << " \"" << e.caption << "\"";
 }
 
 TEST_P(LoopedCategory, LoopsJoinWithoutASeam) {

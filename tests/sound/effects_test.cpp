@@ -113,7 +113,7 @@ struct ReverbSetup {
     std::vector<float> impulseResponse(int frames) {
         mix.render(2000); // let the new chain come in
         mix.lib.PlaySound(FSOUND_FREE, impulse);
-        return mix.render(frames);
+        return mix.renderFromNow(frames);
     }
     OfflineLibrary mix;
     int impulse;
@@ -227,7 +227,7 @@ TEST(EchoTest, RepeatsAtTheDelayAndCrossesSidesWithPanDelay) {
     ASSERT_TRUE(mix.lib.FX_SetEcho(echo, 50, 50, 100, 100, 1));
     mix.render(2000);
     mix.lib.SetPan(mix.lib.PlaySound(FSOUND_FREE, burst), 0); // left only
-    const auto out = mix.render(kSecond / 4);
+    const auto out = mix.renderFromNow(kSecond / 4);
     struct Window {
         int from;
         double left, right;
@@ -269,6 +269,49 @@ TEST(EffectChainTest, RebuildingTheSameChainKeepsTheTailWithoutAClick) {
     for (int i = kSecond / 2 - 2000; i < kSecond / 2; ++i)
         maxStep = std::max(maxStep, std::abs(before[2 * i] - before[2 * i - 2]));
     EXPECT_LE(std::abs(after[0] - before[before.size() - 2]), 2 * maxStep);
+}
+
+TEST(EffectChainTest, SwitchingEffectsOnAndOffNeverInterruptsTheDrySignal) {
+    // The effects window's rebuild with the equaliser and the reverb toggled in turn, ten times; the bands
+    // sit at 0 dB and the reverb's levels at -10000 mB, so whatever the chain, the dry tone is all that is
+    // heard.
+    TempDir dir;
+    OfflineLibrary mix;
+    const int ch = mix.lib.PlaySound(FSOUND_FREE, mix.load(sineFile(dir, 1000, 0.3f)));
+    mix.lib.SetLoopMode(ch, FSOUND_LOOP_NORMAL);
+    auto apply = [&](bool eqOn, bool reverbOn) {
+        mix.lib.SetPaused(FSOUND_SYSTEMCHANNEL, true);
+        mix.lib.FX_Disable(FSOUND_SYSTEMCHANNEL);
+        mix.lib.SetPaused(FSOUND_SYSTEMCHANNEL, true);
+        mix.lib.FX_Disable(FSOUND_SYSTEMCHANNEL);
+        if (eqOn) {
+            int ids[10];
+            for (int& id : ids)
+                id = mix.lib.FX_Enable(FSOUND_SYSTEMCHANNEL, FSOUND_FX_PARAMEQ);
+            for (int b = 0; b < 10; ++b)
+                mix.lib.FX_SetParamEQ(ids[b], 1000, 18, 0);
+        }
+        if (reverbOn) {
+            const int rev = mix.lib.FX_Enable(FSOUND_SYSTEMCHANNEL, FSOUND_FX_I3DL2REVERB);
+            mix.lib.FX_SetI3DL2Reverb(rev, -10000, 0, 0, 1.0f, 0.83f, -10000, 0.007f, -10000, 0.001f, 100,
+                                      100, 5000);
+        }
+        mix.lib.SetPaused(FSOUND_SYSTEMCHANNEL, false);
+    };
+    std::vector<float> out = mix.render(kSecond / 10);
+    for (int k = 0; k < 20; ++k) {
+        apply(k % 4 == 0 || k % 4 == 1, k % 4 == 1 || k % 4 == 2);
+        const auto part = mix.render(441 * 3); // 30 ms between switches
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    const auto tail = mix.render(kSecond / 20);
+    out.insert(out.end(), tail.begin(), tail.end());
+    constexpr int kMs = 44; // one period of the tone
+    std::vector<double> windows;
+    for (int f = kSecond / 20; f + kMs <= int(out.size() / 2); f += kMs)
+        windows.push_back(db(rms(out, 0, f, f + kMs)));
+    for (std::size_t w = 1; w + 1 < windows.size(); ++w)
+        ASSERT_GT(windows[w], std::max(windows[w - 1], windows[w + 1]) - 1.0) << "window " << w;
 }
 
 TEST(EffectChainTest, ChainListsItsUnitsInOrderWithTheSettingsAsPassed) {

@@ -84,13 +84,14 @@ TEST_F(MixerHandOverTest, PlayOfASampleStillDecodingWaitsInPlaceForMore) {
     sample.complete = false;
     send(CommandType::Play);
     pastGrace();
+    const int lag = mixer.latency(); // the output limiter's look-ahead
     mixer.render(out.data(), kFrames, true);
-    EXPECT_EQ(out[2 * 999], 999.0f / 32768); // up to what is decoded
-    EXPECT_EQ(out[2 * 1000], 0.0f);          // then it waits
+    EXPECT_EQ(out[2 * (999 + lag)], 999.0f / 32768); // up to what is decoded
+    EXPECT_EQ(out[2 * (1000 + lag)], 0.0f);          // then it waits
     sample.ready = 3000;
     mixer.render(out.data(), kFrames, true);
-    EXPECT_EQ(out[0], 1000.0f / 32768); // and goes on where it stopped, nothing skipped
-    EXPECT_EQ(out[2 * 1999], 2999.0f / 32768);
+    EXPECT_EQ(out[2 * lag], 1000.0f / 32768); // and goes on where it stopped, nothing skipped
+    EXPECT_EQ(out[2 * (1899 + lag)], 2899.0f / 32768);
 }
 
 } // namespace

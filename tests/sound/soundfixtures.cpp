@@ -48,8 +48,19 @@ int OfflineLibrary::load(const std::string& path, unsigned mode) {
 }
 
 std::vector<float> OfflineLibrary::render(int frames) {
-    std::vector<float> out(std::size_t(frames) * 2);
-    lib.renderOffline(out.data(), frames);
+    const int skip = m_aligned ? 0 : lib.outputLatency();
+    m_aligned = true;
+    std::vector<float> out(std::size_t(frames + skip) * 2);
+    lib.renderOffline(out.data(), frames + skip);
+    out.erase(out.begin(), out.begin() + 2 * skip);
+    return out;
+}
+
+std::vector<float> OfflineLibrary::renderFromNow(int frames) {
+    if (!m_aligned) return render(frames);
+    const int lag = lib.outputLatency();
+    auto out = render(frames + lag);
+    out.erase(out.begin(), out.begin() + 2 * lag);
     return out;
 }
 

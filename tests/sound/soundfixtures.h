@@ -30,10 +30,14 @@ struct OfflineLibrary {
     OfflineLibrary();
     // Loads and waits until the whole file is decoded, so a render sees all of it.
     int load(const std::string& path, unsigned mode = FSOUND_NORMAL);
-    // Renders frames of interleaved stereo.
+    // Renders frames of interleaved stereo, aligned with the mix: the first render runs ahead by the output
+    // limiter's look-ahead, so a sound started before it is heard from frame 0 as the voices play it.
     std::vector<float> render(int frames);
+    // Renders frames from the point where what was sent since the last render is first heard.
+    std::vector<float> renderFromNow(int frames);
 
     SoundLibrary lib;
+    bool m_aligned = false;
 };
 
 // Root mean square of one channel over [begin, end) frames of interleaved stereo.

@@ -4,8 +4,8 @@
 #include <sndfile.h>
 
 #include <chrono>
-#include <csignal>
 #include <cmath>
+#include <csignal>
 #include <fstream>
 #include <numbers>
 #include <thread>
@@ -261,7 +261,7 @@ TEST_F(SoundLibraryTest, FormatsAreRecognisedByContentAndKeepTheirChannels) {
         EXPECT_NEAR(rms(out, 1, 2000, 20000), 0.2 / std::sqrt(2.0), 0.01);
         // Converted to the mix rate: half a second is 22050 frames whatever the file's rate.
         EXPECT_GT(rms(out, 0, 21000, 22000), 0.2);
-        EXPECT_EQ(rms(out, 0, 22100, 44100), 0.0);
+        EXPECT_EQ(rms(out, 0, 22050 + kSettled, 44100), 0.0);
         EXPECT_FALSE(mix.lib.IsPlaying(ch));
     }
 }
@@ -295,7 +295,7 @@ TEST_F(SoundLibraryTest, LoadingAFileAgainSharesItsSoundUntilTheFileChanges) {
     auto write = [&](float value) {
         writeSound(file, kWav16, 2, 44100, 1000, [=](int, int) { return value; });
     };
-    write(0.5f);
+    write(0.4f); // two of them stay below the output limiter
     const int once = mix.load(file.string(), FSOUND_NORMAL | FSOUND_LOOP_NORMAL);
     const std::size_t oneCopy = mix.lib.memoryUsed();
     EXPECT_EQ(oneCopy, 1000u * 2 * 2); // two bytes per frame and channel

@@ -43,7 +43,7 @@ private:
 Mixer::Mixer(int rate, int voices)
     : m_rate(rate), m_rampFrames(std::max(1, int(rate * kRampSeconds))),
       m_startFrames(std::max(1, int(rate * kStartSeconds))), m_voices(std::size_t(voices)),
-      m_acc(std::size_t(2 * kBlock)) {
+      m_acc(std::size_t(2 * kBlock)), m_unitInput(std::size_t(2 * kBlock)), m_limiter(rate) {
     for (int i = 0; i < kMaxReverbUnits; ++i)
         m_reverb.push_back(std::make_unique<I3dl2Reverb>(float(rate)));
     for (int i = 0; i < kMaxEchoUnits; ++i)
@@ -85,7 +85,7 @@ void Mixer::drain(bool realtime) {
     while (commands.pop(c, limit))
         apply(c);
 
-    m_chainPending = !(m_nextChain == m_chain);
+    if (!(m_nextChain == m_chain)) switchChain();
     const std::int64_t now = realtime ? nowNs() : 0;
     for (Voice& v : m_voices) {
         if (v.active && v.pending && (!realtime || now - v.sentNs >= kStartGraceNs)) {
@@ -93,7 +93,7 @@ void Mixer::drain(bool realtime) {
             retarget(v, m_startFrames);
         }
     }
-    const float target = (m_systemPaused || m_chainPending) ? 0.0f : 1.0f;
+    const float target = m_systemPaused ? 0.0f : 1.0f;
     if (target != m_outTarget) {
         m_outTarget = target;
         m_outStep = (target - m_outGain) / float(m_rampFrames);
@@ -199,74 +199,145 @@ void Mixer::render(float* out, int frames, bool realtime) {
 }
 
 void Mixer::renderBlock(float* out, int frames) {
-    if (m_systemPaused && m_outGain == 0.0f && m_outRampLeft == 0 && !m_chainPending) {
-        // The whole library mix stands still: no voice advances and the effect tails wait.
-        std::memset(out, 0, sizeof(float) * 2 * std::size_t(frames));
-        return;
-    }
     float* acc = m_acc.data();
     std::memset(acc, 0, sizeof(float) * 2 * std::size_t(frames));
-    for (Voice& v : m_voices) {
-        if (!v.active || v.pending) continue;
-        mixVoice(v, acc, frames);
-    }
-    for (int i = 0; i < m_chain.count; ++i) {
-        const ChainEntry& e = m_chain.entries[i];
-        switch (e.kind) {
-        case UnitKind::ParamEq:
-            m_eq[e.unit].process(acc, frames);
-            break;
-        case UnitKind::Reverb:
-            m_reverb[e.unit]->process(acc, frames);
-            break;
-        case UnitKind::Echo:
-            m_echo[e.unit]->process(acc, frames);
-            break;
+    // While the whole library mix is paused no voice advances and the effect tails wait.
+    if (!(m_systemPaused && m_outGain == 0.0f && m_outRampLeft == 0)) {
+        for (Voice& v : m_voices) {
+            if (!v.active || v.pending) continue;
+            mixVoice(v, acc, frames);
         }
+        runChain(acc, frames);
+        float g = m_outGain;
+        int i = 0;
+        for (; i < frames && m_outRampLeft > 0; ++i) {
+            g += m_outStep;
+            if (--m_outRampLeft == 0) g = m_outTarget;
+            acc[2 * i] *= g;
+            acc[2 * i + 1] *= g;
+        }
+        if (g != 1.0f) {
+            for (; i < frames; ++i) {
+                acc[2 * i] *= g;
+                acc[2 * i + 1] *= g;
+            }
+        }
+        m_outGain = g;
     }
-    float g = m_outGain;
-    int i = 0;
-    for (; i < frames && m_outRampLeft > 0; ++i) {
-        g += m_outStep;
-        if (--m_outRampLeft == 0) g = m_outTarget;
-        out[2 * i] = std::clamp(acc[2 * i] * g, -1.0f, 1.0f);
-        out[2 * i + 1] = std::clamp(acc[2 * i + 1] * g, -1.0f, 1.0f);
+    m_limiter.process(acc, frames);
+    std::memcpy(out, acc, sizeof(float) * 2 * std::size_t(frames));
+}
+
+void Mixer::runUnit(const ChainEntry& e, float* lr, int frames) {
+    switch (e.kind) {
+    case UnitKind::ParamEq:
+        m_eq[e.unit].process(lr, frames);
+        break;
+    case UnitKind::Reverb:
+        m_reverb[e.unit]->process(lr, frames);
+        break;
+    case UnitKind::Echo:
+        m_echo[e.unit]->process(lr, frames);
+        break;
     }
-    for (; i < frames; ++i) {
-        out[2 * i] = std::clamp(acc[2 * i] * g, -1.0f, 1.0f);
-        out[2 * i + 1] = std::clamp(acc[2 * i + 1] * g, -1.0f, 1.0f);
+}
+
+void Mixer::runChain(float* acc, int frames) {
+    int kept = 0;
+    for (int u = 0; u < m_activeCount; ++u) {
+        ActiveUnit& a = m_active[std::size_t(u)];
+        if (a.rampLeft == 0 && a.mix == 1.0f) {
+            runUnit(a.entry, acc, frames);
+        } else {
+            // Fading in or out: blend the unit's output with its input.
+            float* in = m_unitInput.data();
+            std::memcpy(in, acc, sizeof(float) * 2 * std::size_t(frames));
+            runUnit(a.entry, acc, frames);
+            float mix = a.mix;
+            for (int i = 0; i < frames; ++i) {
+                if (a.rampLeft > 0) {
+                    mix += a.step;
+                    if (--a.rampLeft == 0) mix = a.leaving ? 0.0f : 1.0f;
+                }
+                acc[2 * i] = in[2 * i] + mix * (acc[2 * i] - in[2 * i]);
+                acc[2 * i + 1] = in[2 * i + 1] + mix * (acc[2 * i + 1] - in[2 * i + 1]);
+            }
+            a.mix = mix;
+        }
+        if (a.leaving && a.rampLeft == 0) continue; // faded out: it goes
+        m_active[std::size_t(kept++)] = a;
     }
-    m_outGain = g;
-    if (m_chainPending && m_outRampLeft == 0 && m_outGain == 0.0f) switchChain();
+    m_activeCount = kept;
 }
 
 void Mixer::switchChain() {
-    // Units that join the chain start from silence; units that stay keep their state, so rebuilding the same
-    // chain (every reverb slider step does) changes nothing but the parameters.
-    for (int i = 0; i < m_nextChain.count; ++i) {
-        const ChainEntry& e = m_nextChain.entries[i];
-        const bool stays = std::find(m_chain.entries.begin(), m_chain.entries.begin() + m_chain.count, e) !=
-                           m_chain.entries.begin() + m_chain.count;
-        if (stays) continue;
-        switch (e.kind) {
-        case UnitKind::ParamEq:
-            m_eq[e.unit].reset();
-            break;
-        case UnitKind::Reverb:
-            m_reverb[e.unit]->reset();
-            break;
-        case UnitKind::Echo:
-            m_echo[e.unit]->reset();
-            break;
+    // The new chain in its order, with the units that leave kept at their old places until they have faded
+    // out. Units that stay keep their state, so rebuilding the same chain (every reverb slider step does)
+    // changes nothing but the parameters; units that join start from silence.
+    std::array<ActiveUnit, kMaxChain> merged{};
+    int count = 0;
+    std::array<bool, kMaxChain> placed{};
+    auto indexInNext = [&](const ChainEntry& e) {
+        for (int i = 0; i < m_nextChain.count; ++i)
+            if (m_nextChain.entries[std::size_t(i)] == e) return i;
+        return -1;
+    };
+    auto findActive = [&](const ChainEntry& e) -> ActiveUnit* {
+        for (int i = 0; i < m_activeCount; ++i)
+            if (m_active[std::size_t(i)].entry == e) return &m_active[std::size_t(i)];
+        return nullptr;
+    };
+    auto ramp = [&](ActiveUnit& a, float target) {
+        a.leaving = target == 0.0f;
+        if (a.mix == target) {
+            a.rampLeft = 0;
+            return;
+        }
+        a.step = (target - a.mix) / float(m_rampFrames);
+        a.rampLeft = m_rampFrames;
+    };
+    auto placeNext = [&](int upTo) {
+        for (int i = 0; i <= upTo && count < kMaxChain; ++i) {
+            if (placed[std::size_t(i)]) continue;
+            placed[std::size_t(i)] = true;
+            const ChainEntry& e = m_nextChain.entries[std::size_t(i)];
+            ActiveUnit a;
+            if (const ActiveUnit* old = findActive(e)) {
+                a = *old;
+            } else {
+                a.entry = e;
+                a.mix = 0.0f;
+                switch (e.kind) {
+                case UnitKind::ParamEq:
+                    m_eq[e.unit].reset();
+                    break;
+                case UnitKind::Reverb:
+                    m_reverb[e.unit]->reset();
+                    break;
+                case UnitKind::Echo:
+                    m_echo[e.unit]->reset();
+                    break;
+                }
+            }
+            ramp(a, 1.0f);
+            merged[std::size_t(count++)] = a;
+        }
+    };
+    for (int i = 0; i < m_activeCount && count < kMaxChain; ++i) {
+        const ActiveUnit& old = m_active[std::size_t(i)];
+        const int at = indexInNext(old.entry);
+        if (at >= 0) {
+            placeNext(at);
+        } else {
+            ActiveUnit a = old;
+            ramp(a, 0.0f);
+            if (a.mix > 0.0f) merged[std::size_t(count++)] = a;
         }
     }
+    placeNext(m_nextChain.count - 1);
+    m_active = merged;
+    m_activeCount = count;
     m_chain = m_nextChain;
-    m_chainPending = false;
-    if (!m_systemPaused) {
-        m_outTarget = 1.0f;
-        m_outStep = 1.0f / float(m_rampFrames);
-        m_outRampLeft = m_rampFrames;
-    }
 }
 
 void Mixer::mixVoice(Voice& v, float* acc, int frames) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/sound/effects.h"
+#include "platform/sound/limiter.h"
 #include "platform/sound/sample.h"
 #include "platform/sound/spscqueue.h"
 
@@ -56,8 +57,8 @@ struct VoiceEnded {
 };
 
 // The software mixer. It runs on the audio thread (or, offline, on the caller's): it takes commands from the
-// queue, mixes the playing voices, runs the system channel's effect chain and writes stereo float frames. It
-// never allocates, locks or touches a file; every buffer is made in the constructor.
+// queue, mixes the playing voices, runs the system channel's effect chain, limits the result and writes
+// stereo float frames. It never allocates, locks or touches a file; every buffer is made in the constructor.
 class Mixer {
 public:
     static constexpr int kBlock = 256;     // frames mixed at a time
@@ -85,6 +86,8 @@ public:
     static std::int64_t nowNs();
 
     int rate() const { return m_rate; }
+    // Frames by which the output trails what the voices play (the limiter's look-ahead).
+    int latency() const { return m_limiter.latency(); }
 
 private:
     struct Voice {
@@ -107,6 +110,15 @@ private:
         std::uint16_t unit;
         bool operator==(const ChainEntry&) const = default;
     };
+    // A unit in the running chain. Its output is blended with its input by `mix`: a unit that joins fades in
+    // from 0 and one that leaves fades out to 0 before it goes, so a changed chain never interrupts the dry
+    // signal.
+    struct ActiveUnit {
+        ChainEntry entry;
+        float mix = 0, step = 0;
+        int rampLeft = 0;
+        bool leaving = false;
+    };
     struct Chain {
         std::array<ChainEntry, kMaxChain> entries{};
         int count = 0;
@@ -126,6 +138,8 @@ private:
     void mixVoice(Voice& v, float* acc, int frames);
     void release(Voice& v);
     void switchChain();
+    void runUnit(const ChainEntry& e, float* lr, int frames);
+    void runChain(float* acc, int frames);
 
     int m_rate;
     int m_rampFrames;  // a few milliseconds: long enough not to click, short enough to feel immediate
@@ -146,8 +160,11 @@ private:
     std::array<EqParams, kMaxEqUnits> m_eqParams{};
     std::vector<std::unique_ptr<I3dl2Reverb>> m_reverb;
     std::vector<std::unique_ptr<Echo>> m_echo;
-    Chain m_chain, m_nextChain;
-    bool m_chainPending = false;
+    Chain m_chain, m_nextChain; // the chain last asked for and the one being built by the commands
+    std::array<ActiveUnit, kMaxChain> m_active{};
+    int m_activeCount = 0;
+    std::vector<float> m_unitInput;
+    Limiter m_limiter;
 };
 
 } // namespace ovalis::sound

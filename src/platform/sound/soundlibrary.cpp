@@ -278,6 +278,10 @@ int SoundLibrary::mixRate() const {
     return m_engine ? m_engine->mixer.rate() : 0;
 }
 
+int SoundLibrary::outputLatency() const {
+    return m_engine ? m_engine->mixer.latency() : 0;
+}
+
 std::string SoundLibrary::activeDriverName() const {
     return m_engine ? m_engine->driverName : std::string();
 }

@@ -134,6 +134,8 @@ public:
     // Blocks until every loaded sample is fully decoded (tests and benchmarks).
     void waitForDecoding();
     int mixRate() const;
+    // Frames by which the output trails the mix: the output limiter looks this far ahead.
+    int outputLatency() const;
     // Name of the output actually in use after Init ("" when not running).
     std::string activeDriverName() const;
 
