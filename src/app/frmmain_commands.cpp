@@ -296,6 +296,8 @@ void frmmain::xpbs27_Click() {
     Alarm& alarm = f.Alarm();
     alarm.chameleonbutton1.setEnabled(false);
     alarm.XpBs2_Click();
+    // A count left running would switch off the alarm once armed again.
+    alarm.stopCountdown();
     v.AlarmArmed = 0;
     LCD2.write(QStringLiteral("Disabled "), 4);
     f.frmremote2().Label5.setCaption(QStringLiteral("Alarm:Off"));

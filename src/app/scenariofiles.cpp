@@ -9,8 +9,6 @@ namespace ovalis {
 namespace {
 // Part files of a scenario are its name + 1 ... 12 + ".scs".
 constexpr int kParts = 12;
-// The longest name a file system here takes, in bytes.
-constexpr int kLongestFileName = 255;
 } // namespace
 
 QString ScenarioFiles::nameFile(const QString& name) const {
@@ -39,18 +37,9 @@ QStringList ScenarioFiles::setFileNames(const QString& name) {
 }
 
 QString ScenarioFiles::nameProblem(const QString& name) {
-    static const QString refused = QStringLiteral("\\/:*?\"<>|");
-    bool safe = isSafeFileName(name);
-    for (QChar c : name)
-        if (refused.contains(c)) safe = false;
-    if (!safe)
-        return QStringLiteral(
-            "A scenario name cannot be \".\" or \"..\" and cannot hold a control character or "
-            "any of these characters: \\ / : * ? \" < > |\n\nPlease type another name.");
-    if ((name + QString::number(kParts) + QStringLiteral(".scs")).toUtf8().size() > kLongestFileName)
-        return QStringLiteral(
-            "This scenario name is too long to be a file name. Please type a shorter name.");
-    return {};
+    // The longest of the set's file names is the twelfth part's.
+    return ovalis::nameProblem(name, QStringLiteral("scenario"),
+                               QString::number(kParts) + QStringLiteral(".scs"));
 }
 
 QList<ScenarioFiles::Shared> ScenarioFiles::sharedFiles(const QString& name) const {

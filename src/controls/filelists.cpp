@@ -15,6 +15,10 @@ QString existingFolder(const QString& path) {
     return QFileInfo(clean).absoluteFilePath();
 }
 
+QString joinedPath(const QString& folder, const QString& name) {
+    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
 namespace {
 // Plain alphabetical order without regard to case, as the system lists sort ("10.jpg" before "9.jpg").
 QStringList sortedByName(QStringList names) {
@@ -127,6 +131,10 @@ void FileListBox::setPath(const QString& path) {
 void FileListBox::setPattern(const QString& pattern) {
     m_pattern = pattern;
     Refresh();
+}
+
+QString FileListBox::fullPath(int index) const {
+    return joinedPath(m_path, List(index));
 }
 
 void FileListBox::Refresh() {

@@ -55,6 +55,9 @@ public:
     QString Pattern() const { return m_pattern; }
     void setPattern(const QString& pattern);
     QString FileName() const { return Text(); }
+    // The path of entry `index`: Path and the name joined by one "/" (a root
+    // folder already ends in one).
+    QString fullPath(int index) const;
     void Refresh();
 
 private:
@@ -91,5 +94,8 @@ private:
 
 // Either separator in, '/' out, without a trailing separator; "Path not found" when the folder is not there.
 QString existingFolder(const QString& path);
+
+// A folder and a name joined by one "/"; a folder that ends in one (a root) gets no second.
+QString joinedPath(const QString& folder, const QString& name);
 
 } // namespace ovalis

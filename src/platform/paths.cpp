@@ -114,6 +114,23 @@ QString flatFileName(const QString& name) {
     return flat.replace(u'/', u'_').replace(u'\\', u'_');
 }
 
+QString nameProblem(const QString& name, const QString& kind, const QString& suffix) {
+    // The longest name a file system here takes, in bytes.
+    constexpr int kLongestFileName = 255;
+    static const QString refused = QStringLiteral("\\/:*?\"<>|");
+    bool safe = isSafeFileName(name);
+    for (QChar c : name)
+        if (refused.contains(c)) safe = false;
+    if (!safe)
+        return QStringLiteral("A %1 name cannot be \".\" or \"..\" and cannot hold a control character or "
+                              "any of these characters: \\ / : * ? \" < > |\n\nPlease type another name.")
+            .arg(kind);
+    if ((name + suffix).toUtf8().size() > kLongestFileName)
+        return QStringLiteral("This %1 name is too long to be a file name. Please type a shorter name.")
+            .arg(kind);
+    return {};
+}
+
 bool isSafeFileName(const QString& name) {
     if (name.isEmpty() || name == u"." || name == u"..") return false;
     for (QChar c : name) {

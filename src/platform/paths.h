@@ -61,4 +61,11 @@ QString flatFileName(const QString& name);
 // folder: not empty, no separator, not "." or "..", no control character.
 bool isSafeFileName(const QString& name);
 
+// Why a name the user typed cannot become the file name `name` + `suffix`
+// inside one folder ("" when it can): it must not be empty, "." or "..", nor
+// hold a separator, a control character, a wildcard or another character
+// some file systems refuse (\ / : * ? " < > |), and the file name must fit.
+// `kind` names the thing in the message: "scenario", "preset".
+QString nameProblem(const QString& name, const QString& kind, const QString& suffix);
+
 } // namespace ovalis

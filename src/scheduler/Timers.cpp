@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/windowdrag.h"
+#include "scheduler/clockseconds.h"
 #include "scheduler/frmaddscenariodirectory.h"
 #include "scheduler/schedulerfiles.h"
 
@@ -46,11 +47,6 @@ QString ask(CommonDialog& dialog, const QString& filter, const QString& folder, 
 
 const QString kScheduleFilter = QStringLiteral("Schedule Files (*.sch)| *.sch");
 const QString kPlaylistFilter = QStringLiteral("Scenario Playlist (*.scp)| *.scp");
-
-// The time a row compares with: 24-hour clock, two digits each.
-QString clockText(const QDateTime& when) {
-    return when.time().toString(QStringLiteral("HH:mm:ss"));
-}
 
 } // namespace
 
@@ -461,7 +457,7 @@ void Timers::Optionex2_Click() {
     f.frmremote2().Label16.setCaption(QStringLiteral("Scheduler Enabled"));
     Timerinterval.setEnabled(false);
     // The check starts afresh: its first tick reads only its own second.
-    if (!Timer1.Enabled()) m_lastSecond.reset();
+    if (!Timer1.Enabled()) m_seconds.reset();
     Timer1.setEnabled(true);
     Frame12.hide();
     Frame11.hide();
@@ -519,23 +515,8 @@ void Timers::RefreshSchedulerStatus() {
 // ---- The two timers -------------------------------------------------------------
 
 void Timers::Timer1_Timer() {
-    // A 1 s timer drifts: a tick may come late and skip a second, or two may
-    // fall in one. Every wall-clock second since the last tick is checked
-    // once, so a row is never missed and never fires twice. After a long gap
-    // (a suspended machine) or a clock set back, only the present second counts.
-    const QDateTime now = program().clock().now();
-    const qint64 second = now.toSecsSinceEpoch();
-    constexpr qint64 kCatchUpSeconds = 60;
-    if (m_lastSecond && second > *m_lastSecond && second - *m_lastSecond <= kCatchUpSeconds) {
-        const qint64 from = *m_lastSecond + 1;
-        m_lastSecond = second;
-        for (qint64 s = from; s <= second; ++s)
-            checkRows(clockText(now.addSecs(s - second)));
-        return;
-    }
-    if (m_lastSecond && second == *m_lastSecond) return;
-    m_lastSecond = second;
-    checkRows(clockText(now));
+    m_seconds.walk(program().clock().now(),
+                   [this](const QDateTime& second) { checkRows(clockText(second)); });
 }
 
 void Timers::checkRows(const QString& time) {

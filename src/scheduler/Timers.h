@@ -25,6 +25,7 @@
 #include "controls/timer.h"
 #include "platform/dialogs.h"
 #include "platform/form.h"
+#include "scheduler/clockseconds.h"
 
 #include <array>
 #include <functional>
@@ -148,9 +149,8 @@ private:
     std::int64_t mainBackground();
 
     std::array<QString, kRows + 1> m_matchTime;
-    // The wall-clock second (since the epoch) the time-of-day check read
-    // last; unset until its first tick after the mode starts.
-    std::optional<qint64> m_lastSecond;
+    // The seconds the time-of-day check has looked at.
+    ClockSeconds m_seconds;
     WindowDrag* m_drag = nullptr;
 };
 

@@ -1,20 +1,135 @@
 #include "scheduler/frmaddscenariodirectory.h"
 
-#include "app/stubwindow.h"
+#include "app/forms.h"
+#include "app/frmmain.h"
+#include "app/programvalues.h"
+#include "appearance/onscreen.h"
+#include "platform/colorvalue.h"
+#include "platform/errors.h"
+#include "platform/windowdrag.h"
+#include "scheduler/Timers.h"
 
 namespace ovalis {
 
 frmaddscenariodirectory::frmaddscenariodirectory(Program& program) : Form(program) {
-    showTitleOnly(*this, QStringLiteral("Add Scenario Folder"), 5400, 4200);
+    setCaption(QStringLiteral("Select Scenario Directory"));
+    setWindowFlag(Qt::FramelessWindowHint, true);
+    resize(twipsToPixels(4800), twipsToPixels(5460));
+    QFont small = font();
+    small.setPointSizeF(8);
+    setFont(small);
+    setForwardKeyDowns(true);
+
+    const auto place = [](QWidget& control, QWidget& parent, double left, double top, double width,
+                          double height) {
+        control.setParent(&parent);
+        placeTwips(&control, left, top, width, height);
+        control.show();
+    };
+    place(Label3, *this, 120, 90, 4200, 255);
+    Label3.setCaption(QStringLiteral("Select Scenario Directory"));
+    QFont bold = Label3.font();
+    bold.setBold(true);
+    Label3.setFont(bold);
+    place(Shape1, *this, 60, 390, 4680, 4440);
+    place(Picture1, *this, 120, 450, 4560, 4320);
+    Picture1.setBorderStyle(0);
+    place(Label2, Picture1, 120, 120, 4320, 255);
+    Label2.setCaption(QStringLiteral("Select the directory containing your scenario files:"));
+    place(Drive1, Picture1, 120, 420, 4320, 330);
+    place(Dir1, Picture1, 120, 840, 4320, 1740);
+    place(Label1, Picture1, 120, 2670, 4320, 255);
+    Label1.setCaption(QStringLiteral("Scenario files contained in selected folder:"));
+    for (ovalis::Label* l : {&Label1, &Label2, &Label3}) {
+        l->setBackStyle(0);
+        l->setWordWrap(false);
+    }
+    place(File1, Picture1, 120, 2970, 4320, 1230);
+    File1.setPattern(QStringLiteral("*.snl"));
+    place(Command1, *this, 2100, 4950, 1200, 375);
+    Command1.setCaption(QStringLiteral("Select"));
+    place(Command2, *this, 3420, 4950, 1200, 375);
+    Command2.setCaption(QStringLiteral("Cancel"));
+
+    Drive1.onChange = [this] { Drive1_Change(); };
+    Dir1.onChange = [this] { Dir1_Change(); };
+    Command1.onClick = [this] { Command1_Click(); };
+    Command2.onClick = [this] { Command2_Click(); };
+
+    m_drag = new WindowDrag(this);
+    m_drag->attach(this);
+    m_drag->attach(&Picture1);
+    setCursor(Qt::ArrowCursor);
+    Picture1.setCursor(Qt::ArrowCursor);
 }
 
 void frmaddscenariodirectory::Form_Load() {
-    restorePosition(QStringLiteral("Settings7"));
+    // Where it was closed, kept on the screen (it once came back 500 twips
+    // lower every time).
+    resumeNext([&] {
+        restorePosition(QStringLiteral("Settings7"));
+        keepOnScreen(*this);
+    });
+    // Without the scenarios folder the lists start at the program folder.
+    const QString scenarios = program().path(QStringLiteral("config/scenarios"));
+    if (!resumeNext([&] { Dir1.setPath(scenarios); })) resumeNext([&] { Dir1.setPath(program().folder()); });
+    resumeNext([&] { Drive1.setDrive(Dir1.Path()); });
 }
 
 void frmaddscenariodirectory::Form_Unload(int& Cancel) {
     (void)Cancel;
-    storePosition(QStringLiteral("Settings7"));
+    resumeNext([&] { storePosition(QStringLiteral("Settings7")); });
+}
+
+void frmaddscenariodirectory::Form_Activate() {
+    const ProgramValues& v = values(program());
+    const auto role = [&v](int r) { return v.schemeColour(r); };
+    Picture1.setBackColor(fromQColor(forms(program()).frmmain().Picture1.palette().color(QPalette::Window)));
+    for (ovalis::Label* l : {&Label1, &Label2, &Label3})
+        l->setForeColor(role(10));
+    Shape1.setBorderColor(role(9));
+    for (chameleonButton* b : {&Command1, &Command2}) {
+        b->setBackColor(role(5));
+        b->setForeColor(role(6));
+        b->setBackOver(role(7));
+    }
+    File1.setBackColor(role(12));
+    File1.setForeColor(role(13));
+    Dir1.setBackColor(role(12));
+    Dir1.setForeColor(role(13));
+    Drive1.setBackColor(role(12));
+    Drive1.setForeColor(role(13));
+}
+
+void frmaddscenariodirectory::Drive1_Change() {
+    // A place that cannot be read keeps the folder shown.
+    resumeNext([&] { Dir1.setPath(Drive1.Drive()); });
+}
+
+void frmaddscenariodirectory::Dir1_Change() {
+    resumeNext([&] { File1.setPath(Dir1.Path()); });
+}
+
+void frmaddscenariodirectory::Command1_Click() {
+    // The folder as it is now; one that can no longer be read (removed,
+    // unplugged) adds nothing rather than the names listed before.
+    const bool read = resumeNext([&] { File1.setPath(Dir1.Path()); });
+    if (!read || File1.ListCount() == 0) {
+        program().MsgBox(QStringLiteral("No Files Were Found In The Specified Folder."), vbOKOnly);
+        Unload();
+        return;
+    }
+    Timers& timers = forms(program()).Timers();
+    for (int i = 0; i < File1.ListCount(); ++i) {
+        File1.setListIndex(i);
+        timers.list1.AddItem(File1.FileName());
+        timers.List2.AddItem(File1.fullPath(i));
+    }
+    Hide();
+}
+
+void frmaddscenariodirectory::Command2_Click() {
+    Hide();
 }
 
 } // namespace ovalis

@@ -213,12 +213,12 @@ TEST_F(Commands, TheAlarmSwitchShowsItsStateAndOffStopsTheRinging) {
 
     writeTone(4);
     const int sample = t.sound().Sample_Load(-1, (t.folder() + "/bin/4.isz").toStdString(), 0, 0, 0);
-    alarm.channel = t.sound().PlaySound(-1, sample);
-    ASSERT_TRUE(t.sound().IsPlaying(alarm.channel));
+    alarm.AlarmChannel = t.sound().PlaySound(-1, sample);
+    ASSERT_TRUE(t.sound().IsPlaying(alarm.AlarmChannel));
     alarm.chameleonbutton1.setEnabled(true);
 
     m.xpbs27_Click();
-    EXPECT_FALSE(t.sound().IsPlaying(alarm.channel));
+    EXPECT_FALSE(t.sound().IsPlaying(alarm.AlarmChannel));
     EXPECT_EQ(v().AlarmEnabled, "False");
     EXPECT_EQ(v().AlarmArmed, 0);
     EXPECT_EQ(m.LCD2.rowText(4), "Disabled ");

@@ -17,6 +17,7 @@
 #include "panels/random/frmrandommain.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
+#include "scenariofixture.h"
 #include "scheduler/Alarm.h"
 
 #include <QCoreApplication>
@@ -74,7 +75,11 @@ TEST(ExitAndPreviousRun, StateSurvivesAnExitAndPreviousBringsThePanelsBack) {
     std::map<QString, QByteArray> kept;
     for (const KeptPanel& panel : kKeptPanels) {
         const QString file = QString::fromLatin1(panel.file);
-        run1.writeRecord(QStringLiteral("seed/") + file, panel.fields);
+        // The Bwaves page takes only a record its boxes can hold.
+        if (file == "bw.ini")
+            run1.t.writeFile(QStringLiteral("seed/bw.ini"), test::kBwavesRecord);
+        else
+            run1.writeRecord(QStringLiteral("seed/") + file, panel.fields);
         keptPanel(f, file).doload(run1.t.program().path(QStringLiteral("seed/") + file));
         kept[file] = {};
     }

@@ -133,10 +133,10 @@ TEST_F(ScenarioTest, PartSixSlidersFollowTheOptionAndADamagedPartSixChangesNothi
         f2.FRMOPTIONS().Check20.setValue(c.option);
         t2.writeFile(QStringLiteral("config/scenarios/S.snl"), "\"S\"\r\n");
         for (int part = 1; part <= 12; ++part) {
-            const QByteArray record = part == 6 ? c.part6
-                                      : part == 1 || part == 8
-                                          ? QByteArray(test::kBankOneRecord)
-                                          : test::numberedRecord(test::partFields(part), part);
+            const QByteArray record = part == 6                ? c.part6
+                                      : part == 1 || part == 8 ? QByteArray(test::kBankOneRecord)
+                                      : part == 5              ? QByteArray(test::kBwavesRecord)
+                                                  : test::numberedRecord(test::partFields(part), part);
             t2.writeFile(QStringLiteral("config/scenarios/S%1.scs").arg(part), record);
         }
         const int before = m.ucSlider1.value();

@@ -22,6 +22,12 @@ inline const char kBankOneRecord[] =
     "0,0,0,0,250,0,150,50,255,0,255,0,255,0,255,0,255,0,255,0,255,0,255,0,255,0,255,0,255,0,255,0,255,0,"
     "255,0,255,0\r\n";
 
+// The Bwaves part as the original wrote it: Theta2 on, its volume 200 and
+// its pan 60.
+inline const char kBwavesRecord[] =
+    "0,0,0,0,0,0,0,0,0,1,0,0,0,0,0,0,150,150,150,150,150,150,150,150,150,200,150,150,150,150,150,150,,,"
+    "100,100,122,122,122,122,122,122,122,122,122,60,122,122,122,122,122,122\r\n";
+
 // Part 6 as the original wrote it.
 inline const char kMainRecord[] =
     "40,70,30,1200,\"first\",\"old\",\"third\",\"Thunder\",\"Forest\",\"clip.avi\",\"Dawn.jpg\","
@@ -80,6 +86,7 @@ struct ScenarioTest : ::testing::Test {
         for (int part : parts) {
             QByteArray record = numberedRecord(partFields(part), part + int(name.size()));
             if (part == 1 || part == 8) record = kBankOneRecord;
+            if (part == 5) record = kBwavesRecord;
             if (part == 6) record = kMainRecord;
             t.writeFile(rel(name + QString::number(part) + QStringLiteral(".scs")), record);
         }

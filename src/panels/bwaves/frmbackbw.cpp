@@ -1,19 +1,156 @@
 #include "panels/bwaves/frmbackbw.h"
 
+#include "app/forms.h"
+#include "app/frmmain.h"
+#include "app/programvalues.h"
+#include "panels/background/loopslots.h"
+#include "platform/errors.h"
 #include "platform/program.h"
+#include "platform/records.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 namespace ovalis {
 
+namespace {
+
+const char* const kCaptions[frmbackbw::kSlots] = {"Alpha1", "Alpha2", "Alpha3", "Alpha4", "Beta1",  "Beta2",
+                                                  "Beta3",  "Beta4",  "Theta1", "Theta2", "Theta3", "Theta4",
+                                                  "Delta1", "Delta2", "Delta3", "Delta4"};
+
+// Slot rows: four groups of four, a little apart.
+int rowTop(int k) {
+    return 1800 + 360 * (k - 1) + 120 * ((k - 1) / 4);
+}
+
+constexpr int kVolumeLeft = 2520;
+constexpr int kPanLeft = 6600;
+constexpr int kColumnWidth = 3600;
+
+} // namespace
+
 frmbackbw::frmbackbw(Program& program) : SoundPage(program, Group::Bwaves, QStringLiteral("Brainwaves")) {
+    // The page's pointer handlers keep the main window at the page's place,
+    // so "Main" needs no copy of it.
     m_returnCopiesPosition = false;
-    for (CheckBox& box : Check) {
-        box.setParent(&Picture1);
-        box.hide();
+    buildControls();
+}
+
+void frmbackbw::buildControls() {
+    pageTitle.hide();
+    const auto place = [this](QWidget& control, double left, double top, double width, double height) {
+        control.setParent(&Picture1);
+        placeTwips(&control, left, top, width, height);
+        control.show();
+    };
+
+    // Navigation bar.
+    struct Tab {
+        chameleonButton& button;
+        const char* caption;
+        void (frmbackbw::*click)();
+    };
+    const Tab tabs[] = {{chameleonButton16, "Back", &frmbackbw::chameleonButton16_Click},
+                        {chameleonButton22, "Back2", &frmbackbw::chameleonButton22_Click},
+                        {chameleonButton10, "Rand", &frmbackbw::chameleonButton10_Click},
+                        {chameleonButton17, "Main", nullptr}};
+    for (int i = 0; i < 4; ++i) {
+        place(tabs[i].button, 240 + 600 * i, 240, 615, 495);
+        tabs[i].button.setCaption(QString::fromLatin1(tabs[i].caption));
+        if (tabs[i].click) tabs[i].button.onClick = [this, click = tabs[i].click] { (this->*click)(); };
+    }
+
+    // The top row: the mirrors of the main window's sliders under their captions.
+    struct Mirror {
+        ovalis::ucSlider& slider;
+        Label& caption;
+        const char* text;
+    };
+    const Mirror mirrors[] = {{ucSlider40, Label1, "MP3"},        {hscroll51, Label2, "CD"},
+                              {ucSlider41, Label3, "Background"}, {ucSlider19, Label4, "Random"},
+                              {maxvol, Label5, "Bwaves"},         {ucSlider20, Label6, "Master"}};
+    for (int i = 0; i < 6; ++i) {
+        const double left = 3480 + 1200 * i;
+        place(mirrors[i].caption, left, 240, 1080, 225);
+        mirrors[i].caption.setCaption(QString::fromLatin1(mirrors[i].text));
+        mirrors[i].caption.setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+        place(mirrors[i].slider, left, 480, 1080, 285);
+    }
+    place(Shape10, 0, 900, 10770, 45);
+    Shape10.setBackStyle(1);
+    Shape10.setBorderWidth(0);
+
+    // Column headings, and under them one line of buttons.
+    place(Label8, kVolumeLeft, 1080, kColumnWidth, 225);
+    Label8.setCaption(QStringLiteral("Volume"));
+    place(Label9, kPanLeft, 1080, kColumnWidth, 225);
+    Label9.setCaption(QStringLiteral("L / R Balance"));
+    for (Label* label : {&Label1, &Label2, &Label3, &Label4, &Label5, &Label6, &Label8, &Label9}) {
+        label->setBackStyle(0);
+        label->setWordWrap(false);
+        if (label == &Label8 || label == &Label9) label->setAlignment(Qt::AlignCenter);
+    }
+
+    struct Button {
+        chameleonButton& button;
+        const char* caption;
+        double left, width;
+        void (frmbackbw::*click)();
+    };
+    const double volumeRow = kVolumeLeft + (kColumnWidth - 4 * 375) / 2.0;
+    const double panRow = kPanLeft + (kColumnWidth - 4 * 375) / 2.0;
+    const Button row[] = {
+        {chameleonButton9, "Stop All", 360, 1455, &frmbackbw::chameleonButton9_Click},
+        {chameleonButton1, "<<", volumeRow, 375, &frmbackbw::chameleonButton1_Click},
+        {chameleonButton2, "<", volumeRow + 375, 375, &frmbackbw::chameleonButton2_Click},
+        {chameleonButton3, ">", volumeRow + 750, 375, &frmbackbw::chameleonButton3_Click},
+        {chameleonButton4, ">>", volumeRow + 1125, 375, &frmbackbw::chameleonButton4_Click},
+        {chameleonButton5, "<<", panRow, 375, &frmbackbw::chameleonButton5_Click},
+        {chameleonButton6, "<", panRow + 375, 375, &frmbackbw::chameleonButton6_Click},
+        {chameleonButton7, ">", panRow + 750, 375, &frmbackbw::chameleonButton7_Click},
+        {chameleonButton8, ">>", panRow + 1125, 375, &frmbackbw::chameleonButton8_Click},
+    };
+    for (const Button& b : row) {
+        place(b.button, b.left, 1320, b.width, 255);
+        b.button.setCaption(QString::fromLatin1(b.caption));
+        b.button.onClick = [this, click = b.click] { (this->*click)(); };
+    }
+    chameleonButton9.setToolTip(QStringLiteral("Stop all sounds on the form"));
+
+    // The slots.
+    for (int k = 1; k <= kSlots; ++k) {
+        CheckBox& box = Check[std::size_t(k)];
+        ovalis::ucSlider& volume = ucSlider[std::size_t(k)];
+        ovalis::ucSlider& pan = ucSlider[std::size_t(20 + k)];
+        place(box, 360, rowTop(k), 1800, 285);
+        place(volume, kVolumeLeft, rowTop(k), kColumnWidth, 285);
+        place(pan, kPanLeft, rowTop(k), kColumnWidth, 285);
+        box.setCaption(QString::fromLatin1(kCaptions[k - 1]));
+        // The volume keeps the slider's own starting value; only its range is
+        // the page's.
+        volume.setMin(1);
+        volume.setMax(255);
+        pan.setMax(255);
+        pan.setValue(122);
+        box.onClick = [this, k] { Check_Click(k); };
+        for (int n : {k, 20 + k})
+            ucSlider[std::size_t(n)].onChange = [this, n] { ucSlider_Change(n); };
+    }
+    // Array places that take no control.
+    Check[0].setParent(&Picture1);
+    Check[0].hide();
+    for (int n : {0, 17, 18, 19, 20}) {
+        ucSlider[std::size_t(n)].setParent(&Picture1);
+        ucSlider[std::size_t(n)].hide();
     }
 }
 
+// ---- Load and unload ----------------------------------------------------------
+
 void frmbackbw::Form_Load() {
     docolors();
+    maxvol_Change();
 }
 
 void frmbackbw::Form_Unload(int& Cancel) {
@@ -21,12 +158,249 @@ void frmbackbw::Form_Unload(int& Cancel) {
     dosave(program().path(QStringLiteral("bw.ini")));
 }
 
-void frmbackbw::doload(const QString& path) {
-    m_kept.load(path);
+// ---- Tone slots -------------------------------------------------------------
+
+void frmbackbw::Check_Click(int Index) {
+    const int k = Index;
+    ovalis::ucSlider& volume = ucSlider[std::size_t(k)];
+    ovalis::ucSlider& pan = ucSlider[std::size_t(20 + k)];
+    SoundLibrary& sound = program().sound();
+    if (Check[std::size_t(k)].Value() != 1) {
+        volume.setHighlightstyle(0);
+        pan.setHighlightstyle(0);
+        // A stale channel (the tone ended or was stopped) reaches nothing.
+        sound.StopSound(m_channel[std::size_t(k)]);
+        return;
+    }
+    // A tone loads on its first start; one that failed is tried again at
+    // the next start.
+    int& sample = m_sample[std::size_t(k)];
+    if (sample == 0) {
+        const QString file = program().path(QStringLiteral("bin/b%1.isx").arg(k));
+        sample = sound.Sample_Load(FSOUND_FREE, QFile::encodeName(file).toStdString(), FSOUND_NORMAL, 0, 0);
+    }
+    volume.setHighlightstyle(1);
+    pan.setHighlightstyle(1);
+    // The tone that plays stops before this one starts: boxes 1 to 16, with
+    // this slot's place taken by box 1.
+    for (int n = 2; n <= kSlots; ++n)
+        Check[std::size_t(n == k ? 1 : n)].setValue(0);
+    // Without a sample the library plays nothing and answers with a channel
+    // no later call reaches.
+    m_channel[std::size_t(k)] = sound.PlaySound(FSOUND_FREE, sample);
+    sendPan(k);
+    sendVolume(k);
+    sound.SetLoopMode(m_channel[std::size_t(k)], FSOUND_LOOP_NORMAL);
+}
+
+int frmbackbw::slotVolumeNow(int k) {
+    return slotVolume(ucSlider[std::size_t(k)].value(), maxvol.value(), main().ucSlider3.value());
+}
+
+// The slot sliders reach the slot's last channel whether it plays or not:
+// once its tone has stopped the channel is stale and the call does nothing.
+void frmbackbw::sendVolume(int k) {
+    program().sound().SetVolume(m_channel[std::size_t(k)], slotVolumeNow(k));
+}
+
+void frmbackbw::sendPan(int k) {
+    program().sound().SetPan(m_channel[std::size_t(k)], ucSlider[std::size_t(20 + k)].value());
+}
+
+void frmbackbw::ucSlider_Change(int Index) {
+    if (Index >= 1 && Index <= kSlots)
+        sendVolume(Index);
+    else if (Index >= 21 && Index <= 20 + kSlots)
+        sendPan(Index - 20);
+}
+
+void frmbackbw::groupVolumeChanged() {
+    for (int k = 1; k <= kSlots; ++k)
+        sendVolume(k);
+}
+
+void frmbackbw::masterVolumeChanged() {
+    for (int k = 1; k <= kSlots; ++k)
+        sendVolume(k);
+}
+
+// ---- Group buttons ----------------------------------------------------------------
+
+// The sliders keep themselves in range: "<<" asks the volumes for 0 and gets
+// their bottom of 1. ">>" is 250, not the top of 255.
+void frmbackbw::setColumn(int offset, int value) {
+    for (int k = 1; k <= kSlots; ++k)
+        ucSlider[std::size_t(offset + k)].setValue(value);
+}
+
+void frmbackbw::stepColumn(int offset, int step) {
+    for (int k = 1; k <= kSlots; ++k) {
+        ovalis::ucSlider& slider = ucSlider[std::size_t(offset + k)];
+        slider.setValue(slider.value() + step);
+    }
+}
+
+void frmbackbw::chameleonButton1_Click() {
+    setColumn(0, 0);
+}
+void frmbackbw::chameleonButton2_Click() {
+    stepColumn(0, -15);
+}
+void frmbackbw::chameleonButton3_Click() {
+    stepColumn(0, 15);
+}
+void frmbackbw::chameleonButton4_Click() {
+    setColumn(0, 250);
+}
+void frmbackbw::chameleonButton5_Click() {
+    setColumn(20, 0);
+}
+void frmbackbw::chameleonButton6_Click() {
+    stepColumn(20, -15);
+}
+void frmbackbw::chameleonButton7_Click() {
+    stepColumn(20, 15);
+}
+void frmbackbw::chameleonButton8_Click() {
+    setColumn(20, 250);
+}
+
+void frmbackbw::chameleonButton9_Click() {
+    for (int k = 1; k <= kSlots; ++k)
+        Check[std::size_t(k)].setValue(0);
+}
+
+void frmbackbw::chameleonButton16_Click() {
+    main().xpbs6_Click();
+}
+void frmbackbw::chameleonButton22_Click() {
+    main().chameleonButton19_Click();
+}
+void frmbackbw::chameleonButton10_Click() {
+    main().xpbs37_Click();
+}
+
+// ---- The record ---------------------------------------------------------------------
+
+BwavesRecord BwavesRecord::read(RecordReader& reader) {
+    const QList<RecordField> fields = reader.read(kFields);
+    const auto field = [&fields](int n) -> const RecordField& { return fields[n - 1]; };
+    BwavesRecord r;
+    for (int k = 1; k <= frmbackbw::kSlots; ++k) {
+        const int box = field(k).toInt16();
+        if (box < 0 || box > 2)
+            throw Error(ErrorCode::InvalidPropertyValue, QStringLiteral("Not a box state: %1").arg(box));
+        r.box[std::size_t(k)] = box;
+        r.volume[std::size_t(k)] = field(16 + k).toInt32();
+        r.pan[std::size_t(k)] = field(36 + k).toInt32();
+    }
+    r.randomMirror = field(35).toInt32();
+    r.masterMirror = field(36).toInt32();
+    return r;
+}
+
+void BwavesRecord::write(RecordWriter& writer) const {
+    for (int k = 1; k <= frmbackbw::kSlots; ++k)
+        writer.number(box[std::size_t(k)]);
+    for (int k = 1; k <= frmbackbw::kSlots; ++k)
+        writer.number(volume[std::size_t(k)]);
+    writer.empty().empty().number(randomMirror).number(masterMirror);
+    for (int k = 1; k <= frmbackbw::kSlots; ++k)
+        writer.number(pan[std::size_t(k)]);
+    writer.endRecord();
 }
 
 void frmbackbw::dosave(const QString& path) {
-    m_kept.save(path);
+    BwavesRecord r;
+    for (int k = 1; k <= kSlots; ++k) {
+        r.box[std::size_t(k)] = Check[std::size_t(k)].Value();
+        r.volume[std::size_t(k)] = ucSlider[std::size_t(k)].value();
+        r.pan[std::size_t(k)] = ucSlider[std::size_t(20 + k)].value();
+    }
+    r.randomMirror = ucSlider19.value();
+    r.masterMirror = ucSlider20.value();
+    RecordWriter writer;
+    r.write(writer);
+    try {
+        // Written beside the old file and renamed over it: a failed save
+        // keeps what was there.
+        writer.save(path);
+    } catch (const Error& error) {
+        program().MsgBox(QStringLiteral("There was a problem saving the Bwaves settings to \"%1\".\n\n%2")
+                             .arg(QFileInfo(path).fileName(), error.message()),
+                         vbExclamation);
+    }
+}
+
+void frmbackbw::doload(const QString& path) {
+    BwavesRecord r;
+    try {
+        // Every field is read and checked before any control moves, so a
+        // damaged or short record leaves the page as it was.
+        RecordReader reader = RecordReader::open(path);
+        r = BwavesRecord::read(reader);
+    } catch (const Error& error) {
+        // The first run has no record yet: nothing to load, nothing to say.
+        if (error.code() == ErrorCode::FileNotFound) return;
+        program().MsgBox(QStringLiteral("There was a problem loading the Bwaves settings from \"%1\".")
+                             .arg(QFileInfo(path).fileName()),
+                         vbInformation);
+        return;
+    }
+
+    for (int k = 1; k <= kSlots; ++k)
+        ucSlider[std::size_t(k)].setValue(r.volume[std::size_t(k)]);
+    for (int k = 1; k <= kSlots; ++k)
+        ucSlider[std::size_t(20 + k)].setValue(r.pan[std::size_t(k)]);
+    // A box set to its present value runs nothing, so a tone already
+    // playing goes on without a restart; of several ticked boxes the last
+    // one wins.
+    for (int k = 1; k <= kSlots; ++k)
+        Check[std::size_t(k)].setValue(r.box[std::size_t(k)]);
+    // A tone started above, or playing on, takes every loaded value, even
+    // one its slider already held.
+    for (int k = 1; k <= kSlots; ++k)
+        sendVolume(k);
+    ucSlider20_Change();
+    for (int k = 1; k <= kSlots; ++k)
+        sendPan(k);
+}
+
+// ---- Colours ------------------------------------------------------------------------
+
+void frmbackbw::docolors() {
+    const ProgramValues& v = values(program());
+    const auto role = [&v](int r) { return v.schemeColour(r); };
+
+    std::vector<ovalis::ucSlider*> sliders = {&maxvol,     &ucSlider19, &ucSlider20,
+                                              &ucSlider40, &ucSlider41, &hscroll51};
+    for (int k = 1; k <= kSlots; ++k) {
+        sliders.push_back(&ucSlider[std::size_t(k)]);
+        sliders.push_back(&ucSlider[std::size_t(20 + k)]);
+    }
+    for (ovalis::ucSlider* s : sliders) {
+        s->setBackcolor(role(8));
+        s->setHighlightcolor(role(14));
+        s->setHighlightcolorend(role(15));
+    }
+    for (int k = 1; k <= kSlots; ++k) {
+        Check[std::size_t(k)].setBackColor(role(8));
+        Check[std::size_t(k)].setForeColor(role(10));
+    }
+    for (Label* label : {&Label1, &Label2, &Label3, &Label4, &Label5, &Label6, &Label8, &Label9})
+        label->setForeColor(role(10));
+    for (chameleonButton* b :
+         {&chameleonButton1, &chameleonButton2, &chameleonButton3, &chameleonButton4, &chameleonButton5,
+          &chameleonButton6, &chameleonButton7, &chameleonButton8, &chameleonButton9, &chameleonButton10,
+          &chameleonButton16, &chameleonButton17, &chameleonButton22}) {
+        b->setBackColor(role(5));
+        b->setForeColor(role(6));
+        b->setBackOver(role(7));
+    }
+    Shape10.setBackColor(role(9));
+    Shape10.setBorderColor(role(9));
+    Picture1.setAutoFillBackground(true);
+    setPaletteColor(&Picture1, QPalette::Window, role(8));
 }
 
 } // namespace ovalis

@@ -2,34 +2,259 @@
 
 #include "app/forms.h"
 #include "app/frmmain.h"
+#include "app/programvalues.h"
+#include "media/frmcd.h"
+#include "panels/custombackground/Form2.h"
+#include "panels/customrandom/Form33.h"
+#include "panels/random/Frmsoundindent.h"
+#include "panels/random/frmrandommain.h"
+#include "platform/paths.h"
 #include "platform/program.h"
+
+#include <QFile>
+#include <QMouseEvent>
+
+#include <cmath>
 
 namespace ovalis {
 
-frmcustom::frmcustom(Program& program) : SoundPage(program, Group::Random, QStringLiteral("Custom Random Sounds")) {
-    for (ovalis::ucSlider& slider : ucSlider) {
-        slider.setParent(&Picture1);
-        slider.setMax(255);
-        slider.setValue(0);
-        slider.hide();
+namespace {
+
+const QString kCannotOpen = QStringLiteral("This audio file could not be opened.");
+const QString kNotSet = QStringLiteral("Not Set");
+
+// Slot rows of the grid: the first at 240 twips, each 360 below the one before.
+constexpr double rowTop(int row) {
+    return 240 + 360 * (row - 1);
+}
+
+// The whole part of a draw scaled to `range`: 0 to range - 1.
+int draw(Program& program, double range) {
+    return int(std::floor(double(program.Rnd()) * range));
+}
+
+} // namespace
+
+int frmcustom::labelNumber(int k) {
+    return k <= 13 ? k + 6 : (k == 14 ? 21 : k + 7);
+}
+
+int frmcustom::volumeNumber(int k) {
+    return k <= 18 ? k : (k <= 23 ? k + 16 : k + 18);
+}
+
+int frmcustom::frequencyNumber(int k) {
+    return k <= 14 ? k + 20 : k + 32;
+}
+
+frmcustom::frmcustom(Program& program)
+    : SoundPage(program, Group::Random, QStringLiteral("Custom Random Sounds")),
+      CommonDialog1(program, this) {
+    buildControls();
+}
+
+void frmcustom::buildControls() {
+    pageTitle.hide();
+    const auto place = [](QWidget& control, QWidget& parent, double left, double top, double width,
+                          double height) {
+        control.setParent(&parent);
+        placeTwips(&control, left, top, width, height);
+        control.show();
+    };
+    const auto button = [&place](chameleonButton& b, QWidget& parent, const char* caption, double left,
+                                 double top, double width, double height, const char* tip,
+                                 const Event& click) {
+        place(b, parent, left, top, width, height);
+        b.setCaption(QString::fromLatin1(caption));
+        b.setToolTip(QString::fromLatin1(tip));
+        b.onClick = click;
+    };
+
+    // Navigation bar.
+    button(chameleonButton16, Picture1, "Back", 240, 240, 615, 495, "", [this] { main().xpbs6_Click(); });
+    button(chameleonButton58, Picture1, "Back2", 840, 240, 615, 495, "",
+           [this] { main().chameleonButton19_Click(); });
+    button(chameleonButton59, Picture1, "Cust B", 1440, 240, 615, 495, "",
+           [this] { main().xpbs200_Click(); });
+    // This page is of the random group: its own tab does nothing.
+    button(chameleonButton3, Picture1, "Rand", 2040, 240, 615, 495, "", {});
+    chameleonButton3.setEnabled(false);
+    button(chameleonButton17, Picture1, "Main", 2640, 240, 615, 495, "",
+           [this] { chameleonButton17_Click(); });
+    for (chameleonButton* tab : {&chameleonButton16, &chameleonButton58, &chameleonButton59,
+                                 &chameleonButton3, &chameleonButton17}) {
+        QFont font = tab->font();
+        font.setPointSizeF(font.pointSizeF() * 0.85);
+        tab->setFont(font);
     }
-    chameleonButton60.setParent(&Picture1);
-    chameleonButton60.hide();
-    chameleonButton60.setCaption(QStringLiteral("Auto"));
+
+    // The mirrors of the main window's sliders, under their captions.
+    struct Mirror {
+        ovalis::ucSlider& slider;
+        int label;
+        const char* caption;
+        double left, width;
+    };
+    const Mirror mirrors[] = {
+        {ucSlider40, 1, "MP3", 3480, 975},         {hscroll51, 2, "CD", 4560, 1095},
+        {ucSlider41, 3, "Background", 5760, 1095}, {maxvol, 4, "Random", 6960, 1095},
+        {ucSlider19, 5, "Bwaves", 8160, 1095},     {ucSlider20, 6, "Master", 9360, 1095}};
+    for (const Mirror& m : mirrors) {
+        ovalis::Label& caption = Label[std::size_t(m.label)];
+        place(caption, Picture1, m.left, 240, m.width, 225);
+        caption.setCaption(QString::fromLatin1(m.caption));
+        caption.setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+        place(m.slider, Picture1, m.left, 480, m.width, 270);
+    }
+    // A double-click on the CD copy opens the CD player.
+    hscroll51.onDblClick = [this] { forms(program()).frmcd().Show(); };
+
+    // The toolbar strip.
+    place(Picture3, Picture1, 0, 960, 10815, 975);
+    button(chameleonButton28, Picture3, "Dir", 240, 480, 735, 255, "Load mutliple files at once",
+           [this] { chameleonButton28_Click(); });
+    place(Label[42], Picture3, 2040, 240, 1455, 225);
+    Label[42].setCaption(QStringLiteral("Volume"));
+    place(Label[43], Picture3, 3600, 240, 1080, 225);
+    Label[43].setCaption(QStringLiteral("Frequency"));
+    struct Bulk {
+        chameleonButton& button;
+        const char* caption;
+        double left;
+        void (frmcustom::*click)();
+    };
+    const Bulk bulk[] = {{chameleonButton9, "<<", 2040, &frmcustom::chameleonButton9_Click},
+                         {chameleonButton4, "<", 2400, &frmcustom::chameleonButton4_Click},
+                         {chameleonButton5, ">", 2760, &frmcustom::chameleonButton5_Click},
+                         {chameleonButton18, ">>", 3120, &frmcustom::chameleonButton18_Click},
+                         {chameleonButton6, "<<", 3600, &frmcustom::chameleonButton6_Click},
+                         {chameleonButton8, "<", 3960, &frmcustom::chameleonButton8_Click},
+                         {chameleonButton7, ">", 4320, &frmcustom::chameleonButton7_Click},
+                         {chameleonButton19, ">>", 4680, &frmcustom::chameleonButton19_Click}};
+    for (const Bulk& b : bulk)
+        button(b.button, Picture3, b.caption, b.left, 480, 375, 255, "",
+               [this, click = b.click] { (this->*click)(); });
+    button(chameleonButton11, Picture3, "All", 4680, 240, 375, 255, "Moves all sliders when active", {});
+    chameleonButton11.setCheckBoxBehaviour(true);
+    button(chameleonButton1, Picture3, "Randomize", 5280, 480, 1095, 255, "Randomize frequencies now",
+           [this] { chameleonButton1_Click(); });
+    button(chameleonButton60, Picture3, "Auto", 5280, 195, 675, 255,
+           "Enable / Disable automatic randomization of frequencies", [this] { chameleonButton60_Click(); });
     chameleonButton60.setCheckBoxBehaviour(true);
-    chameleonButton60.onClick = [this] { chameleonButton60_Click(); };
+    button(chameleonButton61, Picture3, "...", 6000, 195, 375, 255, "Change automatic randomize settings",
+           [this] { chameleonButton61_Click(); });
+    struct Bank {
+        chameleonButton& button;
+        const char* caption;
+        const char* tip;
+        double left, width;
+        void (frmmain::*page)();
+    };
+    const Bank banks[] = {{chameleonButton22, "1", "Birds", 6840, 585, &frmmain::randombank1},
+                          {chameleonButton23, "2", "Insects and Frogs", 7440, 585, &frmmain::randombank2},
+                          {chameleonButton26, "3", "Animals", 8040, 585, &frmmain::randombank3},
+                          {chameleonButton10, " 4", "", 8640, 615, &frmmain::randombank4}};
+    for (const Bank& b : banks)
+        button(b.button, Picture3, b.caption, b.left, 240, b.width, 495, b.tip,
+               [this, page = b.page] { (main().*page)(); });
+    button(chameleonButton2, Picture3, " Custom", 9270, 240, 615, 495, "", {});
+    chameleonButton2.setEnabled(false);
+    button(chameleonButton57, Picture3, "Identify", 9900, 240, 615, 495, "Identify currently playing sounds",
+           [this] { chameleonButton57_Click(); });
+    // "Reset All" stays out of sight.
+    chameleonButton24.setParent(&Picture3);
+    chameleonButton24.setCaption(QStringLiteral("Reset All"));
+    chameleonButton24.setToolTip(QStringLiteral("Reset all sounds on this form to their defaults"));
+    chameleonButton24.hide();
+
+    // Column headings.
+    const char* headings[] = {"Select Sound", "Volume", "Frequency"};
+    const double headingLefts[] = {360, 2400, 3840, 5640, 7680, 9120};
+    for (int i = 0; i < 6; ++i) {
+        ovalis::Label& heading = Label[std::size_t(36 + i)];
+        place(heading, Picture1, headingLefts[i], 2160, 1455, 225);
+        heading.setCaption(QString::fromLatin1(headings[i % 3]));
+    }
+
+    // The slot grid.
+    place(Picture2, Picture1, 120, 2400, 10455, 5845);
+    for (int k = 1; k <= kSlots; ++k) {
+        const bool second = k > 14;
+        const double top = rowTop(second ? k - 14 : k);
+        const double shift = second ? 5280 : 0;
+        chameleonButton& select = SelectButton[std::size_t(k)];
+        place(select, Picture2, 240 + shift, top, 255, 255);
+        select.onClick = [this, k] { ChooseSlotSound(k); };
+        ovalis::Label& label = slotLabel(k);
+        place(label, Picture2, 720 + shift, top + 30, 1095, 210);
+        label.setCaption(kNotSet);
+        label.onMouseDown = [this, k](const MouseArgs& args) { Label_MouseDown(k, args); };
+        ovalis::ucSlider& volume = volumeSlider(k);
+        place(volume, Picture2, 1920 + shift, top, 1455, 270);
+        volume.setMax(255);
+        volume.setValue(220);
+        volume.onChange = [this, k] { volumeSlider_Change(k); };
+        ovalis::ucSlider& frequency = frequencySlider(k);
+        place(frequency, Picture2, 3480 + shift, top, 1455, 270);
+        frequency.setMax(255);
+        frequency.setValue(0);
+    }
+    SelectButton[1].setToolTip(QStringLiteral("Select a sound for this channel"));
+    // Label20 is no slot: it lies out of sight and carries "Label7".
+    Label[20].setParent(&Picture2);
+    Label[20].setCaption(QStringLiteral("Label7"));
+    Label[20].hide();
+    for (std::size_t n :
+         {std::size_t(0), std::size_t(19), std::size_t(20), std::size_t(40), std::size_t(41)}) {
+        ucSlider[n].setParent(&Picture1);
+        ucSlider[n].hide();
+    }
+    for (std::size_t n = 0; n < Label.size(); ++n) {
+        Label[n].setBackStyle(0);
+        Label[n].setWordWrap(false);
+        if (!Label[n].parentWidget()) {
+            Label[n].setParent(&Picture1);
+            Label[n].hide();
+        }
+    }
+    SelectButton[0].setParent(&Picture1);
+    SelectButton[0].hide();
+
+    // The page previews the keys: a key reaches the hotkeys whichever
+    // control has the focus.
+    setKeyPreview(true);
+    for (QWidget* area : std::initializer_list<QWidget*>{&Picture2, &Picture3}) {
+        area->installEventFilter(this);
+        area->setMouseTracking(true);
+    }
+
+    Timer2.setInterval(500);
+    Timer2.setEnabled(true);
+    Timer2.onTimer = [this] { Timer2_Timer(); };
     timerautorandom.setEnabled(false);
     timerautorandom.onTimer = [this] { timerautorandom_Timer(); };
 }
 
+bool frmcustom::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &Picture2 || watched == &Picture3) {
+        if (event->type() == QEvent::MouseButtonPress)
+            Form_MouseDown(mouseArgs(static_cast<QMouseEvent*>(event)));
+        else if (event->type() == QEvent::MouseMove)
+            Form_MouseMove(mouseArgs(static_cast<QMouseEvent*>(event)));
+    }
+    return SoundPage::eventFilter(watched, event);
+}
+
+// ---- Load and unload ------------------------------------------------------------
+
 void frmcustom::Form_Load() {
-    frmmain& main = forms(program()).frmmain();
-    main.ucSlider2_Scroll();
-    main.ucSlider3_Scroll();
-    main.ucSlider4_Scroll();
-    main.ucSlider5_Scroll();
-    main.HScroll2_Scroll();
     docolors();
+    frmmain& m = main();
+    m.ucSlider2_Scroll();
+    m.ucSlider3_Scroll();
+    m.ucSlider4_Scroll();
+    m.ucSlider5_Scroll();
+    m.HScroll2_Scroll();
 }
 
 void frmcustom::Form_Unload(int& Cancel) {
@@ -37,33 +262,223 @@ void frmcustom::Form_Unload(int& Cancel) {
     dosave(program().path(QStringLiteral("randc.ini")));
 }
 
-void frmcustom::doload(const QString& path) {
-    m_kept.load(path);
+// ---- The trigger ------------------------------------------------------------------
+
+void frmcustom::Timer2_Timer() {
+    Program& p = program();
+    // One draw names at most one slot: 0 and 29 to 41 name none.
+    const int k = draw(p, 42);
+    if (k < 1 || k > kSlots) return;
+    // The slot fires with the chance of its frequency in 255.
+    const int x = draw(p, 255);
+    if (x >= frequencySlider(k).value()) return;
+
+    SoundLibrary& sound = p.sound();
+    int& channel = m_channel[std::size_t(k)];
+    channel = sound.PlaySound(FSOUND_FREE, m_sample[std::size_t(k)]);
+    sound.SetPan(channel, draw(p, 255));
+    // A random whole share of slider / 14 in place of the slider's own.
+    const double a = volumeSlider(k).value() / 14.0;
+    const double g = maxvol.value();
+    const double m = main().ucSlider3.value();
+    const double r = std::floor(double(p.Rnd()) * a);
+    double b = g / 6;
+    b = b / 100;
+    sound.SetVolume(channel, wholeNumber(m * (b * r)));
+
+    Frmsoundindent& list = forms(p).Frmsoundindent();
+    list.list1.AddItem(slotLabel(k).Caption());
+    list.List2.AddItem(k <= 14 ? QStringLiteral("Custom - column 1") : QStringLiteral("Custom - column 2"));
 }
 
-void frmcustom::dosave(const QString& path) {
-    if (!m_kept.save(path))
-        program().MsgBox(QStringLiteral("The file could not be saved"), vbInformation);
+// ---- Slot sliders and mirrors --------------------------------------------------------
+
+void frmcustom::volumeSlider_Change(int k) {
+    program().sound().SetVolume(
+        m_channel[std::size_t(k)],
+        randomSlotVolume(volumeSlider(k).value(), maxvol.value(), main().ucSlider3.value()));
 }
+
+void frmcustom::maxvol_Change() {
+    SoundPage::maxvol_Change();
+}
+
+void frmcustom::groupVolumeChanged() {
+    for (int k = 1; k <= kSlots; ++k)
+        volumeSlider_Change(k);
+}
+
+// ---- Choosing, previewing and naming --------------------------------------------------
+
+void frmcustom::ChooseSlotSound(int k) {
+    CommonDialog1.InitDir = program().path(QStringLiteral("soundbanks/random sounds"));
+    CommonDialog1.Filter =
+        QStringLiteral("All Supported Samples (*.wav, *.mp3, *.ogg, *.wma)|*.wav;*.ogg;*.mp3;*.wma");
+    // A cancel leaves the name empty: the slot keeps what it had.
+    CommonDialog1.ShowOpen();
+    const QString file = CommonDialog1.FileName;
+    if (!FileExists(file)) return;
+    // The page's record keeps a path on one line.
+    if (file.contains(u'\n') || file.contains(u'\r')) {
+        program().MsgBox(kCannotOpen, vbOKOnly);
+        return;
+    }
+    SoundLibrary& sound = program().sound();
+    int& sample = m_sample[std::size_t(k)];
+    sample = sound.Sample_Load(FSOUND_FREE, QFile::encodeName(file).toStdString(), FSOUND_NORMAL, 0, 0);
+    m_path[std::size_t(k)] = program().storedSoundPath(file);
+    slotLabel(k).setCaption(GetFileName(m_path[std::size_t(k)]));
+    if (sample != 0)
+        sound.StopSound(m_channel[std::size_t(k)]);
+    else
+        program().MsgBox(kCannotOpen, vbOKOnly);
+}
+
+void frmcustom::Label_MouseDown(int k, const MouseArgs& args) {
+    if (args.Button == 1) {
+        // The slot as it sounds at its full set volume, with the sample's own
+        // pan; the sound list is for the trigger's plays.
+        SoundLibrary& sound = program().sound();
+        int& channel = m_channel[std::size_t(k)];
+        channel = sound.PlaySound(FSOUND_FREE, m_sample[std::size_t(k)]);
+        const int group = maxvol.value();
+        const int master = main().ucSlider3.value();
+        sound.SetVolume(channel, randomSlotVolume(volumeSlider(k).value(), group, master));
+    } else if (args.Button == 2) {
+        const QString name = program().InputBox(QStringLiteral("Please type a name to identify this sound."));
+        if (!name.isEmpty()) slotLabel(k).setCaption(name);
+    }
+}
+
+// ---- Bulk buttons -----------------------------------------------------------------------
+
+void frmcustom::setColumn(bool frequency, int value, bool activeOnly) {
+    for (int k = 1; k <= kSlots; ++k) {
+        ovalis::ucSlider& slider = frequency ? frequencySlider(k) : volumeSlider(k);
+        if (!activeOnly || slider.value() > 0) slider.setValue(value);
+    }
+}
+
+// The sliders keep themselves in range: a step past an end stops there.
+void frmcustom::stepColumn(bool frequency, int step, bool activeOnly) {
+    for (int k = 1; k <= kSlots; ++k) {
+        ovalis::ucSlider& slider = frequency ? frequencySlider(k) : volumeSlider(k);
+        if (!activeOnly || slider.value() > 0) slider.setValue(slider.value() + step);
+    }
+}
+
+// Volume "<<" is 10, not 0: every slot stays faintly audible.
+void frmcustom::chameleonButton9_Click() {
+    setColumn(false, 10);
+}
+void frmcustom::chameleonButton4_Click() {
+    stepColumn(false, -25);
+}
+void frmcustom::chameleonButton5_Click() {
+    stepColumn(false, 25);
+}
+void frmcustom::chameleonButton18_Click() {
+    setColumn(false, 255);
+}
+void frmcustom::chameleonButton6_Click() {
+    setColumn(true, 0);
+}
+void frmcustom::chameleonButton8_Click() {
+    stepColumn(true, -25);
+}
+// Raising frequencies wakes a silent slot only while "All" is down.
+void frmcustom::chameleonButton7_Click() {
+    stepColumn(true, 25, !chameleonButton11.Value());
+}
+void frmcustom::chameleonButton19_Click() {
+    setColumn(true, 255, !chameleonButton11.Value());
+}
+
+void frmcustom::chameleonButton28_Click() {
+    values(program()).FilePickerMode = QStringLiteral("Random");
+    forms(program()).Form2().Show();
+}
+
+void frmcustom::chameleonButton57_Click() {
+    forms(program()).Frmsoundindent().Show();
+}
+
+void frmcustom::chameleonButton61_Click() {
+    forms(program()).Form33().Show();
+}
+
+// ---- Stops, randomize, auto -------------------------------------------------------------
 
 void frmcustom::Command1_Click() {
     stopAll();
 }
 
 void frmcustom::stopAll() {
-    for (int i = 21; i <= 34; ++i) ucSlider[std::size_t(i)].setValue(0);
-    for (int i = 47; i <= 60; ++i) ucSlider[std::size_t(i)].setValue(0);
+    for (int k = 1; k <= kSlots; ++k)
+        frequencySlider(k).setValue(0);
+    SoundLibrary& sound = program().sound();
+    for (int k = 1; k <= kSlots; ++k)
+        sound.StopSound(m_channel[std::size_t(k)]);
 }
 
 void frmcustom::chameleonButton1_Click() {
-    forms(program()).frmmain().Timercustomlcdupdate.setEnabled(true);
+    main().Timercustomlcdupdate.setEnabled(true);
 }
 
 void frmcustom::chameleonButton60_Click() {
     timerautorandom.setEnabled(chameleonButton60.Value());
-    forms(program()).frmmain().checklcd();
+    main().checklcd();
 }
 
 void frmcustom::timerautorandom_Timer() {}
+
+// ---- The record ----------------------------------------------------------------------
+
+void frmcustom::doload(const QString& path) {
+    m_kept.load(path);
+}
+
+void frmcustom::dosave(const QString& path) {
+    if (!m_kept.save(path)) program().MsgBox(QStringLiteral("The file could not be saved"), vbInformation);
+}
+
+// ---- Colours -----------------------------------------------------------------------------
+
+void frmcustom::docolors() {
+    const ProgramValues& v = values(program());
+    const auto role = [&v](int r) { return v.schemeColour(r); };
+    std::vector<ovalis::ucSlider*> sliders{&maxvol,     &ucSlider19, &ucSlider20,
+                                           &ucSlider40, &ucSlider41, &hscroll51};
+    for (int k = 1; k <= kSlots; ++k) {
+        sliders.push_back(&volumeSlider(k));
+        sliders.push_back(&frequencySlider(k));
+    }
+    for (ovalis::ucSlider* s : sliders) {
+        s->setBackcolor(role(8));
+        s->setHighlightcolor(role(14));
+        s->setHighlightcolorend(role(15));
+    }
+    for (ovalis::Label& l : Label)
+        l.setForeColor(role(10));
+    Picture1.setAutoFillBackground(true);
+    setPaletteColor(&Picture1, QPalette::Window, role(8));
+    Picture2.setBackColor(role(8));
+    Picture3.setBackColor(role(8));
+    std::vector<chameleonButton*> buttons{
+        &chameleonButton1,  &chameleonButton2,  &chameleonButton3,  &chameleonButton4,  &chameleonButton5,
+        &chameleonButton6,  &chameleonButton7,  &chameleonButton8,  &chameleonButton9,  &chameleonButton10,
+        &chameleonButton11, &chameleonButton16, &chameleonButton17, &chameleonButton18, &chameleonButton19,
+        &chameleonButton22, &chameleonButton23, &chameleonButton26, &chameleonButton28, &chameleonButton57,
+        &chameleonButton58, &chameleonButton59, &chameleonButton60, &chameleonButton61};
+    for (int k = 1; k <= kSlots; ++k)
+        buttons.push_back(&SelectButton[std::size_t(k)]);
+    for (chameleonButton* b : buttons) {
+        b->setBackColor(role(5));
+        b->setForeColor(role(6));
+        b->setBackOver(role(7));
+    }
+    // Auto stands out while it is down.
+    if (chameleonButton60.Value()) chameleonButton60.setBackColor(role(11));
+}
 
 } // namespace ovalis

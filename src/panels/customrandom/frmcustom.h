@@ -1,8 +1,22 @@
 #pragma once
-// The custom random page: sounds the user chose, fired at random.
+// The custom random page: twenty-eight one-shot sounds of the user's own in
+// two columns of fourteen, fired at random moments with a random pan and a
+// random share of their volume.
+//
+// Numbered controls are arrays indexed by their numbers: `Label12` is
+// Label[12], `ucSlider47` is ucSlider[47]. Slot k (1 to 28) owns the label
+// Label[labelNumber(k)] (Label7-Label19, Label21-Label35; Label20 is no
+// slot), the volume slider ucSlider[volumeNumber(k)] (1-18, 35-39, 42-46),
+// the frequency slider ucSlider[frequencyNumber(k)] (21-34, 47-60) and the
+// select button chameleonButton(28 + k), kept as SelectButton[k].
+// ucSlider[19], [20], [40] and [41] take no control: the mirrors of those
+// numbers are SoundPage's.
 #include "app/soundpage.h"
 #include "app/stubwindow.h"
+#include "controls/label.h"
+#include "controls/picture.h"
 #include "controls/timer.h"
+#include "platform/dialogs.h"
 
 #include <array>
 
@@ -12,20 +26,72 @@ class frmcustom : public SoundPage {
     Q_OBJECT
 
 public:
+    static constexpr int kSlots = 28;
+
     explicit frmcustom(Program& program);
 
-    // Frequency sliders ucSlider[21] to ucSlider[34] and ucSlider[47] to
-    // ucSlider[60].
-    std::array<ovalis::ucSlider, 61> ucSlider;
-    // "Auto": down while the page auto-randomizes.
-    chameleonButton chameleonButton60;
-    Timer timerautorandom;
+    // Control numbers of slot k's label, volume and frequency sliders.
+    static int labelNumber(int k);
+    static int volumeNumber(int k);
+    static int frequencyNumber(int k);
 
+    // ---- Controls -------------------------------------------------------
+    // The areas first: the controls inside them must go before them.
+    PictureBox Picture2; // the slot grid
+    PictureBox Picture3; // the toolbar strip
+    std::array<ovalis::ucSlider, 61> ucSlider;
+    // Label1-Label6 the mirrors' captions, slot labels as above, Label36-
+    // Label41 the column headings, Label42 and Label43 the bulk rows'
+    // captions "Volume" and "Frequency".
+    std::array<ovalis::Label, 44> Label;
+    std::array<ovalis::chameleonButton, kSlots + 1> SelectButton; // chameleonButton29-56
+    // Navigation: "Back", "Back2", "Cust B", "Rand" (never acts); "Main" is
+    // SoundPage's chameleonButton17.
+    chameleonButton chameleonButton16, chameleonButton58, chameleonButton59, chameleonButton3;
+    // Random banks "1" to " 4", " Custom" (this page: never acts), "Identify".
+    chameleonButton chameleonButton22, chameleonButton23, chameleonButton26, chameleonButton10,
+        chameleonButton2, chameleonButton57;
+    chameleonButton chameleonButton28; // "Dir": the file picker
+    // Bulk volume "<<", "<", ">", ">>"; bulk frequency "<<", "<", ">", ">>";
+    // the toggle "All".
+    chameleonButton chameleonButton9, chameleonButton4, chameleonButton5, chameleonButton18;
+    chameleonButton chameleonButton6, chameleonButton8, chameleonButton7, chameleonButton19;
+    chameleonButton chameleonButton11;
+    chameleonButton chameleonButton1;  // "Randomize"
+    chameleonButton chameleonButton60; // "Auto": down while the page auto-randomizes
+    chameleonButton chameleonButton61; // "...": the auto-randomize settings
+    chameleonButton chameleonButton24; // "Reset All": never shown
+    Timer Timer2;                      // the trigger, every 500 ms
+    Timer timerautorandom;
+    CommonDialog CommonDialog1;
+
+    // ---- Handlers and operations ----------------------------------------
     void Form_Load() override;
     void Form_Unload(int& Cancel) override;
+
+    void Timer2_Timer();
+    // Slot k's volume slider changed: its last play takes the new volume.
+    void volumeSlider_Change(int k);
+    void ChooseSlotSound(int k);
+    // A press on slot k's label: left previews, right renames.
+    void Label_MouseDown(int k, const MouseArgs& args);
+
+    void chameleonButton9_Click();
+    void chameleonButton4_Click();
+    void chameleonButton5_Click();
+    void chameleonButton18_Click();
+    void chameleonButton6_Click();
+    void chameleonButton8_Click();
+    void chameleonButton7_Click();
+    void chameleonButton19_Click();
+    void chameleonButton28_Click();
+    void chameleonButton57_Click();
+    void chameleonButton61_Click();
+
+    void maxvol_Change();
     void doload(const QString& path) override;
     void dosave(const QString& path) override;
-    void docolors() override {}
+    void docolors() override;
     // The page's stop, then the file picker's files into the slots.
     void Command1_Click();
     // The page's stop alone: every frequency to 0 and every slot stopped.
@@ -35,7 +101,28 @@ public:
     void chameleonButton60_Click();
     void timerautorandom_Timer();
 
+    // ---- Read by tests and the record -------------------------------------
+    ovalis::ucSlider& volumeSlider(int k) { return ucSlider[std::size_t(volumeNumber(k))]; }
+    ovalis::ucSlider& frequencySlider(int k) { return ucSlider[std::size_t(frequencyNumber(k))]; }
+    ovalis::Label& slotLabel(int k) { return Label[std::size_t(labelNumber(k))]; }
+    int slotSample(int k) const { return m_sample[std::size_t(k)]; }
+    int slotChannel(int k) const { return m_channel[std::size_t(k)]; }
+    const QString& slotPath(int k) const { return m_path[std::size_t(k)]; }
+
+protected:
+    void groupVolumeChanged() override;
+    // The slot grid and the toolbar drag the page like its background.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void buildControls();
+    void setColumn(bool frequency, int value, bool activeOnly = false);
+    void stepColumn(bool frequency, int step, bool activeOnly = false);
+
+    std::array<int, kSlots + 1> m_sample{};
+    std::array<int, kSlots + 1> m_channel{};
+    std::array<QString, kSlots + 1> m_path;
+    // The page's record is kept as read until it is read into the page.
     KeptRecord m_kept{118};
 };
 

@@ -1,0 +1,290 @@
+// The custom random page: its trigger, slot volumes and mirrors, choosing a
+// slot's sound, the label's preview and rename, and the bulk buttons.
+#include "app/forms.h"
+#include "app/frmmain.h"
+#include "app/programvalues.h"
+#include "panels/custombackground/Form2.h"
+#include "panels/customrandom/frmcustom.h"
+#include "panels/random/Frmsoundindent.h"
+#include "panels/random/frmrandommain.h"
+#include "platform/testing/testprogram.h"
+#include "soundfixtures.h"
+
+#include <QFile>
+
+#include <sndfile.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace ovalis;
+
+namespace {
+
+struct CustomRandom : ::testing::Test {
+    test::TestProgram t;
+    Forms f{t.program()};
+    frmmain& main = f.frmmain();
+    frmcustom& page = f.frmcustom();
+    SoundLibrary& sound = t.sound();
+
+    // A short tone anywhere under the program folder; returns its path.
+    QString writeTone(const QString& relative, int frames = 4410) {
+        const QString path = t.folder() + u'/' + relative;
+        ovalis::testing::writeSound(
+            path.toStdString(), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, frames,
+            [](int i, int) { return float(0.3 * std::sin(2 * M_PI * 440 * i / 44100.0)); });
+        return path;
+    }
+    // Slot k holds a tone chosen through its select button.
+    void fill(int k) {
+        const QString file = writeTone(QStringLiteral("soundbanks/random sounds/tone%1.wav").arg(k));
+        t.dialogs().answerFileDialog(file);
+        page.SelectButton[std::size_t(k)].onClick();
+        ASSERT_NE(page.slotSample(k), 0);
+    }
+    // Draws that name slot n, the frequency draw x, the pan p and the volume
+    // share r of a slot slider s.
+    static float slotDraw(int n) { return float((n + 0.5) / 42.0); }
+    static float of255(int x) { return float((x + 0.5) / 255.0); }
+    static float share(int r, int s) { return float((r + 0.5) / (s / 14.0)); }
+
+    int listed() { return f.Frmsoundindent().list1.ListCount(); }
+};
+
+} // namespace
+
+TEST_F(CustomRandom, SlotsStartEmptyAndSilent) {
+    EXPECT_EQ(page.slotLabel(1).Caption(), "Not Set");
+    EXPECT_EQ(page.Label[21].Caption(), "Not Set"); // slot 14
+    EXPECT_EQ(page.Label[20].Caption(), "Label7");
+    EXPECT_FALSE(page.Label[20].isVisibleTo(&page));
+    for (int k : {1, 18, 19, 23, 24, 28}) {
+        EXPECT_EQ(page.volumeSlider(k).value(), 220) << k;
+        EXPECT_EQ(page.frequencySlider(k).value(), 0) << k;
+    }
+    EXPECT_EQ(&page.volumeSlider(19), &page.ucSlider[35]);
+    EXPECT_EQ(&page.volumeSlider(24), &page.ucSlider[42]);
+    EXPECT_EQ(&page.frequencySlider(15), &page.ucSlider[47]);
+    EXPECT_TRUE(page.Timer2.Enabled());
+    EXPECT_EQ(page.Timer2.Interval(), 500);
+    EXPECT_FALSE(page.chameleonButton24.isVisibleTo(&page));
+}
+
+TEST_F(CustomRandom, TickTable) {
+    for (int k : {1, 14, 15, 28})
+        fill(k);
+    main.ucSlider3.setValue(100);
+    main.ucSlider1.setValue(100);
+    page.frequencySlider(1).setValue(255);
+    page.frequencySlider(14).setValue(255);
+    page.frequencySlider(15).setValue(1);
+    page.frequencySlider(2).setValue(255); // an empty slot
+    struct Case {
+        const char* name;
+        std::vector<float> draws;
+        std::size_t drawsUsed;
+        int slot; // 0: nothing fires
+        const char* column;
+    };
+    const Case cases[] = {
+        {"a draw of 0", {slotDraw(0), 0.5f}, 1, 0, ""},
+        {"a draw of 29", {slotDraw(29), 0.5f}, 1, 0, ""},
+        {"a draw of 41", {slotDraw(41), 0.5f}, 1, 0, ""},
+        {"F 0 never fires", {slotDraw(3), of255(0), 0.5f}, 2, 0, ""},
+        {"F 1 not on x 1", {slotDraw(15), of255(1), 0.5f}, 2, 0, ""},
+        {"F 1 on x 0", {slotDraw(15), of255(0), of255(40), 0.5f}, 4, 15, "Custom - column 2"},
+        {"F 255 on x 254", {slotDraw(1), of255(254), of255(40), 0.5f}, 4, 1, "Custom - column 1"},
+        {"slot 14", {slotDraw(14), of255(3), of255(40), 0.5f}, 4, 14, "Custom - column 1"},
+        {"an empty slot", {slotDraw(2), of255(3), of255(40), 0.5f}, 4, 2, "Custom - column 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = listed();
+        std::vector<int> channels;
+        for (int k = 1; k <= frmcustom::kSlots; ++k)
+            channels.push_back(page.slotChannel(k));
+        t.random().script({});
+        for (float d : c.draws)
+            t.random().script({d});
+        page.Timer2_Timer();
+        EXPECT_EQ(c.draws.size() - t.random().scriptedLeft(), c.drawsUsed);
+        while (t.random().scriptedLeft() > 0)
+            t.random().Rnd();
+        if (c.slot == 0) {
+            EXPECT_EQ(listed(), before);
+            for (int k = 1; k <= frmcustom::kSlots; ++k)
+                EXPECT_EQ(page.slotChannel(k), channels[std::size_t(k - 1)]);
+            continue;
+        }
+        ASSERT_EQ(listed(), before + 1);
+        Frmsoundindent& list = f.Frmsoundindent();
+        EXPECT_EQ(list.list1.List(listed() - 1), page.slotLabel(c.slot).Caption());
+        EXPECT_EQ(list.List2.List(listed() - 1), c.column);
+        if (c.slot == 2) {
+            EXPECT_EQ(page.slotChannel(2), -1);
+            EXPECT_EQ(list.list1.List(listed() - 1), "Not Set");
+        } else {
+            EXPECT_TRUE(sound.IsPlaying(page.slotChannel(c.slot)));
+            EXPECT_EQ(sound.GetPan(page.slotChannel(c.slot)), 40);
+        }
+    }
+}
+
+TEST_F(CustomRandom, TriggerVolumeTable) {
+    struct Case {
+        int slider, group, master, share, volume;
+    };
+    const Case cases[] = {
+        {220, 100, 100, 3, 50}, {220, 100, 100, 9, 150}, {255, 100, 100, 18, 255}, // 300 asked, clamped
+        {220, 75, 20, 1, 2},    {220, 75, 20, 3, 8},     {220, 75, 20, 5, 12},     {14, 100, 100, 0, 0},
+    };
+    fill(3);
+    page.frequencySlider(3).setValue(255);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.slider << "/" << c.group << "/" << c.master << " R " << c.share);
+        main.ucSlider3.setValue(c.master);
+        main.ucSlider1.setValue(c.group);
+        page.volumeSlider(3).setValue(c.slider);
+        ASSERT_EQ(page.maxvol.value(), c.group);
+        t.random().script({slotDraw(3), of255(0), of255(128), share(c.share, c.slider)});
+        page.Timer2_Timer();
+        EXPECT_EQ(sound.GetVolume(page.slotChannel(3)), c.volume);
+    }
+}
+
+TEST_F(CustomRandom, VolumeHandlerPreviewAndMasterFollowTheRule) {
+    EXPECT_EQ(randomSlotVolume(220, 100, 100), 262);
+    fill(5);
+    fill(20);
+    main.ucSlider3.setValue(50);
+    main.ucSlider1.setValue(100);
+    const int before = listed();
+    page.slotLabel(5).onMouseDown(MouseArgs{1, 0, 0, 0});
+    page.slotLabel(20).onMouseDown(MouseArgs{1, 2, 0, 0}); // shift held: still a preview
+    EXPECT_EQ(listed(), before) << "a preview is not listed";
+    const int five = page.slotChannel(5);
+    EXPECT_TRUE(sound.IsPlaying(five));
+    EXPECT_EQ(sound.GetVolume(five), 131); // 261.9 x 1/2
+    page.volumeSlider(5).setValue(140);
+    EXPECT_EQ(sound.GetVolume(five), 83);
+    // The master reaches every slot once through the page's maxvol_Change.
+    main.ucSlider3.setValue(20);
+    EXPECT_EQ(page.ucSlider20.value(), 20);
+    EXPECT_EQ(sound.GetVolume(five), randomSlotVolume(140, 100, 20));
+    EXPECT_EQ(sound.GetVolume(page.slotChannel(20)), randomSlotVolume(220, 100, 20));
+    // A mirror copies back and the copying ends.
+    page.ucSlider41.setValue(33);
+    EXPECT_EQ(main.ucSlider2.value(), 33);
+    page.maxvol.setValue(60);
+    EXPECT_EQ(main.ucSlider1.value(), 60);
+    EXPECT_EQ(sound.GetVolume(five), randomSlotVolume(140, 60, 20));
+    // A middle press does nothing.
+    page.slotLabel(5).onMouseDown(MouseArgs{4, 0, 0, 0});
+    EXPECT_EQ(page.slotChannel(5), five);
+}
+
+TEST_F(CustomRandom, RightPressRenames) {
+    t.dialogs().answerInputBox(QStringLiteral("Owl \"hoot\""));
+    page.slotLabel(7).onMouseDown(MouseArgs{2, 0, 0, 0});
+    EXPECT_EQ(t.dialogs().calls()[0].prompt, "Please type a name to identify this sound.");
+    EXPECT_EQ(page.slotLabel(7).Caption(), "Owl \"hoot\"");
+    t.dialogs().answerInputBox(QString());
+    page.slotLabel(7).onMouseDown(MouseArgs{2, 0, 0, 0});
+    EXPECT_EQ(page.slotLabel(7).Caption(), "Owl \"hoot\"");
+}
+
+TEST_F(CustomRandom, ChoosingASound) {
+    fill(4);
+    main.ucSlider3.setValue(100);
+    page.slotLabel(4).onMouseDown(MouseArgs{1, 0, 0, 0});
+    const int playing = page.slotChannel(4);
+    ASSERT_TRUE(sound.IsPlaying(playing));
+    const int sample = page.slotSample(4);
+
+    // Cancelled: nothing changes, the earlier choice is not loaded again.
+    t.dialogs().answerFileDialog(QString());
+    page.SelectButton[4].onClick();
+    EXPECT_EQ(page.slotSample(4), sample);
+    EXPECT_TRUE(sound.IsPlaying(playing));
+    const test::DialogCall& asked = t.dialogs().calls().back();
+    EXPECT_EQ(asked.file.filter,
+              "All Supported Samples (*.wav, *.mp3, *.ogg, *.wma)|*.wav;*.ogg;*.mp3;*.wma");
+    EXPECT_EQ(QFileInfo(asked.file.initDir).fileName(), "random sounds");
+
+    // A new file: the last play stops, the name is cut at the first dot and
+    // the path is stored as the original wrote it.
+    const QString storm = writeTone(QStringLiteral("soundbanks/random sounds/rain.storm.wav"));
+    t.dialogs().answerFileDialog(storm);
+    page.SelectButton[4].onClick();
+    EXPECT_NE(page.slotSample(4), sample);
+    EXPECT_FALSE(sound.IsPlaying(playing));
+    EXPECT_EQ(page.slotLabel(4).Caption(), "rain");
+    EXPECT_EQ(page.slotPath(4), t.program().storedSoundPath(storm));
+
+    // A file that is no sound: name and path taken, one message.
+    const QString bad = t.writeFile(QStringLiteral("soundbanks/random sounds/notes.txt.wav"), "not a sound");
+    t.dialogs().clearCalls();
+    t.dialogs().answerFileDialog(bad);
+    t.dialogs().answerMsgBox(vbOK);
+    page.SelectButton[4].onClick();
+    EXPECT_EQ(page.slotSample(4), 0);
+    EXPECT_EQ(page.slotLabel(4).Caption(), "notes");
+    EXPECT_EQ(page.slotPath(4), t.program().storedSoundPath(bad));
+    ASSERT_EQ(t.dialogs().calls().size(), 2u);
+    EXPECT_EQ(t.dialogs().calls()[1].prompt, "This audio file could not be opened.");
+}
+
+TEST_F(CustomRandom, BulkButtons) {
+    struct Case {
+        const char* name;
+        void (frmcustom::*click)();
+        bool frequency, all;
+        std::array<int, 5> after; // from 0, 1, 10, 200, 240
+    };
+    const Case cases[] = {
+        {"volume <<", &frmcustom::chameleonButton9_Click, false, false, {10, 10, 10, 10, 10}},
+        {"volume <", &frmcustom::chameleonButton4_Click, false, false, {0, 0, 0, 175, 215}},
+        {"volume >", &frmcustom::chameleonButton5_Click, false, false, {25, 26, 35, 225, 255}},
+        {"volume >>", &frmcustom::chameleonButton18_Click, false, false, {255, 255, 255, 255, 255}},
+        {"frequency <<", &frmcustom::chameleonButton6_Click, true, false, {0, 0, 0, 0, 0}},
+        {"frequency <", &frmcustom::chameleonButton8_Click, true, false, {0, 0, 0, 175, 215}},
+        {"frequency <, All", &frmcustom::chameleonButton8_Click, true, true, {0, 0, 0, 175, 215}},
+        {"frequency >", &frmcustom::chameleonButton7_Click, true, false, {0, 26, 35, 225, 255}},
+        {"frequency >, All", &frmcustom::chameleonButton7_Click, true, true, {25, 26, 35, 225, 255}},
+        {"frequency >>", &frmcustom::chameleonButton19_Click, true, false, {0, 255, 255, 255, 255}},
+        {"frequency >>, All", &frmcustom::chameleonButton19_Click, true, true, {255, 255, 255, 255, 255}},
+    };
+    const int from[] = {0, 1, 10, 200, 240};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        page.chameleonButton11.setValue(c.all);
+        for (int k = 1; k <= frmcustom::kSlots; ++k) {
+            page.volumeSlider(k).setValue(from[(k - 1) % 5]);
+            page.frequencySlider(k).setValue(from[(k - 1) % 5]);
+        }
+        (page.*c.click)();
+        for (int k = 1; k <= frmcustom::kSlots; ++k) {
+            ucSlider& changed = c.frequency ? page.frequencySlider(k) : page.volumeSlider(k);
+            ucSlider& other = c.frequency ? page.volumeSlider(k) : page.frequencySlider(k);
+            EXPECT_EQ(changed.value(), c.after[std::size_t((k - 1) % 5)]) << k;
+            EXPECT_EQ(other.value(), from[(k - 1) % 5]) << k;
+        }
+    }
+}
+
+TEST_F(CustomRandom, TabsAndDir) {
+    for (chameleonButton* inert : {&page.chameleonButton3, &page.chameleonButton2})
+        EXPECT_FALSE(inert->isEnabled());
+    main.chameleonButton11_Click();
+    page.chameleonButton22.onClick();
+    EXPECT_TRUE(f.frmrandommain().isVisible());
+    EXPECT_FALSE(page.isVisible());
+    page.chameleonButton28_Click();
+    EXPECT_EQ(values(t.program()).FilePickerMode, "Random");
+    EXPECT_TRUE(f.Form2().isVisible());
+    page.chameleonButton57_Click();
+    EXPECT_TRUE(f.Frmsoundindent().isVisible());
+}
