@@ -2,9 +2,10 @@
 // looping slots on (all seventeen of background bank one and three of bank
 // two), timed from the call of doload until it returns with the scenario
 // controls enabled again. Between runs a scenario with every slot off is
-// loaded, so each timed load starts all twenty slots. The first run also
-// decodes the twenty sounds (samples are kept for the process afterwards).
-// Headless, on a temporary program folder, through the silent driver.
+// loaded, so each timed load starts all twenty slots. The sounds are the
+// shipped 45 s loops of the built program folder; the first run also decodes
+// them (samples are kept for the process afterwards). Headless, on a
+// temporary program folder, through the silent driver.
 // Target: under 150 ms.
 //
 //   scenario_load_bench [runs]        (default 20)
@@ -17,8 +18,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-
-#include <sndfile.h>
+#include <QFile>
 
 #include <algorithm>
 #include <cmath>
@@ -29,27 +29,18 @@ using namespace ovalis;
 
 namespace {
 
-// Two seconds of a soft tone, as long as a typical built-in loop's opening.
-void writeTone(const QString& path, double hz) {
-    constexpr int kRate = 44100;
-    std::vector<short> samples(std::size_t(kRate) * 2);
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] = short(8000 * std::sin(2 * M_PI * hz * double(i) / kRate));
-    SF_INFO info{};
-    info.samplerate = kRate;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(path.toLocal8Bit().constData(), SFM_WRITE, &info);
-    if (!file) return;
-    sf_write_short(file, samples.data(), sf_count_t(samples.size()));
-    sf_close(file);
-}
-
-void writeTones(test::TestProgram& t) {
-    for (int n = 1; n <= 17; ++n)
-        writeTone(t.folder() + QStringLiteral("/bin/%1.isz").arg(n), 200 + 20 * n);
-    for (int n = 51; n <= 53; ++n)
-        writeTone(t.folder() + QStringLiteral("/bin/%1.isz").arg(n), 300 + 10 * n);
+// The built-in loops of the twenty slots, as the installation ships them.
+bool copyLoops(test::TestProgram& t) {
+    for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 51, 52, 53}) {
+        const QString name = QStringLiteral("/bin/%1.isz").arg(n);
+        QFile::remove(t.folder() + name);
+        if (!QFile::copy(QStringLiteral(OVALIS_PROGRAM_DIR) + name, t.folder() + name)) {
+            std::fprintf(stderr, "no %s in %s: build the program folder first\n", qPrintable(name),
+                         OVALIS_PROGRAM_DIR);
+            return false;
+        }
+    }
+    return true;
 }
 
 void save(test::TestProgram& t, frmmain& main, const QString& name) {
@@ -69,7 +60,7 @@ int main(int argc, char** argv) {
     QList<QPair<QString, QByteArray>> scenarioFiles;
     {
         test::TestProgram maker{mainProgramTitle(), mainProgramExeName()};
-        writeTones(maker);
+        if (!copyLoops(maker)) return 1;
         Forms f(maker.program());
         frmmain& main = f.frmmain();
         save(maker, main, QStringLiteral("Silence"));
@@ -83,7 +74,7 @@ int main(int argc, char** argv) {
             scenarioFiles.append({file, maker.readFile(QStringLiteral("config/scenarios/") + file)});
     }
     test::TestProgram t{mainProgramTitle(), mainProgramExeName()};
-    writeTones(t);
+    if (!copyLoops(t)) return 1;
     for (const auto& [file, contents] : scenarioFiles)
         t.writeFile(QStringLiteral("config/scenarios/") + file, contents);
     Forms f(t.program());
@@ -109,8 +100,9 @@ int main(int argc, char** argv) {
     }
     const double first = times.front();
     std::sort(times.begin(), times.end());
-    std::printf("scenario load, 20 looping slots: first %.1f ms, median %.1f ms, worst %.1f ms over %d runs "
-                "(target < 150 ms)\n",
-                first, times[times.size() / 2], times.back(), runs);
+    std::printf(
+        "scenario load, 20 shipped 45 s loops: first %.1f ms, median %.1f ms, worst %.1f ms over %d runs "
+        "(target < 150 ms)\n",
+        first, times[times.size() / 2], times.back(), runs);
     return 0;
 }

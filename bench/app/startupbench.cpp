@@ -1,15 +1,16 @@
 // Start-up benchmark: from starting the ovalis6 process to its main window
 // shown with every hidden window loaded (the program reports that moment when
-// OVALIS_STARTUP_PROBE is set, then ends). Each start runs on a fresh
-// temporary program folder holding the executable and the installation's
-// folders, as a user who has passed the system check (so the splash and the
-// main window follow at once), headless. Target: under 500 ms.
+// OVALIS_STARTUP_PROBE is set, then ends). Each start runs on a fresh copy of
+// the built program folder, with the executable and all the content it ships,
+// as a user who has passed the system check (so the splash and the main
+// window follow at once), headless. Target: under 500 ms.
 //
 //   startup_bench [runs]        (default 10)
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -19,18 +20,25 @@
 
 namespace {
 
-const char* const kFolders[] = {"bin", "config/scenarios", "config/presets", "config/colors", "config/alarms",
-                                "visual/slideshow/default", "visual/panoramics", "soundbanks/background sounds",
-                                "soundbanks/random sounds"};
+// Copies a folder tree; false on the first failure.
+bool copyTree(const QString& from, const QString& to) {
+    if (!QDir().mkpath(to)) return false;
+    const QDir source(from);
+    for (const QFileInfo& entry :
+         source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        const QString target = to + u'/' + entry.fileName();
+        if (entry.isDir() ? !copyTree(entry.filePath(), target) : !QFile::copy(entry.filePath(), target))
+            return false;
+    }
+    return true;
+}
 
 // One start; the milliseconds until "shown", or -1 on failure.
 double timeOneStart() {
     QTemporaryDir dir;
     const QString folder = dir.path() + QStringLiteral("/program");
-    QDir().mkpath(folder);
-    for (const char* sub : kFolders) QDir().mkpath(folder + u'/' + QString::fromLatin1(sub));
+    if (!copyTree(QFileInfo(QStringLiteral(OVALIS_PROGRAM)).absolutePath(), folder)) return -1;
     const QString exe = folder + QStringLiteral("/ovalis6");
-    if (!QFile::copy(QStringLiteral(OVALIS_PROGRAM), exe)) return -1;
     const QString config = dir.path() + QStringLiteral("/config/ovalis6");
     QDir().mkpath(config);
     QFile ini(config + QStringLiteral("/ovalis6.ini"));

@@ -1,7 +1,7 @@
 #include "app/forms.h"
 
-#include "app/STARTUP.h"
 #include "app/Formtips.h"
+#include "app/STARTUP.h"
 #include "app/frmLauncher.h"
 #include "app/frmmain.h"
 #include "app/frmselectcard.h"
@@ -28,10 +28,10 @@
 #include "panels/random/Form3.h"
 #include "panels/random/Frmsoundindent.h"
 #include "panels/random/frmrandommain.h"
+#include "platform/errors.h"
 #include "scheduler/Alarm.h"
 #include "scheduler/Timers.h"
 #include "scheduler/frmaddscenariodirectory.h"
-#include "platform/errors.h"
 
 namespace ovalis {
 
@@ -43,12 +43,28 @@ struct RunState {
 
 void refuseAfterEnd(Program& program, const QString& name) {
     if (program.shared<RunState>().ended && !program.registry().isLoaded(name))
-        throw Error(ErrorCode::InvalidCall, QStringLiteral("The program has ended: %1 is not loaded again").arg(name));
+        throw Error(ErrorCode::InvalidCall,
+                    QStringLiteral("The program has ended: %1 is not loaded again").arg(name));
+}
+
+// The windows (besides the pages, which do it themselves) that hand their
+// key-downs on to the hotkey dispatcher.
+bool forwardsKeys(const char* name) {
+    static const char* const names[] = {
+        "frmeffects", "Alarm",        "Form2",         "Form3",
+        "Form33",     "folderselect", "Formmp3adddir", "frmaddscenariodirectory",
+        "frmcd",      "frmList",      "frmmainmp3",    "frmremote2",
+        "Form1",      "FRMOPTIONS",   "frmDemo"};
+    for (const char* n : names)
+        if (qstrcmp(n, name) == 0) return true;
+    return false;
 }
 
 template <class T> T& touchForm(Program& program, const char* name) {
     refuseAfterEnd(program, QString::fromLatin1(name));
-    return program.registry().touch<T>(QString::fromLatin1(name));
+    T& form = program.registry().touch<T>(QString::fromLatin1(name));
+    if (forwardsKeys(name)) form.setForwardKeyDowns(true);
+    return form;
 }
 
 } // namespace
@@ -57,8 +73,10 @@ void endRun(Program& program) {
     program.shared<RunState>().ended = true;
 }
 
-#define OVALIS_ACCESSOR(Class)                                                                         \
-    ovalis::Class& Forms::Class() { return touchForm<ovalis::Class>(m_program, #Class); }
+#define OVALIS_ACCESSOR(Class)                                                                               \
+    ovalis::Class& Forms::Class() {                                                                          \
+        return touchForm<ovalis::Class>(m_program, #Class);                                                  \
+    }
 
 OVALIS_ACCESSOR(frmmain)
 OVALIS_ACCESSOR(frmLauncher)
@@ -94,19 +112,19 @@ OVALIS_ACCESSOR(Frmhotkeys)
 
 frmback& Forms::frmback() {
     refuseAfterEnd(m_program, QStringLiteral("frmback"));
-    return m_program.registry().touch<ovalis::frmback>(
-        QStringLiteral("frmback"), [this] { return new ovalis::frmback(m_program, 1); });
+    return m_program.registry().touch<ovalis::frmback>(QStringLiteral("frmback"),
+                                                       [this] { return new ovalis::frmback(m_program, 1); });
 }
 
 frmback& Forms::frmback2() {
     refuseAfterEnd(m_program, QStringLiteral("frmback2"));
-    return m_program.registry().touch<ovalis::frmback>(
-        QStringLiteral("frmback2"), [this] { return new ovalis::frmback(m_program, 2); });
+    return m_program.registry().touch<ovalis::frmback>(QStringLiteral("frmback2"),
+                                                       [this] { return new ovalis::frmback(m_program, 2); });
 }
 
 frmrandommain& Forms::randomBank(int number) {
-    const QString name = number == 1 ? QStringLiteral("frmrandommain")
-                                     : QStringLiteral("frmrandommain%1").arg(number);
+    const QString name =
+        number == 1 ? QStringLiteral("frmrandommain") : QStringLiteral("frmrandommain%1").arg(number);
     refuseAfterEnd(m_program, name);
     return m_program.registry().touch<ovalis::frmrandommain>(
         name, [this, number] { return new ovalis::frmrandommain(m_program, number); });
@@ -126,9 +144,9 @@ frmrandommain& Forms::frmrandommain4() {
 }
 
 const FormList& Forms::all() {
-#define OVALIS_ENTRY(Accessor)                                                                         \
-    FormListEntry {                                                                                    \
-        QStringLiteral(#Accessor), [](Program& p) -> Form& { return forms(p).Accessor(); }             \
+#define OVALIS_ENTRY(Accessor)                                                                               \
+    FormListEntry {                                                                                          \
+        QStringLiteral(#Accessor), [](Program& p) -> Form& { return forms(p).Accessor(); }                   \
     }
     static const FormList list = {
         OVALIS_ENTRY(frmmain),

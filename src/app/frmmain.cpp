@@ -47,6 +47,8 @@ frmmain::frmmain(Program& program) : Form(program) {
     setWindowFlag(Qt::FramelessWindowHint, true);
     resize(twipsToPixels(kWidthTwips), twipsToPixels(kHeightTwips));
     setForwardKeyDowns(true);
+    // The first key a window forwards loads the hotkey window.
+    installHotkeyDispatcher(program);
     buildControls();
     centreOnScreen(*this);
 }
@@ -158,6 +160,17 @@ void frmmain::buildControls() {
         place(row.slider, Picture1, 8955, top, 1575, 255);
         top += 300;
     }
+    // The desktop's volume under the master slider, 65 x 8 pixels in the design's colours.
+    place(MasterVolume1, Picture1, 8955 + 1575 - 975, 1290 - 150, 975, 120);
+    MasterVolume::Properties volume;
+    volume.BackColor = 0;
+    volume.GradientStartColor = RGB(255, 255, 128);
+    volume.GradientMidColor = RGB(255, 128, 0);
+    volume.SliderIcon = QPixmap(program().path(QStringLiteral("visual/volume slider.png")));
+    MasterVolume1.ReadProperties(volume);
+    MasterVolume1.setMixer(&program().systemMixer());
+    Image1 = QPixmap(program().path(QStringLiteral("visual/menu.png")));
+
     ucSlider3.setMin(1);
     ucSlider2.setMin(1);
     ucSlider1.setMin(1);

@@ -19,7 +19,8 @@
 //   alarm              xpbs27_Click, xpbs28_Click
 //   mute               mute_Click
 #include "app/carrierlabel.h"
-#include "app/klistbox.h"
+#include "controls/klistbox.h"
+#include "controls/mastervolume.h"
 #include "app/scenariofiles.h"
 #include "controls/chameleonbutton.h"
 #include "controls/label.h"
@@ -82,6 +83,9 @@ public:
     // Presets: the buttons and the captions that record their scenarios.
     std::array<chameleonButton, 14> cmdpreset;
     std::array<CarrierLabel, 14> Label300;
+
+    // The desktop's master volume, beside the master slider.
+    MasterVolume MasterVolume1;
 
     // Scenario list and notes.
     KListBox combobox1;

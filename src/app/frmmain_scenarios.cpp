@@ -255,7 +255,7 @@ void frmmain::randomScenario(bool tellWhenEmpty) {
     const int selected = combobox1.ListIndex();
     std::vector<int> eligible;
     for (int position = 1; position <= combobox1.ListCount(); ++position)
-        if (position != selected && !combobox1.List(position - 1).isEmpty()) eligible.push_back(position);
+        if (position != selected && !combobox1.List(position).isEmpty()) eligible.push_back(position);
     if (eligible.empty()) {
         if (tellWhenEmpty) program().MsgBox(QStringLiteral("There are no files in the list"), vbInformation);
         return;

@@ -16,6 +16,10 @@ SoundPage::SoundPage(Program& program, Group group, const QString& title) : Form
 
     Picture1.setParent(this);
     Picture1.setGeometry(twipsRect(120, 80, 10770, 8175));
+    for (PictureButton* unused : {&xpbs23, &xpb, &xpbs15}) {
+        unused->setParent(&Picture1);
+        unused->hide();
+    }
     Picture1.installEventFilter(this);
     // Every pointer move counts, with or without a button held.
     Picture1.setMouseTracking(true);

@@ -12,6 +12,7 @@
 // re-apply its slots' volumes.
 #include "controls/chameleonbutton.h"
 #include "controls/label.h"
+#include "controls/picturebutton.h"
 #include "controls/ucslider.h"
 #include "platform/form.h"
 
@@ -47,6 +48,11 @@ public:
     chameleonButton chameleonButton17;
     // The page's title, shown while the page has nothing else to show.
     Label pageTitle;
+    // Three picture buttons every sound page's design carries without pictures; nothing uses them, so
+    // they stay hidden.
+    PictureButton xpbs23;
+    PictureButton xpb;
+    PictureButton xpbs15;
 
     // Scenario parts and previous-run files: the record of the page.
     virtual void doload(const QString& path) { (void)path; }

@@ -41,8 +41,6 @@ const char* const kPresetNames[] = {
 // the colours the sample display is designed with.
 constexpr std::int64_t kSwatchFace = 0xC8D0D4;
 constexpr LCD::Palette kSampleDesign = {0xE0E0E0, 0x404040, 0xB5B5B5, 0xD5D5D5};
-// The right part keeps the window's own grey.
-constexpr std::int64_t kWindowGrey = 0xC0C0C0;
 
 const QString kNotLoaded = QStringLiteral("This color profile could not be loaded.");
 
@@ -90,7 +88,6 @@ void setLcdColours(LCD& lcd, const SchemeRecord& s) {
 
 frmDemo::frmDemo(Program& program) : Form(program), m_drag(this, WindowDrag::Follow::Always) {
     setCaption(QStringLiteral("Color Picker"));
-    setWindowFlag(Qt::FramelessWindowHint, true);
     setForwardKeyDowns(true);
     buildControls();
 }
@@ -118,16 +115,7 @@ chameleonButton& frmDemo::swatch(int role) {
 }
 
 void frmDemo::buildControls() {
-    resize(twipsToPixels(kCompactWidth), twipsToPixels(kHeight));
-    setAutoFillBackground(true);
-    setPaletteColor(this, QPalette::Window, kWindowGrey);
-
-    const auto place = [](QWidget& control, QWidget& parent, double left, double top, double width,
-                          double height) {
-        control.setParent(&parent);
-        placeTwips(&control, left, top, width, height);
-        control.show();
-    };
+    setUpColourWindow(*this, kCompactWidth, kHeight);
 
     // ---- Left part: everything sits on the drag area.
     place(Picture1, *this, 0, 0, kCompactWidth, kHeight);

@@ -12,7 +12,7 @@ frmremote2::frmremote2(Program& program) : Form(program) {
     showTitleOnly(*this, QStringLiteral("Remote"), 5760, 4800);
     std::vector<QWidget*> hidden = {&ucSlider1, &ucSlider2, &ucSlider3, &ucSlider4, &ctlscrollbar1,
                                     &ctlscrollbar2, &Label15, &Label16, &Label18, &Label19, &Label4,
-                                    &Label5, &Picture5, &Picture3, &Picture2, &chameleonButton6,
+                                    &Label5, &Label6, &Label14, &Picture5, &Picture3, &Picture2, &chameleonButton6,
                                     &chameleonButton21, &chameleonButton22, &chameleonButton8};
     for (chameleonButton& b : chameleonButton31) hidden.push_back(&b);
     for (QWidget* w : hidden) {

@@ -29,6 +29,8 @@ public:
     Label Label19; // panoramic name
     Label Label4;  // CD status
     Label Label5;  // alarm status
+    Label Label6;  // MP3 track (the MP3 player sets it)
+    Label Label14; // MP3 play time (the MP3 player sets it)
     // Option panels.
     QWidget Picture5, Picture3, Picture2;
     chameleonButton chameleonButton6; // back to the main window
@@ -46,6 +48,8 @@ public:
     void Form_Load() override;
     void Form_Unload(int& Cancel) override;
     void docolors() {}
+    // "Reverse": the panoramic viewer pans the other way.
+    void chameleonButton38_Click() {}
 
     void ucSlider1_Change();
     void ucSlider2_Change();

@@ -36,6 +36,7 @@ TEST(AppForms, EveryListedWindowOfEachProgramLoadsOnce) {
         t.program().shared<recorder::CaptureMaker>().make = [] {
             return std::make_unique<recorder::StandInCapture>();
         };
+        t.writeFile(QStringLiteral("XP.pal"), test::paletteFile()); // the colour picker's
         for (const FormListEntry& entry : p.list) {
             SCOPED_TRACE(entry.name.toStdString());
             Form& form = entry.touch(t.program());

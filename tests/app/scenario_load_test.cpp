@@ -158,6 +158,7 @@ TEST_F(ScenarioTest, TheColourSchemePartIsReadOnlyWithItsOption) {
     // paints the main window; with the option off nothing is repainted.
     writeScenario(QStringLiteral("Rain"));
     v().SchemeColours[5] = QStringLiteral("255");
+    f.FRMOPTIONS().Check1.setValue(0);
     main.doload(QStringLiteral("Rain"));
     EXPECT_NE(main.chameleonButton9.BackColor(), 255);
     f.FRMOPTIONS().Check1.setValue(1);
@@ -289,7 +290,7 @@ TEST(ScenarioList, PositionsCountFromOneAndZeroIsNone) {
     list.setListIndex(2);
     EXPECT_EQ(list.ListIndex(), 2);
     EXPECT_EQ(list.Text(), "Wind");
-    list.setListIndex(3); // past the end: kept
+    EXPECT_THROW(list.setListIndex(3), ControlError); // past the end: refused, kept
     EXPECT_EQ(list.ListIndex(), 2);
     list.setListIndex(0);
     EXPECT_EQ(list.ListIndex(), 0);

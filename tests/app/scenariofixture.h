@@ -98,7 +98,7 @@ struct ScenarioTest : ::testing::Test {
     }
     QStringList listed() const {
         QStringList out;
-        for (int i = 0; i < main.combobox1.ListCount(); ++i)
+        for (int i = 1; i <= main.combobox1.ListCount(); ++i)
             out << main.combobox1.List(i);
         return out;
     }

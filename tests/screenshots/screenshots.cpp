@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
         t.program().shared<ovalis::recorder::CaptureMaker>().make = [] {
             return std::make_unique<ovalis::recorder::StandInCapture>(true);
         };
+        t.writeFile(QStringLiteral("XP.pal"), ovalis::test::paletteFile()); // the colour picker's
         for (const ovalis::FormListEntry& entry : p.list) {
             ovalis::Form& form = entry.touch(t.program());
             if (!savePicture(form, out + u'/' + p.prefix + u'-' + entry.name + QStringLiteral(".png")))

@@ -18,7 +18,7 @@ protected:
     MixerHandOverTest() {
         sample.capacity = 44100;
         sample.channels = 1;
-        sample.data = std::make_unique<std::int16_t[]>(sample.capacity);
+        sample.data = allocateSampleMemory(sample.capacity);
         std::fill_n(sample.data.get(), sample.capacity, std::int16_t(16384)); // 0.5
         sample.ready = sample.capacity;
         sample.complete = true;

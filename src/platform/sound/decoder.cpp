@@ -1,9 +1,13 @@
 #include "platform/sound/decoder.h"
 
+#include "platform/sound/resampler.h"
+
 #include <sndfile.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <new>
 #include <numbers>
 #include <vector>
@@ -26,54 +30,6 @@ std::int16_t toPcm16(float v) {
     return std::int16_t(std::clamp(scaled, -32768.0f, 32767.0f));
 }
 
-// Sample-rate conversion by windowed sinc: kTaps input frames around each output position, weights from a
-// table of kPhases fractional positions (interpolated between neighbours). The cut-off follows the lower of
-// the two rates, so a file above the mix rate is low-passed before it is thinned out and nothing aliases.
-constexpr int kHalfTaps = 16;
-constexpr int kTaps = 2 * kHalfTaps;
-constexpr int kPhases = 256;
-
-class SincTable {
-public:
-    SincTable(int inRate, int outRate) : m_weights(std::size_t((kPhases + 1) * kTaps)) {
-        // 0.95 of the lower Nyquist frequency leaves room for the window's transition band.
-        const double cutoff = 0.95 * std::min(1.0, double(outRate) / inRate);
-        for (int p = 0; p <= kPhases; ++p) {
-            const double frac = double(p) / kPhases;
-            double sum = 0;
-            float* row = &m_weights[std::size_t(p * kTaps)];
-            for (int j = 0; j < kTaps; ++j) {
-                const double x = frac + (kHalfTaps - 1) - j; // distance from input frame j to the position
-                const double arg = std::numbers::pi * cutoff * x;
-                const double sinc = x == 0.0 ? 1.0 : std::sin(arg) / arg;
-                const double w = std::abs(x) >= kHalfTaps
-                                     ? 0.0
-                                     : 0.42 + 0.5 * std::cos(std::numbers::pi * x / kHalfTaps) +
-                                           0.08 * std::cos(2 * std::numbers::pi * x / kHalfTaps);
-                row[j] = float(sinc * w);
-                sum += sinc * w;
-            }
-            for (int j = 0; j < kTaps; ++j)
-                row[j] = float(row[j] / sum); // unity gain at DC for every phase
-        }
-    }
-    // Weighted sum of kTaps frames starting at `first` (interleaved, `ch` channels) for a fraction in [0, 1).
-    float apply(const float* first, int ch, double frac) const {
-        const double pos = frac * kPhases;
-        const int p = std::min(int(pos), kPhases - 1);
-        const float t = float(pos - p);
-        const float* a = &m_weights[std::size_t(p * kTaps)];
-        const float* b = a + kTaps;
-        float acc = 0;
-        for (int j = 0; j < kTaps; ++j)
-            acc += first[j * ch] * (a[j] + (b[j] - a[j]) * t);
-        return acc;
-    }
-
-private:
-    std::vector<float> m_weights;
-};
-
 } // namespace
 
 struct Decoder::Job {
@@ -83,7 +39,10 @@ struct Decoder::Job {
     int inRate = 44100;
     int outRate = 44100;
     bool first = true;
+    // 16-bit files at the mix rate are copied as they are, without a detour through floats.
+    bool pcm16 = false;
     std::vector<float> read;
+    std::vector<std::int16_t> readPcm;
     // Sample-rate conversion: `pending` holds input frames (already reduced to the sample's channels) from
     // kHalfTaps - 1 frames before the next output position on; `position` is that position in input frames.
     std::unique_ptr<SincTable> sinc;
@@ -155,16 +114,15 @@ std::unique_ptr<Sample> Decoder::open(const std::string& path) {
     sample->channels = info.channels >= 2 ? 2 : 1;
     const double outFrames = double(info.frames) * m_mixRate / info.samplerate * kLengthMargin + 16.0;
     sample->capacity = std::uint32_t(std::min(outFrames, double(kMaxSeconds) * m_mixRate));
-    try {
-        sample->data =
-            std::make_unique_for_overwrite<std::int16_t[]>(std::size_t(sample->capacity) * sample->channels);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
+    sample->data = allocateSampleMemory(std::size_t(sample->capacity) * std::size_t(sample->channels));
+    if (!sample->data) return nullptr;
     job->sample = sample.get();
     job->inChannels = info.channels;
     job->inRate = info.samplerate;
     job->outRate = m_mixRate;
+    const int sub = info.format & SF_FORMAT_SUBMASK;
+    job->pcm16 = info.samplerate == m_mixRate &&
+                 (sub == SF_FORMAT_PCM_16 || sub == SF_FORMAT_PCM_S8 || sub == SF_FORMAT_PCM_U8);
     {
         std::lock_guard lock(m_mutex);
         if (!m_thread.joinable()) m_thread = std::thread([this] { run(); });
@@ -201,12 +159,52 @@ void Decoder::run() {
     }
 }
 
+void SampleMemoryFree::operator()(std::int16_t* p) const {
+    std::free(p);
+}
+
+SampleMemory allocateSampleMemory(std::size_t count) {
+    constexpr std::size_t kHugePage = std::size_t(2) << 20;
+    const std::size_t bytes = std::max<std::size_t>(count, 1) * sizeof(std::int16_t);
+    if (bytes < kHugePage) return SampleMemory(static_cast<std::int16_t*>(std::malloc(bytes)));
+    const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* p = std::aligned_alloc(kHugePage, rounded);
+    if (p) madvise(p, rounded, MADV_HUGEPAGE); // a hint: without huge pages it is ordinary memory
+    return SampleMemory(static_cast<std::int16_t*>(p));
+}
+
+bool Decoder::decodePcm16(Job& job, long long want) {
+    Sample& s = *job.sample;
+    const int ch = s.channels;
+    const sf_count_t room = std::min<sf_count_t>(want, sf_count_t(s.capacity - job.written));
+    std::int16_t* dst = s.data.get() + std::size_t(job.written) * std::size_t(ch);
+    sf_count_t got;
+    if (job.inChannels == ch) {
+        got = sf_readf_short(job.file, dst, room);
+    } else {
+        job.readPcm.resize(std::size_t(room * job.inChannels));
+        got = sf_readf_short(job.file, job.readPcm.data(), room);
+        for (sf_count_t i = 0; i < got; ++i)
+            for (int c = 0; c < ch; ++c)
+                dst[i * ch + c] = job.readPcm[std::size_t(i * job.inChannels + c)];
+    }
+    got = std::max<sf_count_t>(got, 0);
+    job.written += std::uint32_t(got);
+    s.ready.store(job.written, std::memory_order_release);
+    if (got < want || job.written >= s.capacity) {
+        s.complete.store(true, std::memory_order_release);
+        return true;
+    }
+    return false;
+}
+
 bool Decoder::decodeSlice(Job& job) {
     Sample& s = *job.sample;
     // A file may have up to 1024 channels; the slice shrinks so its buffer stays a few megabytes.
     const sf_count_t want =
         std::min<sf_count_t>(job.first ? kFirstSlice : kSlice, kMaxSliceSamples / job.inChannels);
     job.first = false;
+    if (job.pcm16) return decodePcm16(job, want);
     job.read.resize(std::size_t(want * job.inChannels));
     const sf_count_t got = sf_readf_float(job.file, job.read.data(), want);
     const bool atEnd = got < want;

@@ -36,6 +36,7 @@ private:
     struct Job;
     void run();
     static bool decodeSlice(Job& job);
+    static bool decodePcm16(Job& job, long long want);
 
     int m_mixRate;
     std::mutex m_mutex;

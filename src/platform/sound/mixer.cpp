@@ -168,6 +168,28 @@ void Mixer::apply(const Command& c) {
     case CommandType::FxEcho:
         if (c.voice < m_echo.size()) m_echo[c.voice]->set(c.echo);
         break;
+    case CommandType::StreamStart:
+        if (c.voice < kMaxStreams) {
+            Bus& b = m_buses[c.voice];
+            b = Bus{};
+            b.stream = c.streamStart.stream;
+            b.id = c.playId;
+            b.target = c.streamStart.gain;
+            b.step = b.target / float(m_startFrames);
+            b.rampLeft = m_startFrames;
+        }
+        break;
+    case CommandType::StreamGain:
+    case CommandType::StreamStop:
+        if (c.voice < kMaxStreams && m_buses[c.voice].stream && m_buses[c.voice].id == c.playId) {
+            Bus& b = m_buses[c.voice];
+            if (b.stopping) break;
+            b.stopping = c.type == CommandType::StreamStop;
+            b.target = b.stopping ? 0.0f : c.gains[0];
+            b.step = (b.target - b.gain) / float(m_rampFrames);
+            b.rampLeft = m_rampFrames;
+        }
+        break;
     }
 }
 
@@ -224,8 +246,37 @@ void Mixer::renderBlock(float* out, int frames) {
         }
         m_outGain = g;
     }
+    mixStreams(acc, frames);
     m_limiter.process(acc, frames);
     std::memcpy(out, acc, sizeof(float) * 2 * std::size_t(frames));
+}
+
+void Mixer::mixStreams(float* acc, int frames) {
+    for (std::size_t k = 0; k < m_buses.size(); ++k) {
+        Bus& b = m_buses[k];
+        if (!b.stream) continue;
+        Stream& s = *b.stream;
+        const int n = std::min(frames, s.available());
+        const std::uint64_t first = s.readIndex();
+        float g = b.gain;
+        for (int i = 0; i < n; ++i) {
+            if (b.rampLeft > 0) {
+                g += b.step;
+                if (--b.rampLeft == 0) g = b.target;
+            }
+            const float* f = s.frameAt(first + std::uint64_t(i));
+            acc[2 * i] += f[0] * g;
+            acc[2 * i + 1] += f[1] * g;
+        }
+        s.skip(n);
+        if (b.stopping && n < frames) b.rampLeft = 0; // nothing left to fade: done
+        b.gain = g;
+        const bool faded = b.stopping && b.rampLeft == 0;
+        if (faded || s.finished()) {
+            streamEvents.push({std::uint16_t(k), b.id, !faded});
+            b = Bus{};
+        }
+    }
 }
 
 void Mixer::runUnit(const ChainEntry& e, float* lr, int frames) {

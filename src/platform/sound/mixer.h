@@ -4,6 +4,7 @@
 #include "platform/sound/limiter.h"
 #include "platform/sound/sample.h"
 #include "platform/sound/spscqueue.h"
+#include "platform/sound/stream.h"
 
 #include <array>
 #include <atomic>
@@ -25,6 +26,9 @@ enum class CommandType : std::uint8_t {
     FxEq,        // unit index in voice, eq
     FxReverb,    // unit index in voice, reverb
     FxEcho,      // unit index in voice, echo
+    StreamStart, // bus in voice, id in playId, stream, gains[0]
+    StreamGain,  // bus in voice, id in playId, gains[0]
+    StreamStop,  // bus in voice, id in playId
 };
 
 enum class UnitKind : std::uint8_t { ParamEq, Reverb, Echo };
@@ -46,6 +50,10 @@ struct Command {
         EqParams eq;
         ReverbParams reverb;
         EchoParams echo;
+        struct {
+            Stream* stream;
+            float gain;
+        } streamStart;
     };
     Command() : play{} {}
 };
@@ -54,6 +62,14 @@ struct Command {
 struct VoiceEnded {
     std::uint16_t voice;
     std::uint32_t playId;
+};
+
+// What the mixer tells the UI thread about a stream bus: its stream has played to the end, or has faded out
+// after a stop. Either way the bus is free and the mixer no longer touches the stream.
+struct StreamEvent {
+    std::uint16_t bus;
+    std::uint32_t id;
+    bool ended;
 };
 
 // The software mixer. It runs on the audio thread (or, offline, on the caller's): it takes commands from the
@@ -66,11 +82,13 @@ public:
     static constexpr int kMaxReverbUnits = 2;
     static constexpr int kMaxEchoUnits = 2;
     static constexpr int kMaxChain = kMaxEqUnits + kMaxReverbUnits + kMaxEchoUnits;
+    static constexpr int kMaxStreams = 8; // MP3, CD and recorder playback, each with room for a seek's fade
 
     Mixer(int rate, int voices);
 
     SpscQueue<Command, 16384> commands;
     SpscQueue<VoiceEnded, 1024> events;
+    SpscQueue<StreamEvent, 64> streamEvents;
 
     // While the UI thread runs a pause ... resume bracket (the effect chain's rebuild), commands from the
     // pause on are held back until the resume, so the mixer sees the whole bracket at once and never plays a
@@ -138,6 +156,7 @@ private:
     void mixVoice(Voice& v, float* acc, int frames);
     void release(Voice& v);
     void switchChain();
+    void mixStreams(float* acc, int frames);
     void runUnit(const ChainEntry& e, float* lr, int frames);
     void runChain(float* acc, int frames);
 
@@ -165,6 +184,16 @@ private:
     int m_activeCount = 0;
     std::vector<float> m_unitInput;
     Limiter m_limiter;
+
+    // Stream buses: mixed after the system channel's effects and its pause, before the limiter.
+    struct Bus {
+        Stream* stream = nullptr;
+        std::uint32_t id = 0;
+        float gain = 0, target = 0, step = 0;
+        int rampLeft = 0;
+        bool stopping = false;
+    };
+    std::array<Bus, kMaxStreams> m_buses{};
 };
 
 } // namespace ovalis::sound

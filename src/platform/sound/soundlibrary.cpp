@@ -2,6 +2,7 @@
 
 #include "platform/sound/decoder.h"
 #include "platform/sound/mixer.h"
+#include "platform/sound/stream.h"
 
 #include <SDL.h>
 
@@ -63,7 +64,47 @@ struct SoundLibrary::Engine {
     enum class Output { Offline, Silent, Sdl };
 
     Engine(int rate, int voices) : mixer(rate, voices), decoder(rate) {}
-    ~Engine() { stopOutput(); }
+    ~Engine() {
+        stopOutput();
+        stopStreamWorker();
+    }
+
+    // The stream worker keeps every playing stream's ring filled. It sleeps a few milliseconds between
+    // rounds, a fraction of what a ring holds.
+    void addStream(const std::shared_ptr<sound::Stream>& s) {
+        {
+            std::lock_guard lock(streamMutex);
+            fillList.push_back(s);
+            if (!streamThread.joinable() && output != Output::Offline)
+                streamThread = std::thread([this] { fillStreams(); });
+        }
+        streamWake.notify_all();
+    }
+    void removeStream(const sound::Stream* s) {
+        std::lock_guard lock(streamMutex);
+        std::erase_if(fillList, [s](const auto& p) { return p.get() == s; });
+    }
+    void fillStreams() {
+        std::vector<std::shared_ptr<sound::Stream>> round;
+        std::unique_lock lock(streamMutex);
+        while (!streamStop) {
+            round = fillList;
+            lock.unlock();
+            for (const auto& s : round)
+                s->fill();
+            round.clear();
+            lock.lock();
+            streamWake.wait_for(lock, std::chrono::milliseconds(5), [this] { return streamStop; });
+        }
+    }
+    void stopStreamWorker() {
+        {
+            std::lock_guard lock(streamMutex);
+            streamStop = true;
+        }
+        streamWake.notify_all();
+        if (streamThread.joinable()) streamThread.join();
+    }
 
     void startSilent(int periodFrames) {
         output = Output::Silent;
@@ -150,6 +191,13 @@ struct SoundLibrary::Engine {
     std::condition_variable silentWake;
     bool silentStop = false;
     std::vector<float> scratch;
+    // Stream buses: what each plays until the mixer reports it free.
+    std::array<std::shared_ptr<sound::Stream>, Mixer::kMaxStreams> busStream;
+    std::vector<std::shared_ptr<sound::Stream>> fillList;
+    std::thread streamThread;
+    std::mutex streamMutex;
+    std::condition_variable streamWake;
+    bool streamStop = false;
 };
 
 SoundLibrary::SoundLibrary() = default;
@@ -270,6 +318,7 @@ void SoundLibrary::Close() {
     m_channels.clear();
     m_voiceBusy.clear();
     m_fx.clear();
+    m_streams.clear();
     m_holding = false;
     m_systemPaused = false;
 }
@@ -296,8 +345,23 @@ void SoundLibrary::poll() {
         Channel& ch = m_channels[std::size_t(c)];
         if (ch.active && ((ch.generation << kChannelBits) | std::uint32_t(c)) == ev.playId) ch.active = false;
     }
+    std::vector<std::function<void()>> ended;
+    sound::StreamEvent se;
+    while (m_engine->mixer.streamEvents.pop(se)) {
+        if (se.bus >= m_engine->busStream.size()) continue;
+        m_engine->removeStream(m_engine->busStream[se.bus].get());
+        m_engine->busStream[se.bus].reset();
+        if (!se.ended) continue;
+        const auto slot = std::find_if(m_streams.begin(), m_streams.end(),
+                                       [&](const StreamSlot& s) { return s.bus == se.bus && s.id == se.id; });
+        if (slot == m_streams.end()) continue;
+        if (slot->onEnd) ended.push_back(std::move(slot->onEnd));
+        m_streams.erase(slot);
+    }
     flushOverflow();
     checkDevice();
+    for (auto& f : ended)
+        f();
 }
 
 void SoundLibrary::checkDevice() {
@@ -679,9 +743,117 @@ bool SoundLibrary::renderOffline(float* interleavedStereo, int frames) {
         m_engine->mixer.render(interleavedStereo, 0, false); // takes what is queued, mixes nothing
         flushOverflow();
     }
-    m_engine->mixer.render(interleavedStereo, frames, false);
+    // The streams are filled for each piece before it is mixed, so an offline render never runs short.
+    constexpr int kPiece = sound::Stream::kCapacity / 2;
+    for (int done = 0; done < frames;) {
+        const int n = std::min(kPiece, frames - done);
+        for (const auto& s : m_engine->busStream)
+            if (s) s->fill(n);
+        m_engine->mixer.render(interleavedStereo + 2 * done, n, false);
+        done += n;
+    }
+    if (frames == 0) m_engine->mixer.render(interleavedStereo, 0, false);
     poll();
     return true;
+}
+
+SoundLibrary::StreamSlot* SoundLibrary::streamFor(int handle) {
+    poll();
+    if (!m_engine || handle <= 0) return nullptr;
+    for (StreamSlot& s : m_streams)
+        if (s.handle == handle) return &s;
+    return nullptr;
+}
+
+bool SoundLibrary::startOnBus(StreamSlot& slot, std::unique_ptr<sound::StreamReader> reader,
+                              std::int64_t startFrame) {
+    Engine& e = *m_engine;
+    const auto free = std::find(e.busStream.begin(), e.busStream.end(), nullptr);
+    if (free == e.busStream.end()) return false;
+    auto stream = std::make_shared<sound::Stream>(std::move(reader), startFrame);
+    stream->fill(4096); // the first moments at once, so the start never waits for the worker
+    *free = stream;
+    slot.stream = stream;
+    slot.bus = int(free - e.busStream.begin());
+    slot.id = m_nextStreamId++;
+    Command cmd;
+    cmd.type = CommandType::StreamStart;
+    cmd.voice = std::uint16_t(slot.bus);
+    cmd.playId = slot.id;
+    cmd.streamStart.stream = stream.get();
+    cmd.streamStart.gain = slot.gain;
+    send(cmd);
+    e.addStream(stream);
+    return true;
+}
+
+void SoundLibrary::stopBus(const StreamSlot& slot) {
+    // The ring keeps what the fade-out needs; the reader goes with the slot.
+    Command cmd;
+    cmd.type = CommandType::StreamStop;
+    cmd.voice = std::uint16_t(slot.bus);
+    cmd.playId = slot.id;
+    send(cmd);
+}
+
+int SoundLibrary::Stream_Start(std::unique_ptr<sound::StreamReader> reader, std::int64_t startFrame,
+                               float gain, std::function<void()> onEnd) {
+    poll();
+    if (!m_engine || !reader) return -1;
+    StreamSlot slot;
+    slot.gain = std::max(gain, 0.0f);
+    slot.onEnd = std::move(onEnd);
+    if (!startOnBus(slot, std::move(reader), startFrame)) return -1;
+    slot.handle = m_nextStream;
+    m_nextStream = m_nextStream == 0x7fffffff ? 1 : m_nextStream + 1;
+    m_streams.push_back(std::move(slot));
+    return m_streams.back().handle;
+}
+
+bool SoundLibrary::Stream_SetGain(int stream, float gain) {
+    StreamSlot* s = streamFor(stream);
+    if (!s) return false;
+    s->gain = std::max(gain, 0.0f);
+    Command cmd;
+    cmd.type = CommandType::StreamGain;
+    cmd.voice = std::uint16_t(s->bus);
+    cmd.playId = s->id;
+    cmd.gains[0] = s->gain;
+    send(cmd);
+    return true;
+}
+
+bool SoundLibrary::Stream_Stop(int stream) {
+    StreamSlot* s = streamFor(stream);
+    if (!s) return false;
+    stopBus(*s);
+    s->stream->takeReader();
+    m_streams.erase(m_streams.begin() + (s - m_streams.data()));
+    return true;
+}
+
+bool SoundLibrary::Stream_Seek(int stream, std::int64_t frame) {
+    StreamSlot* s = streamFor(stream);
+    if (!s || std::find(m_engine->busStream.begin(), m_engine->busStream.end(), nullptr) ==
+                  m_engine->busStream.end())
+        return false;
+    auto reader = s->stream->takeReader();
+    if (!reader) return false;
+    const bool moved = reader->seek(frame);
+    const StreamSlot old = *s;
+    const std::int64_t from = moved ? frame : old.stream->position();
+    if (!moved && !reader->seek(from)) return false;
+    stopBus(old);
+    return startOnBus(*s, std::move(reader), from);
+}
+
+std::int64_t SoundLibrary::Stream_Position(int stream) {
+    const StreamSlot* s = streamFor(stream);
+    return s ? s->stream->position() : 0;
+}
+
+bool SoundLibrary::Stream_IsPlaying(int stream) {
+    return streamFor(stream) != nullptr;
 }
 
 void SoundLibrary::waitForDecoding() {

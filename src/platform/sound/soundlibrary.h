@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -13,7 +14,9 @@ namespace ovalis {
 
 namespace sound {
 struct Command;
-}
+class Stream;
+class StreamReader;
+} // namespace sound
 
 // Argument values of the library calls, under the names the callers know them by.
 inline constexpr int FSOUND_FREE = -1;             // "any free sample slot" / "any free channel"
@@ -123,6 +126,25 @@ public:
     bool FX_SetEcho(int fxid, float wetDryMix, float feedback, float leftDelay, float rightDelay,
                     int panDelay);
 
+    // Streams: sound decoded as it plays (the MP3 player, CD audio, recorder playback), each on a bus of its
+    // own that is mixed after the effects and is not paused by SetPaused(FSOUND_SYSTEMCHANNEL); only the
+    // output limiter acts on it. A worker thread keeps the bus's ring filled; an offline render fills it
+    // itself before it mixes. Gain changes and stops glide. Stream_Start returns a handle (never 0), or -1
+    // before Init or with every bus in use. onEnd runs on the calling thread from a later library call
+    // (update() is enough) once the stream has played to its end; a stopped stream never reports it.
+    // startFrame: where the reader stands (for the position); gain is linear.
+    int Stream_Start(std::unique_ptr<sound::StreamReader> reader, std::int64_t startFrame, float gain,
+                     std::function<void()> onEnd = {});
+    bool Stream_SetGain(int stream, float gain);
+    bool Stream_Stop(int stream);
+    // Continues from `frame` on a fresh bus, the old one fading out: no click, and the handle stays.
+    bool Stream_Seek(int stream, std::int64_t frame);
+    // Frames played from the start of the source.
+    std::int64_t Stream_Position(int stream);
+    bool Stream_IsPlaying(int stream);
+    // Takes what the mixer reported: ended plays, ended streams (their onEnd runs here).
+    void update() { poll(); }
+
     // The effect chain in order, for tests of the windows that build it.
     std::vector<FxUnitInfo> fxChain() const;
 
@@ -152,6 +174,14 @@ private:
         int pan = 128;
         std::uint64_t serial = 0;
     };
+    struct StreamSlot {
+        int handle = 0;
+        std::shared_ptr<sound::Stream> stream;
+        int bus = -1;
+        std::uint32_t id = 0;
+        float gain = 1;
+        std::function<void()> onEnd;
+    };
     struct FxUnit {
         FxUnitInfo info;
         int unit; // index in the mixer's pool of its kind
@@ -168,6 +198,9 @@ private:
     void send(const sound::Command& cmd);
     void flushOverflow();
     FxUnit* fxFor(int fxid, int type);
+    StreamSlot* streamFor(int handle);
+    bool startOnBus(StreamSlot& slot, std::unique_ptr<sound::StreamReader> reader, std::int64_t startFrame);
+    void stopBus(const StreamSlot& slot);
 
     int m_bufferMs = 100;
     int m_output = FSOUND_OUTPUT_AUTODETECT;
@@ -185,6 +218,9 @@ private:
     std::vector<FxUnit> m_fx;
     std::array<int, 3> m_unitsUsed{}; // units of each kind in the chain
     int m_nextFx = 1;
+    std::vector<StreamSlot> m_streams;
+    int m_nextStream = 1;
+    std::uint32_t m_nextStreamId = 1;
 };
 
 } // namespace ovalis

@@ -139,6 +139,16 @@ void ScriptedRandom::Randomize(double secondsSinceMidnight) {
     LcgRandom::Randomize(secondsSinceMidnight);
 }
 
+QByteArray paletteFile() {
+    QByteArray bytes = "Pal";
+    for (int k = 0; k < 45; ++k) {
+        const quint32 colour = quint32(5 * k) | (quint32(255 - 5 * k) << 8) | (100u << 16);
+        for (int byte = 0; byte < 4; ++byte)
+            bytes.append(char((colour >> (8 * byte)) & 0xFF));
+    }
+    return bytes;
+}
+
 const QStringList& programFolders() {
     static const QStringList folders = [] {
         QStringList list;
@@ -158,6 +168,9 @@ TestProgram::TestProgram(const QString& title, const QString& exeName) {
     ProgramServices services;
     services.settings = std::make_unique<IniSettingsStore>(settingsFolder());
     services.autostart = std::make_unique<Autostart>(m_dir.path() + QStringLiteral("/autostart"));
+    auto mixer = std::make_unique<FakeSystemMixer>();
+    m_mixer = mixer.get();
+    services.mixer = std::move(mixer);
     auto dialogs = std::make_unique<ScriptedDialogs>();
     auto shell = std::make_unique<RecordingShell>();
     auto clock = std::make_unique<SettableClock>();

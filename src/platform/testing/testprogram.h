@@ -12,6 +12,7 @@
 // A dialog that no answer was queued for fails the test, and so does an
 // answer left unused when the TestProgram goes.
 #include "platform/program.h"
+#include "platform/testing/fakesystemmixer.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -139,6 +140,7 @@ public:
     ScriptedRandom& random() { return *m_random; }
     SettingsStore& settings() { return m_program->settings(); }
     Autostart& autostart() { return m_program->autostart(); }
+    FakeSystemMixer& mixer() { return *m_mixer; }
     SoundLibrary& sound() { return m_program->sound(); }
 
     // Files in the program folder (either separator); writeFile makes the
@@ -152,8 +154,13 @@ private:
     RecordingShell* m_shell = nullptr;
     SettableClock* m_clock = nullptr;
     ScriptedRandom* m_random = nullptr;
+    FakeSystemMixer* m_mixer = nullptr;
     std::unique_ptr<Program> m_program;
 };
+
+// A colour-picker palette as the installation's XP.pal holds it: "Pal" and
+// 45 colours, colour k = RGB(5k, 255 - 5k, 100).
+QByteArray paletteFile();
 
 // The folders the installation provides, relative to the program folder.
 const QStringList& programFolders();

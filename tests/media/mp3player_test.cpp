@@ -1,0 +1,322 @@
+// The MP3 player and its playlist, driven through their handlers on a started program; the sound they make
+// is rendered offline.
+#include "app/mainwindow_fixture.h"
+#include "media/frmList.h"
+#include "media/frmcd.h"
+#include "media/frmmainmp3.h"
+#include "media/frmremote2.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+using namespace ovalis;
+
+namespace {
+
+constexpr int kRate = 44100;
+
+struct Mp3Player : ::testing::Test, test::MainWindowFixture {
+    Mp3Player() { main(); }
+    frmmainmp3& mp3() { return f().frmmainmp3(); }
+    frmList& list() { return f().frmList(); }
+
+    // A sound file named like an MP3; `seconds` long, a 440 Hz sine. The player goes by content, so short
+    // wave files serve for the stepping; `mp3` makes a real MP3.
+    QString writeTrack(const QString& name, double seconds, float amplitude = 0.5f, bool mp3 = false) {
+        const QString path = t.folder() + QStringLiteral("/music/") + name;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        ovalis::testing::writeSound(
+            path.toStdString(),
+            mp3 ? SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III : SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, kRate,
+            int(seconds * kRate),
+            [=](int i, int) { return amplitude * float(std::sin(2 * M_PI * 440 * i / kRate)); });
+        return path;
+    }
+    // Entries as the add-folder dialog adds them.
+    QStringList addTracks(std::initializer_list<const char*> names, double seconds = 0.1) {
+        QStringList paths;
+        for (const char* n : names) {
+            paths << writeTrack(QString::fromLatin1(n), seconds);
+            list().list1.AddItem(frmList::displayName(paths.back()));
+            list().List2.AddItem(paths.back());
+        }
+        return paths;
+    }
+    std::vector<float> render(int frames) {
+        std::vector<float> out(std::size_t(2 * frames));
+        t.sound().renderOffline(out.data(), frames);
+        QCoreApplication::processEvents(); // the player's end of stream comes through the event loop
+        return out;
+    }
+    QString playing() { return mp3().MediaPlayer1.isPlaying() ? mp3().MediaPlayer1.FileName() : QString(); }
+    QString line1() { return mp3().LCD1.rowText(1).trimmed(); }
+};
+
+TEST(Mp3Text, TimeTextAndVolume) {
+    const std::pair<double, const char*> times[] = {{0, "0:00"},    {9.4, "0:09"},   {59.4, "0:59"},
+                                                    {59.7, "1:00"}, {125.5, "2:06"}, {-1, "0:00"},
+                                                    {720, "12:00"}};
+    for (const auto& [seconds, text] : times)
+        EXPECT_EQ(frmmainmp3::timeText(seconds), text) << seconds;
+    struct Volume {
+        int v, m, expected;
+    };
+    for (const Volume c : {Volume{5000, 100, 0}, Volume{100, 100, -4900}, Volume{2500, 50, -3750},
+                           Volume{1, 1, -5000}, Volume{3000, 0, -10000}})
+        EXPECT_EQ(frmmainmp3::playerVolume(c.v, c.m), c.expected) << c.v << " " << c.m;
+}
+
+TEST_F(Mp3Player, PlayWithoutAnEntryShowsNoTrack) {
+    EXPECT_EQ(line1(), "No MP3 Selected");
+    mp3().cmdplay_Click();
+    EXPECT_EQ(line1(), "No Track");
+    EXPECT_EQ(f().frmremote2().Label6.Caption(), "No Track");
+    EXPECT_TRUE(mp3().MediaPlayer1.FileName().isEmpty());
+    // Next on an empty list blanks the displays; Previous does nothing.
+    mp3().Command3_Click();
+    EXPECT_EQ(line1(), "");
+    mp3().Command4_Click();
+    EXPECT_EQ(line1(), "");
+}
+
+TEST_F(Mp3Player, NextAndPreviousInBothOrders) {
+    const QStringList p = addTracks({"a.mp3", "b.mp3", "c.mp3"});
+    frmmainmp3& m = mp3();
+    m.Command3_Click(); // no entry current: the first follows
+    EXPECT_EQ(playing(), p[0]);
+    EXPECT_EQ(line1(), "a.mp3");
+    m.Command3_Click();
+    m.Command3_Click();
+    EXPECT_EQ(playing(), p[2]);
+    m.Command3_Click(); // the last: nothing changes
+    EXPECT_EQ(list().list1.ListIndex(), 2);
+    EXPECT_EQ(playing(), p[2]);
+    m.Command4_Click();
+    EXPECT_EQ(playing(), p[1]);
+    list().list1.setListIndex(0);
+    m.Command4_Click(); // before the first: the last
+    EXPECT_EQ(playing(), p[2]);
+    EXPECT_EQ(list().List2.ListIndex(), 2);
+
+    m.optrnd.setValue(true);
+    t.random().script({0.5f, 0.99f});
+    m.Command3_Click(); // 0.5 x 3 -> entry 1
+    EXPECT_EQ(playing(), p[1]);
+    EXPECT_EQ(f().frmremote2().Label6.Caption(), "b.mp3");
+    m.Command3_Click();
+    EXPECT_EQ(playing(), p[2]);
+    EXPECT_EQ(t.random().randomizeCalls(), 2);
+}
+
+TEST_F(Mp3Player, EndOfTrackInListOrderRepeatsTheListButEndsAfterAChosenLastEntry) {
+    const QStringList p = addTracks({"a.mp3", "b.mp3"});
+    list().list1.setListIndex(0); // the user picks the first entry: it plays
+    EXPECT_EQ(playing(), p[0]);
+    render(kRate / 5);
+    // The advance started the last entry and cleared the selection; the cleared selection left it playing.
+    EXPECT_EQ(playing(), p[1]);
+    EXPECT_EQ(list().list1.ListIndex(), -1);
+    EXPECT_EQ(line1(), "b.mp3");
+    render(kRate / 5);
+    EXPECT_EQ(playing(), p[0]); // and the list starts again
+    EXPECT_EQ(list().list1.ListIndex(), 0);
+
+    list().list1.setListIndex(1); // a last entry chosen by the user ends the play
+    render(kRate / 5);
+    EXPECT_EQ(playing(), "");
+    EXPECT_EQ(list().list1.ListIndex(), -1);
+    EXPECT_TRUE(t.dialogs().calls().empty());
+}
+
+TEST_F(Mp3Player, OneEntryRepeatsAndRandomOrderDrawsAfterEachTrack) {
+    const QStringList p = addTracks({"only.mp3"});
+    list().list1.setListIndex(0);
+    for (int round = 0; round < 3; ++round) {
+        render(kRate / 5);
+        EXPECT_EQ(playing(), p[0]) << round;
+    }
+    mp3().MediaPlayer1.Stop();
+
+    const QStringList more = addTracks({"x.mp3", "y.mp3"});
+    mp3().optrnd.setValue(true);
+    list().list1.setListIndex(1);
+    t.random().script({0.9f});
+    render(kRate / 5);
+    EXPECT_EQ(playing(), more[1]); // 0.9 x 3 -> entry 2
+    EXPECT_EQ(line1(), "y.mp3");
+
+    // An entry without a path: the random draw lands on it and says so.
+    list().list1.AddItem(QStringLiteral("ghost.mp3"));
+    list().List2.AddItem(QString());
+    t.random().script({0.99f});
+    t.dialogs().answerMsgBox(vbOK);
+    render(kRate / 5);
+    ASSERT_EQ(t.dialogs().calls().size(), 1u);
+    EXPECT_EQ(t.dialogs().calls()[0].prompt, "This File Could Not Be Found.");
+}
+
+TEST_F(Mp3Player, HeardAtItsVolumeBesideThePausedAndShapedSoundscape) {
+    const QString song = writeTrack(QStringLiteral("My.Song.mp3"), 1.0, 0.5f, true);
+    main().ucSlider3.setValue(100);
+    mp3().hscroll1.setValue(2500); // -2500 hundredths of a dB
+    t.dialogs().answerFileDialog(song);
+    mp3().command5_Click();
+    EXPECT_EQ(list().list1.List(0), "My.Song.mp3"); // as the dialog reports it
+    EXPECT_EQ(mp3().slider1.max(), 1);
+    EXPECT_EQ(mp3().MediaPlayer1.Duration(), 1.0);
+    // The soundscape's pause and its effects are not the player's.
+    t.sound().SetPaused(FSOUND_SYSTEMCHANNEL, true);
+    for (int b = 0; b < 10; ++b)
+        t.sound().FX_SetParamEQ(t.sound().FX_Enable(FSOUND_SYSTEMCHANNEL, FSOUND_FX_PARAMEQ), 16000, 18, 15);
+    const auto out = render(kRate / 2);
+    const double expected = 0.5 * std::pow(10.0, -2500 / 2000.0) / std::sqrt(2.0);
+    EXPECT_NEAR(ovalis::testing::rms(out, 0, 2000, kRate / 2), expected, 0.05 * expected);
+
+    // Master at 0 (mute) silences it.
+    main().mute_Click();
+    ASSERT_EQ(main().ucSlider3.value(), 0);
+    EXPECT_EQ(mp3().MediaPlayer1.Volume(), -10000);
+    const auto muted = render(kRate / 4);
+    EXPECT_EQ(ovalis::testing::rms(muted, 0, 2000, kRate / 4), 0.0);
+    t.sound().SetPaused(FSOUND_SYSTEMCHANNEL, false);
+}
+
+TEST_F(Mp3Player, TimeDisplaySeekAndStop) {
+    const QStringList p = addTracks({"long.mp3"}, 3.0);
+    list().list1.setListIndex(0);
+    EXPECT_EQ(mp3().slider1.max(), 3);
+    render(kRate + kRate / 2);
+    mp3().Timer1_Timer();
+    EXPECT_EQ(mp3().LCD1.rowText(3).trimmed(), "0:02"); // 1.5 s, to the nearest second (halves to even)
+    EXPECT_EQ(f().frmremote2().Label14.Caption(), "MP3 Time:0:02");
+    mp3().slider1.setValue(2);
+    EXPECT_NEAR(mp3().MediaPlayer1.CurrentPosition(), 2.0, 0.01);
+    mp3().Command7_Click();
+    EXPECT_EQ(mp3().MediaPlayer1.CurrentPosition(), 0.0);
+    EXPECT_EQ(playing(), "");
+}
+
+TEST_F(Mp3Player, CancelledOpenKeepsThePlaylist) {
+    addTracks({"a.mp3", "b.mp3"});
+    t.dialogs().answerFileDialog(QString());
+    mp3().command5_Click();
+    EXPECT_EQ(list().list1.ListCount(), 2);
+    EXPECT_EQ(list().List2.ListCount(), 2);
+}
+
+TEST_F(Mp3Player, PlaylistToggleDocksAndCloseHidesBoth) {
+    frmmainmp3& m = mp3();
+    m.Move(3000, 3000);
+    m.Check1.setValue(true);
+    m.Check1_Click();
+    EXPECT_TRUE(list().isVisible());
+    EXPECT_EQ(list().Left(), m.Left());
+    EXPECT_EQ(list().Top(), m.Top() + m.Height());
+    EXPECT_NEAR(f().frmcd().Top(), m.Top() - f().frmcd().Height() + 10, 15);
+    m.chameleonbutton1_Click();
+    EXPECT_TRUE(m.Check1.Value());
+    EXPECT_FALSE(list().isVisible());
+    EXPECT_FALSE(m.isVisible());
+}
+
+TEST(Mp3Start, TheMainWindowsSavedVolumeWins) {
+    test::MainWindowFixture fx;
+    QByteArray r = "100,40,60,3300,25";
+    for (int i = 0; i < 12; ++i)
+        r += ",\"Currently Unassigned\"";
+    r += ",\"11\",\"12\",\"13\",\"14\",\"15\",\"16\",\"17\",\"18\",\"19\",\"20\"";
+    r += ",\"t1\",\"t3\",\"t3\",\"t4\",\"/pics\",\"clip.avi\",\"Default.jpg\",#TRUE#,#TRUE#";
+    r += ",\"Currently Unassigned\",\"Currently Unassigned\",\"Currently Unassigned\"\r\n";
+    fx.t.writeFile("main2.tmp", r);
+    fx.main();
+    Forms f = fx.f();
+    EXPECT_EQ(f.frmmain().hscroll2.value(), 3300);
+    EXPECT_EQ(f.frmremote2().ctlscrollbar2.value(), 3300);
+    EXPECT_EQ(f.frmmainmp3().hscroll1.value(), 3300);
+    EXPECT_EQ(f.frmmainmp3().MediaPlayer1.Volume(), -1700);
+}
+
+// ---- The playlist window ----
+
+TEST_F(Mp3Player, PlaylistFilesRoundTripByteForByte) {
+    const QByteArray lines = "C:\\Music\\My.Song.mp3\r\n/music/Live, at home.mp3\r\n";
+    const QString plf = t.writeFile("config/mp3playlists/mine.plf", lines);
+    t.dialogs().answerFileDialog(plf);
+    list().command7_Click();
+    ASSERT_EQ(list().list1.ListCount(), 2);
+    EXPECT_EQ(list().list1.List(0), "My.mp3");
+    EXPECT_EQ(list().list1.List(1), "Live, at home.mp3"); // a comma stays in its path
+    EXPECT_EQ(list().List2.List(1), "/music/Live, at home.mp3");
+    EXPECT_EQ(list().list1.ListIndex(), -1);
+    EXPECT_EQ(t.dialogs().calls().back().file.dialogTitle, "Load PlayList");
+    EXPECT_EQ(t.dialogs().calls().back().file.filter, "Playlist Files|*.plf");
+
+    t.dialogs().answerFileDialog(plf); // a load appends
+    list().command7_Click();
+    EXPECT_EQ(list().list1.ListCount(), 4);
+
+    const QString saved = t.folder() + QStringLiteral("/config/mp3playlists/saved.plf");
+    t.dialogs().answerFileDialog(saved);
+    list().command8_Click();
+    EXPECT_EQ(t.dialogs().calls().back().file.filter, "Playlist Files (*.plf)|*.plf");
+    EXPECT_EQ(t.readFile("config/mp3playlists/saved.plf"), lines + lines);
+
+    // mp3.tmp at unload, and read back at the next load.
+    list().remtwo_Click();
+    t.dialogs().answerFileDialog(plf);
+    list().command7_Click();
+    int cancel = 0;
+    list().Form_Unload(cancel);
+    EXPECT_EQ(t.readFile("mp3.tmp"), lines);
+}
+
+TEST_F(Mp3Player, PlaylistMessagesAndRemoval) {
+    t.dialogs().answerFileDialog(t.folder() + QStringLiteral("/config/mp3playlists/none.plf"));
+    t.dialogs().answerMsgBox(vbOK);
+    list().command7_Click();
+    t.dialogs().answerFileDialog(t.folder() + QStringLiteral("/no/such/folder/x.plf"));
+    t.dialogs().answerMsgBox(vbOK);
+    list().command8_Click();
+    const QStringList p = addTracks({"a.mp3", "b.mp3", "c.mp3"});
+    t.dialogs().answerMsgBox(vbOK);
+    list().remone_Click();
+    const auto& calls = t.dialogs().calls();
+    ASSERT_EQ(calls.size(), 5u);
+    EXPECT_EQ(calls[1].prompt, "The File Could Not Be Found");
+    EXPECT_EQ(calls[3].prompt, "There was a problem saving this playlist.");
+    EXPECT_EQ(calls[3].style, vbOKOnly | vbInformation);
+    EXPECT_EQ(calls[4].prompt, "No File Was Selected");
+
+    list().list1.setListIndex(1);
+    list().remone_Click();
+    ASSERT_EQ(list().list1.ListCount(), 2);
+    list().list1.setListIndex(1); // names and paths stay aligned
+    EXPECT_EQ(playing(), p[2]);
+    EXPECT_EQ(mp3().Text1, p[2]);
+}
+
+TEST_F(Mp3Player, TogglesShowOnePairAtATime) {
+    frmList& l = list();
+    l.Show();
+    l.command5_Click();
+    EXPECT_TRUE(l.addfilesub.isVisible());
+    EXPECT_TRUE(l.adddirsub.isVisible());
+    l.cmdrem_Click();
+    EXPECT_FALSE(l.addfilesub.isVisible());
+    EXPECT_TRUE(l.remone.isVisible());
+    l.cmdrem_Click();
+    EXPECT_FALSE(l.remone.isVisible());
+    EXPECT_FALSE(l.remtwo.isVisible());
+    // "File" into a list holding one empty entry: it takes its place and is selected.
+    const QString song = writeTrack(QStringLiteral("one.mp3"), 0.1);
+    l.list1.AddItem(QString());
+    l.List2.AddItem(QString());
+    t.dialogs().answerFileDialog(song);
+    l.addfilesub_Click();
+    ASSERT_EQ(l.list1.ListCount(), 1);
+    EXPECT_EQ(l.list1.List(0), "one.mp3");
+    EXPECT_EQ(l.List2.ListIndex(), 0);
+}
+
+} // namespace
