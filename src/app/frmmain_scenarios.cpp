@@ -217,7 +217,8 @@ void frmmain::loadmainsettings(const QString& name) {
         Text1.setText(text(5));
         Text3.setText(text(7));
         Text4.setText(text(8));
-        Text7.setText(text(12));
+        // The note's line breaks are CR LF in the file, as the original wrote them.
+        Text7.setText(text(12).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         Label23.setCaption(text(9));
         Label24.setCaption(text(11));
         v.LastScenarioName = name;
@@ -378,7 +379,9 @@ void frmmain::chameleonButton3_Click() {
             .number(ucSlider4.value())
             .number(hscroll2.value());
         w.text(Text1.Text()).text(Text3.Text()).text(Text3.Text()).text(Text4.Text()).text(Label23.Caption());
-        w.text(remote.File1Selected).text(remote.File2Selected).text(Text7.Text()).endRecord();
+        QString notes = Text7.Text();
+        notes.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\n', QStringLiteral("\r\n"));
+        w.text(remote.File1Selected).text(remote.File2Selected).text(notes).endRecord();
         w.save(path);
     });
     save(7, [&](const QString& path) { f.frmDemo().dosave(path); });

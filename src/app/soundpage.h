@@ -15,6 +15,9 @@
 #include "controls/picturebutton.h"
 #include "controls/ucslider.h"
 #include "platform/form.h"
+#include "platform/windowdrag.h"
+
+#include <optional>
 
 namespace ovalis {
 
@@ -98,9 +101,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Where the pointer is on the screen: the real event's position while
+    // one is handled, else `args` taken from the page.
+    QPoint pointerOnScreen(const MouseArgs& args) const;
+
     Group m_group;
-    double m_x0 = 0;
-    double m_y0 = 0;
+    WindowDrag m_drag{this};
+    std::optional<QPoint> m_eventOnScreen;
 };
 
 } // namespace ovalis

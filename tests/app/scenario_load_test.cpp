@@ -119,6 +119,7 @@ TEST_F(ScenarioTest, PartSixSlidersFollowTheOptionAndADamagedPartSixChangesNothi
         bool textsTaken;
     };
     const Case cases[] = {
+        {"options as the window starts", -1, test::kMainRecord, true, true},
         {"option on", 1, test::kMainRecord, true, true},
         {"option off", 0, test::kMainRecord, false, true},
         {"MP3 beyond 16 bits", 1, "40,70,30,40000,\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",\"g\",\"h\"\r\n", false,
@@ -130,7 +131,7 @@ TEST_F(ScenarioTest, PartSixSlidersFollowTheOptionAndADamagedPartSixChangesNothi
         test::TestProgram t2{mainProgramTitle(), mainProgramExeName()};
         Forms f2{t2.program()};
         frmmain& m = f2.frmmain();
-        f2.FRMOPTIONS().Check20.setValue(c.option);
+        if (c.option >= 0) f2.FRMOPTIONS().Check20.setValue(c.option);
         t2.writeFile(QStringLiteral("config/scenarios/S.snl"), "\"S\"\r\n");
         for (int part = 1; part <= 12; ++part) {
             const QByteArray record = part == 6                ? c.part6

@@ -3,6 +3,7 @@
 #include "app/forms.h"
 #include "app/frmmain.h"
 #include "app/programvalues.h"
+#include "app/savereport.h"
 #include "panels/custombackground/Form2.h"
 #include "panels/background/loopslots.h"
 #include "platform/errors.h"
@@ -259,13 +260,7 @@ void frmbackcustom::Form_Load() {
 
 void frmbackcustom::Form_Unload(int& Cancel) {
     (void)Cancel;
-    QString reason;
-    // The exit goes on either way; the user hears that the last run's
-    // custom backgrounds were not kept.
-    if (!save(program().path(QStringLiteral("backc.ini")), &reason))
-        program().MsgBox(QStringLiteral("The custom backgrounds could not be saved to backc.ini.\n\n") +
-                             reason,
-                         vbExclamation);
+    dosave(program().path(QStringLiteral("backc.ini")));
 }
 
 // ---- Slot playback ----------------------------------------------------------
@@ -508,8 +503,8 @@ bool frmbackcustom::save(const QString& path, QString* reason) {
 }
 
 void frmbackcustom::dosave(const QString& path) {
-    // A scenario save tells which of its parts were not written.
-    save(path);
+    QString reason;
+    if (!save(path, &reason)) reportSaveFailure(program(), path, reason);
 }
 
 void frmbackcustom::setRange(int k, qint16 low, qint16 high) {
@@ -637,9 +632,7 @@ void frmbackcustom::chameleonButton41_Click() {
     CommonDialog2.ShowSave();
     // A cancelled dialog hands back no name.
     if (CommonDialog2.FileName.isEmpty()) return;
-    QString reason;
-    if (!save(CommonDialog2.FileName, &reason))
-        program().MsgBox(QStringLiteral("The file could not be saved\n\n") + reason, vbExclamation);
+    dosave(CommonDialog2.FileName);
 }
 
 // ---- Reset ------------------------------------------------------------------

@@ -105,8 +105,21 @@ QString ScriptedDialogs::browseForFolder(QWidget*, const QString& title, const Q
 }
 
 bool RecordingShell::startProgram(const QString& program, const QStringList& arguments, int windowStyle) {
-    started.push_back({program, arguments, windowStyle});
+    started.push_back({program, arguments, windowStyle, {}});
     return startSucceeds;
+}
+
+bool RecordingShell::startProgramWatched(const QString& program, const QStringList& arguments,
+                                         std::function<void(int exitCode)> onExit, int windowStyle) {
+    started.push_back({program, arguments, windowStyle, std::move(onExit)});
+    return startSucceeds;
+}
+
+void RecordingShell::finish(std::size_t index, int exitCode) {
+    if (index >= started.size() || !started[index].onExit) return;
+    auto onExit = std::move(started[index].onExit);
+    started[index].onExit = nullptr;
+    onExit(exitCode);
 }
 
 bool RecordingShell::openAddress(const QString& address) {

@@ -74,9 +74,14 @@ public:
         QString program;
         QStringList arguments;
         int windowStyle;
+        std::function<void(int exitCode)> onExit; // for a watched start
     };
     bool startProgram(const QString& program, const QStringList& arguments = {},
                       int windowStyle = vbNormalFocus) override;
+    bool startProgramWatched(const QString& program, const QStringList& arguments,
+                             std::function<void(int exitCode)> onExit, int windowStyle = vbHide) override;
+    // Ends the watched program `started[index]` with `exitCode`.
+    void finish(std::size_t index, int exitCode);
     bool openAddress(const QString& address) override;
 
     std::vector<Started> started;
