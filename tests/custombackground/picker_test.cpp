@@ -31,6 +31,8 @@ struct PickerFixture : test::CustomBackgroundFixture {
         v().FilePickerMode = mode;
         QEvent leave(QEvent::WindowDeactivate); // the picker was left before
         QApplication::sendEvent(&picker(), &leave);
+        // Shown as the button shows it: a hidden window takes no activation.
+        picker().show();
         picker().Form_Activate();
         picker().Dir1.setPath(folder);
     }
