@@ -490,6 +490,55 @@ std::vector<uint8_t> encodePicture(const PictureEntry& entry) {
     return {bytes.begin(), bytes.end()};
 }
 
+namespace {
+std::vector<uint8_t> pngBytes(const QImage& img, const char* name) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(img))
+        throw std::runtime_error(std::string(name) + ": " + writer.errorString().toStdString());
+    return {bytes.begin(), bytes.end()};
+}
+} // namespace
+
+std::vector<uint8_t> menuPicture() {
+    // A pale, softly mottled stone that tiles without seams (the noise wraps at the tile's size), light
+    // enough for black captions and the blue highlight bar.
+    constexpr int size = 128;
+    QImage img(size, size, QImage::Format_RGB32);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            // The noise wraps across; mirrored top to bottom, the tile meets itself there too.
+            const int my = std::min(y, size - 1 - y);
+            const float n = fbm(x / 32.0f, my / 32.0f, 4, 0x5EEDu, 4);
+            const float grain = hash01(x, y, 0xBEEFu) * 0.04f;
+            const Rgb base = mix(hex(0xE9E2D0), hex(0xD6CCB4), clamp01(n * 1.2f - 0.1f + grain));
+            img.setPixel(x, y, qRgb(int(base.r * 255), int(base.g * 255), int(base.b * 255)));
+        }
+    return pngBytes(img, "menu picture");
+}
+
+std::vector<uint8_t> volumeSliderPicture() {
+    // A small raised knob, 9 x 8 pixels, lit from the top left.
+    QImage img(9, 8, QImage::Format_RGB32);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 9; ++x) {
+            int v = 200;
+            if (x == 0 || y == 0)
+                v = 250;
+            else if (x == 8 || y == 7)
+                v = 90;
+            else if (x == 7 || y == 6)
+                v = 150;
+            img.setPixel(x, y, qRgb(v, v, v));
+        }
+    img.setPixel(4, 2, qRgb(120, 120, 120));
+    img.setPixel(4, 3, qRgb(120, 120, 120));
+    img.setPixel(4, 4, qRgb(120, 120, 120));
+    return pngBytes(img, "volume slider picture");
+}
+
 std::vector<uint8_t> blankCursor() {
     std::vector<uint8_t> b;
     auto u16 = [&b](unsigned v) {

@@ -24,6 +24,10 @@ QImage renderLandscape(int variant, int width, int height, bool wraps);
 // JPEG bytes of a picture entry.
 std::vector<uint8_t> encodePicture(const PictureEntry& entry);
 
+// The background tile of the main window's owner-drawn menus (PNG).
+std::vector<uint8_t> menuPicture();
+// The master-volume control's slider, 9 x 8 pixels (PNG).
+std::vector<uint8_t> volumeSliderPicture();
 // A 32 x 32 cursor whose every pixel is transparent.
 std::vector<uint8_t> blankCursor();
 // The colour picker's palette: "Pal" and 45 little-endian colours, red in the low byte.

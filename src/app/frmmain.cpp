@@ -7,12 +7,11 @@
 #include "app/programvalues.h"
 #include "app/soundpage.h"
 #include "app/statefiles.h"
-#include "appearance/Frmhotkeys.h"
-#include "panels/random/Frmsoundindent.h"
-#include "media/Formfolderselect.h"
 #include "appearance/FRMOPTIONS.h"
+#include "appearance/Frmhotkeys.h"
 #include "appearance/frmDemo.h"
 #include "effects/frmeffects.h"
+#include "media/Formfolderselect.h"
 #include "media/folderselect.h"
 #include "media/frmmainmp3.h"
 #include "media/frmremote2.h"
@@ -22,6 +21,7 @@
 #include "panels/customrandom/Form33.h"
 #include "panels/customrandom/frmcustom.h"
 #include "panels/random/Form3.h"
+#include "panels/random/Frmsoundindent.h"
 #include "panels/random/frmrandommain.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
@@ -30,6 +30,8 @@
 
 #include <QDir>
 #include <QMouseEvent>
+
+#include <optional>
 
 namespace ovalis {
 
@@ -96,9 +98,12 @@ void frmmain::buildControls() {
     chameleonButton8.setCaption(QStringLiteral("\u25BC")); // the original's Webdings "6": a downward triangle
 
     // Page switches.
-    const Button nav[] = {{xpbs6, "Background 1", ""},       {chameleonButton19, "Background 2", ""},
-                          {xpbs200, "Custom Background", ""}, {xpbs37, "Random Sounds", ""},
-                          {chameleonButton11, "Custom Random", ""}, {xpbs22, "Brainwaves", ""}};
+    const Button nav[] = {{xpbs6, "Background 1", ""},
+                          {chameleonButton19, "Background 2", ""},
+                          {xpbs200, "Custom Background", ""},
+                          {xpbs37, "Random Sounds", ""},
+                          {chameleonButton11, "Custom Random", ""},
+                          {xpbs22, "Brainwaves", ""}};
     int left = 240;
     for (const Button& b : nav) {
         place(b.button, Picture1, left, 720, 1650, 375);
@@ -162,6 +167,17 @@ void frmmain::buildControls() {
         place(row.slider, Picture1, 8955, top, 1575, 255);
         top += 300;
     }
+    // The desktop's volume under the master slider, 65 x 8 pixels in the design's colours.
+    place(MasterVolume1, Picture1, 8955 + 1575 - 975, 1290 - 150, 975, 120);
+    MasterVolume::Properties volume;
+    volume.BackColor = 0;
+    volume.GradientStartColor = RGB(255, 255, 128);
+    volume.GradientMidColor = RGB(255, 128, 0);
+    volume.SliderIcon = QPixmap(program().path(QStringLiteral("visual/volume slider.png")));
+    MasterVolume1.ReadProperties(volume);
+    MasterVolume1.setMixer(&program().systemMixer());
+    Image1 = QPixmap(program().path(QStringLiteral("visual/menu.png")));
+
     ucSlider3.setMin(1);
     ucSlider2.setMin(1);
     ucSlider1.setMin(1);
@@ -191,11 +207,12 @@ void frmmain::buildControls() {
     wireScenarioControls();
 
     // Scenario information: the notes.
-    place(Picture13, Picture1, 7080, 6120, 3450, 900);
-    place(Label8, Picture13, 0, 0, 3450, 270);
+    // Room for three whole lines of notes below the heading.
+    place(Picture13, Picture1, 7080, 6090, 3450, 1080);
+    place(Label8, Picture13, 0, 0, 3450, 240);
     Label8.setCaption(QStringLiteral("Scenario Information"));
     Label8.setBackStyle(0);
-    place(Text7, Picture13, 0, 300, 3450, 600);
+    place(Text7, Picture13, 0, 240, 3450, 840);
 
     // Presets: two rows of seven buttons, the preset display and the list
     // commands.
@@ -339,9 +356,10 @@ void frmmain::Form_Load() {
 
     // 3. The default colour scheme.
     const std::pair<int, const char*> defaults[] = {
-        {7, "16777215"}, {13, "0"},       {5, "16777215"},  {8, "16744576"}, {14, "16761024"}, {15, "4194304"},
-        {11, "33023"},   {6, "5592405"}, {12, "16777215"}, {10, "0"},        {9, "333333"}};
-    for (const auto& [role, text] : defaults) v.SchemeColours[std::size_t(role)] = QString::fromLatin1(text);
+        {7, "16777215"}, {13, "0"},      {5, "16777215"},  {8, "16744576"}, {14, "16761024"}, {15, "4194304"},
+        {11, "33023"},   {6, "5592405"}, {12, "16777215"}, {10, "0"},       {9, "333333"}};
+    for (const auto& [role, text] : defaults)
+        v.SchemeColours[std::size_t(role)] = QString::fromLatin1(text);
 
     // 4. The scheduler and the visual mode start as they are designed.
     LCD3.write(QStringLiteral("Disabled"), 3);
@@ -375,7 +393,8 @@ void frmmain::Form_Load() {
     // 13. main2.tmp: sliders, presets, colours, auto-randomize.
     if (FileExists(main2Tmp)) {
         const Main2StateFile state = Main2StateFile::read(main2Tmp);
-        if (state.customAuto) resumeNext([&] { f.frmcustom().chameleonButton60.setValue(*state.customAuto); });
+        if (state.customAuto)
+            resumeNext([&] { f.frmcustom().chameleonButton60.setValue(*state.customAuto); });
         if (state.randomAuto)
             for (int bank = 1; bank <= 4; ++bank)
                 resumeNext([&] { f.randomBank(bank).chameleonButton31.setValue(*state.randomAuto); });
@@ -398,9 +417,11 @@ void frmmain::Form_Load() {
             if (custom.chameleonButton60.Value()) {
                 custom.timerautorandom.setEnabled(true);
                 int interval = 0;
-                if (periodInterval(f.Form33().Combo1.Text(), interval)) custom.timerautorandom.setInterval(interval);
+                if (periodInterval(f.Form33().Combo1.Text(), interval))
+                    custom.timerautorandom.setInterval(interval);
             }
-            for (int bank = 1; bank <= 4; ++bank) f.randomBank(bank).resumeAutoRandomize();
+            for (int bank = 1; bank <= 4; ++bank)
+                f.randomBank(bank).resumeAutoRandomize();
         });
     }
 
@@ -446,6 +467,10 @@ void frmmain::Form_Load() {
 }
 
 void frmmain::Form_Activate() {
+    // The desktop may report the activation of a press on ▼ or "Switch To
+    // Controller" only once the press has put the window away; that report
+    // must not bring it back.
+    if (!isVisible() || isMinimized()) return;
     values(program()).MainPageShowing = 2;
     unsetCursor();
     setWindowState(Qt::WindowNoState);
@@ -461,16 +486,18 @@ void frmmain::Form_KeyDown(int& KeyCode, int& Shift) {
 
 std::vector<SoundPage*> frmmain::pages() {
     Forms f(program());
-    return {&f.frmback(),         &f.frmback2(),         &f.frmbackbw(),          &f.frmrandommain(),
-            &f.frmbackcustom(),   &f.frmcustom(),        &f.frmrandommain2(),     &f.frmrandommain3(),
-            &f.frmrandommain4()};
+    return {&f.frmback(),   &f.frmback2(),       &f.frmbackbw(),      &f.frmrandommain(), &f.frmbackcustom(),
+            &f.frmcustom(), &f.frmrandommain2(), &f.frmrandommain3(), &f.frmrandommain4()};
 }
 
-void frmmain::showPage(SoundPage& page, const std::vector<Form*>& hideBefore, const std::vector<Form*>& hideAfter) {
+void frmmain::showPage(SoundPage& page, const std::vector<Form*>& hideBefore,
+                       const std::vector<Form*>& hideAfter) {
     page.Move(Left(), Top());
-    for (Form* form : hideBefore) form->Hide();
+    for (Form* form : hideBefore)
+        form->Hide();
     page.Show();
-    for (Form* form : hideAfter) form->Hide();
+    for (Form* form : hideAfter)
+        form->Hide();
 }
 
 void frmmain::xpbs6_Click() {
@@ -545,35 +572,48 @@ void frmmain::randombank4() {
 
 void frmmain::chameleonButton23_Click() {
     Forms f(program());
-    for (Form* form : std::initializer_list<Form*>{&f.frmback(), &f.frmbackbw(), &f.frmbackcustom(),
-                                                   &f.frmrandommain(), &f.frmrandommain2(), &f.frmrandommain3(),
-                                                   &f.frmrandommain4(), &f.frmback2(), &f.frmcustom(), this})
+    // The remote is the way back here: the windows go only once it shows.
+    frmremote2& remote = f.frmremote2();
+    remote.Show();
+    if (!remote.isVisible()) return;
+    for (Form* form : std::initializer_list<Form*>{
+             &f.frmback(), &f.frmbackbw(), &f.frmbackcustom(), &f.frmrandommain(), &f.frmrandommain2(),
+             &f.frmrandommain3(), &f.frmrandommain4(), &f.frmback2(), &f.frmcustom(), this})
         form->Hide();
-    f.frmremote2().Show();
 }
 
 void frmmain::chameleonButton8_Click() {
-    Hide();
+    // Hidden, the window comes back through the tray icon; a desktop without
+    // a notification area gets the window on its task bar instead, so that
+    // there is always a way back.
+    if (hasTrayIcon())
+        Hide();
+    else
+        showMinimized();
 }
 
+// The window follows the pointer's travel on the screen since the press. A
+// position within the window would not do: the events of a quick drag are
+// measured from where the window stood before the moves still on their way,
+// and a press that reaches both Picture1 and the window is measured from two
+// origins.
 void frmmain::Form_MouseDown(const MouseArgs& args) {
-    m_x0 = args.X;
-    m_y0 = args.Y;
+    m_drag.press(pointerOnScreen(*this, args));
 }
 
 void frmmain::Form_MouseMove(const MouseArgs& args) {
     unsetCursor();
-    if (args.Button == 1) moveByDrag(args);
+    if (args.Button == 1) m_drag.move(pointerOnScreen(*this, args));
 }
 
 void frmmain::Picture1_MouseDown(const MouseArgs& args) {
-    Form_MouseDown(args);
+    m_drag.press(pointerOnScreen(Picture1, args));
 }
 
 void frmmain::Picture1_MouseMove(const MouseArgs& args) {
     unsetCursor();
     if (args.Button != 1) return;
-    moveByDrag(args);
+    m_drag.move(pointerOnScreen(Picture1, args));
     Forms f(program());
     for (Form* page : std::initializer_list<Form*>{&f.frmback(), &f.frmrandommain(), &f.frmbackcustom(),
                                                    &f.frmcustom(), &f.frmbackbw()})
@@ -581,26 +621,43 @@ void frmmain::Picture1_MouseMove(const MouseArgs& args) {
 }
 
 void frmmain::Picture1_MouseUp(const MouseArgs& args) {
-    if (args.Button == 1) moveByDrag(args);
+    if (args.Button == 1) m_drag.move(pointerOnScreen(Picture1, args));
 }
 
-void frmmain::moveByDrag(const MouseArgs& args) {
-    Move(Left() + args.X - m_x0, Top() + args.Y - m_y0);
+QPoint frmmain::pointerOnScreen(const QWidget& on, const MouseArgs& args) const {
+    if (m_eventOnScreen) return *m_eventOnScreen;
+    return on.mapToGlobal(QPoint(qRound(args.X / kTwipsPerPixel), qRound(args.Y / kTwipsPerPixel)));
 }
 
 void frmmain::mousePressEvent(QMouseEvent* event) {
+    m_eventOnScreen = event->globalPosition().toPoint();
     Form_MouseDown(mouseArgs(event));
+    m_eventOnScreen.reset();
 }
 
 void frmmain::mouseMoveEvent(QMouseEvent* event) {
+    m_eventOnScreen = event->globalPosition().toPoint();
     Form_MouseMove(mouseArgs(event));
+    m_eventOnScreen.reset();
 }
 
 bool frmmain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &Picture1 &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove ||
+         event->type() == QEvent::MouseButtonRelease))
+        m_eventOnScreen = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+    struct Done {
+        std::optional<QPoint>& at;
+        ~Done() { at.reset(); }
+    } done{m_eventOnScreen};
     if (watched == &Picture1) {
         switch (event->type()) {
-        case QEvent::MouseButtonPress: Picture1_MouseDown(mouseArgs(static_cast<QMouseEvent*>(event))); break;
-        case QEvent::MouseMove: Picture1_MouseMove(mouseArgs(static_cast<QMouseEvent*>(event))); break;
+        case QEvent::MouseButtonPress:
+            Picture1_MouseDown(mouseArgs(static_cast<QMouseEvent*>(event)));
+            break;
+        case QEvent::MouseMove:
+            Picture1_MouseMove(mouseArgs(static_cast<QMouseEvent*>(event)));
+            break;
         case QEvent::MouseButtonRelease: {
             // The button that went up counts as held, as the release reports it.
             MouseArgs args = mouseArgs(static_cast<QMouseEvent*>(event));
@@ -608,7 +665,8 @@ bool frmmain::eventFilter(QObject* watched, QEvent* event) {
             Picture1_MouseUp(args);
             break;
         }
-        default: break;
+        default:
+            break;
         }
     }
     return Form::eventFilter(watched, event);
@@ -723,7 +781,8 @@ void frmmain::hscroll2_Change() {
 void frmmain::setMasterFloor(int floor) {
     ucSlider3.setMin(floor);
     Forms f(program());
-    for (SoundPage* page : pages()) page->ucSlider20.setMin(floor);
+    for (SoundPage* page : pages())
+        page->ucSlider20.setMin(floor);
     f.frmremote2().ucSlider4.setMin(floor);
 }
 
@@ -742,7 +801,6 @@ void frmmain::mute_Click() {
         mute->setChecked(false);
     }
 }
-
 
 void frmmain::Label300_Change(int Index) {
     if (Label300[std::size_t(Index)].Caption() == QLatin1String("Currently Unassigned")) return;

@@ -19,25 +19,28 @@
 //   alarm              xpbs27_Click, xpbs28_Click
 //   mute               mute_Click
 #include "app/carrierlabel.h"
-#include "app/klistbox.h"
+#include "controls/klistbox.h"
+#include "controls/mastervolume.h"
 #include "app/scenariofiles.h"
 #include "controls/chameleonbutton.h"
 #include "controls/label.h"
-#include "controls/textbox.h"
 #include "controls/lcd.h"
 #include "controls/picture.h"
+#include "controls/textbox.h"
 #include "controls/timer.h"
 #include "controls/ucslider.h"
 #include "platform/dialogs.h"
 #include "platform/form.h"
+#include "platform/windowdrag.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QPixmap>
-#include <QSystemTrayIcon>
 #include <QStringList>
+#include <QSystemTrayIcon>
 
 #include <array>
+#include <optional>
 
 namespace ovalis {
 
@@ -58,10 +61,10 @@ public:
     // The picture box covering the window; every other control sits on it.
     QWidget Picture1;
     // (Containers come before what they contain: members go in reverse.)
-    QWidget Picture8; // status displays panel
-    QWidget Frame1;   // preset area
-    QWidget Frame2;   // frame of the preset buttons
-    QWidget Picture7; // preset display panel
+    QWidget Picture8;  // status displays panel
+    QWidget Frame1;    // preset area
+    QWidget Frame2;    // frame of the preset buttons
+    QWidget Picture7;  // preset display panel
     QWidget Picture13; // scenario information panel
 
     // Status displays: 1 scenario and status, 2 clock and alarm, 3 scheduler,
@@ -76,12 +79,15 @@ public:
     // group, MP3.
     ucSlider ucSlider1, ucSlider2, ucSlider3, ucSlider4, ucSlider5, hscroll2;
     Label Label1, Label2, Label3, Label4, Label5, Label12; // their captions
-    Label Label6; // title
-    Label Label8; // "Scenario Information"
+    Label Label6;                                          // title
+    Label Label8;                                          // "Scenario Information"
 
     // Presets: the buttons and the captions that record their scenarios.
     std::array<chameleonButton, 14> cmdpreset;
     std::array<CarrierLabel, 14> Label300;
+
+    // The desktop's master volume, beside the master slider.
+    MasterVolume MasterVolume1;
 
     // Scenario list and notes.
     KListBox combobox1;
@@ -91,8 +97,8 @@ public:
     // Hidden carriers: names handed over by other windows.
     CarrierLabel Label23; // slideshow picture set
     CarrierLabel Label24; // panoramic picture
-    TextBox Text4; // last random sound played
-    TextBox Text5; // its page and column
+    TextBox Text4;        // last random sound played
+    TextBox Text5;        // its page and column
     // Hidden buttons used only through their click handlers.
     chameleonButton Command1, Command3, Command4;
 
@@ -229,7 +235,6 @@ private:
     QMetaObject::Connection m_notesFocus;
 
 public:
-
     // Status displays.
     void checklcd();
     void loadlcd1();
@@ -296,9 +301,9 @@ private:
     void wireCommands();
     void loadpreviouspanels();
     // Steps of the exit routine: the state files around the closing of the
-    // sound library (returns the files that could not be written), then the
-    // unloads.
-    QStringList storeStateAndCloseSound();
+    // sound library (a file that cannot be written is reported through
+    // reportSaveFailure), then the unloads.
+    void storeStateAndCloseSound();
     void unloadEveryWindow();
     // Closing the main window from the desktop ends the program through the
     // exit routine, as its exit button does.
@@ -313,14 +318,16 @@ protected:
 private:
     void buildControls();
     void showPage(SoundPage& page, const std::vector<Form*>& hideBefore, const std::vector<Form*>& hideAfter);
-    void moveByDrag(const MouseArgs& args);
+    // Where the pointer of a mouse event is on the screen: the event's own
+    // position while a real event is handled, else `args` taken from `on`.
+    QPoint pointerOnScreen(const QWidget& on, const MouseArgs& args) const;
     void setMasterFloor(int floor);
 
     // The captions beside the status displays' lines.
     std::vector<Label*> m_lcdCaptions;
     QSystemTrayIcon* m_tray = nullptr;
-    double m_x0 = 0;
-    double m_y0 = 0;
+    WindowDrag m_drag{this};
+    std::optional<QPoint> m_eventOnScreen;
     qint16 m_mutedMaster = 0;
 };
 

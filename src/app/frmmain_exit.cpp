@@ -5,6 +5,7 @@
 #include "app/forms.h"
 #include "app/frmmain.h"
 #include "app/programvalues.h"
+#include "app/savereport.h"
 #include "app/soundpage.h"
 #include "app/statefiles.h"
 #include "appearance/frmDemo.h"
@@ -38,15 +39,15 @@ template <class T, class Get> void take(std::optional<T>& into, Get get) {
     resumeNext([&] { into = get(); });
 }
 
-// Writes one state file; a failure keeps the old file and is noted in
-// `failed` for the one message the exit shows.
-template <class Write> void saveState(const QString& name, Write write, QStringList& failed) {
+// Writes one state file; a failure keeps the old file and joins the one
+// message the exit shows.
+template <class Write> void saveState(Program& program, const QString& path, Write write) {
     try {
-        write();
+        write(path);
     } catch (const Error& error) {
-        failed.append(name + QStringLiteral(": ") + error.message());
+        reportSaveFailure(program, path, error);
     } catch (...) {
-        failed.append(name);
+        reportSaveFailure(program, path, QStringLiteral("Unknown error"));
     }
 }
 
@@ -60,15 +61,20 @@ void frmmain::xpbs25_Click() {
     if (m_exiting) return;
     m_exiting = true;
     Program& p = program();
-    const QStringList failed = storeStateAndCloseSound();
+    // Every save of the exit that fails (the state files here, each window's
+    // own files as it unloads) is gathered and shown in one message at the
+    // end, each file once.
+    beginGatheringSaveFailures(p);
+    storeStateAndCloseSound();
+    unloadEveryWindow();
+    const QStringList failed = endGatheringSaveFailures(p);
     if (!failed.isEmpty())
         resumeNext([&] {
-            p.MsgBox(QStringLiteral("The state of this session could not be saved; the last saved state is "
-                                    "kept.\n\n") +
+            p.MsgBox(QStringLiteral("Some files of this session could not be saved; each keeps what it held "
+                                    "before.\n\n") +
                          failed.join(u'\n'),
                      vbExclamation);
         });
-    unloadEveryWindow();
     endRun(p);
     // The run ends here whatever the unloads did: a window whose unload kept
     // it loaded, or loaded another, would otherwise keep the process alive
@@ -77,11 +83,10 @@ void frmmain::xpbs25_Click() {
     if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
 }
 
-QStringList frmmain::storeStateAndCloseSound() {
+void frmmain::storeStateAndCloseSound() {
     Program& p = program();
     ProgramValues& v = values(p);
     Forms f(p);
-    QStringList failed;
 
     // 1. The visual-mode marks.
     StatesFile states;
@@ -89,8 +94,7 @@ QStringList frmmain::storeStateAndCloseSound() {
     states.SlideshowShowing = v.SlideshowShowing;
     states.RemoteShowing = v.RemoteShowing;
     states.MainPageShowing = qint16(v.MainPageShowing);
-    saveState(
-        QStringLiteral("STATES.tmp"), [&] { states.write(p.path(QStringLiteral("STATES.tmp"))); }, failed);
+    saveState(p, p.path(QStringLiteral("STATES.tmp")), [&](const QString& path) { states.write(path); });
 
     // 2. A visual mode may have hidden the pointer.
     if (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
@@ -117,8 +121,7 @@ QStringList frmmain::storeStateAndCloseSound() {
     main2.Label24 = Label24.Caption();
     take(main2.customAuto, [&] { return f.frmcustom().chameleonButton60.Value(); });
     take(main2.randomAuto, [&] { return f.frmrandommain().chameleonButton31.Value(); });
-    saveState(
-        QStringLiteral("main2.tmp"), [&] { main2.write(p.path(QStringLiteral("main2.tmp"))); }, failed);
+    saveState(p, p.path(QStringLiteral("main2.tmp")), [&](const QString& path) { main2.write(path); });
 
     MainStateFile main;
     main.AlarmEnabled = v.AlarmEnabled;
@@ -129,9 +132,7 @@ QStringList frmmain::storeStateAndCloseSound() {
     main.Label24 = Label24.Caption();
     take(main.SchemeName, [&] { return f.frmDemo().Combo1.Text(); });
     main.SoundDriverIndex = v.SoundDriverIndex;
-    saveState(
-        QStringLiteral("main.tmp"), [&] { main.write(p.path(QStringLiteral("main.tmp"))); }, failed);
-    return failed;
+    saveState(p, p.path(QStringLiteral("main.tmp")), [&](const QString& path) { main.write(path); });
 }
 
 void frmmain::unloadEveryWindow() {
@@ -146,7 +147,14 @@ void frmmain::unloadEveryWindow() {
     for (auto it = loaded.rbegin(); it != loaded.rend(); ++it) {
         Form* form = *it;
         if (!registry.loadedForms().contains(form)) continue; // an earlier unload took it
-        resumeNext([&] { registry.unload(*form); });
+        try {
+            registry.unload(*form);
+        } catch (const Error& error) {
+            // An unload that could not store what it keeps (its place in
+            // the settings, say) says so with the rest.
+            reportFailure(program(), error.message());
+        } catch (...) {
+        }
     }
 }
 

@@ -160,7 +160,9 @@ void frmmain::runLoad(const QString& name, bool autoChange) {
         };
         load(f.frmback(), 1);
         load(f.frmback2(), 8);
-        load(f.frmbackcustom(), 2);
+        f.frmbackcustom().doload(part(2), f.FRMOPTIONS().Check20.Value() == 1);
+        progress += u'.';
+        LCD1.write(progress, 4);
         load(f.frmcustom(), 3);
         load(f.frmrandommain(), 4);
         load(f.frmbackbw(), 5);
@@ -215,7 +217,8 @@ void frmmain::loadmainsettings(const QString& name) {
         Text1.setText(text(5));
         Text3.setText(text(7));
         Text4.setText(text(8));
-        Text7.setText(text(12));
+        // The note's line breaks are CR LF in the file, as the original wrote them.
+        Text7.setText(text(12).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         Label23.setCaption(text(9));
         Label24.setCaption(text(11));
         v.LastScenarioName = name;
@@ -255,7 +258,7 @@ void frmmain::randomScenario(bool tellWhenEmpty) {
     const int selected = combobox1.ListIndex();
     std::vector<int> eligible;
     for (int position = 1; position <= combobox1.ListCount(); ++position)
-        if (position != selected && !combobox1.List(position - 1).isEmpty()) eligible.push_back(position);
+        if (position != selected && !combobox1.List(position).isEmpty()) eligible.push_back(position);
     if (eligible.empty()) {
         if (tellWhenEmpty) program().MsgBox(QStringLiteral("There are no files in the list"), vbInformation);
         return;
@@ -376,7 +379,9 @@ void frmmain::chameleonButton3_Click() {
             .number(ucSlider4.value())
             .number(hscroll2.value());
         w.text(Text1.Text()).text(Text3.Text()).text(Text3.Text()).text(Text4.Text()).text(Label23.Caption());
-        w.text(remote.File1Selected).text(remote.File2Selected).text(Text7.Text()).endRecord();
+        QString notes = Text7.Text();
+        notes.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\n', QStringLiteral("\r\n"));
+        w.text(remote.File1Selected).text(remote.File2Selected).text(notes).endRecord();
         w.save(path);
     });
     save(7, [&](const QString& path) { f.frmDemo().dosave(path); });

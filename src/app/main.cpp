@@ -3,6 +3,7 @@
 #include "app/frmmain.h"
 #include "app/programicon.h"
 #include "app/programinfo.h"
+#include "platform/endrequests.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -14,28 +15,46 @@ namespace {
 
 // With OVALIS_STARTUP_PROBE set, the program says "shown" once the main
 // window is up with every hidden window loaded, and ends: the start-up
-// benchmark times a start this way. Nothing else changes.
+// benchmark times a start this way. With the value "stay" it goes on
+// running, for tests that then end it from outside. Nothing else changes.
 class StartupProbe : public QObject {
 public:
+    explicit StartupProbe(bool stay) : m_stay(stay) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show && qobject_cast<ovalis::frmmain*>(watched)) {
+        if (event->type() == QEvent::Show && qobject_cast<ovalis::frmmain*>(watched) && !m_said) {
+            m_said = true;
             std::printf("shown\n");
             std::fflush(stdout);
-            QTimer::singleShot(0, qApp, [] { qApp->exit(0); });
+            if (!m_stay) QTimer::singleShot(0, qApp, [] { qApp->exit(0); });
         }
         return false;
     }
+
+private:
+    bool m_stay;
+    bool m_said = false;
 };
 
 } // namespace
 
 int main(int argc, char** argv) {
-    return ovalis::runProgram(argc, argv, ovalis::mainProgramTitle(), ovalis::mainProgramExeName(),
-                              [](ovalis::Program& program) {
-                                  if (qEnvironmentVariableIsSet("OVALIS_STARTUP_PROBE"))
-                                      qApp->installEventFilter(new StartupProbe);
-                                  qApp->setWindowIcon(ovalis::programIcon());
-                                  // The system check is where the process starts.
-                                  ovalis::forms(program).frmLauncher();
-                              });
+    return ovalis::runProgram(
+        argc, argv, ovalis::mainProgramTitle(), ovalis::mainProgramExeName(), [](ovalis::Program& program) {
+            if (qEnvironmentVariableIsSet("OVALIS_STARTUP_PROBE"))
+                qApp->installEventFilter(new StartupProbe(qgetenv("OVALIS_STARTUP_PROBE") == "stay"));
+            // A kill, Ctrl+C, a closed terminal or the session's end
+            // leave through the exit routine, which stores the run.
+            new ovalis::EndRequests(
+                [&program] {
+                    ovalis::Forms f(program);
+                    if (f.isLoaded(QStringLiteral("frmmain")))
+                        f.frmmain().xpbs25_Click();
+                    else
+                        QCoreApplication::exit(0);
+                },
+                qApp);
+            qApp->setWindowIcon(ovalis::programIcon());
+            // The system check is where the process starts.
+            ovalis::forms(program).frmLauncher();
+        });
 }

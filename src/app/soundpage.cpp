@@ -16,6 +16,10 @@ SoundPage::SoundPage(Program& program, Group group, const QString& title) : Form
 
     Picture1.setParent(this);
     Picture1.setGeometry(twipsRect(120, 80, 10770, 8175));
+    for (PictureButton* unused : {&xpbs23, &xpb, &xpbs15}) {
+        unused->setParent(&Picture1);
+        unused->hide();
+    }
     Picture1.installEventFilter(this);
     // Every pointer move counts, with or without a button held.
     Picture1.setMouseTracking(true);
@@ -118,15 +122,21 @@ void SoundPage::chameleonButton17_Click() {
     Hide();
 }
 
+// The page follows the pointer's travel on the screen since the press (see
+// frmmain::Form_MouseDown for why not its position within the page).
 void SoundPage::Form_MouseDown(const MouseArgs& args) {
-    m_x0 = args.X;
-    m_y0 = args.Y;
+    m_drag.press(pointerOnScreen(args));
 }
 
 void SoundPage::Form_MouseMove(const MouseArgs& args) {
     unsetCursor();
-    if (dragOptionOn() && args.Button == 1) Move(Left() + args.X - m_x0, Top() + args.Y - m_y0);
+    if (dragOptionOn() && args.Button == 1) m_drag.move(pointerOnScreen(args));
     main().Move(Left(), Top());
+}
+
+QPoint SoundPage::pointerOnScreen(const MouseArgs& args) const {
+    if (m_eventOnScreen) return *m_eventOnScreen;
+    return mapToGlobal(QPoint(qRound(args.X / kTwipsPerPixel), qRound(args.Y / kTwipsPerPixel)));
 }
 
 void SoundPage::Form_Activate() {}
@@ -137,19 +147,27 @@ void SoundPage::Form_KeyDown(int& KeyCode, int& Shift) {
 }
 
 void SoundPage::mousePressEvent(QMouseEvent* event) {
+    m_eventOnScreen = event->globalPosition().toPoint();
     Form_MouseDown(mouseArgs(event));
+    m_eventOnScreen.reset();
 }
 
 void SoundPage::mouseMoveEvent(QMouseEvent* event) {
+    m_eventOnScreen = event->globalPosition().toPoint();
     Form_MouseMove(mouseArgs(event));
+    m_eventOnScreen.reset();
 }
 
 bool SoundPage::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == &Picture1) {
+    if (watched == &Picture1 &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove)) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        m_eventOnScreen = mouse->globalPosition().toPoint();
         if (event->type() == QEvent::MouseButtonPress)
-            Form_MouseDown(mouseArgs(static_cast<QMouseEvent*>(event)));
-        else if (event->type() == QEvent::MouseMove)
-            Form_MouseMove(mouseArgs(static_cast<QMouseEvent*>(event)));
+            Form_MouseDown(mouseArgs(mouse));
+        else
+            Form_MouseMove(mouseArgs(mouse));
+        m_eventOnScreen.reset();
     }
     return Form::eventFilter(watched, event);
 }

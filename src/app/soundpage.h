@@ -12,8 +12,12 @@
 // re-apply its slots' volumes.
 #include "controls/chameleonbutton.h"
 #include "controls/label.h"
+#include "controls/picturebutton.h"
 #include "controls/ucslider.h"
 #include "platform/form.h"
+#include "platform/windowdrag.h"
+
+#include <optional>
 
 namespace ovalis {
 
@@ -47,6 +51,11 @@ public:
     chameleonButton chameleonButton17;
     // The page's title, shown while the page has nothing else to show.
     Label pageTitle;
+    // Three picture buttons every sound page's design carries without pictures; nothing uses them, so
+    // they stay hidden.
+    PictureButton xpbs23;
+    PictureButton xpb;
+    PictureButton xpbs15;
 
     // Scenario parts and previous-run files: the record of the page.
     virtual void doload(const QString& path) { (void)path; }
@@ -92,9 +101,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Where the pointer is on the screen: the real event's position while
+    // one is handled, else `args` taken from the page.
+    QPoint pointerOnScreen(const MouseArgs& args) const;
+
     Group m_group;
-    double m_x0 = 0;
-    double m_y0 = 0;
+    WindowDrag m_drag{this};
+    std::optional<QPoint> m_eventOnScreen;
 };
 
 } // namespace ovalis

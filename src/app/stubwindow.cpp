@@ -44,7 +44,7 @@ void showTitleOnly(Form& form, const QString& title, int widthTwips, int heightT
 
 bool KeptRecord::load(const QString& path) {
     try {
-        const QByteArray bytes = readFile(path);
+        const QByteArray bytes = readFile(path, RecordReader::kMaxFileBytes);
         RecordReader::fromBytes(bytes).read(m_fields);
         m_text = bytes;
         return true;
@@ -53,19 +53,15 @@ bool KeptRecord::load(const QString& path) {
     }
 }
 
-bool KeptRecord::save(const QString& path) const {
+void KeptRecord::save(const QString& path) const {
     QByteArray text = m_text;
     if (text.isEmpty()) {
         RecordWriter empty;
-        for (int field = 0; field < m_fields; ++field) empty.empty();
+        for (int field = 0; field < m_fields; ++field)
+            empty.empty();
         text = empty.endRecord().bytes();
     }
-    try {
-        saveFile(path, text);
-        return true;
-    } catch (const Error&) {
-        return false;
-    }
+    saveFile(path, text);
 }
 
 } // namespace ovalis

@@ -26,13 +26,21 @@ void showTitleOnly(Form& form, const QString& title, int widthTwips, int heightT
 // loaded, so scenarios and previous-run files pass through unchanged. A save
 // before any load writes a record of `fields` empty values (the page as it
 // stands: nothing on), so a scenario saved now holds every part and loads.
+// The page's own file at exit is another matter: a page that never read a
+// record leaves that file as it is (storeAtExit), rather than putting
+// nothing in place of what an earlier run stored there.
 class KeptRecord {
 public:
     explicit KeptRecord(int fields) : m_fields(fields) {}
     // False when the file cannot be read or ends before its last field.
     bool load(const QString& path);
-    // False when the save failed.
-    bool save(const QString& path) const;
+    bool holdsRecord() const { return !m_text.isEmpty(); }
+    // Throws Error when the save failed; the old file is then kept.
+    void save(const QString& path) const;
+    // The page's dosave at exit: runs `dosave` only when a record was read.
+    template <class Save> void storeAtExit(Save&& dosave) const {
+        if (holdsRecord()) dosave();
+    }
 
 private:
     int m_fields;

@@ -3,6 +3,7 @@
 #include "app/forms.h"
 #include "app/frmmain.h"
 #include "app/programvalues.h"
+#include "app/savereport.h"
 #include "appearance/FRMOPTIONS.h"
 #include "appearance/Frmcolorpicker.h"
 #include "appearance/Frmhotkeys.h"
@@ -282,14 +283,16 @@ void frmDemo::Form_Activate() {
 
 void frmDemo::Form_Unload(int& Cancel) {
     (void)Cancel;
-    storePosition(QStringLiteral("Settings15"));
+    // The scheme first: a settings store that cannot take the position must
+    // not cost the scheme its file.
+    const QString path = program().path(QStringLiteral("colors.tmp"));
     try {
-        writeColorsState(program().path(QStringLiteral("colors.tmp")), currentScheme(), Combo1.Text());
+        writeColorsState(path, currentScheme(), Combo1.Text());
     } catch (const Error& error) {
-        program().MsgBox(
-            QStringLiteral("The color scheme settings could not be saved.\n\n%1").arg(error.message()),
-            vbExclamation);
+        reportSaveFailure(program(), path, error,
+                          QStringLiteral("The color scheme settings could not be saved."));
     }
+    storePosition(QStringLiteral("Settings15"));
 }
 
 void frmDemo::Form_KeyDown(int& KeyCode, int& Shift) {

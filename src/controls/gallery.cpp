@@ -2,11 +2,14 @@
 
 #include "controls/chameleonbutton.h"
 #include "controls/checkbox.h"
+#include "controls/klistbox.h"
 #include "controls/label.h"
 #include "controls/lcd.h"
 #include "controls/listbox.h"
+#include "controls/mastervolume.h"
 #include "controls/optionbutton.h"
 #include "controls/picture.h"
+#include "controls/picturebutton.h"
 #include "controls/scrollbar.h"
 #include "controls/textbox.h"
 #include "controls/ucslider.h"
@@ -290,19 +293,70 @@ void standard(QWidget* g) {
     }
 }
 
+QPixmap buttonPicture(const QColor& face, const QString& text) {
+    QPixmap p(96, 30);
+    p.fill(Qt::transparent);
+    QPainter painter(&p);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient shade(0, 0, 0, 30);
+    shade.setColorAt(0, face.lighter(150));
+    shade.setColorAt(1, face.darker(130));
+    painter.setBrush(shade);
+    painter.setPen(face.darker(180));
+    painter.drawRoundedRect(QRectF(0.5, 0.5, 95, 29), 8, 8);
+    painter.setPen(Qt::white);
+    painter.drawText(p.rect(), Qt::AlignCenter, text);
+    return p;
+}
+
+// The program's own controls: the scenario list with its drawn bar, the desktop's volume, a picture button.
+void ownControls(QWidget* g) {
+    const int top = 580;
+    caption(g, "Scenario list, master volume, picture button", 12, top - 22);
+    auto* list = put<KListBox>(g, 12, top, 230, 68);
+    list->setBackColor(RGB(192, 192, 192));
+    list->setBarButtonColor(RGB(128, 128, 128));
+    list->setBarBackColor(kBack);
+    for (int i = 1; i <= 40; ++i)
+        list->AddItem(QStringLiteral("Scenario %1").arg(i));
+    list->setListIndex(3);
+
+    auto* volume = put<MasterVolume>(g, 270, top + 4, 130, 8);
+    MasterVolume::Properties stored;
+    stored.BackColor = 0;
+    stored.GradientStartColor = RGB(255, 255, 128);
+    stored.GradientMidColor = RGB(255, 128, 0);
+    stored.Value = 70;
+    QPixmap knob(9, 8);
+    knob.fill(QColor(210, 210, 210));
+    stored.SliderIcon = knob;
+    volume->ReadProperties(stored);
+    note(g, "volume 70 %", 270, top + 16, 100);
+    auto* muted = put<MasterVolume>(g, 270, top + 38, 130, 8);
+    stored.Mute = true;
+    muted->ReadProperties(stored);
+    note(g, "muted", 270, top + 50, 100);
+
+    auto* picture = put<PictureButton>(g, 430, top, 96, 30);
+    picture->setPicture(buttonPicture(QColor(64, 77, 191), "Picture"));
+    picture->setPictureHover(buttonPicture(QColor(90, 110, 230), "Hover"));
+    picture->setPictureDown(buttonPicture(QColor(40, 50, 140), "Down"));
+}
+
 } // namespace
 
 QWidget* createControlsGallery(QWidget* parent) {
     auto* gallery = new PictureBox(parent);
     gallery->setBorderStyle(0);
     gallery->setBackColor(kBack);
-    gallery->resize(900, 572);
+    gallery->resize(900, 660);
     gallery->setWindowTitle("Controls");
     sliders(gallery);
     largeDisplay(gallery);
     displays(gallery);
     buttons(gallery);
     standard(gallery);
+    ownControls(gallery);
     return gallery;
 }
 

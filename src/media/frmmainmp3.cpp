@@ -58,7 +58,9 @@ frmmainmp3::frmmainmp3(Program& program)
     placeTwips(&hscroll1, 360, 1125, 3930, 240);
     hscroll1.setMax(5000);
     hscroll1.setMin(1);
-    hscroll1.setValue(100);
+    // The design's volume, the main window's MP3 slider's own: the first
+    // touch of the player hands it to that slider.
+    hscroll1.setValue(2500);
     hscroll1.onChange = [this] { hscroll1_Scroll(); };
 
     // The transport glyphs as symbols of the text font.

@@ -6,6 +6,10 @@
 #include "media/frmcd.h"
 #include "media/frmmainmp3.h"
 
+#include <QCloseEvent>
+
+#include <algorithm>
+
 namespace ovalis {
 
 frmremote2::frmremote2(Program& program) : Form(program) {
@@ -19,12 +23,14 @@ frmremote2::frmremote2(Program& program) : Form(program) {
         w->setParent(this);
         w->hide();
     }
-    for (ucSlider* s : {&ucSlider1, &ucSlider2, &ucSlider3, &ucSlider4}) s->setMin(1);
+    for (ucSlider* s : {&ucSlider1, &ucSlider2, &ucSlider3, &ucSlider4})
+        s->setMin(1);
     ctlscrollbar2.setMax(5000);
     ctlscrollbar2.setValue(2500);
-    for (int i = 0; i < 14; ++i) chameleonButton31[std::size_t(i)].onClick = [this, i] {
-        forms(this->program()).frmmain().cmdpreset_Click(i);
-    };
+    for (int i = 0; i < 14; ++i)
+        chameleonButton31[std::size_t(i)].onClick = [this, i] {
+            forms(this->program()).frmmain().cmdpreset_Click(i);
+        };
     chameleonButton21.onClick = [this] { forms(this->program()).frmmain().chameleonButton9_Click(); };
     ucSlider1.onChange = [this] { ucSlider1_Change(); };
     ucSlider2.onChange = [this] { ucSlider2_Change(); };
@@ -33,6 +39,12 @@ frmremote2::frmremote2(Program& program) : Form(program) {
     ctlscrollbar1.onChange = [this] { ctlscrollbar1_Change(); };
     ctlscrollbar2.onChange = [this] { ctlscrollbar2_Change(); };
     chameleonButton6.onClick = [this] { chameleonButton6_Click(); };
+    // The way back to the main window, which "Switch To Controller" hides
+    // behind the remote: shown while the remote shows nothing else.
+    chameleonButton6.setCaption(QStringLiteral("Main"));
+    chameleonButton6.setGeometry(twipsRect(2340, 3960, 1080, 375));
+    chameleonButton6.show();
+    chameleonButton6.raise();
 }
 
 void frmremote2::Form_Load() {}
@@ -66,6 +78,19 @@ void frmremote2::ctlscrollbar2_Change() {
 void frmremote2::chameleonButton6_Click() {
     Hide();
     forms(program()).frmmain().Show();
+}
+
+void frmremote2::closeEvent(QCloseEvent* event) {
+    Form::closeEvent(event);
+    if (!event->isAccepted()) return;
+    // Closed from the desktop while it was the only window showing (after
+    // "Switch To Controller"): the main window comes back, so the program
+    // is never left with no window.
+    Program& p = program();
+    const QList<Form*> loaded = p.registry().loadedForms();
+    const bool anotherShows = std::any_of(loaded.begin(), loaded.end(),
+                                          [this](Form* form) { return form != this && form->isVisible(); });
+    if (!anotherShows && p.registry().isLoaded(QStringLiteral("frmmain"))) forms(p).frmmain().Show();
 }
 
 } // namespace ovalis

@@ -33,10 +33,10 @@ public:
     Label Label14; // MP3 play time (the MP3 player sets it)
     // Option panels.
     QWidget Picture5, Picture3, Picture2;
-    chameleonButton chameleonButton6; // back to the main window
+    chameleonButton chameleonButton6;                  // back to the main window
     std::array<chameleonButton, 14> chameleonButton31; // presets
-    chameleonButton chameleonButton21; // random scenario
-    chameleonButton chameleonButton22; // open a scenario
+    chameleonButton chameleonButton21;                 // random scenario
+    chameleonButton chameleonButton22;                 // open a scenario
     chameleonButton chameleonButton8;
 
     // The slideshow picture sets (folder) and the lists of videos and
@@ -58,6 +58,9 @@ public:
     void ctlscrollbar1_Change();
     void ctlscrollbar2_Change();
     void chameleonButton6_Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 };
 
 } // namespace ovalis

@@ -34,6 +34,12 @@ QString Autostart::execLine(const QString& program) {
 }
 
 void Autostart::setRunValue(const QString& name, const QString& program) {
+    // A line break would end the Exec line inside the path and start a line
+    // of the entry's own: the rest of the path would become a key of the
+    // entry (another Exec, say). No real program path holds one.
+    if (program.contains(u'\n') || program.contains(u'\r') || program.isEmpty())
+        throw Error(ErrorCode::InvalidCall,
+                    QStringLiteral("The program path cannot start with the session: \"%1\"").arg(program));
     if (!QDir().mkpath(m_folder))
         throw Error(ErrorCode::PathAccess, QStringLiteral("Could not create %1").arg(m_folder));
     const QString entry =

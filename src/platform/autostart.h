@@ -15,7 +15,8 @@ public:
     const QString& folder() const { return m_folder; }
 
     // Writes (or replaces) the entry `name` starting `program` (a full path).
-    // Makes the autostart folder if needed; throws Error on failure.
+    // Makes the autostart folder if needed; throws Error on failure, and
+    // Error(InvalidCall) for a path with a line break (nothing is written).
     void setRunValue(const QString& name, const QString& program);
     // Removes the entry; nothing happens when there is none.
     void deleteRunValue(const QString& name);

@@ -71,7 +71,9 @@ void Form::storePosition(const QString& section) {
 }
 
 bool Form::event(QEvent* event) {
-    if (event->type() == QEvent::WindowActivate) Form_Activate();
+    // A window already put away again gets no activation: the desktop may
+    // report one for the very press that hid it.
+    if (event->type() == QEvent::WindowActivate && isVisible()) Form_Activate();
     return QWidget::event(event);
 }
 

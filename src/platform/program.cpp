@@ -15,6 +15,7 @@ ProgramServices ProgramServices::production() {
     s.random = std::make_unique<LcgRandom>();
     s.autostart = std::make_unique<Autostart>(Autostart::defaultFolder());
     s.sound = std::make_unique<SoundLibrary>();
+    s.mixer = SystemMixer::create();
     return s;
 }
 
@@ -23,6 +24,7 @@ Program::Program(QString folder, QString title, QString exeName, ProgramServices
       m_services(std::move(services)), m_forms(std::make_unique<FormRegistry>(*this)) {
     while (m_folder.size() > 1 && (m_folder.endsWith(u'/') || m_folder.endsWith(u'\\')))
         m_folder.chop(1);
+    if (!m_services.mixer) m_services.mixer = std::make_unique<NullSystemMixer>();
 }
 
 Program::~Program() = default;

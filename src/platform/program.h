@@ -15,6 +15,7 @@
 #include "platform/random.h"
 #include "platform/settings.h"
 #include "platform/shell.h"
+#include "platform/systemmixer.h"
 #include "platform/sound/soundlibrary.h"
 
 #include <QString>
@@ -37,6 +38,8 @@ struct ProgramServices {
     // up at start; the companions leave it unused.
     std::unique_ptr<SoundLibrary> sound;
     std::unique_ptr<Autostart> autostart;
+    // The desktop's master volume; a mixer that is never there when none is given.
+    std::unique_ptr<SystemMixer> mixer;
 
     // The real services: settings under IniSettingsStore::defaultFolder(),
     // autostart entries under Autostart::defaultFolder(), Qt
@@ -89,6 +92,7 @@ public:
     DirectXVersion& directX() { return m_services.directX; }
     SoundLibrary& sound() { return *m_services.sound; }
     Autostart& autostart() { return *m_services.autostart; }
+    SystemMixer& systemMixer() { return *m_services.mixer; }
     FormRegistry& registry() { return *m_forms; }
 
     // Every window that forwards its key-downs hands them here; the hotkey

@@ -7,6 +7,8 @@
 
 #include <QLocale>
 
+#include <cmath>
+
 namespace ovalis {
 
 namespace {
@@ -22,10 +24,13 @@ Error typeMismatch(const QString& text) {
     return Error(ErrorCode::TypeMismatch, QStringLiteral("Type mismatch: \"%1\"").arg(text));
 }
 
+// A number as the program writes them. "nan" and "inf" are not among them:
+// a file holding them is damaged, and taking them would move a slider to
+// nowhere or to its end without a word.
 bool parseNumber(const QString& text, double& out) {
     bool ok = false;
     out = QLocale::c().toDouble(text.trimmed(), &ok);
-    return ok;
+    return ok && std::isfinite(out);
 }
 
 } // namespace
@@ -81,7 +86,7 @@ RecordReader RecordReader::fromBytes(const QByteArray& bytes) {
 }
 
 RecordReader RecordReader::open(const QString& path) {
-    return fromBytes(readFile(path));
+    return fromBytes(readFile(path, kMaxFileBytes));
 }
 
 bool RecordReader::atLineEnd() const {
@@ -111,7 +116,9 @@ void RecordReader::finishField() {
 QString RecordReader::readQuoted() {
     ++m_pos; // opening quote
     QString value;
-    while (m_pos < m_text.size() && !atLineEnd()) {
+    // Line breaks inside the quotes belong to the string (a note of several
+    // lines is written that way), so the string runs to its closing quote.
+    while (m_pos < m_text.size()) {
         const QChar c = m_text[m_pos++];
         if (c != u'"') {
             value.append(c);
@@ -130,7 +137,7 @@ QString RecordReader::readQuoted() {
             return value;   // the closing quote
         value.append(u'"'); // a bare quote inside the string
     }
-    return value; // unterminated: the line end closes it
+    return value; // unterminated: the end of the text closes it
 }
 
 RecordField RecordReader::next() {

@@ -8,7 +8,9 @@
 // end also ends a field (so reading goes on into the next line when a record
 // is asked for more fields than its line holds), blanks around fields are
 // dropped, and asking for a field past the end of the file is an error
-// (Error(InputPastEnd)) the caller handles.
+// (Error(InputPastEnd)) the caller handles. A quoted string runs to its
+// closing quote, line breaks included: the original wrote a text of several
+// lines with its line breaks inside the quotes.
 //
 // A double quote inside a string is written doubled and read back as one. The
 // original wrote it bare, which split the record; a bare quote that is not
@@ -34,7 +36,7 @@ public:
     bool isEmpty() const { return m_kind == Kind::Empty; }
 
     // Conversions as the original's variables took a field: a string takes any
-    // field (a Boolean reads "True"/"False"); a number takes a numeric text,
+    // field (a Boolean reads "True"/"False"); a number takes a finite numeric text,
     // an empty field (0) or a Boolean (-1/0), and throws Error(TypeMismatch)
     // otherwise; whole numbers round halves to even and throw Error(Overflow)
     // outside their range; a Boolean takes #TRUE#/#FALSE#, a number (non-zero
@@ -55,8 +57,12 @@ public:
     explicit RecordReader(QString text) : m_text(std::move(text)) {}
     // Decodes UTF-8 with the Windows-1252 fallback.
     static RecordReader fromBytes(const QByteArray& bytes);
+    // No record file of the program comes near this size; a larger file is
+    // damaged and is refused before it is read.
+    static constexpr qint64 kMaxFileBytes = 1024 * 1024;
     // Reads the whole file (resolved without regard to case); throws
-    // Error(FileNotFound) or Error(PathAccess).
+    // Error(FileNotFound), Error(PathAccess), or Error(TypeMismatch) for a
+    // file over kMaxFileBytes.
     static RecordReader open(const QString& path);
 
     // True at the end of the text (the original's EOF).

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <algorithm>
+
 #include <vector>
 
 namespace ovalis {
@@ -57,19 +59,38 @@ bool same(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+Section* findSection(IniData& data, const QString& name) {
+    for (Section& s : data) {
+        if (same(s.name, name)) return &s;
+    }
+    return nullptr;
+}
+
 IniData parse(const QString& text) {
     // Values before the first header belong to the section without a name.
+    // A header met again (in any case) goes on with the section it named
+    // first, and of a key met twice in a section the first value counts: the
+    // file then reads the same before and after any save.
     IniData data{{QString(), {}}};
+    Section* current = &data.front();
     for (const QString& rawLine : text.split(u'\n')) {
         QString line = rawLine;
         if (line.endsWith(u'\r')) line.chop(1);
         if (line.startsWith(u'[') && line.endsWith(u']')) {
-            data.push_back({line.mid(1, line.size() - 2), {}});
+            const QString name = line.mid(1, line.size() - 2);
+            current = findSection(data, name);
+            if (!current) {
+                data.push_back({name, {}});
+                current = &data.back();
+            }
             continue;
         }
         const qsizetype eq = line.indexOf(u'=');
         if (eq <= 0) continue; // comments and damage are skipped
-        data.back().values.emplace_back(line.left(eq), unescape(line.mid(eq + 1)));
+        const QString key = line.left(eq);
+        const bool known = std::any_of(current->values.begin(), current->values.end(),
+                                       [&](const auto& kv) { return same(kv.first, key); });
+        if (!known) current->values.emplace_back(key, unescape(line.mid(eq + 1)));
     }
     return data;
 }
@@ -86,20 +107,12 @@ QString format(const IniData& data) {
     return out;
 }
 
+// The file's values; none when there is no file. A file that is there but
+// cannot be read throws Error: a save must not put the one value it changes
+// in place of everything the file holds.
 IniData load(const QString& file) {
-    if (!QFileInfo(file).isFile()) return parse(QString());
-    try {
-        return parse(decodeText(readFile(file)));
-    } catch (const Error&) {
-        return parse(QString());
-    }
-}
-
-Section* findSection(IniData& data, const QString& name) {
-    for (Section& s : data) {
-        if (same(s.name, name)) return &s;
-    }
-    return nullptr;
+    if (!QFileInfo::exists(file)) return parse(QString());
+    return parse(decodeText(readFile(file)));
 }
 
 // The names of sections and keys become text in the file; a name that would
@@ -124,7 +137,13 @@ QString IniSettingsStore::fileFor(const QString& appName) const {
 
 QString IniSettingsStore::GetSetting(const QString& appName, const QString& section, const QString& key,
                                      const QString& defaultValue) {
-    IniData data = load(fileFor(appName));
+    IniData data;
+    try {
+        data = load(fileFor(appName));
+    } catch (const Error&) {
+        // Unreadable: the defaults hold, and the next save says why.
+        return defaultValue;
+    }
     if (Section* s = findSection(data, section)) {
         for (const auto& [k, v] : s->values) {
             if (same(k, key)) return v;

@@ -29,6 +29,31 @@ bool DesktopShell::startProgram(const QString& program, const QStringList& argum
     return QProcess::startDetached(file, arguments, workingFolder);
 }
 
+bool DesktopShell::startProgramWatched(const QString& program, const QStringList& arguments,
+                                       std::function<void(int exitCode)> onExit, int) {
+    if (program.isEmpty()) return false;
+    const QString file = executableFor(program);
+    if (file.contains(u'/') && !QFileInfo(file).isExecutable()) return false;
+    auto* process = new QProcess;
+    process->setProgram(file);
+    process->setArguments(arguments);
+    if (file.contains(u'/')) process->setWorkingDirectory(QFileInfo(file).absolutePath());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, onExit = std::move(onExit)](int exitCode, QProcess::ExitStatus status) {
+                         process->deleteLater();
+                         if (onExit) onExit(status == QProcess::NormalExit ? exitCode : -1);
+                     });
+    process->start();
+    if (!process->waitForStarted()) {
+        process->disconnect();
+        process->deleteLater();
+        return false;
+    }
+    return true;
+}
+
 bool DesktopShell::openAddress(const QString& address) {
     if (address.isEmpty()) return false;
     const QUrl url = QUrl::fromUserInput(address);

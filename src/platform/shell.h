@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace ovalis {
 
 // The window a started program asks for (the original's window styles).
@@ -24,6 +26,12 @@ public:
     // false when it could not be started.
     virtual bool startProgram(const QString& program, const QStringList& arguments = {},
                               int windowStyle = vbNormalFocus) = 0;
+    // Starts `program` like startProgram, without waiting, and once it has
+    // ended calls `onExit` on the UI thread with its exit status (-1 when it
+    // crashed). Returns false, without calling `onExit`, when it could not be
+    // started.
+    virtual bool startProgramWatched(const QString& program, const QStringList& arguments,
+                                     std::function<void(int exitCode)> onExit, int windowStyle = vbHide) = 0;
     // Opens a web address, a "mailto:" address or a local folder or file with
     // the desktop's handler. Returns false when nothing could open it.
     virtual bool openAddress(const QString& address) = 0;
@@ -33,6 +41,8 @@ class DesktopShell : public Shell {
 public:
     bool startProgram(const QString& program, const QStringList& arguments = {},
                       int windowStyle = vbNormalFocus) override;
+    bool startProgramWatched(const QString& program, const QStringList& arguments,
+                             std::function<void(int exitCode)> onExit, int windowStyle = vbHide) override;
     bool openAddress(const QString& address) override;
 
     // The file to run for a program name of the original: the path resolved

@@ -65,7 +65,14 @@ QString decodeText(const QByteArray& bytes) {
         char32_t cp = 0;
         const int len = utf8SequenceLength(s, i, n, cp);
         if (len > 0) {
-            out.append(QString::fromUcs4(&cp, 1));
+            // Appended as it is: Qt's own conversions drop a U+FEFF that
+            // starts what they convert, and every character would start one.
+            if (QChar::requiresSurrogates(cp)) {
+                out.append(QChar(QChar::highSurrogate(cp)));
+                out.append(QChar(QChar::lowSurrogate(cp)));
+            } else {
+                out.append(QChar(char16_t(cp)));
+            }
             i += len;
         } else {
             out.append(QChar(fromCp1252(s[i])));

@@ -1,12 +1,623 @@
 #include "recorder/FRMMAIN.h"
 
+#include "platform/program.h"
+#include "recorder/drives.h"
 #include "recorder/forms.h"
+#include "recorder/frmDRIVE.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <limits>
 
 namespace ovalis::recorder {
 
-FRMMAIN::FRMMAIN(Program& program) : Form(program) {
+namespace {
+
+struct QualityEntry {
+    const char* text;
+    int bits;
+};
+// The quality list with the wave-format bits each entry stands for.
+const QualityEntry kQualityList[] = {
+    {"11KHz @ 8bit Mono", 1},     {"11KHz @ 16bit Mono", 4},     {"11KHz @ 8bit Stereo", 2},
+    {"11KHz @ 16bit Stereo", 8},  {"22KHz @ 8bit Mono", 16},     {"22KHz @ 16bit Mono", 64},
+    {"22KHz @ 8bit Stereo", 32},  {"22KHz @ 16bit Stereo", 128}, {"44KHz @ 8bit Mono", 256},
+    {"44KHz @ 16bit Mono", 1024}, {"44KHz @ 8bit Stereo", 512},  {"44KHz @ 16bit Stereo", 2048},
+};
+
+const QString kRecording = QStringLiteral("recording");
+const QString kStopped = QStringLiteral("stopped");
+const QString kDontWarn = QStringLiteral("Don't warn");
+
+constexpr std::int64_t kPanelButton = RGB(64, 64, 64);
+constexpr std::int64_t kCornerButton = RGB(128, 128, 128);
+constexpr std::int64_t kWhite = RGB(255, 255, 255);
+
+// How long "X" lets the control wind down before the window goes.
+constexpr quint32 kCloseWaitMs = 2000;
+
+QPixmap panelPicture(const QSize& size, QColor top, QColor bottom) {
+    QPixmap picture(size);
+    QPainter painter(&picture);
+    QLinearGradient shade(0, 0, 0, size.height());
+    shade.setColorAt(0, top);
+    shade.setColorAt(1, bottom);
+    painter.fillRect(picture.rect(), shade);
+    return picture;
+}
+
+QWidget* blackFrame(QWidget& frame, QWidget* parent, double left, double top, double width, double height) {
+    frame.setParent(parent);
+    placeTwips(&frame, left, top, width, height);
+    frame.setAutoFillBackground(true);
+    setPaletteColor(&frame, QPalette::Window, RGB(0, 0, 0));
+    return &frame;
+}
+
+} // namespace
+
+QString progressText(double bytes, const std::array<float, 3>& elapsed) {
+    const QString size = bytes < 1048576.0
+                             ? QString::number(bytes / 1024.0, 'f', 2) + QStringLiteral("KB")
+                             : QString::number(bytes / 1048576.0, 'f', 2) + QStringLiteral("MB");
+    auto two = [](float v) { return QStringLiteral("%1").arg(int(v), 2, 10, QLatin1Char('0')); };
+    return size + QStringLiteral(" / ") + two(elapsed[2]) + u':' + two(elapsed[1]) + u':' + two(elapsed[0]);
+}
+
+FRMMAIN::FRMMAIN(Program& program)
+    : Form(program), cDlg(program, this), CommonDialog2(program, this), CommonDialog4(program, this) {
     setCaption(programTitle());
-    resize(480, 320);
+    setWindowFlag(Qt::FramelessWindowHint, true);
+    resize(twipsToPixels(4800), twipsToPixels(5835));
+    Move(4635, 3930);
+
+    Picture1.setParent(this);
+    placeTwips(&Picture1, 0, 0, 4800, 5835);
+    Picture1.setBorderStyle(0);
+    Picture1.setPicture(panelPicture(Picture1.size(), QColor(70, 72, 80), QColor(28, 28, 32)));
+    Picture2.setParent(&Picture1);
+    placeTwips(&Picture2, 120, 390, 4560, 5325);
+    Picture2.setBorderStyle(1);
+    Picture2.setPicture(panelPicture(Picture2.size(), QColor(52, 54, 60), QColor(40, 40, 46)));
+    for (PictureBox* handle : {&Picture1, &Picture2}) {
+        handle->onMouseDown = [this](const MouseArgs& a) { Picture_MouseDown(a); };
+        handle->onMouseMove = [this](const MouseArgs& a) { Picture_MouseMove(a); };
+    }
+
+    QWidget* panel = &Picture2;
+    LCD1.setParent(blackFrame(lcdFrame1, panel, 90, 90, 3615, 1095));
+    placeTwips(&LCD1, 30, 30, 3555, 1035);
+    LCD1.setLcdrow(3);
+    LCD1.setLcdcol(21);
+    LCD2.setParent(blackFrame(lcdFrame2, panel, 90, 1260, 3615, 435));
+    placeTwips(&LCD2, 30, 30, 3555, 375);
+    LCD2.setLcdrow(1);
+    LCD2.setLcdcol(21);
+
+    dxVU1.setParent(panel);
+    placeTwips(&dxVU1, 4230, 150, 210, 5010);
+    dxVU1.setQuality(2048);
+    dxVU1.setNumvus(84);
+    dxVU1.setBackgroundcolor(0);
+    dxVU1.setDrawgrid(false);
+    dxVU1.onProgress = [this](double bytes) { dxVU1_Progress(bytes); };
+    dxVU1.onError = [this](int code, const QString& text) { dxVU1_Error(code, text); };
+    dxVU1.onState = [this](int state) { dxVU1_State(state); };
+    auto& maker = program.shared<CaptureMaker>();
+    dxVU1.setCaptureSource(maker.make ? maker.make() : makeSystemCapture());
+
+    auto label = [&](Label& l, const QString& text, double left, double top, double width) {
+        l.setParent(panel);
+        placeTwips(&l, left, top, width, 255);
+        l.setCaption(text);
+        l.setBackStyle(0);
+        l.setForeColor(kWhite);
+    };
+    label(lblPos, QStringLiteral("Playback Positioning"), 120, 1770, 3555);
+    ucsPos.setParent(panel);
+    placeTwips(&ucsPos, 120, 2010, 3555, 255);
+    ucsPos.setMin(0);
+    ucsPos.setMax(100);
+    ucsPos.setValue(0);
+    ucsPos.setTickfrequency(100);
+    ucsPos.onChange = [this] { ucsPos_Change(); };
+
+    auto button = [&](chameleonButton& b, QWidget* parent, const QString& caption, double left, double top,
+                      double width, double height, std::int64_t face) {
+        b.setParent(parent);
+        placeTwips(&b, left, top, width, height);
+        b.setCaption(caption);
+        b.setBackColor(face);
+        b.setBackOver(face == kPanelButton ? RGB(88, 88, 88) : RGB(150, 150, 150));
+        b.setForeColor(kWhite);
+    };
+    // The transport symbols the original drew with a symbol font.
+    button(cmdrecord, panel, QStringLiteral("\u25CF"), 120, 2400, 840, 480, kPanelButton);
+    cmdrecord.setForeColor(RGB(230, 30, 30));
+    cmdrecord.setToolTip(QStringLiteral("Select a filename and start the recording"));
+    button(cmdstop, panel, QStringLiteral("\u25A0"), 1025, 2400, 840, 480, kPanelButton);
+    button(cmdstopplaying, panel, QStringLiteral("\u25A0"), 1025, 2400, 840, 480, kPanelButton);
+    button(cmdplay, panel, QStringLiteral("\u25B6"), 1930, 2400, 840, 480, kPanelButton);
+    button(chameleonButton3, panel, QStringLiteral("Edit"), 2835, 2400, 840, 480, kPanelButton);
+    chameleonButton3.setToolTip(QStringLiteral("Open the audio editor"));
+    button(command3, panel, QStringLiteral("MP3"), 120, 2970, 1725, 375, kPanelButton);
+    command3.setToolTip(QStringLiteral("Convert a Wav file to Mp3 format"));
+    button(command2, panel, QStringLiteral("Dir"), 1950, 2970, 1725, 375, kPanelButton);
+    command2.setToolTip(QStringLiteral("Open the directory containing the last recording"));
+    for (chameleonButton* b : {&cmdrecord, &cmdstop, &cmdstopplaying, &cmdplay}) {
+        QFont symbols = b->font();
+        symbols.setPointSizeF(14);
+        b->setFont(symbols);
+    }
+    cmdrecord.onClick = [this] { cmdrecord_Click(); };
+    cmdstop.onClick = [this] { cmdstop_Click(); };
+    cmdstopplaying.onClick = [this] { cmdstopplaying_Click(); };
+    cmdplay.onClick = [this] { cmdplay_Click(); };
+    cmdstopplaying.raise();
+    chameleonButton3.onClick = [this] { chameleonButton3_Click(); };
+    command3.onClick = [this] { command3_Click(); };
+    command2.onClick = [this] { command2_Click(); };
+
+    // The two list labels hold their list in a run of blanks; their text is
+    // made small enough to keep the unit after the list on the line.
+    auto fitOneLine = [](Label& l) {
+        l.setWordWrap(false);
+        QFont font = l.font();
+        while (font.pointSizeF() > 6 && QFontMetrics(font).horizontalAdvance(l.Caption()) > l.width())
+            font.setPointSizeF(font.pointSizeF() - 0.5);
+        l.setFont(font);
+    };
+    label(lblTime, QStringLiteral("Limit recording to") + QString(41, u' ') + QStringLiteral("Min"), 120,
+          3480, 3555);
+    fitOneLine(lblTime);
+    cmBtime2record.setParent(panel);
+    placeTwips(&cmBtime2record, 1800, 3435, 1455, 315);
+    cmBtime2record.setText(QStringLiteral("Unlimited"));
+    label(lblSpace, QStringLiteral("Stop on low space") + QString(39, u' ') + QStringLiteral("MB"), 120, 3900,
+          3555);
+    fitOneLine(lblSpace);
+    combo1.setParent(panel);
+    placeTwips(&combo1, 1800, 3855, 1455, 315);
+    combo1.setText(kDontWarn);
+    for (ComboBox* list : {&cmBtime2record, &combo1})
+        list->setEditable(false);
+
+    label(lblCalibration, QStringLiteral("Recording Sensitivity"), 120, 4290, 3555);
+    hsCalibration.setParent(panel);
+    placeTwips(&hsCalibration, 120, 4530, 3555, 255);
+    hsCalibration.setSmallchange(1);
+    hsCalibration.setLargechange(10);
+    hsCalibration.onChange = [this] { hsCalibration_Change(); };
+    hsCalibration.onDblClick = [this] { hsCalibration_Reset(); };
+
+    button(command1, panel, QStringLiteral("Open Mixer"), 120, 4875, 1725, 375, kPanelButton);
+    button(picturebutton1, panel, QStringLiteral("Drive Space"), 1950, 4875, 1725, 375, kPanelButton);
+    picturebutton1.setToolTip(QStringLiteral("View available drive space"));
+    picturebutton1.onClick = [this] { picturebutton1_Click(); };
+    command1.onClick = [this] { command1_Click(); };
+
+    button(chameleonButton2, &Picture1, QStringLiteral("_"), 4035, 75, 330, 255, kCornerButton);
+    chameleonButton2.onClick = [this] { chameleonButton2_Click(); };
+    button(chameleonButton1, &Picture1, QStringLiteral("X"), 4395, 75, 330, 255, kCornerButton);
+    QFont bold(QStringLiteral("Arial"));
+    bold.setBold(true);
+    chameleonButton1.setFont(bold);
+    chameleonButton1.onClick = [this] { chameleonButton1_Click(); };
+
+    // Only a sliver shows at the right edge; its list is kept and saved.
+    cmBsounddriver.setParent(&Picture1);
+    placeTwips(&cmBsounddriver, 4760, 2400, 1800, 315);
+    cmBsounddriver.setText(QStringLiteral("Select"));
+
+    // The controls that lie outside the window.
+    cmbQuality.setParent(&Picture1);
+    placeTwips(&cmbQuality, 5000, 600, 2400, 315);
+    cmbQuality.setEditable(false);
+    for (const QualityEntry& q : kQualityList)
+        cmbQuality.AddItem(QString::fromLatin1(q.text));
+    cmbQuality.onClick = [this] { cmbQuality_Click(); };
+    cmbStyle.setParent(&Picture1);
+    placeTwips(&cmbStyle, 5000, 1000, 2400, 315);
+    cmbStyle.setEditable(false);
+    cmbStyle.AddItem(QStringLiteral("VU Meters"));
+    cmbStyle.AddItem(QStringLiteral("Oscilloscope"));
+    chkDisableRender.setParent(&Picture1);
+    placeTwips(&chkDisableRender, 5000, 1400, 2800, 255);
+    chkDisableRender.setCaption(QStringLiteral("Disable Internal Rendering Engine"));
+    chkDisableRender.setValue(1);
+    chkDisableRender.onClick = [this] { chkDisableRender_Click(); };
+    chkDisAnalogVUs.setParent(&Picture1);
+    placeTwips(&chkDisAnalogVUs, 5000, 1700, 2800, 255);
+    chkDisAnalogVUs.setCaption(QStringLiteral("Disable Analog VUs"));
+    cmdStartVU.setParent(&Picture1);
+    placeTwips(&cmdStartVU, 5000, 2000, 1200, 375);
+    cmdStartVU.setCaption(QStringLiteral("&Start VU"));
+    cmdStartVU.setToolTip(QStringLiteral("Start Monitoring"));
+    cmdStartVU.onClick = [this] { cmdStartVU_Click(); };
+    cmdStopVU.setParent(&Picture1);
+    placeTwips(&cmdStopVU, 6300, 2000, 1200, 375);
+    cmdStopVU.setCaption(QStringLiteral("S&top VU"));
+    cmdStopVU.setToolTip(QStringLiteral("Stop Monitoring"));
+    cmdStopVU.setEnabled(false);
+    Command4.setParent(&Picture1);
+    placeTwips(&Command4, 5000, 2800, 1200, 375);
+    Command4.setCaption(QStringLiteral("invisible"));
+    Command4.onClick = [this] { RefreshDriveSpace(); };
+    picCont.setParent(&Picture1);
+    placeTwips(&picCont, 5000, 3300, 2400, 800);
+    picCont.hide();
+    chkLoop.setParent(&picCont);
+    placeTwips(&chkLoop, 0, 0, 1200, 255);
+    chkLoop.setCaption(QStringLiteral("Loop"));
+    chkLoop.setEnabled(false);
+    lblFactor.setParent(&picCont);
+    placeTwips(&lblFactor, 0, 300, 1200, 255);
+    lblFactor.setCaption(QStringLiteral("(x2)"));
+
+    tmrMonPlayBack.setInterval(100);
+    tmrMonPlayBack.setEnabled(false);
+    tmrMonPlayBack.onTimer = [this] { tmrMonPlayBack_Timer(); };
+}
+
+FRMMAIN::~FRMMAIN() = default;
+
+QString& FRMMAIN::MonitoredDrive() {
+    return program().shared<RecorderValues>().MonitoredDrive;
+}
+
+int FRMMAIN::leadingNumber(const QString& text) {
+    static const QRegularExpression digits(QStringLiteral("^\\s*(\\d{1,9})"));
+    const QRegularExpressionMatch m = digits.match(text);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+void FRMMAIN::Form_Load() {
+    for (const char* t : {"Unlimited", "1", "5", "10", "15", "30", "60"})
+        cmBtime2record.AddItem(QString::fromLatin1(t));
+    for (const char* t : {"Don't warn", "10", "50", "100", "250", "500", "1000"})
+        combo1.AddItem(QString::fromLatin1(t));
+    // Until a recording names its file, the drive of the program folder.
+    MonitoredDrive() = mountPointOf(program().folder());
+    combo1.setListIndex(0);
+    cmBtime2record.setListIndex(0);
+    RefreshDriveSpace();
+    cmdStartVU_Click();
+    cmbQuality.setListIndex(cmbQuality.ListCount() - 1);
+    cmbStyle.setListIndex(0);
+    cmBtime2record.setListIndex(0);
+    ShowStatus(QStringLiteral(" Status: Stopped"));
+
+    const RestoredSettings restored = restoreSettings();
+
+    const int count = dxVU1.DeviceCount();
+    for (int number = 1; number <= count; ++number)
+        if (dxVU1.DeviceType(number) == 1) cmBsounddriver.AddItem(dxVU1.DeviceName(number));
+    const int entries = cmBsounddriver.ListCount();
+    if (entries == 0)
+        cmBsounddriver.setEnabled(false);
+    else if (restored.driver >= 0 && restored.driver <= entries - 1)
+        cmBsounddriver.setListIndex(restored.driver);
+    else
+        cmBsounddriver.setListIndex(0);
+
+    // The calibration comes back as it was saved; a first start has the
+    // gain 1. (Raising it a step at every start made it creep upwards.)
+    if (!restored.any) hsCalibration.setValue(10);
+}
+
+void FRMMAIN::Form_Unload(int& Cancel) {
+    (void)Cancel;
+    saveSettings();
+    tmrMonPlayBack.setEnabled(false);
+}
+
+void FRMMAIN::ShowStatus(const QString& text) {
+    LCD1.write(text, 2);
+}
+
+void FRMMAIN::RefreshDriveSpace() {
+    const auto& meter = program().shared<DriveMeter>();
+    const std::optional<DriveSpace> space =
+        meter.measure ? meter.measure(MonitoredDrive()) : driveSpace(MonitoredDrive());
+    FreeSpaceKnown = space.has_value();
+    if (!space) {
+        LCD2.write(QStringLiteral(" Space: unknown"), 1);
+        return;
+    }
+    const double mb = double(space->freeToUser) / 1000000.0;
+    FreeSpaceMB = mb >= double(std::numeric_limits<qint32>::max()) ? std::numeric_limits<qint32>::max()
+                                                                   : wholeNumber(mb);
+    LCD2.write(QStringLiteral(" Space: %1MBs (%2)").arg(FreeSpaceMB).arg(MonitoredDrive()), 1);
+}
+
+bool FRMMAIN::lowSpace() const {
+    // An unmeasurable drive is not taken for a full one.
+    return combo1.Text() != kDontWarn && FreeSpaceKnown && FreeSpaceMB <= leadingNumber(combo1.Text());
+}
+
+QString FRMMAIN::lowSpaceMessage() const {
+    const QString drive = program().shared<RecorderValues>().MonitoredDrive;
+    return QStringLiteral(
+               "Recording Cancelled - The available space warning threshold has been exceeded. Please "
+               "select another drive, or increase the low disk space warning threshold. ") +
+           QStringLiteral("\n\nYou selected drive ") + drive +
+           QStringLiteral(" \nAvailable space on the selected "
+                          "drive is: ") +
+           QString::number(FreeSpaceMB) + QStringLiteral("MBs\nDisk space threshold is set at: ") +
+           combo1.Text() + QStringLiteral("MBs");
+}
+
+void FRMMAIN::cmdStartVU_Click() {
+    ShowStatus(QStringLiteral(" Status: Stopped"));
+    dxVU1.setDeviceIndex(DeviceIndex);
+    dxVU1.StartMonitoring();
+    if (ErrorRaised)
+        ErrorRaised = false;
+    else
+        cmdStopVU.setEnabled(true);
+    Gain = dxVU1.gain();
+}
+
+void FRMMAIN::showStopButtons(bool stopOnTop) {
+    if (stopOnTop) {
+        cmdstopplaying.hide();
+        cmdstop.show();
+    } else {
+        cmdstop.hide();
+        cmdstopplaying.show();
+        cmdrecord.show();
+    }
+}
+
+void FRMMAIN::cmdrecord_Click() {
+    showStopButtons(true);
+    if (RecordState == kRecording) return;
+    const QString stateBefore = RecordState;
+    RecordState = kRecording;
+    // A Record that does not start leaves everything as it was, so the next
+    // press works at once.
+    auto giveUp = [&] {
+        RecordState = stateBefore;
+        showStopButtons(false);
+    };
+
+    cDlg.Filter = QStringLiteral("Wave Files|*.wav");
+    cDlg.InitDir = program().folder() + QStringLiteral("/saved recordings");
+    cDlg.DialogTitle = QStringLiteral("Save Sampled Audio");
+    cDlg.ShowSave();
+    QString path = cDlg.FileName;
+    if (path.isEmpty()) return giveUp();
+    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".wav");
+    if (QFileInfo::exists(path) &&
+        program().MsgBox(
+            QStringLiteral("Recording over an existing file will append the recorded audio to the "
+                           "file.\r\nAre you sure this is what you want to do?"),
+            vbYesNo + vbQuestion, QStringLiteral("Warning"), this) == vbNo)
+        return giveUp();
+
+    dxVU1.setFileName(path);
+    LastRecording = path;
+    // The space is measured before anything is recorded: a recording that
+    // would have to be stopped at once is not started at all.
+    MonitoredDrive() = mountPointOf(path);
+    RefreshDriveSpace();
+    if (lowSpace()) {
+        LCD2.write(QStringLiteral(" Disk Space Warning"), 1);
+        program().MsgBox(lowSpaceMessage(), vbInformation, QString(), this);
+        return giveUp();
+    }
+    const double seconds = leadingNumber(cmBtime2record.Text()) * 60.0;
+    if (!dxVU1.StartRecording(seconds)) {
+        program().MsgBox(QStringLiteral("The control could not start recording"), vbCritical, QString(),
+                         this);
+        return giveUp();
+    }
+    ShowStatus(QStringLiteral(" Status: Recording"));
+}
+
+void FRMMAIN::cmdstop_Click() {
+    cmdrecord.show();
+    cmdstop.hide();
+    cmdstopplaying.show();
+    if (RecordState == kStopped) return;
+    RecordState = kStopped;
+    ucsPos.show();
+    ShowStatus(QStringLiteral(" Status: Stopped"));
+    dxVU1.StopRecording();
+    dxVU1.setFileName(dxVU1.FileName());
+    PreparePlayback();
+    cmBsounddriver.setEnabled(true);
+}
+
+void FRMMAIN::PreparePlayback() {
+    ucsPos.setMin(0);
+    ucsPos.setMax(wholeNumber(dxVU1.Length()));
+    ucsPos.setEnabled(true);
+    cmdplay.show();
+}
+
+void FRMMAIN::cmdplay_Click() {
+    cmdstopplaying.show();
+    cmdstop.hide();
+    dxVU1.Play(chkLoop.Value() == 1);
+    if (ErrorRaised) {
+        ErrorRaised = false;
+        return;
+    }
+    SyncQualityToFile();
+    cmBsounddriver.setEnabled(false);
+    ShowStatus(QStringLiteral(" Status: Playing"));
+    tmrMonPlayBack.setEnabled(true);
+}
+
+void FRMMAIN::cmdstopplaying_Click() {
+    dxVU1.StopPlaying();
+    cmdStartVU.setEnabled(true);
+    cmBsounddriver.setEnabled(true);
+    chkLoop.setEnabled(true);
+    ucsPos.setValue(0);
+    tmrMonPlayBack.setEnabled(false);
+}
+
+void FRMMAIN::SyncQualityToFile() {
+    dxVU1.ReadFileFormat();
+    const int bits = dxVU1.quality();
+    for (int i = 0; i < int(std::size(kQualityList)); ++i)
+        if (kQualityList[i].bits == bits) cmbQuality.setListIndex(i);
+}
+
+void FRMMAIN::cmbQuality_Click() {
+    const int index = cmbQuality.ListIndex();
+    if (index >= 0 && index < int(std::size(kQualityList))) dxVU1.setQuality(kQualityList[index].bits);
+}
+
+void FRMMAIN::chkDisableRender_Click() {
+    dxVU1.setInternalRendering(chkDisableRender.Value() == 0);
+}
+
+void FRMMAIN::hsCalibration_Change() {
+    Gain = float(hsCalibration.value()) / 10.0f;
+    dxVU1.setGain(Gain);
+    lblFactor.setCaption(QStringLiteral("(x") + QString::number(Gain) + u')');
+}
+
+void FRMMAIN::hsCalibration_Reset() {
+    hsCalibration.setValue(10);
+}
+
+void FRMMAIN::tmrMonPlayBack_Timer() {
+    PositionUpdating = true;
+    ucsPos.setValue(dxVU1.Position());
+    PositionUpdating = false;
+}
+
+void FRMMAIN::ucsPos_Change() {
+    if (!PositionUpdating) dxVU1.setPosition(ucsPos.value());
+}
+
+void FRMMAIN::dxVU1_Progress(double bytes) {
+    LCD1.write(u' ' + progressText(bytes, dxVU1.ElapsedTime(1)), 3);
+    RefreshDriveSpace();
+    if (lowSpace()) {
+        cmdstop_Click();
+        LCD2.write(QStringLiteral(" Stopped:Low D/Space"), 1);
+    }
+}
+
+void FRMMAIN::dxVU1_Error(int code, const QString& text) {
+    if (text.isEmpty()) return;
+    program().MsgBox(u'(' + QString::number(code) + QStringLiteral(") ") + text, vbOKOnly, programTitle(),
+                     this);
+    ErrorRaised = true;
+}
+
+void FRMMAIN::dxVU1_State(int state) {
+    if (state == 0 || state == 1 || state == 3) ShowStatus(QStringLiteral(" Status: Stopped"));
+}
+
+void FRMMAIN::chameleonButton1_Click() {
+    setEnabled(false);
+    QCoreApplication::processEvents();
+    dxVU1.ShutDown();
+    // Two seconds of the monotonic tick count, which a change of the time of
+    // day (or midnight) does not disturb; events keep running meanwhile.
+    Clock& clock = program().clock();
+    const quint32 start = clock.tickCount();
+    while (quint32(clock.tickCount() - start) < kCloseWaitMs) {
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
+    if (Form* browser = program().registry().find(QStringLiteral("frmDRIVE"))) browser->Unload();
+    Unload();
+}
+
+void FRMMAIN::chameleonButton2_Click() {
+    showMinimized();
+}
+
+void FRMMAIN::picturebutton1_Click() {
+    forms(program()).frmDRIVE().Show();
+}
+
+void FRMMAIN::Picture_MouseDown(const MouseArgs& args) {
+    m_dragX = args.X;
+    m_dragY = args.Y;
+}
+
+void FRMMAIN::Picture_MouseMove(const MouseArgs& args) {
+    if (args.Button != 1) return;
+    Move(Left() + (args.X - m_dragX), Top() + (args.Y - m_dragY));
+}
+
+namespace {
+const QString kApp = QStringLiteral("recorder");
+const QString kSection = QStringLiteral("Settings");
+} // namespace
+
+FRMMAIN::RestoredSettings FRMMAIN::restoreSettings() {
+    RestoredSettings restored;
+    // Whenever the window's place was stored, 0 included, the rest comes back
+    // too; a value that is not a number keeps the start-up one.
+    bool ok = false;
+    const double x = program().GetSetting(kApp, kSection, QStringLiteral("X")).toDouble(&ok);
+    if (!ok) return restored;
+    restored.any = true;
+    const double y = program().GetSetting(kApp, kSection, QStringLiteral("Y")).toDouble(&ok);
+    Move(x, ok ? y : double(Top()));
+    auto number = [&](const char* key, const QString& fallback, int& out) {
+        bool valid = false;
+        const int value =
+            program().GetSetting(kApp, kSection, QString::fromLatin1(key), fallback).toInt(&valid);
+        if (valid) out = value;
+        return valid;
+    };
+    restored.driver = 1;
+    number("Driver", QStringLiteral("1"), restored.driver);
+    auto select = [&](ComboBox& list, const char* key) {
+        int index = -1;
+        if (number(key, QString(), index) && index >= 0 && index < list.ListCount()) list.setListIndex(index);
+    };
+    select(cmbQuality, "Quality");
+    select(cmbStyle, "Style");
+    int calibration = 10;
+    if (number("Calibration", QStringLiteral("10"), calibration)) hsCalibration.setValue(calibration);
+    select(combo1, "Diskspace");
+    return restored;
+}
+
+void FRMMAIN::saveSettings() {
+    const auto save = [&](const char* key, const QString& value) {
+        try {
+            program().SaveSetting(kApp, kSection, QString::fromLatin1(key), value);
+        } catch (const std::exception&) {
+            // The settings are a convenience; a store that cannot be written
+            // must not keep the window from closing.
+        }
+    };
+    save("X", QString::number(Left()));
+    save("Y", QString::number(Top()));
+    save("Driver", QString::number(cmBsounddriver.ListIndex()));
+    save("Quality", QString::number(cmbQuality.ListIndex()));
+    save("Style", QString::number(cmbStyle.ListIndex()));
+    save("Calibration", QString::number(hsCalibration.value()));
+    save("Diskspace", QString::number(combo1.ListIndex()));
+}
+
+int FRMMAIN::FindCaptureDevice(const QString& name, int type) {
+    const int count = dxVU1.DeviceCount();
+    for (int number = 1; number <= count; ++number)
+        if (dxVU1.DeviceName(number) == name && dxVU1.DeviceType(number) == type) return number;
+    return count + 1;
+}
+
+void FRMMAIN::SelectDriver() {
+    DeviceIndex = qint16(FindCaptureDevice(cmBsounddriver.Text(), 1));
 }
 
 } // namespace ovalis::recorder

@@ -1,14 +1,173 @@
 #pragma once
-// The recorder window.
+// The recorder window: records what the computer plays through its
+// recording control `dxVU1`, shows the level, the status and the free space
+// of the drive it records to, and plays the recording back.
+#include "controls/chameleonbutton.h"
+#include "controls/checkbox.h"
+#include "controls/label.h"
+#include "controls/lcd.h"
+#include "controls/listbox.h"
+#include "controls/picture.h"
+#include "controls/timer.h"
+#include "controls/ucslider.h"
+#include "platform/dialogs.h"
 #include "platform/form.h"
+#include "recorder/drives.h"
+#include "recorder/recorderengine.h"
+
+#include <functional>
+#include <memory>
 
 namespace ovalis::recorder {
+
+// The values the recorder keeps program-wide (Program::shared).
+struct RecorderValues {
+    // The mount point whose free space is shown and guarded.
+    QString MonitoredDrive;
+};
+
+// How the window measures a drive: statvfs unless a test puts its own
+// measure here.
+struct DriveMeter {
+    std::function<std::optional<DriveSpace>(const QString& mountPoint)> measure;
+};
+
+// Where the recorder window gets its capture source: the system's (sound
+// server, else SDL2) unless a test or the screenshot tool puts a stand-in
+// here before the window loads.
+struct CaptureMaker {
+    std::function<std::unique_ptr<CaptureSource>()> make;
+};
+
+// The progress line: the size so far ("512.00KB", "1.50MB") and the
+// elapsed time (seconds, minutes, hours) as "00:01:05".
+QString progressText(double bytes, const std::array<float, 3>& elapsed);
 
 class FRMMAIN : public Form {
     Q_OBJECT
 
 public:
     explicit FRMMAIN(Program& program);
+    ~FRMMAIN() override;
+
+    void Form_Load() override;
+    void Form_Unload(int& Cancel) override;
+
+    void ShowStatus(const QString& text);
+    void RefreshDriveSpace();
+    void PreparePlayback();
+    void SyncQualityToFile();
+
+    void cmdStartVU_Click();
+    void cmdrecord_Click();
+    void cmdstop_Click();
+    void cmdplay_Click();
+    void cmdstopplaying_Click();
+    void chameleonButton1_Click();
+    void chameleonButton2_Click();
+    void picturebutton1_Click();
+    void cmbQuality_Click();
+    void chkDisableRender_Click();
+    void hsCalibration_Change();
+    void hsCalibration_Reset();
+    void ucsPos_Change();
+    void tmrMonPlayBack_Timer();
+    void Picture_MouseDown(const MouseArgs& args);
+    void Picture_MouseMove(const MouseArgs& args);
+
+    // The tools.
+    void chameleonButton3_Click(); // Edit
+    void command1_Click();         // Open Mixer
+    void command3_Click();         // MP3
+    void command2_Click();         // Dir
+    // The folder part of a path, with its final separator; "" without one.
+    static QString GetPath(const QString& path);
+    static bool Has_Space(const QString& text);
+    static bool FileExists(const QString& name);
+
+    void dxVU1_Progress(double bytes);
+    void dxVU1_Error(int code, const QString& text);
+    void dxVU1_State(int state);
+
+    // The first device numbered 1.. whose name and type match; the device
+    // count plus 1 when none does.
+    int FindCaptureDevice(const QString& name, int type);
+    // Takes the capture-device list's choice as the device to monitor.
+    void SelectDriver();
+
+    QString& MonitoredDrive();
+
+    // The window's values.
+    QString RecordState;
+    QString LastRecording;
+    bool ErrorRaised = false;
+    qint16 DeviceIndex = 0;
+    qint32 FreeSpaceMB = 0;
+    bool FreeSpaceKnown = false;
+    float Gain = 0;
+    bool PositionUpdating = false;
+
+    PictureBox Picture1;
+    PictureBox Picture2;
+    QWidget lcdFrame1;
+    LCD LCD1;
+    QWidget lcdFrame2;
+    LCD LCD2;
+    RecorderEngine dxVU1;
+    Label lblPos;
+    ucSlider ucsPos;
+    chameleonButton cmdrecord;
+    chameleonButton cmdstop;
+    chameleonButton cmdstopplaying;
+    chameleonButton cmdplay;
+    chameleonButton chameleonButton3; // Edit
+    chameleonButton command3;         // MP3
+    chameleonButton command2;         // Dir
+    Label lblTime;
+    ComboBox cmBtime2record;
+    Label lblSpace;
+    ComboBox combo1;
+    Label lblCalibration;
+    ucSlider hsCalibration;
+    chameleonButton command1;         // Open Mixer
+    chameleonButton picturebutton1;   // Drive Space
+    chameleonButton chameleonButton2; // minimise
+    chameleonButton chameleonButton1; // close
+    ComboBox cmBsounddriver;
+    // Outside the window: never seen, as in the original design.
+    ComboBox cmbQuality;
+    ComboBox cmbStyle;
+    CheckBox chkDisableRender;
+    CheckBox chkDisAnalogVUs;
+    chameleonButton cmdStartVU;
+    chameleonButton cmdStopVU;
+    chameleonButton Command4;
+    QWidget picCont;
+    CheckBox chkLoop;
+    Label lblFactor;
+    Timer tmrMonPlayBack;
+    CommonDialog cDlg;
+    CommonDialog CommonDialog2;
+    CommonDialog CommonDialog4;
+
+private:
+    struct RestoredSettings {
+        bool any = false; // whether the store held the window's settings
+        int driver = 0;   // the saved capture-device entry
+    };
+    RestoredSettings restoreSettings();
+    void saveSettings();
+
+    // The number at the start of a list's text ("60" -> 60, "Unlimited" -> 0).
+    static int leadingNumber(const QString& text);
+    bool lowSpace() const;
+    QString lowSpaceMessage() const;
+    void showStopButtons(bool stopOnTop);
+    // The encoder has ended: the question, or why there is no MP3.
+    void mp3Finished(const QString& mp3, int exitCode);
+
+    double m_dragX = 0;
+    double m_dragY = 0;
 };
 
 } // namespace ovalis::recorder

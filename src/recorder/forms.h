@@ -6,6 +6,7 @@
 namespace ovalis::recorder {
 
 class FRMMAIN;
+class frmDRIVE;
 
 inline QString programTitle() {
     return QStringLiteral("Recorder");
@@ -20,6 +21,8 @@ public:
 
     // The recorder window; the program ends when it unloads.
     ovalis::recorder::FRMMAIN& FRMMAIN();
+    // The drive browser "Drive Space" opens.
+    ovalis::recorder::frmDRIVE& frmDRIVE();
 
     static const FormList& all();
 

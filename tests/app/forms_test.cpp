@@ -4,6 +4,7 @@
 #include "app/frmmain.h"
 #include "app/programinfo.h"
 #include "platform/testing/testprogram.h"
+#include "recorder/FRMMAIN.h"
 #include "recorder/forms.h"
 #include "updater/forms.h"
 
@@ -31,6 +32,10 @@ TEST(AppForms, EveryListedWindowOfEachProgramLoadsOnce) {
     };
     for (const ProgramForms& p : programs) {
         test::TestProgram t(p.title, p.exeName);
+        // The recorder listens to the stand-in device: no sound card here.
+        t.program().shared<recorder::CaptureMaker>().make = [] {
+            return std::make_unique<recorder::StandInCapture>();
+        };
         t.writeFile(QStringLiteral("XP.pal"), test::paletteFile()); // the colour picker's
         for (const FormListEntry& entry : p.list) {
             SCOPED_TRACE(entry.name.toStdString());

@@ -76,6 +76,21 @@ TEST_F(ScenarioTest, SaveAsThenLoadRoundTripsEveryPart) {
             << part;
 }
 
+TEST_F(ScenarioTest, NotesOfSeveralLinesComeBackWhole) {
+    // As the user types them: three lines, the last with a comma and quotes.
+    const QString notes = QStringLiteral("Rain at night\nthen wind\nand \"thunder\", far off");
+    main.Text7.setText(notes);
+    t.dialogs().answerInputBox(QStringLiteral("Storm"));
+    main.chameleonButton3_Click();
+    // The line breaks are CR LF inside the quotes, as the original wrote them.
+    EXPECT_TRUE(scenarioFile(QStringLiteral("Storm6.scs"))
+                    .endsWith("\"Rain at night\r\nthen wind\r\nand \"\"thunder\"\", far off\"\r\n"));
+    main.Text7.setText(QStringLiteral("something else"));
+    main.doload(QStringLiteral("Storm"));
+    EXPECT_EQ(main.Text7.Text(), notes);
+    EXPECT_EQ(v().LastScenarioName, "Storm");
+}
+
 TEST_F(ScenarioTest, AScenarioSavedBeforeAnyLoadLoadsAgain) {
     t.dialogs().answerInputBox(QStringLiteral("Fresh"));
     main.chameleonButton3_Click();

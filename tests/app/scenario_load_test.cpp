@@ -119,6 +119,7 @@ TEST_F(ScenarioTest, PartSixSlidersFollowTheOptionAndADamagedPartSixChangesNothi
         bool textsTaken;
     };
     const Case cases[] = {
+        {"options as the window starts", -1, test::kMainRecord, true, true},
         {"option on", 1, test::kMainRecord, true, true},
         {"option off", 0, test::kMainRecord, false, true},
         {"MP3 beyond 16 bits", 1, "40,70,30,40000,\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",\"g\",\"h\"\r\n", false,
@@ -130,7 +131,7 @@ TEST_F(ScenarioTest, PartSixSlidersFollowTheOptionAndADamagedPartSixChangesNothi
         test::TestProgram t2{mainProgramTitle(), mainProgramExeName()};
         Forms f2{t2.program()};
         frmmain& m = f2.frmmain();
-        f2.FRMOPTIONS().Check20.setValue(c.option);
+        if (c.option >= 0) f2.FRMOPTIONS().Check20.setValue(c.option);
         t2.writeFile(QStringLiteral("config/scenarios/S.snl"), "\"S\"\r\n");
         for (int part = 1; part <= 12; ++part) {
             const QByteArray record = part == 6                ? c.part6
@@ -139,14 +140,21 @@ TEST_F(ScenarioTest, PartSixSlidersFollowTheOptionAndADamagedPartSixChangesNothi
                                                   : test::numberedRecord(test::partFields(part), part);
             t2.writeFile(QStringLiteral("config/scenarios/S%1.scs").arg(part), record);
         }
-        const int before = m.ucSlider1.value();
+        const int before = m.ucSlider2.value();
+        const int cdBefore = m.ucSlider4.value();
+        const int randomBefore = m.ucSlider1.value();
         const int mp3Before = m.hscroll2.value();
         const QString notesBefore = m.Text7.Text();
 
         m.doload(QStringLiteral("S"));
 
-        EXPECT_EQ(m.ucSlider1.value(), c.slidersTaken ? 40 : before);
-        EXPECT_EQ(m.hscroll2.value(), c.slidersTaken ? 1200 : mp3Before);
+        EXPECT_EQ(m.ucSlider2.value(), c.slidersTaken ? 70 : before);
+        EXPECT_EQ(m.ucSlider4.value(), c.slidersTaken ? 30 : cdBefore);
+        // Part 2 comes after part 6 and brings back the custom background
+        // page's copies of the random and MP3 sliders, unless the option
+        // keeps the volumes.
+        EXPECT_EQ(m.ucSlider1.value(), c.option == 0 ? randomBefore : 40);
+        EXPECT_EQ(m.hscroll2.value(), c.option == 0 ? mp3Before : 1200);
         EXPECT_EQ(m.Text7.Text(), c.textsTaken ? QStringLiteral("Rain on the roof, at night") : notesBefore);
         EXPECT_EQ(values(t2.program()).LastScenarioName, c.textsTaken ? "S" : "");
         EXPECT_EQ(m.LCD1.rowText(4), kTenDots);
@@ -290,7 +298,7 @@ TEST(ScenarioList, PositionsCountFromOneAndZeroIsNone) {
     list.setListIndex(2);
     EXPECT_EQ(list.ListIndex(), 2);
     EXPECT_EQ(list.Text(), "Wind");
-    list.setListIndex(3); // past the end: kept
+    EXPECT_THROW(list.setListIndex(3), ControlError); // past the end: refused, kept
     EXPECT_EQ(list.ListIndex(), 2);
     list.setListIndex(0);
     EXPECT_EQ(list.ListIndex(), 0);

@@ -186,32 +186,22 @@ void loadFailing(test::BackgroundFixture& f, const std::vector<std::pair<int, co
 
 } // namespace
 
-TEST(BackgroundRecord, AValueThatCannotBeAppliedStopsTheLoadThere) {
-    {
-        // Slot 10's box takes 5: slots 1 to 9 are switched, no spinner moves.
+TEST(BackgroundRecord, ABadValueAnywhereInTheRecordChangesNothing) {
+    // A box that cannot take 5 after slots switched on earlier in the
+    // record, a low end of 0 that no spinner takes, a slider item that is
+    // not a number: the whole record is checked before anything moves.
+    const std::vector<std::pair<int, const char*>> cases[] = {
+        {{59, "1"}, {68, "5"}, {97, "200"}},
+        {{101, "0"}},
+        {{5, "loud"}},
+        {{128, "nan"}},
+    };
+    for (const auto& changes : cases) {
         test::BackgroundFixture f;
-        loadFailing(f, {{59, "1"}, {68, "5"}, {97, "200"}});
-        EXPECT_EQ(f.bank1().Check[1].Value(), 1);
-        EXPECT_EQ(f.bank1().Check[3].Value(), 1);
-        EXPECT_EQ(f.bank1().Check[10].Value(), 0);
-        EXPECT_EQ(f.bank1().VScroll[3].Value(), 255);
-    }
-    {
-        // Slot 4's low end 0 is refused: the spinners before it are in, no slider changed.
-        test::BackgroundFixture f;
-        loadFailing(f, {{101, "0"}});
-        EXPECT_EQ(f.bank1().Check[3].Value(), 1);
-        EXPECT_EQ(f.bank1().Text[3].Text(), "100");
-        EXPECT_EQ(f.bank1().VScroll[7].Value(), 255);
-        EXPECT_EQ(f.bank1().ucSlider[3].value(), 100);
-    }
-    {
-        // A slider item that is not a number: the sliders before it are in.
-        test::BackgroundFixture f;
-        loadFailing(f, {{5, "loud"}});
-        EXPECT_EQ(f.bank1().ucSlider[3].value(), 200);
-        EXPECT_EQ(f.bank1().ucSlider[5].value(), 100);
-        EXPECT_EQ(f.bank1().ucSlider[23].value(), 122);
+        const PageState before = stateOf(f.bank1());
+        loadFailing(f, changes);
+        EXPECT_EQ(stateOf(f.bank1()), before) << changes.front().first;
+        EXPECT_EQ(f.sound().GetChannelsPlaying(), 0);
     }
 }
 

@@ -2,12 +2,17 @@
 #include "platform/files.h"
 #include "platform/testing/testprogram.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <sys/resource.h>
 
 using namespace ovalis;
@@ -32,7 +37,7 @@ private:
 };
 
 QStringList filesIn(const QString& folder) {
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
 } // namespace
@@ -84,5 +89,96 @@ TEST(ReadFile, MissingFileIsFileNotFound) {
         FAIL();
     } catch (const Error& e) {
         EXPECT_EQ(e.code(), ErrorCode::FileNotFound);
+    }
+}
+
+TEST(SaveFile, InjectedFailuresKeepTheOldFileAndGiveTheSystemsReason) {
+    test::TestProgram t;
+    const QString path = t.writeFile(QStringLiteral("STATES.tmp"), ",0,0,2\r\n");
+    const struct {
+        int error;
+        const char* reason;
+    } cases[] = {{ENOSPC, "No space left on device"}, {EIO, "Input/output error"}, {EDQUOT, "quota"}};
+    for (const auto& c : cases) {
+        setSaveFailureForTesting(
+            [&](const QString& file) { return file.endsWith("STATES.tmp") ? c.error : 0; });
+        try {
+            saveFile(path, QByteArray(4096, 'x'));
+            ADD_FAILURE() << "a failed save was reported as done: " << c.reason;
+        } catch (const Error& e) {
+            EXPECT_EQ(e.code(), ErrorCode::PathAccess);
+            EXPECT_TRUE(e.message().contains(QLatin1String(c.reason), Qt::CaseInsensitive))
+                << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QLatin1String("STATES.tmp")));
+        }
+        // Another file saves as usual while the hook is set.
+        EXPECT_NO_THROW(saveFile(t.folder() + "/other.tmp", "fine"));
+        setSaveFailureForTesting({});
+        EXPECT_EQ(t.readFile(QStringLiteral("STATES.tmp")), QByteArray(",0,0,2\r\n"));
+        EXPECT_EQ(filesIn(t.folder()), QStringList({"STATES.tmp", "other.tmp"}));
+    }
+}
+
+TEST(SaveFile, KeepsTheOldFilesPermissions) {
+    test::TestProgram t;
+    const QString path = t.writeFile(QStringLiteral("main.tmp"), "old");
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    saveFile(path, "new");
+    const QFile::Permissions kept = QFileInfo(path).permissions();
+    EXPECT_TRUE(kept & QFile::WriteOwner);
+    EXPECT_FALSE(kept & (QFile::ReadGroup | QFile::ReadOther));
+}
+
+// The real full disk: a small file system of its own, mounted in a private
+// namespace, filled up, and then a save of a file that was there before. The
+// test runs itself there as a child process (FullDiskChild); where the
+// machine allows no such namespace, it is skipped.
+TEST(SaveFile, OnAFullDiskTheSaveFailsAndTheOldFileStays) {
+    QTemporaryDir mountPoint;
+    ASSERT_TRUE(mountPoint.isValid());
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("OVALIS_FULL_DISK"), mountPoint.path());
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("unshare"),
+                {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                 QStringLiteral("mount -t tmpfs -o size=64k tmpfs \"$1\" || exit 77; shift; exec \"$@\""),
+                 QStringLiteral("sh"), mountPoint.path(), QCoreApplication::applicationFilePath(),
+                 QStringLiteral("--gtest_filter=SaveFile.FullDiskChild")});
+    if (!child.waitForStarted()) GTEST_SKIP() << "no unshare here";
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    if (child.exitCode() == 77 || (child.exitCode() != 0 && output.contains("unshare:")))
+        GTEST_SKIP() << "no private file system here: " << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+}
+
+TEST(SaveFile, FullDiskChild) {
+    const QByteArray folder = qgetenv("OVALIS_FULL_DISK");
+    if (folder.isEmpty()) GTEST_SKIP() << "runs inside OnAFullDiskTheSaveFailsAndTheOldFileStays";
+    const QString dir = QString::fromLocal8Bit(folder);
+    const QString path = dir + QStringLiteral("/STATES.tmp");
+    saveFile(path, ",0,0,2\r\n");
+    // Fill what is left.
+    QFile filler(dir + QStringLiteral("/filler"));
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    const QByteArray block(1024, 'f');
+    while (filler.write(block) == block.size()) {
+    }
+    filler.close();
+    for (const qsizetype size : {qsizetype(1), qsizetype(100), qsizetype(64 * 1024)}) {
+        try {
+            saveFile(path, QByteArray(size, 'x'));
+            ADD_FAILURE() << "a save of " << size << " bytes on a full disk was reported as done";
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("No space left on device")))
+                << e.message().toStdString();
+        }
+        QFile kept(path);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), QByteArray(",0,0,2\r\n"));
+        EXPECT_EQ(filesIn(dir), QStringList({"STATES.tmp", "filler"}));
     }
 }

@@ -69,6 +69,51 @@ TEST(RecordReader, ConversionsFailLikeTheOriginalVariables) {
     EXPECT_DOUBLE_EQ(n.readDouble(), 1.5e10);
 }
 
+TEST(RecordReader, NotANumberAndInfinityAreDamage) {
+    RecordReader r(QStringLiteral("nan,inf,-inf,\"NaN\",1e999,Infinity\r\n"));
+    for (const RecordField& field : r.read(6)) {
+        EXPECT_THROW(field.toDouble(), Error) << field.raw().toStdString();
+        EXPECT_THROW(field.toInt16(), Error) << field.raw().toStdString();
+        EXPECT_THROW(field.toBool(), Error) << field.raw().toStdString();
+    }
+}
+
+TEST(RecordCodec, TextOfSeveralLinesRunsToItsClosingQuote) {
+    // As the original wrote a note: the line breaks inside the quotes as they
+    // are, with more fields and a further record after it.
+    const QString note = QStringLiteral("first line\r\nsecond, with a comma\r\n\r\n\"quoted\" fourth");
+    RecordWriter w;
+    w.text(QStringLiteral("before")).text(note).number(7).endRecord();
+    w.number(8).endRecord();
+    RecordReader r(w.text());
+    EXPECT_EQ(r.readString(), "before");
+    EXPECT_EQ(r.readString(), note);
+    EXPECT_EQ(r.readInt16(), 7);
+    EXPECT_EQ(r.readInt16(), 8);
+    EXPECT_TRUE(r.atEnd());
+    // LF alone inside the quotes, too.
+    RecordReader lf(QStringLiteral("\"a\nb\",1\n"));
+    EXPECT_EQ(lf.readString(), "a\nb");
+    EXPECT_EQ(lf.readInt16(), 1);
+}
+
+TEST(RecordReader, AFileFarLargerThanAnyRecordIsRefusedUnread) {
+    test::TestProgram t;
+    QByteArray big("1,2,3\r\n");
+    big.append(QByteArray(RecordReader::kMaxFileBytes, ' '));
+    const QString path = t.writeFile(QStringLiteral("main.tmp"), big);
+    try {
+        RecordReader::open(path);
+        FAIL() << "a file over the limit was read";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.code(), ErrorCode::TypeMismatch);
+        EXPECT_TRUE(e.message().contains(QStringLiteral("damaged")));
+    }
+    big.truncate(RecordReader::kMaxFileBytes);
+    t.writeFile(QStringLiteral("main.tmp"), big);
+    EXPECT_EQ(RecordReader::open(path).readInt16(), 1); // up to the limit it reads
+}
+
 TEST(RecordCodec, QuoteInsideAStringRoundTrips) {
     RecordWriter w;
     w.text(QStringLiteral("say \"hi\", then go")).number(5).endRecord();
@@ -110,6 +155,17 @@ TEST(RecordReader, DecodesUtf8AndFallsBackToWindows1252PerByte) {
     EXPECT_EQ(r.readString(), QString::fromUtf8("Café"));
     EXPECT_EQ(r.readString(), QString::fromUtf8("a–z"));
     EXPECT_EQ(r.readString(), QString::fromUtf8("ü"));
+}
+
+TEST(RecordReader, OnlyALeadingByteOrderMarkIsDropped) {
+    // U+FEFF elsewhere is text the user typed (or pasted) and stays.
+    RecordReader r = RecordReader::fromBytes(QByteArray("\xEF\xBB\xBF\"a\xEF\xBB\xBF"
+                                                        "b\",\"\xEF\xBB\xBF\"\r\n"));
+    EXPECT_EQ(r.readString(), QString::fromUtf8("a\uFEFFb"));
+    EXPECT_EQ(r.readString(), QString(QChar(0xFEFF)));
+    // Characters past the 16-bit range come through whole.
+    EXPECT_EQ(RecordReader::fromBytes(QByteArray("\"\xF0\x9F\x8C\xA7\"")).readString(),
+              QString::fromUtf8("\U0001F327"));
 }
 
 TEST(RecordCodec, SavedRecordReadsBackFromDisk) {

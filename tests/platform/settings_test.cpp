@@ -1,9 +1,11 @@
 #include "platform/autostart.h"
+#include "platform/errors.h"
 #include "platform/settings.h"
 #include "platform/testing/testprogram.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -95,4 +97,52 @@ TEST(Settings, CreatesItsOwnFolderOnFirstSave) {
     IniSettingsStore s(dir.path() + "/config/ovalis6");
     s.SaveSetting("ovalis6", "Options", "k", "v");
     EXPECT_EQ(s.GetSetting("ovalis6", "Options", "K"), "v");
+}
+
+TEST(Settings, AFileThatCannotBeReadIsKeptAndTheSaveSaysWhy) {
+    QTemporaryDir dir;
+    IniSettingsStore s(dir.path());
+    // Something in the file's place that cannot be read as a file.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("ovalis6.ini"));
+    QFile inside(dir.path() + "/ovalis6.ini/keep");
+    ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
+    inside.close();
+    EXPECT_EQ(s.GetSetting("ovalis6", "Options", "k", "default"), "default");
+    try {
+        s.SaveSetting("ovalis6", "Options", "k", "v");
+        FAIL() << "the save went ahead over an unreadable file";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains("ovalis6.ini")) << e.message().toStdString();
+    }
+    EXPECT_THROW(s.DeleteSetting("ovalis6", "Options", "k"), Error);
+    EXPECT_TRUE(QFileInfo(dir.path() + "/ovalis6.ini/keep").exists());
+}
+
+TEST(Settings, ARepeatedHeaderReadsTheSameBeforeAndAfterAnUnrelatedSave) {
+    QTemporaryDir dir;
+    QFile file(dir.path() + "/ovalis6.ini");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Settings1]\n[Other]\nx=1\n[settings1]\nMainleft=40\nMainleft=99\n");
+    file.close();
+    IniSettingsStore s(dir.path());
+    const auto read = [&] {
+        return QStringList{s.GetSetting("ovalis6", "Settings1", "Mainleft"),
+                           s.GetSetting("ovalis6", "Other", "x")};
+    };
+    const QStringList before = read();
+    EXPECT_EQ(before, QStringList({"40", "1"}));
+    s.SaveSetting("ovalis6", "Unrelated", "k", "v");
+    EXPECT_EQ(read(), before);
+    s.SaveSetting("ovalis6", "SETTINGS1", "Maintop", "7");
+    EXPECT_EQ(read(), before);
+    EXPECT_EQ(s.GetSetting("ovalis6", "Settings1", "Maintop"), "7");
+}
+
+TEST(AutostartEntries, APathWithALineBreakIsRefusedAndWritesNothing) {
+    test::TestProgram t;
+    Autostart& a = t.autostart();
+    for (const char* path : {"/opt/ovalis6\nExec=/bin/evil", "/opt/ovalis6\r\nHidden=true", ""}) {
+        EXPECT_THROW(a.setRunValue("Sonmiraovalis6.0", path), Error) << path;
+        EXPECT_FALSE(a.hasRunValue("Sonmiraovalis6.0"));
+    }
 }

@@ -6,6 +6,7 @@
 #include "controls/gallery.h"
 #include "platform/form.h"
 #include "platform/testing/testprogram.h"
+#include "recorder/FRMMAIN.h"
 #include "recorder/forms.h"
 #include "scheduler/Timers.h"
 #include "updater/forms.h"
@@ -52,6 +53,10 @@ int main(int argc, char** argv) {
     int failures = 0;
     for (const ProgramForms& p : programs) {
         ovalis::test::TestProgram t(p.title, p.exeName);
+        // The recorder listens to the stand-in device, so no sound card is needed.
+        t.program().shared<ovalis::recorder::CaptureMaker>().make = [] {
+            return std::make_unique<ovalis::recorder::StandInCapture>(true);
+        };
         t.writeFile(QStringLiteral("XP.pal"), ovalis::test::paletteFile()); // the colour picker's
         for (const ovalis::FormListEntry& entry : p.list) {
             ovalis::Form& form = entry.touch(t.program());

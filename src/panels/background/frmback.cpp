@@ -3,6 +3,7 @@
 #include "app/forms.h"
 #include "app/frmmain.h"
 #include "app/programvalues.h"
+#include "app/savereport.h"
 #include "platform/errors.h"
 #include "platform/numbers.h"
 #include "platform/program.h"
@@ -522,7 +523,7 @@ void frmback::dosave(const QString& path) {
         // keeps what was there.
         record.save(path);
     } catch (const Error& error) {
-        program().MsgBox(m_bank.saveFailed + QStringLiteral("\n\n") + error.message(), vbExclamation);
+        reportSaveFailure(program(), path, error, m_bank.saveFailed);
     }
 }
 
@@ -532,8 +533,25 @@ void frmback::doload(const QString& path) {
         // Everything is read before anything is applied, so a file that
         // cannot be read, or ends early, changes nothing.
         items = RecordReader::open(path).read(kRecordItems);
-        (void)items[kRecordItems - 1].toInt16();
         const auto item = [&items](int number) -> const RecordField& { return items[number - 1]; };
+        // Every value is checked against what its control takes before the
+        // first one is applied: a bad value late in the record must not
+        // leave the slots before it switched on.
+        const auto refuse = [&path](int number) {
+            return Error(ErrorCode::InvalidPropertyValue,
+                         QStringLiteral("Invalid value in item %1 of %2").arg(number).arg(path));
+        };
+        for (int i = 1; i < kFirstCheckItem; ++i)
+            (void)item(i).toDouble();
+        for (int i = kFirstCheckItem; i < kFirstSpinnerItem; ++i) {
+            const qint16 value = item(i).toInt16();
+            if (value < 0 || value > 2) throw refuse(i);
+        }
+        for (int n = 1; n <= 34; ++n) {
+            const qint16 value = item(kFirstSpinnerItem - 1 + n).toInt16();
+            if (value < VScroll[std::size_t(n)].Min() || value > VScroll[std::size_t(n)].Max())
+                throw refuse(kFirstSpinnerItem - 1 + n);
+        }
 
         for (int i = kFirstCheckItem; i < kFirstSpinnerItem; ++i)
             Check[std::size_t(checkOfItem(i))].setValue(item(i).toInt16());

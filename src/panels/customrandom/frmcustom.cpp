@@ -3,11 +3,13 @@
 #include "app/forms.h"
 #include "app/frmmain.h"
 #include "app/programvalues.h"
+#include "app/savereport.h"
 #include "media/frmcd.h"
 #include "panels/custombackground/Form2.h"
 #include "panels/customrandom/Form33.h"
 #include "panels/random/Frmsoundindent.h"
 #include "panels/random/frmrandommain.h"
+#include "platform/errors.h"
 #include "platform/paths.h"
 #include "platform/program.h"
 
@@ -259,7 +261,7 @@ void frmcustom::Form_Load() {
 
 void frmcustom::Form_Unload(int& Cancel) {
     (void)Cancel;
-    dosave(program().path(QStringLiteral("randc.ini")));
+    m_kept.storeAtExit([this] { dosave(program().path(QStringLiteral("randc.ini"))); });
 }
 
 // ---- The trigger ------------------------------------------------------------------
@@ -439,7 +441,11 @@ void frmcustom::doload(const QString& path) {
 }
 
 void frmcustom::dosave(const QString& path) {
-    if (!m_kept.save(path)) program().MsgBox(QStringLiteral("The file could not be saved"), vbInformation);
+    try {
+        m_kept.save(path);
+    } catch (const Error& error) {
+        reportSaveFailure(program(), path, error);
+    }
 }
 
 // ---- Colours -----------------------------------------------------------------------------

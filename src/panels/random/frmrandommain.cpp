@@ -3,6 +3,7 @@
 #include "app/forms.h"
 #include "app/frmmain.h"
 #include "app/programvalues.h"
+#include "app/savereport.h"
 #include "panels/random/Form3.h"
 #include "panels/random/Frmsoundindent.h"
 #include "platform/errors.h"
@@ -605,10 +606,10 @@ void frmrandommain::dosave(const QString& path) {
     record.endRecord();
     try {
         record.save(path);
-    } catch (const Error&) {
+    } catch (const Error& error) {
         // The old file stands; the user hears of it rather than finding a
         // stale record later.
-        program().MsgBox(QStringLiteral("The file could not be saved:\n%1").arg(path), vbInformation);
+        reportSaveFailure(program(), path, error);
     }
 }
 

@@ -109,8 +109,21 @@ QString ScriptedDialogs::browseForFolder(QWidget*, const QString& title, const Q
 }
 
 bool RecordingShell::startProgram(const QString& program, const QStringList& arguments, int windowStyle) {
-    started.push_back({program, arguments, windowStyle});
+    started.push_back({program, arguments, windowStyle, {}});
     return startSucceeds;
+}
+
+bool RecordingShell::startProgramWatched(const QString& program, const QStringList& arguments,
+                                         std::function<void(int exitCode)> onExit, int windowStyle) {
+    started.push_back({program, arguments, windowStyle, std::move(onExit)});
+    return startSucceeds;
+}
+
+void RecordingShell::finish(std::size_t index, int exitCode) {
+    if (index >= started.size() || !started[index].onExit) return;
+    auto onExit = std::move(started[index].onExit);
+    started[index].onExit = nullptr;
+    onExit(exitCode);
 }
 
 bool RecordingShell::openAddress(const QString& address) {
@@ -159,6 +172,9 @@ TestProgram::TestProgram(const QString& title, const QString& exeName) {
     ProgramServices services;
     services.settings = std::make_unique<IniSettingsStore>(settingsFolder());
     services.autostart = std::make_unique<Autostart>(m_dir.path() + QStringLiteral("/autostart"));
+    auto mixer = std::make_unique<FakeSystemMixer>();
+    m_mixer = mixer.get();
+    services.mixer = std::move(mixer);
     auto dialogs = std::make_unique<ScriptedDialogs>();
     auto shell = std::make_unique<RecordingShell>();
     auto clock = std::make_unique<SettableClock>();

@@ -12,6 +12,7 @@
 // A dialog that no answer was queued for fails the test, and so does an
 // answer left unused when the TestProgram goes.
 #include "platform/program.h"
+#include "platform/testing/fakesystemmixer.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -79,9 +80,14 @@ public:
         QString program;
         QStringList arguments;
         int windowStyle;
+        std::function<void(int exitCode)> onExit; // for a watched start
     };
     bool startProgram(const QString& program, const QStringList& arguments = {},
                       int windowStyle = vbNormalFocus) override;
+    bool startProgramWatched(const QString& program, const QStringList& arguments,
+                             std::function<void(int exitCode)> onExit, int windowStyle = vbHide) override;
+    // Ends the watched program `started[index]` with `exitCode`.
+    void finish(std::size_t index, int exitCode);
     bool openAddress(const QString& address) override;
 
     std::vector<Started> started;
@@ -140,6 +146,7 @@ public:
     ScriptedRandom& random() { return *m_random; }
     SettingsStore& settings() { return m_program->settings(); }
     Autostart& autostart() { return m_program->autostart(); }
+    FakeSystemMixer& mixer() { return *m_mixer; }
     SoundLibrary& sound() { return m_program->sound(); }
 
     // Files in the program folder (either separator); writeFile makes the
@@ -153,6 +160,7 @@ private:
     RecordingShell* m_shell = nullptr;
     SettableClock* m_clock = nullptr;
     ScriptedRandom* m_random = nullptr;
+    FakeSystemMixer* m_mixer = nullptr;
     std::unique_ptr<Program> m_program;
 };
 

@@ -1,0 +1,32 @@
+#pragma once
+// How a window tells the user that a file could not be saved. Every save
+// reports through here, so a failure names its file and is shown once:
+// while the exit routine runs, failures are gathered and the exit shows them
+// together in one message at its end; at any other time the message shows
+// at once.
+#include <QString>
+#include <QStringList>
+
+namespace ovalis {
+
+class Error;
+class Program;
+
+// `path`: the file that kept its old contents; `reason`: why (the error's
+// message). Outside the exit `message` is shown, or, when empty, "The file
+// could not be saved:" with the path; the reason follows it.
+void reportSaveFailure(Program& program, const QString& path, const QString& reason,
+                       const QString& message = QString());
+void reportSaveFailure(Program& program, const QString& path, const Error& error,
+                       const QString& message = QString());
+// A failure that names its file in its reason (a window's unload that
+// failed): gathered during the exit, shown at once otherwise.
+void reportFailure(Program& program, const QString& reason);
+
+// The exit routine's side: from begin on, failures are gathered; end
+// returns them, one line per file (the file's name and the reason), and
+// stops gathering.
+void beginGatheringSaveFailures(Program& program);
+QStringList endGatheringSaveFailures(Program& program);
+
+} // namespace ovalis

@@ -1,0 +1,243 @@
+#include "recorder/recorderengine.h"
+
+#include "controls/controls.h"
+#include "recorder/playback.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ovalis::recorder {
+
+namespace {
+
+// The meter spans this many decibels below full scale, segment by segment.
+constexpr float kMeterRangeDb = 48.0f;
+constexpr int kPumpMs = 50;
+
+} // namespace
+
+RecorderEngine::RecorderEngine(QWidget* parent) : QWidget(parent), m_playback(std::make_unique<Playback>()) {
+    m_pump.setInterval(kPumpMs);
+    connect(&m_pump, &QTimer::timeout, this, [this] { pump(); });
+    m_playback->onEnded = [this] { raiseState(PlaybackEnded); };
+}
+
+RecorderEngine::~RecorderEngine() {
+    ShutDown();
+}
+
+void RecorderEngine::setCaptureSource(std::unique_ptr<CaptureSource> source) {
+    if (m_source) m_source->close();
+    m_source = std::move(source);
+    m_monitoring = false;
+}
+
+void RecorderEngine::raiseError(int code, const QString& text) {
+    if (onError) onError(code, text);
+}
+
+void RecorderEngine::raiseState(int state) {
+    if (onState) onState(state);
+}
+
+int RecorderEngine::DeviceCount() {
+    return m_source ? int(m_source->devices().size()) : 0;
+}
+
+QString RecorderEngine::DeviceName(int number) {
+    if (!m_source) return {};
+    const auto list = m_source->devices();
+    return number >= 1 && number <= int(list.size()) ? list[size_t(number - 1)].name : QString();
+}
+
+int RecorderEngine::DeviceType(int number) {
+    if (!m_source) return 0;
+    const auto list = m_source->devices();
+    return number >= 1 && number <= int(list.size()) ? list[size_t(number - 1)].type : 0;
+}
+
+std::array<float, 3> RecorderEngine::ElapsedTime(int which) const {
+    (void)which; // the window only ever asks for the split time (1)
+    const qint64 seconds = m_recordedFrames / kCaptureRate;
+    return {float(seconds % 60), float(seconds / 60 % 60), float(seconds / 3600)};
+}
+
+void RecorderEngine::setInternalRendering(bool on) {
+    m_rendering = on;
+    if (!on) m_level = 0;
+    update();
+}
+
+bool RecorderEngine::openDevice() {
+    if (m_monitoring) return true;
+    if (!m_source) {
+        raiseError(1, QStringLiteral("No capture device is available on this computer."));
+        return false;
+    }
+    const int index = std::max(0, m_deviceIndex - 1);
+    QString why;
+    if (!m_source->open(index, &why)) {
+        raiseError(2, QStringLiteral("The capture device could not be opened: %1").arg(why));
+        return false;
+    }
+    m_monitoring = true;
+    m_pump.start();
+    return true;
+}
+
+void RecorderEngine::StartMonitoring() {
+    openDevice();
+}
+
+void RecorderEngine::ShutDown() {
+    if (recording()) finishRecording();
+    m_playback->stop();
+    m_pump.stop();
+    if (m_source) m_source->close();
+    m_monitoring = false;
+    m_level = 0;
+    update();
+}
+
+bool RecorderEngine::StartRecording(double seconds) {
+    if (recording()) return false;
+    const std::optional<WaveFormat> format = formatForQuality(m_quality);
+    if (!format || m_fileName.isEmpty()) return false;
+    if (!openDevice()) return false;
+    QString why;
+    if (!m_writer.open(m_fileName, *format, &why)) {
+        raiseError(3, why);
+        return false;
+    }
+    m_source->take(); // what was heard before Record is not part of the recording
+    m_recordedFrames = 0;
+    m_framesSinceSizes = 0;
+    m_limitFrames = seconds > 0 ? qint64(seconds * kCaptureRate) : 0;
+    raiseState(Recording);
+    return true;
+}
+
+void RecorderEngine::finishRecording() {
+    if (!m_writer.close())
+        raiseError(4, QStringLiteral("The recording could not be completed: %1").arg(m_writer.errorString()));
+}
+
+void RecorderEngine::StopRecording() {
+    if (!recording()) return;
+    pump(); // keep what arrived up to the press
+    if (!recording()) return;
+    finishRecording();
+    raiseState(Idle);
+}
+
+void RecorderEngine::pump() {
+    if (!m_source || !m_monitoring) return;
+    std::vector<float> frames = m_source->take();
+    qint64 count = qint64(frames.size() / 2);
+    float peak = 0;
+    if (recording() && m_limitFrames > 0) count = std::min(count, m_limitFrames - m_recordedFrames);
+    for (size_t i = 0; i < frames.size(); ++i)
+        peak = std::max(peak, std::abs(frames[i]));
+    m_level = std::min(1.0f, peak * m_gain);
+    m_peakSinceStart = std::max(m_peakSinceStart, m_level);
+    if (m_rendering) update();
+    if (!recording() || count <= 0) return;
+
+    if (!m_writer.writeStereo(frames.data(), count, m_gain)) {
+        const QString why = m_writer.errorString();
+        finishRecording();
+        raiseError(5, QStringLiteral("The recording stopped: the file could not be written: %1").arg(why));
+        raiseState(RecordingEnded);
+        return;
+    }
+    m_recordedFrames += count;
+    m_framesSinceSizes += count;
+    // Keep the header right every few seconds, so a crash leaves a file
+    // that plays up to then.
+    if (m_framesSinceSizes >= qint64(kSizeUpdateMs) * kCaptureRate / 1000) {
+        m_framesSinceSizes = 0;
+        m_writer.updateSizes();
+    }
+    if (onProgress) onProgress(double(m_writer.dataBytes()));
+    if (m_limitFrames > 0 && m_recordedFrames >= m_limitFrames) {
+        finishRecording();
+        raiseState(RecordingEnded);
+    }
+}
+
+double RecorderEngine::Length() const {
+    const std::optional<WaveInfo> info = readWaveInfo(m_fileName);
+    if (!info || info->format.byteRate() <= 0) return 0;
+    return double(info->dataBytes) * 1000.0 / info->format.byteRate();
+}
+
+double RecorderEngine::Position() const {
+    return m_playback->position();
+}
+
+void RecorderEngine::setPosition(double ms) {
+    m_playback->seek(ms);
+}
+
+void RecorderEngine::Play(bool loop) {
+    QString why;
+    if (!m_playback->play(m_fileName, loop, &why)) {
+        raiseError(6, why);
+        return;
+    }
+    raiseState(Playing);
+}
+
+void RecorderEngine::StopPlaying() {
+    m_playback->stop();
+}
+
+void RecorderEngine::ReadFileFormat() {
+    const std::optional<WaveInfo> info = readWaveInfo(m_fileName);
+    m_quality = info ? qualityForFormat(info->format) : 0;
+}
+
+void RecorderEngine::setNumvus(int segments) {
+    m_numvus = std::max(1, segments);
+    update();
+}
+
+void RecorderEngine::setBackgroundcolor(std::int64_t color) {
+    m_backgroundcolor = color;
+    update();
+}
+
+void RecorderEngine::setDrawgrid(bool on) {
+    m_drawgrid = on;
+    update();
+}
+
+void RecorderEngine::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), controlColor(m_backgroundcolor));
+    const float db = m_level > 0 ? 20.0f * std::log10(m_level) : -kMeterRangeDb;
+    const int lit =
+        int(std::lround(std::clamp((db + kMeterRangeDb) / kMeterRangeDb, 0.0f, 1.0f) * float(m_numvus)));
+    const double pitch = double(height()) / m_numvus;
+    const int segment = std::max(1, int(pitch) - 1);
+    for (int i = 0; i < m_numvus; ++i) {
+        // Green up to -12 dB, amber to -3 dB, red above, counted from the bottom.
+        const double share = double(i + 1) / m_numvus;
+        const bool on = m_rendering && i < lit;
+        QColor colour = share > 1.0 - 3.0 / kMeterRangeDb    ? QColor(230, 40, 30)
+                        : share > 1.0 - 12.0 / kMeterRangeDb ? QColor(240, 190, 30)
+                                                             : QColor(40, 220, 60);
+        if (!on) colour = colour.darker(520);
+        const int top = int(std::lround(height() - (i + 1) * pitch));
+        p.fillRect(1, top, width() - 2, segment, colour);
+    }
+    if (m_drawgrid) {
+        p.setPen(QColor(80, 80, 80));
+        for (int i = 1; i < 8; ++i)
+            p.drawLine(0, height() * i / 8, width(), height() * i / 8);
+    }
+}
+
+} // namespace ovalis::recorder

@@ -1,0 +1,76 @@
+#pragma once
+// The recorder's wave files: plain PCM RIFF/WAVE in the twelve formats of its
+// quality list. The writer keeps the RIFF and data sizes right every few
+// seconds while it records, so a crash leaves a playable file, and appends
+// to an existing file only when its format is the same.
+#include <QFile>
+#include <QString>
+
+#include <optional>
+
+class QIODevice;
+
+namespace ovalis::recorder {
+
+struct WaveFormat {
+    int sampleRate = 44100;
+    int bitsPerSample = 16; // 8 (unsigned) or 16 (signed)
+    int channels = 2;
+
+    int blockAlign() const { return channels * bitsPerSample / 8; }
+    int byteRate() const { return sampleRate * blockAlign(); }
+    bool operator==(const WaveFormat&) const = default;
+};
+
+// The quality list's wave-format bits (1 = 11 kHz 8-bit mono ... 2048 =
+// 44 kHz 16-bit stereo) and the formats they stand for.
+std::optional<WaveFormat> formatForQuality(int bits);
+// 0 when the format is none of the twelve.
+int qualityForFormat(const WaveFormat& format);
+
+struct WaveInfo {
+    WaveFormat format;
+    qint64 dataOffset = 0;   // where the samples begin
+    qint64 dataBytes = 0;    // whole frames of samples present
+    bool dataIsLast = false; // nothing follows the samples, so they can be extended
+};
+
+// Reads the header of a PCM wave file. The data size is taken from the
+// header, or from the file's length when the header was not brought up to
+// date (a recording cut short). Returns nothing, with a reason, when the
+// file is not a PCM wave file this recorder can use.
+std::optional<WaveInfo> readWaveInfo(QIODevice& file, QString* error = nullptr);
+std::optional<WaveInfo> readWaveInfo(const QString& path, QString* error = nullptr);
+
+class WaveWriter {
+public:
+    ~WaveWriter();
+
+    // Opens `path` for recording in `format`: a new file, or an existing wave
+    // file of the same format, which is extended. A file of another format,
+    // or one that is not a wave file, is refused and left as it was.
+    bool open(const QString& path, const WaveFormat& format, QString* error);
+    // Appends interleaved stereo frames in [-1, 1] (the capture's form),
+    // converted to the file's format with `gain` applied and clipped.
+    bool writeStereo(const float* frames, qint64 count, float gain);
+    // Brings the two sizes in the header up to date.
+    bool updateSizes();
+    // Updates the sizes and closes the file.
+    bool close();
+
+    bool isOpen() const { return m_file.isOpen(); }
+    const WaveFormat& format() const { return m_format; }
+    qint64 dataBytes() const { return m_dataBytes; }
+    QString errorString() const { return m_file.errorString(); }
+
+private:
+    QFile m_file;
+    WaveFormat m_format;
+    qint64 m_dataOffset = 0;
+    qint64 m_dataBytes = 0;
+    // Carried over between calls when a lower rate averages several frames.
+    float m_pending[2] = {0, 0};
+    int m_pendingCount = 0;
+};
+
+} // namespace ovalis::recorder

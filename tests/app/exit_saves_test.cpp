@@ -1,0 +1,104 @@
+// The saves of the exit: a file that cannot be written keeps what it held,
+// and the exit names every such file, once, in one message; a window that
+// never read its file leaves it alone.
+#include "appearance/frmDemo.h"
+#include "mainwindow_fixture.h"
+#include "panels/background/frmback.h"
+#include "panels/custombackground/frmbackcustom.h"
+#include "panels/customrandom/frmcustom.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+using namespace ovalis;
+
+namespace {
+
+// Saves of the named files fail as on a full disk while this lives.
+struct FailingSaves {
+    explicit FailingSaves(QStringList names) {
+        setSaveFailureForTesting([names](const QString& path) {
+            for (const QString& name : names)
+                if (path.endsWith(u'/' + name)) return ENOSPC;
+            return 0;
+        });
+    }
+    ~FailingSaves() { setSaveFailureForTesting({}); }
+};
+
+} // namespace
+
+TEST(ExitSaves, EveryFailedSaveIsNamedOnceInOneMessage) {
+    test::MainWindowFixture run;
+    frmmain& main = run.main();
+    Forms f = run.f();
+    // The stub pages store only what they read: each is given its record.
+    const struct {
+        const char* file;
+        int fields;
+        SoundPage& page;
+    } pages[] = {{"backc.ini", 162, f.frmbackcustom()}, {"randc.ini", 118, f.frmcustom()}};
+    for (const auto& p : pages) {
+        run.writeRecord(QString::fromLatin1(p.file), p.fields);
+        p.page.doload(run.t.program().path(QString::fromLatin1(p.file)));
+    }
+    f.frmDemo();
+    run.t.writeFile(QStringLiteral("colors.tmp"), "old colours\r\n");
+    run.t.writeFile(QStringLiteral("back.ini"), "old bank\r\n");
+    run.t.writeFile(QStringLiteral("STATES.tmp"), "old states\r\n");
+    const QStringList failing = {"backc.ini", "randc.ini", "colors.tmp", "back.ini", "STATES.tmp"};
+    run.t.dialogs().answerMsgBox(vbOK);
+    {
+        FailingSaves full(failing);
+        main.xpbs25_Click();
+    }
+
+    ASSERT_EQ(run.t.dialogs().calls().size(), 1u);
+    const QString prompt = run.t.dialogs().calls()[0].prompt;
+    for (const QString& name : failing) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(prompt.count(QStringLiteral("\n") + name + QStringLiteral(": ")), 1)
+            << prompt.toStdString();
+    }
+    EXPECT_EQ(prompt.count(QStringLiteral("No space left on device")), failing.size());
+    EXPECT_EQ(run.t.readFile(QStringLiteral("colors.tmp")), "old colours\r\n");
+    EXPECT_EQ(run.t.readFile(QStringLiteral("back.ini")), "old bank\r\n");
+    EXPECT_EQ(run.t.readFile(QStringLiteral("STATES.tmp")), "old states\r\n");
+    // The files that could be written were.
+    EXPECT_TRUE(FileExists(run.t.program().path(QStringLiteral("main2.tmp"))));
+}
+
+TEST(ExitSaves, AStubPagesSaveThatFailsNamesItsFile) {
+    test::MainWindowFixture run;
+    Forms f = run.f();
+    SoundPage* const pages[] = {&f.frmcustom(), &f.frmbackcustom()};
+    FailingSaves full({"part.scs"});
+    for (SoundPage* page : pages) {
+        run.t.dialogs().answerMsgBox(vbOK);
+        page->dosave(run.t.program().path(QStringLiteral("config/scenarios/part.scs")));
+        ASSERT_FALSE(run.t.dialogs().calls().empty()) << page->Caption().toStdString();
+        const QString prompt = run.t.dialogs().calls().back().prompt;
+        EXPECT_TRUE(prompt.contains(QStringLiteral("part.scs"))) << prompt.toStdString();
+        EXPECT_TRUE(prompt.contains(QStringLiteral("No space left on device"))) << prompt.toStdString();
+    }
+    EXPECT_EQ(run.t.dialogs().calls().size(), 2u);
+}
+
+TEST(ExitSaves, AStubPageThatNeverReadItsFileLeavesIt) {
+    test::MainWindowFixture run;
+    const char* const files[] = {"randc.ini"};
+    for (const char* file : files)
+        run.t.writeFile(QString::fromLatin1(file), "stored by an earlier run\r\n");
+    Forms f = run.f();
+    run.main();
+    f.frmcustom();
+
+    run.main().xpbs25_Click();
+
+    EXPECT_TRUE(run.t.dialogs().calls().empty());
+    for (const char* file : files)
+        EXPECT_EQ(run.t.readFile(QString::fromLatin1(file)), "stored by an earlier run\r\n") << file;
+}

@@ -1,0 +1,139 @@
+// The main window stays within reach: ▼ without a notification area puts it
+// on the task bar, a window put away stays away when the desktop reports
+// the press's activation late, "Switch To Controller" leaves a remote that
+// leads back, dragging follows the pointer exactly, and the notes box shows
+// three whole lines.
+#include "appearance/FRMOPTIONS.h"
+#include "mainwindow_fixture.h"
+#include "media/frmremote2.h"
+#include "panels/background/frmback.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+using namespace ovalis;
+
+namespace {
+
+// The desktop reporting that the window became active.
+void activate(QWidget& window) {
+    QEvent event(QEvent::WindowActivate);
+    QApplication::sendEvent(&window, &event);
+}
+
+// A mouse event as the desktop delivers it: the position within `widget`
+// and on the screen, which need not agree with where the window is now.
+void mouse(QWidget& widget, QEvent::Type type, QPoint local, QPoint global) {
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, local, global, button, held, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &event);
+}
+
+} // namespace
+
+TEST(MainWindowReach, WithoutATrayTheHideButtonMinimisesAndTheTaskBarBringsItBack) {
+    test::MainWindowFixture run;
+    frmmain& main = run.main();
+    main.Show();
+    ASSERT_FALSE(main.hasTrayIcon()) << "the test desktop has no notification area";
+    run.f().FRMOPTIONS().Show(); // another window of the program was active
+
+    main.chameleonButton8_Click();
+    activate(main); // the press's own activation, reported late
+    EXPECT_TRUE(main.isMinimized());
+
+    main.showNormal(); // the task bar entry
+    activate(main);
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_FALSE(main.isMinimized());
+    EXPECT_EQ(run.v().MainPageShowing, 2);
+}
+
+TEST(MainWindowReach, SwitchToControllerStaysHiddenAndTheRemoteLeadsBack) {
+    test::MainWindowFixture run;
+    frmmain& main = run.main();
+    main.Show();
+    run.f().FRMOPTIONS().Show();
+
+    main.chameleonButton23_Click();
+    activate(main);
+    EXPECT_FALSE(main.isVisible());
+
+    frmremote2& remote = run.f().frmremote2();
+    ASSERT_TRUE(remote.isVisible());
+    EXPECT_TRUE(remote.chameleonButton6.isVisible());
+    EXPECT_EQ(remote.chameleonButton6.Caption(), "Main");
+    EXPECT_TRUE(remote.rect().contains(remote.chameleonButton6.geometry()));
+    remote.chameleonButton6.onClick();
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_FALSE(remote.isVisible());
+
+    // Closing the remote from the desktop brings the main window back too.
+    run.f().FRMOPTIONS().Hide();
+    main.chameleonButton23_Click();
+    ASSERT_FALSE(main.isVisible());
+    run.f().frmremote2().close();
+    EXPECT_TRUE(main.isVisible());
+}
+
+TEST(MainWindowReach, DraggingFollowsThePointersTravelOnTheScreen) {
+    test::MainWindowFixture run;
+    frmmain& main = run.main();
+    main.Show();
+    main.move(400, 300);
+    QWidget& panel = main.Picture1;
+    const QPoint local(100, 100);
+    const QPoint global = panel.mapToGlobal(local);
+
+    // An even drag: the press reaches the panel and then the window.
+    mouse(panel, QEvent::MouseButtonPress, local, global);
+    mouse(panel, QEvent::MouseMove, local + QPoint(30, 20), global + QPoint(30, 20));
+    EXPECT_EQ(main.pos(), QPoint(430, 320));
+    mouse(panel, QEvent::MouseButtonRelease, local + QPoint(30, 20), global + QPoint(30, 20));
+    EXPECT_EQ(main.pos(), QPoint(430, 320));
+
+    // A quick drag: the second move was measured before the first had moved
+    // the window.
+    main.move(400, 300);
+    const QPoint start = panel.mapToGlobal(local);
+    mouse(panel, QEvent::MouseButtonPress, local, start);
+    mouse(panel, QEvent::MouseMove, local - QPoint(36, 41), start - QPoint(36, 41));
+    mouse(panel, QEvent::MouseMove, local - QPoint(72, 83), start - QPoint(72, 83));
+    mouse(panel, QEvent::MouseButtonRelease, local - QPoint(72, 83), start - QPoint(72, 83));
+    EXPECT_EQ(main.pos(), QPoint(400 - 72, 300 - 83));
+}
+
+TEST(MainWindowReach, APageDragFollowsThePointersTravelToo) {
+    test::MainWindowFixture run;
+    frmmain& main = run.main();
+    main.Move(6000, 4500);
+    main.xpbs6_Click();
+    frmback& page = run.f().frmback();
+    const QPoint at = page.pos();
+    QWidget& panel = page.Picture1;
+    const QPoint local(50, 60);
+    const QPoint start = panel.mapToGlobal(local);
+    mouse(panel, QEvent::MouseButtonPress, local, start);
+    mouse(panel, QEvent::MouseMove, local + QPoint(10, 10), start + QPoint(10, 10));
+    mouse(panel, QEvent::MouseMove, local + QPoint(20, 20), start + QPoint(25, 30));
+    EXPECT_EQ(page.pos(), at + QPoint(25, 30));
+    EXPECT_EQ(main.pos(), page.pos());
+}
+
+TEST(MainWindowReach, TheNotesBoxShowsThreeWholeLines) {
+    test::MainWindowFixture run;
+    frmmain& main = run.main();
+    main.Show();
+    main.Picture13.show();
+    main.Text7.setText(QStringLiteral("one\ntwo\nthree"));
+    QCoreApplication::processEvents();
+    auto* editor = qobject_cast<QPlainTextEdit*>(main.Text7.editor());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->verticalScrollBar()->maximum(), 0) << "the third line is cut";
+    EXPECT_TRUE(main.Picture13.geometry().bottom() < main.xpbs28.geometry().top());
+}

@@ -1,0 +1,68 @@
+#pragma once
+// A recorder on a test program folder, listening to the stand-in device, with
+// a free space the test sets.
+#include "platform/testing/testprogram.h"
+#include "recorder/FRMMAIN.h"
+#include "recorder/forms.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace ovalis::recorder::test {
+
+class RecorderTest : public ::testing::Test {
+protected:
+    explicit RecorderTest(int captureDevices = 1) : t(programTitle(), programExeName()) {
+        t.program().shared<CaptureMaker>().make = [this, captureDevices] {
+            auto source = std::make_unique<StandInCapture>();
+            source->captureDevices = captureDevices;
+            standIn = source.get();
+            return source;
+        };
+        t.program().shared<DriveMeter>().measure = [this](const QString&) -> std::optional<DriveSpace> {
+            if (freeMB < 0) return std::nullopt;
+            const quint64 free = quint64(freeMB) * 1000000;
+            return DriveSpace{2 * free + 1000000000, free, free};
+        };
+    }
+
+    FRMMAIN& window() { return forms(t).FRMMAIN(); }
+    QString recording(const QString& name) {
+        return t.folder() + QStringLiteral("/saved recordings/") + name;
+    }
+    // Record: the save dialog answered with `path`, then the message boxes
+    // that follow with `answers`.
+    void pressRecord(const QString& path, std::initializer_list<int> answers = {}) {
+        t.dialogs().answerFileDialog(path);
+        for (int answer : answers)
+            t.dialogs().answerMsgBox(answer);
+        window().cmdrecord_Click();
+    }
+    // What the stand-in plays for `ms`, taken in by the recorder.
+    void listen(int ms) {
+        for (int done = 0; done < ms; done += 100) {
+            standIn->produce(kCaptureRate / 10);
+            window().dxVU1.pump();
+        }
+    }
+    QString lcd1(int row) { return window().LCD1.rowText(row); }
+    QString lcd2() { return window().LCD2.rowText(1); }
+    void selectText(ComboBox& list, const QString& text) {
+        for (int i = 0; i < list.ListCount(); ++i)
+            if (list.List(i) == text) return list.setListIndex(i);
+        FAIL() << "no entry " << text.toStdString();
+    }
+
+    ovalis::test::TestProgram t;
+    StandInCapture* standIn = nullptr;
+    qint64 freeMB = 5000; // below 0: the drive cannot be measured
+};
+
+} // namespace ovalis::recorder::test

@@ -1,0 +1,137 @@
+#include "recorder/capture.h"
+#include "recorder/wavefile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace ovalis::recorder;
+
+namespace {
+
+// Frames of the stand-in's tone, interleaved stereo.
+std::vector<float> tone(qint64 frames) {
+    StandInCapture source;
+    source.open(0, nullptr);
+    source.produce(frames);
+    return source.take();
+}
+
+struct ReadBack {
+    int rate = 0, channels = 0, format = 0;
+    sf_count_t frames = 0;
+    std::vector<float> samples;
+};
+
+// What an independent reader makes of the file.
+ReadBack readBack(const QString& path) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    if (!file) return {};
+    ReadBack r{info.samplerate, info.channels, info.format & SF_FORMAT_SUBMASK, info.frames, {}};
+    r.samples.resize(size_t(info.frames * info.channels));
+    sf_readf_float(file, r.samples.data(), info.frames);
+    sf_close(file);
+    return r;
+}
+
+bool writeTone(const QString& path, const WaveFormat& format, qint64 frames, float gain = 1,
+               QString* error = nullptr) {
+    WaveWriter writer;
+    if (!writer.open(path, format, error)) return false;
+    const std::vector<float> t = tone(frames);
+    return writer.writeStereo(t.data(), frames, gain) && writer.close();
+}
+
+TEST(WaveFileTest, RecordingsReadBackWithTheirFormatAndLength) {
+    QTemporaryDir dir;
+    const int qualities[] = {1, 8, 64, 512, 2048};
+    for (int bits : qualities) {
+        SCOPED_TRACE(bits);
+        const WaveFormat format = *formatForQuality(bits);
+        const QString path = dir.filePath(QStringLiteral("q%1.wav").arg(bits));
+        ASSERT_TRUE(writeTone(path, format, 44100)); // one second
+        const ReadBack r = readBack(path);
+        EXPECT_EQ(r.rate, format.sampleRate);
+        EXPECT_EQ(r.channels, format.channels);
+        EXPECT_EQ(r.format, format.bitsPerSample == 8 ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_16);
+        EXPECT_EQ(r.frames, format.sampleRate);
+        // The tone keeps its level through the conversion.
+        float peak = 0;
+        for (float v : r.samples)
+            peak = std::max(peak, std::abs(v));
+        EXPECT_NEAR(peak, StandInCapture::kAmplitude, 0.03);
+        EXPECT_EQ(qualityForFormat(readWaveInfo(path)->format), bits);
+    }
+}
+
+TEST(WaveFileTest, GainIsAppliedAndClipped) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("loud.wav"));
+    ASSERT_TRUE(writeTone(path, *formatForQuality(2048), 4410, 4.0f));
+    const ReadBack r = readBack(path);
+    float peak = 0;
+    for (float v : r.samples)
+        peak = std::max(peak, std::abs(v));
+    EXPECT_NEAR(peak, 1.0f, 0.001f);
+}
+
+TEST(WaveFileTest, AppendingExtendsOnlyAFileOfTheSameFormat) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("take.wav"));
+    const WaveFormat cd = *formatForQuality(2048);
+    ASSERT_TRUE(writeTone(path, cd, 44100));
+    ASSERT_TRUE(writeTone(path, cd, 22050));
+    EXPECT_EQ(readBack(path).frames, 66150);
+
+    // Another format: refused, the file as it was.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    QString error;
+    EXPECT_FALSE(writeTone(path, *formatForQuality(1), 11025, 1, &error));
+    EXPECT_TRUE(error.contains("another format")) << error.toStdString();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    file.close();
+
+    // Not a wave file at all: refused and untouched.
+    const QString text = dir.filePath(QStringLiteral("notes.wav"));
+    QFile notes(text);
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("shopping list");
+    notes.close();
+    EXPECT_FALSE(writeTone(text, cd, 100));
+    ASSERT_TRUE(notes.open(QIODevice::ReadOnly));
+    EXPECT_EQ(notes.readAll(), QByteArray("shopping list"));
+}
+
+TEST(WaveFileTest, AFileCutShortPlaysUpToTheLastSizeUpdateAndCanBeExtended) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("crash.wav"));
+    const WaveFormat format = *formatForQuality(1024);
+    {
+        WaveWriter writer;
+        ASSERT_TRUE(writer.open(path, format, nullptr));
+        const std::vector<float> t = tone(44100);
+        writer.writeStereo(t.data(), 44100, 1);
+        writer.updateSizes();
+        writer.writeStereo(t.data(), 22050, 1);
+        // A crash: the copy is what lies on disk, header and all.
+        QFile::copy(path, dir.filePath(QStringLiteral("copy.wav")));
+    }
+    const QString copy = dir.filePath(QStringLiteral("copy.wav"));
+    EXPECT_GE(readBack(copy).frames, 44100);
+    // The recorder itself takes the samples past the header's size too.
+    EXPECT_EQ(readWaveInfo(copy)->dataBytes, 66150 * 2);
+    ASSERT_TRUE(writeTone(copy, format, 100));
+    EXPECT_EQ(readBack(copy).frames, 66250);
+}
+
+} // namespace
