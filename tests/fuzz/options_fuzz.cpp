@@ -95,8 +95,10 @@ void writeSeeds(Seeds& seeds) {
 
     const QString ini = testProgram().folder() + QStringLiteral("/seed.ini");
     QFile::remove(ini);
-    WritePrivateProfileString(QStringLiteral("Startup"), QStringLiteral("AutoLaunch"), QStringLiteral("1"), ini);
-    WritePrivateProfileString(QStringLiteral("Other"), QStringLiteral("Path"), QStringLiteral("/home/é"), ini);
+    WritePrivateProfileString(QStringLiteral("Startup"), QStringLiteral("AutoLaunch"), QStringLiteral("1"),
+                              ini);
+    WritePrivateProfileString(QStringLiteral("Other"), QStringLiteral("Path"), QStringLiteral("/home/é"),
+                              ini);
     WritePrivateProfileString(QStringLiteral("Startup"), QStringLiteral("Display"), QStringLiteral("2"), ini);
     seeds.addFile(QStringLiteral("settings.ini"), ini);
 }
