@@ -1,15 +1,21 @@
 // The recorder's readers: the header of a wave file it is to record onto,
-// and the mount table its drive list comes from. A wave file the writer
+// the wave file its MP3 tool converts, and the mount table its drive list
+// comes from. A wave file the writer
 // refuses is left byte for byte as it was; one it extends keeps its header
 // (but for the two sizes) and its samples, and reads back in its format with
 // the new samples after the old. The mount table's entries, written again
-// with their blanks escaped, read back the same.
+// with their blanks escaped, read back the same. A conversion that fails
+// leaves no MP3 and no part of one; one that succeeds gives an MP3 of the
+// wave's channels and rate.
 #include "fuzzing.h"
 
 #include "recorder/drives.h"
+#include "recorder/mp3conversion.h"
 #include "recorder/wavefile.h"
 
 #include <QFile>
+
+#include <sndfile.h>
 
 #include <vector>
 
@@ -71,6 +77,33 @@ void checkWave(const QByteArray& data) {
     FUZZ_CHECK(now == kept, QStringLiteral("the header or the samples before were changed"));
 }
 
+std::optional<SF_INFO> soundInfo(const QString& path) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    if (!file) return std::nullopt;
+    sf_close(file);
+    return info;
+}
+
+void checkConversion(const QByteArray& data) {
+    const QString wave = writeInput(QStringLiteral("convert.wav"), data);
+    const QString mp3 = testProgram().folder() + QStringLiteral("/converted.mp3");
+    QFile::remove(mp3);
+    std::string error;
+    const bool done = recorder::convertToMp3(QFile::encodeName(wave).toStdString(),
+                                             QFile::encodeName(mp3).toStdString(), error);
+    FUZZ_CHECK(!QFile::exists(mp3 + QStringLiteral(".part")), QStringLiteral("a part of an MP3 was left"));
+    if (!done) {
+        FUZZ_CHECK(!QFile::exists(mp3) && !error.empty(), QStringLiteral("a failed conversion left an MP3"));
+        return;
+    }
+    const std::optional<SF_INFO> in = soundInfo(wave);
+    const std::optional<SF_INFO> out = soundInfo(mp3);
+    FUZZ_CHECK(in && out, QStringLiteral("the MP3 made cannot be read"));
+    FUZZ_CHECK(out->channels == in->channels && out->samplerate == in->samplerate,
+               QStringLiteral("the MP3 has other channels or another rate"));
+}
+
 QByteArray escaped(const QString& field) {
     QByteArray out;
     for (const char c : field.toUtf8()) {
@@ -119,6 +152,7 @@ void writeSeeds(Seeds& seeds) {
 
 void fuzzOne(const QByteArray& data) {
     checkWave(data);
+    checkConversion(data);
     checkMountTable(data);
 }
 
