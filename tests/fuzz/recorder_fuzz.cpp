@@ -61,9 +61,14 @@ void checkWave(const QByteArray& data) {
         FUZZ_CHECK(contents(path) == data, QStringLiteral("a refused wave file was changed"));
         return;
     }
+    const std::optional<WaveInfo> again = recorder::readWaveInfo(path);
+    if (data.isEmpty()) {
+        // An empty file is recorded onto as a new one.
+        FUZZ_CHECK(again && again->format == format && again->dataBytes > 0);
+        return;
+    }
     FUZZ_CHECK(ownFormat && info->dataIsLast, QStringLiteral("extended a file that is not the recorder's"));
     const QByteArray after = contents(path);
-    const std::optional<WaveInfo> again = recorder::readWaveInfo(path);
     FUZZ_CHECK(again && again->format == info->format && again->dataOffset == info->dataOffset,
                QStringLiteral("an extended file reads back otherwise"));
     FUZZ_CHECK(again->dataBytes > info->dataBytes, QStringLiteral("the new samples are not counted"));
