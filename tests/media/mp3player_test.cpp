@@ -1,12 +1,14 @@
 // The MP3 player and its playlist, driven through their handlers on a started program; the sound they make
 // is rendered offline.
 #include "app/mainwindow_fixture.h"
+#include "appearance/FRMOPTIONS.h"
 #include "media/frmList.h"
 #include "media/frmcd.h"
 #include "media/frmmainmp3.h"
 #include "media/frmremote2.h"
 
 #include <QCoreApplication>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -218,6 +220,83 @@ TEST_F(Mp3Player, PlaylistToggleDocksAndCloseHidesBoth) {
     EXPECT_TRUE(m.Check1.Value());
     EXPECT_FALSE(list().isVisible());
     EXPECT_FALSE(m.isVisible());
+}
+
+// A mouse event at `local` in `target`, with the screen position `global`.
+void mouse(QWidget& target, QEvent::Type type, QPoint local, QPoint global, Qt::MouseButton button,
+           Qt::MouseButtons held) {
+    QMouseEvent event(type, QPointF(local), QPointF(global), button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(&target, &event);
+}
+
+TEST_F(Mp3Player, TheBareBackgroundHandsTheDragToTheDesktopElseDragsItself) {
+    frmmainmp3& m = mp3();
+    m.Move(3000, 3000);
+    const QPoint start = m.pos();
+    const QPoint margin(1, 1); // outside Picture1
+    const QPoint at = start + margin;
+
+    int asked = 0;
+    m.systemMove = [&](QWidget* window) {
+        ++asked;
+        EXPECT_EQ(window, &m);
+        return true;
+    };
+    mouse(m, QEvent::MouseButtonPress, margin, at, Qt::RightButton, Qt::RightButton);
+    EXPECT_EQ(asked, 1) << "any button";
+    mouse(m, QEvent::MouseMove, margin + QPoint(40, 20), at + QPoint(40, 20), Qt::NoButton, Qt::RightButton);
+    mouse(m, QEvent::MouseButtonRelease, margin, at + QPoint(40, 20), Qt::RightButton, Qt::NoButton);
+    EXPECT_EQ(m.pos(), start) << "the desktop moves it, not the window";
+
+    // Where the desktop offers no move of its own, the window follows the mouse itself.
+    m.systemMove = [](QWidget*) { return false; };
+    mouse(m, QEvent::MouseButtonPress, margin, at, Qt::LeftButton, Qt::LeftButton);
+    mouse(m, QEvent::MouseMove, margin, at + QPoint(40, 20), Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(m.pos(), start + QPoint(40, 20));
+    mouse(m, QEvent::MouseMove, margin, at + QPoint(55, 30), Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(m.pos(), start + QPoint(55, 30));
+    mouse(m, QEvent::MouseButtonRelease, margin, at + QPoint(55, 30), Qt::LeftButton, Qt::NoButton);
+    mouse(m, QEvent::MouseMove, margin, at + QPoint(90, 90), Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(m.pos(), start + QPoint(55, 30)) << "not after the release";
+}
+
+TEST_F(Mp3Player, DraggingThePictureFollowsTheOptionAndDocksTheNeighbours) {
+    frmmainmp3& m = mp3();
+    CheckBox& showContents = f().FRMOPTIONS().Check3;
+    const QPoint in(50, 40); // on Picture1
+    struct Case {
+        int option;
+        QPoint travel;
+        QPoint whileHeld; // where the window is before the release, from its start
+    };
+    const Case cases[] = {{0, {30, 10}, {0, 0}}, {1, {30, 10}, {30, 10}}};
+    for (const Case& c : cases) {
+        showContents.setValue(c.option);
+        m.Move(3000, 3000);
+        list().Move(0, 0);
+        const QPoint start = m.pos();
+        const QPoint at = m.Picture1.mapToGlobal(in);
+        mouse(m.Picture1, QEvent::MouseButtonPress, in, at, Qt::LeftButton, Qt::LeftButton);
+        mouse(m.Picture1, QEvent::MouseMove, in + c.travel, at + c.travel, Qt::NoButton, Qt::LeftButton);
+        EXPECT_EQ(m.pos(), start + c.whileHeld) << "option " << c.option;
+        mouse(m.Picture1, QEvent::MouseButtonRelease, in + c.travel, at + c.travel, Qt::LeftButton,
+              Qt::NoButton);
+        EXPECT_EQ(m.pos(), start + c.travel) << "option " << c.option;
+        EXPECT_EQ(list().Left(), m.Left());
+        EXPECT_EQ(list().Top(), m.Top() + m.Height());
+    }
+
+    // The right button does not move the window; its release docks the neighbours all the same.
+    m.Move(3000, 3000);
+    list().Move(0, 0);
+    const QPoint start = m.pos();
+    const QPoint at = m.Picture1.mapToGlobal(in);
+    mouse(m.Picture1, QEvent::MouseButtonPress, in, at, Qt::RightButton, Qt::RightButton);
+    mouse(m.Picture1, QEvent::MouseMove, in, at + QPoint(30, 10), Qt::NoButton, Qt::RightButton);
+    mouse(m.Picture1, QEvent::MouseButtonRelease, in, at + QPoint(30, 10), Qt::RightButton, Qt::NoButton);
+    EXPECT_EQ(m.pos(), start);
+    EXPECT_EQ(list().Top(), m.Top() + m.Height());
+    EXPECT_NEAR(f().frmcd().Top(), m.Top() - f().frmcd().Height() + 10, 15);
 }
 
 TEST(Mp3Start, TheMainWindowsSavedVolumeWins) {
