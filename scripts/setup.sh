@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libsdl2-dev
-          libsndfile1-dev libebur128-dev libpulse-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
+          libsndfile1-dev libebur128-dev libpulse-dev libcdio-dev libcdio-paranoia-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
           openssl)
 missing=()
 for p in "${packages[@]}"; do
