@@ -160,7 +160,9 @@ void frmmain::runLoad(const QString& name, bool autoChange) {
         };
         load(f.frmback(), 1);
         load(f.frmback2(), 8);
-        load(f.frmbackcustom(), 2);
+        f.frmbackcustom().doload(part(2), f.FRMOPTIONS().Check20.Value() == 1);
+        progress += u'.';
+        LCD1.write(progress, 4);
         load(f.frmcustom(), 3);
         load(f.frmrandommain(), 4);
         load(f.frmbackbw(), 5);

@@ -89,12 +89,11 @@ TEST(ExitSaves, AStubPagesSaveThatFailsNamesItsFile) {
 
 TEST(ExitSaves, AStubPageThatNeverReadItsFileLeavesIt) {
     test::MainWindowFixture run;
-    const char* const files[] = {"backc.ini", "randc.ini"};
+    const char* const files[] = {"randc.ini"};
     for (const char* file : files)
         run.t.writeFile(QString::fromLatin1(file), "stored by an earlier run\r\n");
     Forms f = run.f();
     run.main();
-    f.frmbackcustom();
     f.frmcustom();
 
     run.main().xpbs25_Click();

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -164,6 +165,13 @@ TestProgram::TestProgram(const QString& title, const QString& exeName) {
     for (const QString& folder : programFolders())
         QDir().mkpath(root + u'/' + folder);
     QDir().mkpath(settingsFolder());
+    // The installation's default panorama, which the panoramic viewer opens as it loads: a small
+    // gradient stands in for it.
+    QImage panorama(48, 24, QImage::Format_RGB32);
+    for (int x = 0; x < panorama.width(); ++x)
+        for (int y = 0; y < panorama.height(); ++y)
+            panorama.setPixel(x, y, qRgb(5 * x, 10 * y, 128));
+    panorama.save(root + QStringLiteral("/visual/panoramics/default.jpg"), "JPG");
 
     ProgramServices services;
     services.settings = std::make_unique<IniSettingsStore>(settingsFolder());
