@@ -56,7 +56,9 @@ frmmain::frmmain(Program& program) : Form(program) {
     centreOnScreen(*this);
 }
 
-frmmain::~frmmain() = default;
+frmmain::~frmmain() {
+    disconnect(m_notesFocus);
+}
 
 void frmmain::buildControls() {
     Picture1.setParent(this);
