@@ -1,0 +1,90 @@
+// Sound files as the sound library reads them: decoded whole into a sample
+// (the panels' sounds) and read as a stream (music). Whatever a file holds,
+// a sample is never filled past what it holds and ends complete, and a
+// stream gives no more frames than asked for and ends.
+#include "fuzzing.h"
+
+#include "platform/sound/decoder.h"
+#include "platform/sound/stream.h"
+
+#include <QFile>
+
+#include <sndfile.h>
+
+#include <cmath>
+#include <vector>
+
+namespace ovalis::fuzz {
+
+namespace {
+
+constexpr int kMixRate = 44100;
+// Frames read from a stream at most: a short file whose header claims hours
+// is read only this far.
+constexpr std::int64_t kMostStreamFrames = std::int64_t(kMixRate) * 60;
+
+void checkSample(const std::string& path) {
+    sound::Decoder decoder(kMixRate);
+    const std::unique_ptr<sound::Sample> sample = decoder.open(path);
+    decoder.waitIdle();
+    if (!sample) return;
+    FUZZ_CHECK(sample->channels == 1 || sample->channels == 2);
+    FUZZ_CHECK(sample->complete.load(), QStringLiteral("decoding ended with the sample incomplete"));
+    FUZZ_CHECK(sample->ready.load() <= sample->capacity, QStringLiteral("a sample was filled past its end"));
+}
+
+void checkStream(const std::string& path) {
+    std::int64_t frames = 0;
+    const std::unique_ptr<sound::StreamReader> reader = sound::openFileStream(path, kMixRate, frames);
+    if (!reader) return;
+    FUZZ_CHECK(frames >= 0);
+    std::vector<float> block(2 * 4096);
+    std::int64_t total = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        while (total < kMostStreamFrames) {
+            const int got = reader->read(block.data(), 4096);
+            FUZZ_CHECK(got >= 0 && got <= 4096, QStringLiteral("read %1 frames of 4096").arg(got));
+            if (got == 0) break;
+            total += got;
+        }
+        // Back to the start, as a loop does.
+        if (!reader->seek(0)) break;
+        total = 0;
+    }
+}
+
+// A second of a tone written with libsndfile in `format`.
+QByteArray toneFile(int format, int channels, int rate) {
+    const QString path = testProgram().folder() + QStringLiteral("/seed.snd");
+    SF_INFO info{};
+    info.format = format;
+    info.channels = channels;
+    info.samplerate = rate;
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    if (!file) fail(__FILE__, __LINE__, "the seed is written", QString::fromUtf8(sf_strerror(nullptr)));
+    std::vector<float> frames(std::size_t(rate / 10) * std::size_t(channels));
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        frames[i] = 0.5f * float(std::sin(double(i) * 0.05));
+    sf_writef_float(file, frames.data(), sf_count_t(rate / 10));
+    sf_close(file);
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly)) fail(__FILE__, __LINE__, "the seed is readable", path);
+    return in.readAll();
+}
+
+} // namespace
+
+void writeSeeds(Seeds& seeds) {
+    seeds.add(QStringLiteral("tone-16.wav"), toneFile(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100));
+    seeds.add(QStringLiteral("tone-8-mono.wav"), toneFile(SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1, 22050));
+    seeds.add(QStringLiteral("tone-float.wav"), toneFile(SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000));
+    seeds.add(QStringLiteral("tone.ogg"), toneFile(SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, 44100));
+}
+
+void fuzzOne(const QByteArray& data) {
+    const std::string path = QFile::encodeName(writeInput(QStringLiteral("input.snd"), data)).toStdString();
+    checkSample(path);
+    checkStream(path);
+}
+
+} // namespace ovalis::fuzz
