@@ -6,6 +6,7 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <fstream>
 #include <numbers>
 
 using namespace ovalis;
@@ -151,6 +152,20 @@ TEST_F(StreamTest, OtherRatesAndChannelCountsComeOutAsStereoAtTheMixRate) {
     }
     std::int64_t frames = 0;
     EXPECT_FALSE(sound::openFileStream(dir.path("missing.mp3").string(), kRate, frames));
+}
+
+TEST_F(StreamTest, AFileWhoseLengthCannotBeToldIsRefusedNotGivenANegativeLength) {
+    // Bytes after an Ogg file's last page: libsndfile cannot tell its length
+    // and gives the largest count.
+    const auto file = writeSound(dir.path("tone.ogg"), SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, kRate, 4410,
+                                 [](int i, int) { return sine(i, 500, kRate, 0.4f); });
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::app);
+        out << std::string(5000, '\0');
+    }
+    std::int64_t frames = 0;
+    EXPECT_FALSE(sound::openFileStream(file, kRate, frames));
+    EXPECT_GE(frames, 0);
 }
 
 } // namespace

@@ -167,7 +167,11 @@ std::unique_ptr<StreamReader> openFileStream(const std::string& path, int mixRat
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (!file) return nullptr;
-    if (info.frames <= 0 || info.channels <= 0 || info.samplerate <= 0 || mixRate <= 0) {
+    // libsndfile gives the largest count for a length it cannot tell (a
+    // damaged Ogg file); no length at the mix rate can be given for that,
+    // and it would wrap round to a negative one.
+    const double length = double(info.frames) * mixRate / std::max(info.samplerate, 1);
+    if (info.frames <= 0 || info.channels <= 0 || info.samplerate <= 0 || mixRate <= 0 || length >= 0x1p62) {
         sf_close(file);
         return nullptr;
     }
