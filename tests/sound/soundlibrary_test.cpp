@@ -1,3 +1,4 @@
+#include "platform/sound/decoder.h"
 #include "soundfixtures.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,21 @@ protected:
     TempDir dir;
     OfflineLibrary mix;
 };
+
+TEST(Decoder, FloatValuesOutsideTheSampleRangeAreClippedAndNoNumberIsSilence) {
+    TempDir dir;
+    const float values[] = {std::nanf(""), 0.5f, INFINITY, -INFINITY, 2.0f, -2.0f};
+    const std::int16_t expected[] = {0, 16384, 32767, -32768, 32767, -32768};
+    const auto file = writeSound(dir.path("float.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 44100, 6,
+                                 [&](int i, int) { return values[i]; });
+    sound::Decoder decoder(44100);
+    const std::unique_ptr<sound::Sample> sample = decoder.open(file);
+    decoder.waitIdle();
+    ASSERT_TRUE(sample);
+    ASSERT_EQ(sample->ready.load(), 6u);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(sample->data.get()[i], expected[i]) << i;
+}
 
 TEST_F(SoundLibraryTest, VolumeIsLinearAndClamped) {
     const int s = constant("half.wav", 0.5f, 0.5f, 1);

@@ -26,6 +26,8 @@ constexpr sf_count_t kMaxSliceSamples = 1 << 20;
 constexpr double kLengthMargin = 1.02;
 
 std::int16_t toPcm16(float v) {
+    // A damaged float file may hold values that are no number: silence.
+    if (std::isnan(v)) return 0;
     const float scaled = std::nearbyint(v * 32768.0f);
     return std::int16_t(std::clamp(scaled, -32768.0f, 32767.0f));
 }
