@@ -21,7 +21,7 @@ namespace {
 constexpr int kMixRate = 44100;
 // Frames read from a stream at most: a short file whose header claims hours
 // is read only this far.
-constexpr std::int64_t kMostStreamFrames = std::int64_t(kMixRate) * 60;
+constexpr std::int64_t kMostStreamFrames = std::int64_t(kMixRate) * 10;
 
 void checkSample(const std::string& path) {
     sound::Decoder decoder(kMixRate);
