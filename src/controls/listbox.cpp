@@ -107,6 +107,19 @@ void ListBox::setItemData(int index, int data) {
     item(index)->setData(Qt::UserRole, data);
 }
 
+void ListBox::setExtendedSelection(bool on) {
+    setSelectionMode(on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+}
+
+bool ListBox::Selected(int index) const {
+    return index >= 0 && index < count() && item(index)->isSelected();
+}
+
+void ListBox::setSelected(int index, bool selected) {
+    checkPosition(index, count());
+    item(index)->setSelected(selected);
+}
+
 QString ListBox::Text() const {
     return List(m_index);
 }

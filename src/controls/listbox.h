@@ -29,6 +29,11 @@ public:
     int NewIndex() const { return m_newIndex; } // position of the entry added last; -1 after removing
     int ItemData(int index) const;              // the number kept with an entry
     void setItemData(int index, int data);
+    // Extended selection: several entries selected at once (shift and
+    // control with the mouse); ListIndex is then the first selected entry.
+    void setExtendedSelection(bool on);
+    bool Selected(int index) const; // false outside the list
+    void setSelected(int index, bool selected);
 
     std::int64_t BackColor() const { return m_backColor; }
     void setBackColor(std::int64_t color);

@@ -523,9 +523,14 @@ void frmremote2::chameleonButton5_Click() {
     Picture3.show();
 }
 
-void frmremote2::chameleonButton38_Click() {}
+void frmremote2::chameleonButton38_Click() {
+    forms(program()).form999().chameleonButton1_Click();
+}
 
-void frmremote2::ctlscrollbar4_Change() {}
+void frmremote2::ctlscrollbar4_Change() {
+    // The viewer keeps the speed within its own range; a larger value comes back here as its top.
+    forms(program()).form999().hscroll1.setValue(ctlscrollbar4.value());
+}
 
 void frmremote2::chameleonButton4_Click() {
     CollapseRemote();

@@ -71,7 +71,8 @@ QString progressText(double bytes, const std::array<float, 3>& elapsed) {
 }
 
 FRMMAIN::FRMMAIN(Program& program)
-    : Form(program), cDlg(program, this), CommonDialog2(program, this), CommonDialog4(program, this) {
+    : Form(program), dxVU1(program.sound()), cDlg(program, this), CommonDialog2(program, this),
+      CommonDialog4(program, this) {
     setCaption(programTitle());
     setWindowFlag(Qt::FramelessWindowHint, true);
     resize(twipsToPixels(4800), twipsToPixels(5835));
@@ -278,6 +279,14 @@ int FRMMAIN::leadingNumber(const QString& text) {
 }
 
 void FRMMAIN::Form_Load() {
+    // Playback needs the sound library; the recorder runs on its own, so it
+    // starts the library on the desktop's default output (the silent driver
+    // where there is none).
+    SoundLibrary& sound = program().sound();
+    if (sound.activeDriverName().empty()) {
+        sound.SetBufferSize(100);
+        sound.Init(44100, 32, 0);
+    }
     for (const char* t : {"Unlimited", "1", "5", "10", "15", "30", "60"})
         cmBtime2record.AddItem(QString::fromLatin1(t));
     for (const char* t : {"Don't warn", "10", "50", "100", "250", "500", "1000"})

@@ -1,7 +1,6 @@
 #include "recorder/recorderengine.h"
 
 #include "controls/controls.h"
-#include "recorder/playback.h"
 
 #include <QPainter>
 
@@ -18,10 +17,10 @@ constexpr int kPumpMs = 50;
 
 } // namespace
 
-RecorderEngine::RecorderEngine(QWidget* parent) : QWidget(parent), m_playback(std::make_unique<Playback>()) {
+RecorderEngine::RecorderEngine(SoundLibrary& sound, QWidget* parent) : QWidget(parent), m_player(sound) {
     m_pump.setInterval(kPumpMs);
     connect(&m_pump, &QTimer::timeout, this, [this] { pump(); });
-    m_playback->onEnded = [this] { raiseState(PlaybackEnded); };
+    m_player.EndOfStream = [this] { playbackEnded(); };
 }
 
 RecorderEngine::~RecorderEngine() {
@@ -93,7 +92,7 @@ void RecorderEngine::StartMonitoring() {
 
 void RecorderEngine::ShutDown() {
     if (recording()) finishRecording();
-    m_playback->stop();
+    StopPlaying();
     m_pump.stop();
     if (m_source) m_source->close();
     m_monitoring = false;
@@ -174,24 +173,31 @@ double RecorderEngine::Length() const {
 }
 
 double RecorderEngine::Position() const {
-    return m_playback->position();
+    return m_player.CurrentPosition() * 1000.0;
 }
 
 void RecorderEngine::setPosition(double ms) {
-    m_playback->seek(ms);
+    m_player.setCurrentPosition(ms / 1000.0);
 }
 
 void RecorderEngine::Play(bool loop) {
-    QString why;
-    if (!m_playback->play(m_fileName, loop, &why)) {
-        raiseError(6, why);
+    m_loop = loop;
+    if (!m_player.setFileName(m_fileName)) {
+        raiseError(6, QStringLiteral("The file could not be played: %1").arg(m_fileName));
         return;
     }
     raiseState(Playing);
 }
 
+void RecorderEngine::playbackEnded() {
+    // A looped recording starts again from its beginning.
+    if (m_loop && m_player.Play()) return;
+    raiseState(PlaybackEnded);
+}
+
 void RecorderEngine::StopPlaying() {
-    m_playback->stop();
+    m_loop = false;
+    m_player.Stop();
 }
 
 void RecorderEngine::ReadFileFormat() {

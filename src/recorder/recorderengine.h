@@ -9,6 +9,11 @@
 //
 // Units: length and position in milliseconds; the time limit in seconds;
 // ElapsedTime(1) gives seconds, minutes and hours of the current recording.
+//
+// Playback goes through the program's media player, on a stream bus of the
+// sound library, so a recording is heard like any other file the program
+// plays.
+#include "platform/mediaplayer.h"
 #include "recorder/capture.h"
 #include "recorder/wavefile.h"
 
@@ -21,8 +26,6 @@
 
 namespace ovalis::recorder {
 
-class Playback;
-
 class RecorderEngine : public QWidget {
     Q_OBJECT
 
@@ -30,7 +33,8 @@ public:
     // The state numbers onState reports.
     enum State { Idle = 0, PlaybackEnded = 1, Recording = 2, RecordingEnded = 3, Playing = 4 };
 
-    explicit RecorderEngine(QWidget* parent = nullptr);
+    // Plays recordings back through `sound`, which the caller starts.
+    explicit RecorderEngine(SoundLibrary& sound, QWidget* parent = nullptr);
     ~RecorderEngine() override;
 
     // Where the sound comes from; the engine owns it. Without one, starting
@@ -100,9 +104,11 @@ private:
     void raiseState(int state);
     bool openDevice();
     void finishRecording();
+    void playbackEnded();
 
     std::unique_ptr<CaptureSource> m_source;
-    std::unique_ptr<Playback> m_playback;
+    MediaPlayer m_player;
+    bool m_loop = false;
     QTimer m_pump;
     float m_gain = 1;
     int m_deviceIndex = 0;

@@ -37,8 +37,11 @@ struct MainWindowFixture {
     // A record of `fields` whole numbers 1, 2, 3 ... as `relative`.
     QByteArray writeRecord(const QString& relative, int fields) {
         QByteArray record;
-        for (int i = 1; i <= fields; ++i)
-            record += (i > 1 ? "," : "") + QByteArray::number(i);
+        for (int i = 1; i <= fields; ++i) {
+            // The custom background record's check boxes (fields 59-94) take 0, 1 or 2.
+            const int value = fields == 162 && i >= 59 && i <= 94 ? i % 3 : i;
+            record += (i > 1 ? "," : "") + QByteArray::number(value);
+        }
         record += "\r\n";
         t.writeFile(relative, record);
         return record;

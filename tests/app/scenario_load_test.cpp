@@ -140,14 +140,21 @@ TEST_F(ScenarioTest, PartSixSlidersFollowTheOptionAndADamagedPartSixChangesNothi
                                                   : test::numberedRecord(test::partFields(part), part);
             t2.writeFile(QStringLiteral("config/scenarios/S%1.scs").arg(part), record);
         }
-        const int before = m.ucSlider1.value();
+        const int before = m.ucSlider2.value();
+        const int cdBefore = m.ucSlider4.value();
+        const int randomBefore = m.ucSlider1.value();
         const int mp3Before = m.hscroll2.value();
         const QString notesBefore = m.Text7.Text();
 
         m.doload(QStringLiteral("S"));
 
-        EXPECT_EQ(m.ucSlider1.value(), c.slidersTaken ? 40 : before);
-        EXPECT_EQ(m.hscroll2.value(), c.slidersTaken ? 1200 : mp3Before);
+        EXPECT_EQ(m.ucSlider4.value(), c.slidersTaken ? 30 : cdBefore);
+        // Parts 2 and 3 come after part 6 and bring back the custom pages'
+        // copies of the random, MP3 and background sliders, unless the
+        // option keeps the volumes.
+        EXPECT_EQ(m.ucSlider2.value(), c.option == 0 ? before : 70);
+        EXPECT_EQ(m.ucSlider1.value(), c.option == 0 ? randomBefore : 40);
+        EXPECT_EQ(m.hscroll2.value(), c.option == 0 ? mp3Before : 1200);
         EXPECT_EQ(m.Text7.Text(), c.textsTaken ? QStringLiteral("Rain on the roof, at night") : notesBefore);
         EXPECT_EQ(values(t2.program()).LastScenarioName, c.textsTaken ? "S" : "");
         EXPECT_EQ(m.LCD1.rowText(4), kTenDots);

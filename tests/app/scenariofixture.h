@@ -59,8 +59,22 @@ inline int partFields(int part) {
 // A record of `fields` numbers that tells the scenario and part apart.
 inline QByteArray numberedRecord(int fields, int seed) {
     QByteArrayList values;
-    for (int i = 0; i < fields; ++i)
-        values << QByteArray::number((seed * 7 + i) % 250);
+    for (int i = 0; i < fields; ++i) {
+        // Part 2's check boxes (fields 59-94) take 0, 1 or 2 only.
+        const bool checkBox = fields == 162 && i >= 58 && i < 94;
+        values << QByteArray::number((seed * 7 + i) % (checkBox ? 3 : 250));
+    }
+    // Part 2 was saved with the main window's random and MP3 sliders in its
+    // mirrors (fields 40 and 39), as part 6 holds them.
+    if (fields == 162) {
+        values[38] = "1200";
+        values[39] = "40";
+    }
+    // Part 3 likewise, with the MP3 and background sliders (fields 40, 41).
+    if (fields == 118) {
+        values[39] = "1200";
+        values[40] = "70";
+    }
     return values.join(',') + "\r\n";
 }
 

@@ -310,3 +310,17 @@ TEST_F(Remote, TheColoursFollowTheScheme) {
     EXPECT_EQ(remote.ctlscrollbar4.backcolor(), 8000);
     EXPECT_EQ(remote.ucSlider4.highlightcolorend(), 15000);
 }
+
+TEST_F(Remote, SpeedAndReverseSteerTheViewerLoadingItFirst) {
+    ASSERT_FALSE(f.isLoaded(QStringLiteral("form999")));
+    remote.ctlscrollbar4.setValue(200);
+    form999& viewer = f.form999();
+    EXPECT_TRUE(viewer.isVisible());
+    EXPECT_EQ(viewer.hscroll1.value(), 200);
+    EXPECT_EQ(viewer.Timer1.Interval(), 300) << "a larger value pans faster";
+
+    const bool leftwards = viewer.Timer1.Enabled();
+    remote.chameleonButton38.onClick();
+    EXPECT_EQ(viewer.Timer1.Enabled(), !leftwards);
+    EXPECT_EQ(viewer.Timer2.Enabled(), leftwards);
+}

@@ -284,6 +284,14 @@ TEST_F(RecorderTest, OnlyALeftDragMovesTheWindow) {
 
 namespace {
 
+// The loudest sample of an offline render of the program's sound output.
+float loudest(const std::vector<float>& out, std::size_t from = 0) {
+    float peak = 0;
+    for (std::size_t i = from; i < out.size(); ++i)
+        peak = std::max(peak, std::abs(out[i]));
+    return peak;
+}
+
 TEST_F(RecorderTest, PlayFollowsTheFilesFormatAndTheSliderSeeks) {
     FRMMAIN& w = window();
     w.cmbQuality.setListIndex(5); // 22KHz @ 16bit Mono
@@ -302,15 +310,40 @@ TEST_F(RecorderTest, PlayFollowsTheFilesFormatAndTheSliderSeeks) {
     EXPECT_TRUE(w.tmrMonPlayBack.Enabled());
     EXPECT_EQ(w.ucsPos.max(), 3000);
 
+    // The recording is heard through the program's sound output and the
+    // slider follows it.
+    EXPECT_GT(loudest(render(500)), 0.8f * StandInCapture::kAmplitude);
+    EXPECT_NEAR(w.dxVU1.Position(), 500, 20);
+    w.tmrMonPlayBack_Timer();
+    EXPECT_NEAR(w.ucsPos.value(), 500, 20);
+
     w.ucsPos.setValue(2000); // a seek
-    EXPECT_NEAR(w.dxVU1.Position(), 2000, 150);
+    EXPECT_NEAR(w.dxVU1.Position(), 2000, 20);
+    render(250);
     w.tmrMonPlayBack_Timer(); // the slider follows without seeking again
-    EXPECT_NEAR(w.ucsPos.value(), 2000, 150);
+    EXPECT_NEAR(w.ucsPos.value(), 2250, 20);
+    EXPECT_NEAR(w.dxVU1.Position(), 2250, 20);
 
     w.cmdstopplaying_Click();
     EXPECT_EQ(w.ucsPos.value(), 0);
+    EXPECT_EQ(w.dxVU1.Position(), 0);
     EXPECT_FALSE(w.tmrMonPlayBack.Enabled());
     EXPECT_TRUE(w.cmBsounddriver.isEnabled());
+    const std::vector<float> after = render(300);
+    EXPECT_EQ(loudest(after, after.size() / 2), 0.0f);
+
+    // Played to its end: stopped, once; with the loop box ticked it starts again.
+    w.cmdplay_Click();
+    w.ucsPos.setValue(2900);
+    render(300);
+    EXPECT_EQ(lcd1(2), " Status: Stopped");
+    w.chkLoop.setValue(1);
+    w.cmdplay_Click();
+    w.ucsPos.setValue(2800);
+    render(300);
+    EXPECT_EQ(lcd1(2), " Status: Playing");
+    EXPECT_LT(w.dxVU1.Position(), 100);
+    w.cmdstopplaying_Click();
 }
 
 TEST_F(RecorderTest, PlayConsumesAnEarlierError) {

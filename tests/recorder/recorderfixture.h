@@ -1,10 +1,12 @@
 #pragma once
 // A recorder on a test program folder, listening to the stand-in device, with
 // a free space the test sets.
+#include "platform/sound/soundlibrary.h"
 #include "platform/testing/testprogram.h"
 #include "recorder/FRMMAIN.h"
 #include "recorder/forms.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -51,6 +53,15 @@ protected:
             standIn->produce(kCaptureRate / 10);
             window().dxVU1.pump();
         }
+    }
+    // `ms` of the program's sound output, mixed offline; what the mixer
+    // reported (a playback's end) is handled before it returns.
+    std::vector<float> render(int ms) {
+        std::vector<float> out(std::size_t(2 * t.sound().mixRate() * ms / 1000));
+        t.sound().renderOffline(out.data(), int(out.size() / 2));
+        t.sound().update();
+        QCoreApplication::processEvents();
+        return out;
     }
     QString lcd1(int row) { return window().LCD1.rowText(row); }
     QString lcd2() { return window().LCD2.rowText(1); }

@@ -2,8 +2,10 @@
 // folder, renders each to a PNG in build/screenshots/ and lists what it wrote.
 // A new window appears here by itself once it is in its program's Forms::all().
 #include "app/forms.h"
+#include "app/frmmain.h"
 #include "app/programinfo.h"
 #include "controls/gallery.h"
+#include "controls/odmenus.h"
 #include "platform/form.h"
 #include "platform/testing/testprogram.h"
 #include "recorder/FRMMAIN.h"
@@ -13,6 +15,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QPainter>
 #include <QPixmap>
 
 #include <cstdio>
@@ -86,6 +90,45 @@ int main(int argc, char** argv) {
         gallery->show();
         QApplication::processEvents();
         if (!savePicture(*gallery, out + QStringLiteral("/controls-gallery.png"))) ++failures;
+    }
+
+    // The tray menu as the right button opens it, on the built picture, "Mute" checked and the scenario
+    // submenu open.
+    {
+        ovalis::test::TestProgram t(ovalis::mainProgramTitle(), ovalis::mainProgramExeName());
+        QFile picture(QStringLiteral(OVALIS_PROGRAM_DIR "/visual/menu.png"));
+        if (picture.open(QIODevice::ReadOnly))
+            t.writeFile(QStringLiteral("visual/menu.png"), picture.readAll());
+        for (const char* name : {"Autumn Forest", "Night Rain", "Seaside Morning"})
+            t.writeFile(QStringLiteral("config/scenarios/%1.snl").arg(QLatin1String(name)), QByteArray());
+        ovalis::frmmain& m = ovalis::forms(t.program()).frmmain();
+        m.mute_Click();
+        m.TrayIcon_Activated(QSystemTrayIcon::Context);
+        auto* menu = qobject_cast<ovalis::ODMenuPopup*>(QApplication::activePopupWidget());
+        if (menu) {
+            for (std::size_t i = 0; i < menu->items().size(); ++i)
+                if (menu->items()[i].action == m.scen->menuAction()) menu->select(int(i));
+            menu->openSubmenu(true);
+        }
+        if (!menu || !menu->submenu()) {
+            std::fprintf(stderr, "the tray menu did not open\n");
+            ++failures;
+        } else {
+            const ovalis::ODMenuPopup* sub = menu->submenu();
+            const QRect area = menu->geometry().united(sub->geometry());
+            QImage shot(area.size(), QImage::Format_ARGB32);
+            shot.fill(Qt::transparent);
+            QPainter painter(&shot);
+            painter.drawPixmap(menu->pos() - area.topLeft(), menu->grab());
+            painter.drawPixmap(sub->pos() - area.topLeft(), const_cast<ovalis::ODMenuPopup*>(sub)->grab());
+            painter.end();
+            const QString file = out + QStringLiteral("/ovalis6-tray-menu.png");
+            if (shot.save(file))
+                std::printf("%s\n", qPrintable(file));
+            else
+                ++failures;
+            menu->close();
+        }
     }
 
     return failures == 0 ? 0 : 1;

@@ -2,8 +2,10 @@
 
 #include "app/forms.h"
 #include "app/frmmain.h"
+#include "app/programvalues.h"
 #include "app/savereport.h"
 #include "panels/background/loopslots.h"
+#include "panels/custombackground/Form2.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
 #include "platform/program.h"
@@ -27,26 +29,8 @@ constexpr int rowTop(int k) {
 const QString kSoundFilter =
     QStringLiteral("All Supported Samples (*.wav, *.mp3, *.ogg, *.wma)|*.wav;*.ogg;*.mp3;*.wma");
 const QString kCannotOpen = QStringLiteral("This audio file could not be opened..");
-
-// The names a pattern with the wildcards * and ? stands for, and nothing
-// else: brackets and the like are plain characters in a file name.
-QRegularExpression wildcardPattern(const QString& pattern) {
-    QString expression;
-    for (QChar c : pattern) {
-        if (c == u'*')
-            expression += QStringLiteral(".*");
-        else if (c == u'?')
-            expression += u'.';
-        else
-            expression += QRegularExpression::escape(QString(c));
-    }
-    return QRegularExpression(QRegularExpression::anchoredPattern(expression),
-                              QRegularExpression::CaseInsensitiveOption);
-}
-
-bool isPlainVisibleFile(const QFileInfo& info) {
-    return info.isFile() && !info.isHidden();
-}
+const QString kConfigFolder = QStringLiteral("config/main/custom background");
+const QString kConfigFilter = QStringLiteral("Custom Background Files (*.cbf)|*.cbf");
 
 } // namespace
 
@@ -143,11 +127,13 @@ void frmbackcustom::buildControls() {
         void (frmbackcustom::*click)();
     };
     const Button row[] = {
-        {46, "Reset", "Reset all sounds on this form to their defaults", 360, 1080, 855, nullptr},
+        {46, "Reset", "Reset all sounds on this form to their defaults", 360, 1080, 855,
+         &frmbackcustom::chameleonButton46_Click},
         {9, "Stop", "Stop all sounds on this form", 360, 1320, 855, &frmbackcustom::chameleonButton9_Click},
-        {40, "", "Load a previously saved configuration for this form", 1320, 1320, 405, nullptr},
-        {41, "", "", 1680, 1320, 420, nullptr},
-        {39, "Dir", "Load multiple files at once", 2430, 1320, 555, nullptr},
+        {40, "", "Load a previously saved configuration for this form", 1320, 1320, 405,
+         &frmbackcustom::chameleonButton40_Click},
+        {41, "", "", 1680, 1320, 420, &frmbackcustom::chameleonButton41_Click},
+        {39, "Dir", "Load multiple files at once", 2430, 1320, 555, &frmbackcustom::chameleonButton39_Click},
         {1, "<<", "", 3280, 1320, 375, &frmbackcustom::chameleonButton1_Click},
         {2, "<", "", 3680, 1320, 375, &frmbackcustom::chameleonButton2_Click},
         {3, ">", "", 4080, 1320, 375, &frmbackcustom::chameleonButton3_Click},
@@ -249,11 +235,12 @@ void frmbackcustom::Form_Load() {
     // the start.
     for (int k = 1; k <= kSlots; ++k)
         applySpeed(k);
+    docolors();
 }
 
 void frmbackcustom::Form_Unload(int& Cancel) {
     (void)Cancel;
-    m_kept.storeAtExit([this] { dosave(program().path(QStringLiteral("backc.ini"))); });
+    dosave(program().path(QStringLiteral("backc.ini")));
 }
 
 // ---- Slot playback ----------------------------------------------------------
@@ -334,26 +321,10 @@ void frmbackcustom::chameleonButton_Click(int Index) {
     }
     // A new sound waits for the slot's next switch-on.
     box.setValue(0);
-    SlotSample[std::size_t(k)] = program().sound().Sample_Load(
-        FSOUND_FREE, QFile::encodeName(file).toStdString(), FSOUND_NORMAL, 0, 0);
+    SlotSample[std::size_t(k)] = loadSoundFile(file);
     SlotPath[std::size_t(k)] = program().storedSoundPath(file);
     box.setCaption(GetFileTitle(SlotPath[std::size_t(k)]));
     if (SlotSample[std::size_t(k)] == 0) program().MsgBox(kCannotOpen, vbOKOnly);
-}
-
-bool frmbackcustom::FileExists(const QString& name) {
-    if (name.isEmpty()) return false;
-    const qsizetype cut = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
-    const QString pattern = name.mid(cut + 1);
-    if (!pattern.isEmpty() && !pattern.contains(u'*') && !pattern.contains(u'?'))
-        return isPlainVisibleFile(QFileInfo(resolvePath(name)));
-    const QDir folder(cut < 0 ? QStringLiteral(".") : resolvePath(name.left(cut + 1)));
-    if (!folder.exists()) return false;
-    const QRegularExpression match = wildcardPattern(pattern.isEmpty() ? QStringLiteral("*") : pattern);
-    const QFileInfoList entries = folder.entryInfoList(QDir::Files | QDir::NoDotAndDotDot);
-    for (const QFileInfo& entry : entries)
-        if (isPlainVisibleFile(entry) && match.match(entry.fileName()).hasMatch()) return true;
-    return false;
 }
 
 // ---- Drift --------------------------------------------------------------------
@@ -457,22 +428,260 @@ void frmbackcustom::chameleonButton14_Click() {
 
 // ---- The record -------------------------------------------------------------
 
+CustomBackgroundRecord frmbackcustom::record() {
+    CustomBackgroundRecord r;
+    std::size_t i = 0;
+    for (int n = 1; n <= 18; ++n)
+        r.sliders[i++] = ucSlider[std::size_t(n)].value();
+    r.sliders[i++] = ucSlider19.value();
+    r.sliders[i++] = ucSlider20.value();
+    for (int n = 21; n <= 37; ++n)
+        r.sliders[i++] = ucSlider[std::size_t(n)].value();
+    r.sliders[i++] = ucSlider[36].value(); // slot 16's pan again, as the original wrote it
+    r.sliders[i++] = ucSlider40.value();
+    r.sliders[i++] = ucSlider41.value();
+    for (int n = 42; n <= 59; ++n)
+        r.sliders[i++] = ucSlider[std::size_t(n)].value();
+    i = 0;
+    for (int n = 1; n <= 37; ++n)
+        if (n != 19) r.states[i++] = qint16(Check[std::size_t(n)].Value());
+    for (int n = 1; n <= 34; ++n)
+        r.spinners[std::size_t(n - 1)] = qint16(VScroll[std::size_t(n)].Value());
+    for (int k = 1; k <= kSlots; ++k) {
+        r.paths[std::size_t(k - 1)] = SlotPath[std::size_t(k)];
+        r.names[std::size_t(k - 1)] = Check[std::size_t(k)].Caption();
+    }
+    return r;
+}
+
+bool frmbackcustom::save(const QString& path, QString* reason) {
+    try {
+        // Written beside the old file and renamed over it: a failed save
+        // keeps what was there.
+        record().write().save(path);
+        return true;
+    } catch (const Error& error) {
+        if (reason) *reason = error.message();
+        return false;
+    }
+}
+
+void frmbackcustom::dosave(const QString& path) {
+    QString reason;
+    if (!save(path, &reason)) reportSaveFailure(program(), path, reason);
+}
+
+void frmbackcustom::setRange(int k, qint16 low, qint16 high) {
+    VScrollBar& lowSpinner = VScroll[std::size_t(2 * k - 1)];
+    VScrollBar& highSpinner = VScroll[std::size_t(2 * k)];
+    // A pair in order comes back as saved: set first the end that the
+    // partner rule cannot pull to the range standing now.
+    if (low >= high && low < highSpinner.Value()) {
+        highSpinner.setValue(high);
+        lowSpinner.setValue(low);
+    } else {
+        lowSpinner.setValue(low);
+        highSpinner.setValue(high);
+    }
+}
+
 void frmbackcustom::doload(const QString& path) {
-    if (!m_kept.load(path))
+    doload(path, true);
+}
+
+// `takeGroupVolumes` false leaves the mirrors of the main window's Bwaves,
+// MP3 and random sliders as they are: a scenario loaded while "Change
+// volumes on scenario load" is off must not move the main window's volumes
+// through this page's copies of them.
+void frmbackcustom::doload(const QString& path, bool takeGroupVolumes) {
+    CustomBackgroundRecord r;
+    try {
+        // The whole record is read and checked before anything changes, so
+        // a missing, short or damaged file leaves the page as it was.
+        r = CustomBackgroundRecord::load(path);
+    } catch (const Error&) {
         program().MsgBox(
             QStringLiteral("One or more custom backgrounds could not be located. The most likely reason for "
                            "this is that they have be moved or deleted. To prevent this message showing in "
                            "the future, please reselect the sounds on the custom backgrounds panel and "
                            "resave the scenario."),
             vbInformation);
+        return;
+    }
+    const std::array<QString, kSlots + 1> oldPaths = SlotPath;
+
+    // Names.
+    for (int k = 1; k <= kSlots; ++k)
+        Check[std::size_t(k)].setCaption(r.names[std::size_t(k - 1)]);
+    // Sliders; neither the group slider, the master copy (field 20) nor the
+    // CD copy is taken from the record.
+    std::size_t i = 0;
+    for (int n = 1; n <= 18; ++n)
+        ucSlider[std::size_t(n)].setValue(r.sliders[i++]);
+    if (takeGroupVolumes) ucSlider19.setValue(r.sliders[i]);
+    ++i;
+    ++i;
+    for (int n = 21; n <= 37; ++n)
+        ucSlider[std::size_t(n)].setValue(r.sliders[i++]);
+    ++i;
+    if (takeGroupVolumes) {
+        ucSlider40.setValue(r.sliders[i]);
+        ucSlider41.setValue(r.sliders[i + 1]);
+    }
+    i += 2;
+    for (int n = 42; n <= 59; ++n)
+        ucSlider[std::size_t(n)].setValue(r.sliders[i++]);
+    // Paths, samples and the marks of sounds that are gone. A missing sound
+    // is no failure: the slot says "Not Found" and names its file in its tip.
+    for (int k = 1; k <= kSlots; ++k) {
+        const QString& stored = r.paths[std::size_t(k - 1)];
+        SlotPath[std::size_t(k)] = stored;
+        SlotSample[std::size_t(k)] = loadStoredSound(stored);
+    }
+    for (int k = 1; k <= kSlots; ++k) {
+        // A slot that never had a file keeps "Not Set".
+        if (!storedSoundMissing(SlotPath[std::size_t(k)])) continue;
+        Check[std::size_t(k)].setCaption(QStringLiteral("Not Found"));
+        Check[std::size_t(k)].setToolTip(SlotPath[std::size_t(k)]);
+    }
+    // Switches. A slot that plays on carries on without a gap, unless the
+    // record gives it another file: then it starts again with that one.
+    i = 0;
+    for (int k = 1; k <= kSlots; ++k) {
+        CheckBox& box = Check[std::size_t(k)];
+        const qint16 state = r.states[i++];
+        if (state == 1 && box.Value() == 1 && SlotPath[std::size_t(k)] != oldPaths[std::size_t(k)])
+            box.setValue(0);
+        box.setValue(state);
+    }
+    for (int n = 18; n <= 37; ++n)
+        if (n != 19) Check[std::size_t(n)].setValue(r.states[i++]);
+    // Drift ranges; each change draws a new target for its slot.
+    for (int k = 1; k <= kSlots; ++k)
+        setRange(k, r.spinners[std::size_t(2 * k - 2)], r.spinners[std::size_t(2 * k - 1)]);
+    // Every slot takes the loaded volume, pan and speed, whether or not a
+    // slider changed on the way.
+    for (int k = 1; k <= kSlots; ++k)
+        applyVolume(k);
+    ucSlider20_Change();
+    for (int k = 1; k <= kSlots; ++k)
+        applyPan(k);
+    if (takeGroupVolumes) {
+        ucSlider40_Change();
+        ucSlider41_Change();
+    }
+    for (int k = 1; k <= kSlots; ++k)
+        applySpeed(k);
 }
 
-void frmbackcustom::dosave(const QString& path) {
-    try {
-        m_kept.save(path);
-    } catch (const Error& error) {
-        reportSaveFailure(program(), path, error);
+void frmbackcustom::chameleonButton40_Click() {
+    CommonDialog2.FileName.clear();
+    CommonDialog2.InitDir = program().path(kConfigFolder);
+    CommonDialog2.Filter = kConfigFilter;
+    CommonDialog2.ShowOpen();
+    if (!CommonDialog2.FileName.isEmpty()) doload(CommonDialog2.FileName);
+}
+
+void frmbackcustom::chameleonButton41_Click() {
+    CommonDialog2.InitDir = program().path(kConfigFolder);
+    CommonDialog2.FileName = Text[1].Text();
+    CommonDialog2.Filter = kConfigFilter;
+    CommonDialog2.ShowSave();
+    // A cancelled dialog hands back no name.
+    if (CommonDialog2.FileName.isEmpty()) return;
+    dosave(CommonDialog2.FileName);
+}
+
+// ---- Reset ------------------------------------------------------------------
+
+void frmbackcustom::chameleonButton46_Click() {
+    if (program().MsgBox(QStringLiteral("This will reset all sounds on this panel. Continue?"), vbYesNo) !=
+        vbYes)
+        return;
+    for (int k = 1; k <= kSlots; ++k)
+        Check[std::size_t(k)].setValue(0);
+    for (int k = 1; k <= kSlots; ++k)
+        Check[std::size_t(k)].setCaption(QStringLiteral("Not Set"));
+    // The paths go with the sounds, so a reset page saved and loaded again
+    // stays silent.
+    for (int k = 1; k <= kSlots; ++k) {
+        SlotSample[std::size_t(k)] = 0;
+        SlotPath[std::size_t(k)].clear();
     }
+}
+
+// ---- Picked files -------------------------------------------------------------
+
+void frmbackcustom::chameleonButton39_Click() {
+    values(program()).FilePickerMode = QStringLiteral("Back");
+    forms(program()).Form2().Show();
+}
+
+void frmbackcustom::Command1_Click() {
+    for (int k = 1; k <= kSlots; ++k)
+        Check[std::size_t(k)].setValue(0);
+    SoundLibrary& sound = program().sound();
+    for (int k = 1; k <= kSlots; ++k)
+        sound.StopSound(SlotChannel[std::size_t(k)]);
+    const QStringList& picked = values(program()).PickedFiles;
+    for (int k = 1; k <= kSlots; ++k) {
+        const QString file = k <= picked.size() ? picked[k - 1] : QString();
+        if (file.isEmpty()) break;
+        // Loaded from the path picked, so a file from outside the program
+        // folder plays as well.
+        SlotSample[std::size_t(k)] = loadSoundFile(file);
+        SlotPath[std::size_t(k)] = program().storedSoundPath(file);
+        Check[std::size_t(k)].setCaption(GetFileTitle(SlotPath[std::size_t(k)]));
+    }
+}
+
+// ---- Colours ----------------------------------------------------------------
+
+void frmbackcustom::docolors() {
+    const ProgramValues& v = values(program());
+    const auto role = [&v](int r) { return v.schemeColour(r); };
+
+    std::vector<ovalis::ucSlider*> sliders;
+    for (int n = 1; n <= 59; ++n) {
+        if (n == 19)
+            sliders.push_back(&ucSlider19);
+        else if (n == 20)
+            sliders.push_back(&ucSlider20);
+        else if (n == 40)
+            sliders.push_back(&ucSlider40);
+        else if (n == 41)
+            sliders.push_back(&ucSlider41);
+        else if (n != 38 && n != 39)
+            sliders.push_back(&ucSlider[std::size_t(n)]);
+    }
+    sliders.push_back(&maxvol);
+    sliders.push_back(&hscroll51);
+    for (ovalis::ucSlider* s : sliders) {
+        s->setBackcolor(role(8));
+        s->setHighlightcolor(role(14));
+        s->setHighlightcolorend(role(15));
+    }
+    Picture1.setAutoFillBackground(true);
+    setPaletteColor(&Picture1, QPalette::Window, role(8));
+    for (int n = 1; n <= 20; ++n)
+        if (n <= kSlots || n == 20) Check[std::size_t(n)].setBackColor(role(8));
+    for (int k = 1; k <= kSlots; ++k)
+        Check[std::size_t(k)].setForeColor(role(10));
+    for (Label* label : {&Label1, &Label2, &Label3, &Label4, &Label5, &Label6, &Label7, &Label8, &Label9,
+                         &Label10, &Label11, &Label13})
+        label->setForeColor(role(10));
+    for (int n = 1; n <= 46; ++n) {
+        if (n == 11 || n == 13 || n == 15) continue;
+        ovalis::chameleonButton& b = n == 17 ? chameleonButton17 : chameleonButton[std::size_t(n)];
+        b.setBackColor(role(5));
+        b.setForeColor(role(6));
+        b.setBackOver(role(7));
+    }
+    for (int n = 1; n <= 34; ++n) {
+        Text[std::size_t(n)].setBackColor(role(12));
+        Text[std::size_t(n)].setForeColor(role(13));
+    }
+    Shape10.setBackColor(role(9));
 }
 
 } // namespace ovalis

@@ -18,13 +18,13 @@
 // ("Main") are SoundPage's members of those names; the array places of those
 // numbers are not used.
 #include "app/soundpage.h"
-#include "app/stubwindow.h"
 #include "controls/checkbox.h"
 #include "controls/label.h"
 #include "controls/picture.h"
 #include "controls/scrollbar.h"
 #include "controls/textbox.h"
 #include "controls/timer.h"
+#include "panels/custombackground/custombackgroundrecord.h"
 #include "platform/dialogs.h"
 
 #include <array>
@@ -102,19 +102,23 @@ public:
     void chameleonButton16_Click();
     void chameleonButton12_Click();
     void chameleonButton14_Click();
+    // Load and save a configuration file; "Reset".
+    void chameleonButton40_Click();
+    void chameleonButton41_Click();
+    void chameleonButton46_Click();
+    // "Dir": the file picker in mode "Back".
+    void chameleonButton39_Click();
+    // The file picker's files (ProgramValues::PickedFiles) into the slots,
+    // from slot 1 up to the first empty entry; every slot ends off.
+    void Command1_Click();
 
     void doload(const QString& path) override;
+    void doload(const QString& path, bool takeGroupVolumes);
     void dosave(const QString& path) override;
-    void docolors() override {}
+    void docolors() override;
     // (high - low) x a uniform random number + low, to the nearest whole
     // number, halves to even.
     qint16 Rnd2(qint16 low, qint16 high);
-
-    // True when `name` matches at least one plain, visible file. The last
-    // component may hold the wildcards * and ?; a name ending in a separator
-    // asks whether its folder holds any such file. Names are matched without
-    // regard to case.
-    static bool FileExists(const QString& name);
 
 protected:
     void groupVolumeChanged() override;
@@ -125,8 +129,12 @@ private:
     void applyVolume(int k);
     void applyPan(int k);
     void applySpeed(int k);
-
-    KeptRecord m_kept{162};
+    // The page as its record holds it.
+    CustomBackgroundRecord record();
+    // Writes the record; false (and why) when the file could not be written.
+    bool save(const QString& path, QString* reason = nullptr);
+    // Sets slot k's two spinners from the record.
+    void setRange(int k, qint16 low, qint16 high);
 };
 
 } // namespace ovalis

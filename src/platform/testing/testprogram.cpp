@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,10 @@ int ScriptedDialogs::msgBox(QWidget*, const QString& prompt, int style, const QS
     call.prompt = prompt;
     call.title = title;
     call.style = style;
+    if (m_everyMsgBox && m_answers.empty()) {
+        m_calls.push_back(call);
+        return *m_everyMsgBox;
+    }
     Answer answer;
     return take(AnswerKind::MsgBox, call, answer) ? answer.button : msgBoxCloseResult(style);
 }
@@ -164,6 +169,13 @@ TestProgram::TestProgram(const QString& title, const QString& exeName) {
     for (const QString& folder : programFolders())
         QDir().mkpath(root + u'/' + folder);
     QDir().mkpath(settingsFolder());
+    // The installation's default panorama, which the panoramic viewer opens as it loads: a small
+    // gradient stands in for it.
+    QImage panorama(48, 24, QImage::Format_RGB32);
+    for (int x = 0; x < panorama.width(); ++x)
+        for (int y = 0; y < panorama.height(); ++y)
+            panorama.setPixel(x, y, qRgb(5 * x, 10 * y, 128));
+    panorama.save(root + QStringLiteral("/visual/panoramics/default.jpg"), "JPG");
 
     ProgramServices services;
     services.settings = std::make_unique<IniSettingsStore>(settingsFolder());

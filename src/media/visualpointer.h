@@ -1,0 +1,17 @@
+#pragma once
+// The pointer while a visual mode fills the screen. Activating the slideshow or the panoramic viewer hides
+// it over every window of the program with the invisible cursor the installation ships (blank.cur); a click
+// brings the arrow back. The program keeps at most one override level, so one restore always gives the arrow
+// back, whoever hid it and however often.
+#include <QString>
+
+namespace ovalis {
+
+// Hides the pointer application-wide with the cursor in `cursorFile`; a file that is missing or unreadable
+// gives Qt's own blank cursor, so the pointer still disappears and a click still brings it back.
+void hidePointer(const QString& cursorFile);
+
+// The arrow again: the override set by hidePointer is removed.
+void showArrowPointer();
+
+} // namespace ovalis
