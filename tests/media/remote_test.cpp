@@ -426,3 +426,27 @@ TEST_F(Remote, KeysGoToTheHotkeysAndTheStripDragsTheWindow) {
         EXPECT_EQ(remote.pos(), QPoint(225, 140));
     }
 }
+
+TEST(RemoteMix, TheMasterMovedOnTheRemoteIsHeard) {
+    test::MainWindowFixture run;
+    run.writeTone(4);
+    run.main();
+    run.f().frmback().ucSlider[4].setValue(200);
+    run.f().frmback().Check[4].setValue(1);
+    // The loudest sample of the second half of 0.1 s of the mix, once a change has settled.
+    const auto level = [&] {
+        run.t.sound().waitForDecoding();
+        std::vector<float> out(2 * 4410);
+        run.t.sound().renderOffline(out.data(), 4410);
+        float peak = 0;
+        for (std::size_t i = out.size() / 2; i < out.size(); ++i)
+            peak = std::max(peak, std::abs(out[i]));
+        return peak;
+    };
+    const float full = level();
+    run.f().frmremote2().ucSlider4.setValue(20);
+    const float quiet = level();
+    EXPECT_GT(full, 0.05f);
+    EXPECT_LT(quiet, full * 0.4f);
+    EXPECT_GT(quiet, 0.0f);
+}
