@@ -450,3 +450,21 @@ TEST(RemoteMix, TheMasterMovedOnTheRemoteIsHeard) {
     EXPECT_LT(quiet, full * 0.4f);
     EXPECT_GT(quiet, 0.0f);
 }
+
+TEST_F(Remote, ResizingKeepsTheRemoteUpWithoutHidingIt) {
+    struct Hides : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Hide) ++count;
+            return false;
+        }
+    } hides;
+    remote.Show();
+    remote.installEventFilter(&hides);
+    remote.ExpandRemote();
+    remote.CollapseRemote();
+    remote.removeEventFilter(&hides);
+    EXPECT_EQ(hides.count, 0);
+    EXPECT_TRUE(remote.isVisible());
+    EXPECT_TRUE(remote.windowFlags() & Qt::WindowStaysOnTopHint);
+}
