@@ -157,7 +157,7 @@ void frmremote2::build() {
     struct Transport {
         chameleonButton* button;
         QString caption;
-        void (frmremote2::*handler)();
+        Event handler;
     };
     const auto row = [&](Label& label, const char* caption, double top,
                          std::initializer_list<Transport> buttons) {
@@ -169,27 +169,27 @@ void frmremote2::build() {
         for (const Transport& t : buttons) {
             placeIn(*t.button, Picture1, left, top, width - 30, kRowHeight);
             t.button->setCaption(t.caption);
-            t.button->onClick = [this, h = t.handler] { (this->*h)(); };
+            t.button->onClick = t.handler;
             left += width;
         }
     };
     row(Label12, "CD", 3510,
-        {{&Command2, kPlay, &frmremote2::Command2_Click},
+        {{&Command2, kPlay, [this] { Command2_Click(); }},
          {&chameleonButton12, glyph(chameleonButton12, u"\u23F8", u"\u25AE\u25AE"),
-          &frmremote2::chameleonButton12_Click},
-         {&chameleonButton11, kStop, &frmremote2::chameleonButton11_Click},
+          [this] { chameleonButton12_Click(); }},
+         {&chameleonButton11, kStop, [this] { chameleonButton11_Click(); }},
          {&chameleonButton7, glyph(chameleonButton7, u"\u23EE", u"\u25AE\u25C0"),
-          &frmremote2::chameleonButton7_Click},
+          [this] { chameleonButton7_Click(); }},
          {&chameleonButton9, glyph(chameleonButton9, u"\u23ED", u"\u25B6\u25AE"),
-          &frmremote2::chameleonButton9_Click},
-         {&chameleonButton13, kOpenPlayer, &frmremote2::chameleonButton13_Click}});
+          [this] { chameleonButton9_Click(); }},
+         {&chameleonButton13, kOpenPlayer, [this] { chameleonButton13_Click(); }}});
     row(Label13, "MP3", 3870,
-        {{&chameleonButton14, kPrevious, &frmremote2::chameleonButton14_Click},
-         {&chameleonButton15, kPlay, &frmremote2::chameleonButton15_Click},
-         {&chameleonButton16, kNext, &frmremote2::chameleonButton16_Click},
-         {&chameleonButton17, kOpen, &frmremote2::chameleonButton17_Click},
-         {&chameleonButton18, kStop, &frmremote2::chameleonButton18_Click},
-         {&chameleonButton19, kOpenPlayer, &frmremote2::chameleonButton19_Click}});
+        {{&chameleonButton14, kPrevious, [this] { chameleonButton14_Click(); }},
+         {&chameleonButton15, kPlay, [this] { chameleonButton15_Click(); }},
+         {&chameleonButton16, kNext, [this] { chameleonButton16_Click(); }},
+         {&chameleonButton17, kOpen, [this] { chameleonButton17_Click(); }},
+         {&chameleonButton18, kStop, [this] { chameleonButton18_Click(); }},
+         {&chameleonButton19, kOpenPlayer, [this] { chameleonButton19_Click(); }}});
     chameleonButton13.setToolTip(QStringLiteral("Open the CD player"));
     chameleonButton19.setToolTip(QStringLiteral("Open the MP3 player"));
 
@@ -199,37 +199,37 @@ void frmremote2::build() {
         const char* caption;
         const char* tip;
         double left, top, width;
-        void (frmremote2::*handler)();
+        Event handler;
     };
     const double half = (inner - 60) / 2;
     const Push pushes[] = {
         {&chameleonButton22, "Load", "Load a scenario from disk", 60, 4320, half,
-         &frmremote2::chameleonButton22_Click},
+         [this] { chameleonButton22_Click(); }},
         {&chameleonButton21, "Random", "Load a random scenario", 120 + half, 4320, half,
-         &frmremote2::chameleonButton21_Click},
+         [this] { chameleonButton21_Click(); }},
         {&chameleonButton3, "Slide", "Start the slideshow", 60, 5535, half,
-         &frmremote2::chameleonButton3_Click},
+         [this] { chameleonButton3_Click(); }},
         {&chameleonButton5, "Pan", "Start panoramic mode", 120 + half, 5535, half,
-         &frmremote2::chameleonButton5_Click},
+         [this] { chameleonButton5_Click(); }},
         {&chameleonButton20, "Hide", "Hide the remote", 1260, 5985, 600,
-         &frmremote2::chameleonButton20_Click},
+         [this] { chameleonButton20_Click(); }},
         {&chameleonButton6, "Main", "Show main panel and hide the remote", 1920, 5985, 675,
-         &frmremote2::chameleonButton6_Click},
+         [this] { chameleonButton6_Click(); }},
         // The corners are drawn as arrows: the design gives them no words.
         {&chameleonButton25, "\xE2\x86\x96", "Dock to top left", 60, 5985, 270,
-         &frmremote2::chameleonButton25_Click},
+         [this] { chameleonButton25_Click(); }},
         {&chameleonButton26, "\xE2\x86\x97", "Dock to top right", 345, 5985, 270,
-         &frmremote2::chameleonButton26_Click},
+         [this] { chameleonButton26_Click(); }},
         {&chameleonButton27, "\xE2\x86\x99", "Dock to bottom left", 630, 5985, 270,
-         &frmremote2::chameleonButton27_Click},
+         [this] { chameleonButton27_Click(); }},
         {&chameleonButton28, "\xE2\x86\x98", "Dock to bottom right", 915, 5985, 270,
-         &frmremote2::chameleonButton28_Click},
+         [this] { chameleonButton28_Click(); }},
     };
     for (const Push& p : pushes) {
         placeIn(*p.button, Picture1, p.left, p.top, p.width, kRowHeight);
         p.button->setCaption(QString::fromUtf8(p.caption));
         p.button->setToolTip(QString::fromLatin1(p.tip));
-        p.button->onClick = [this, h = p.handler] { (this->*h)(); };
+        p.button->onClick = p.handler;
     }
     const double presetWidth = (inner + 60) / 7.0;
     for (int i = 0; i < 14; ++i) {

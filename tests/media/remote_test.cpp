@@ -116,23 +116,30 @@ TEST_F(Remote, TheMp3ButtonsReachThePlayer) {
 }
 
 TEST(RemoteCd, EachCdButtonDoesWhatThePlayersOwnDoes) {
+    // Plain functions rather than member pointers: gcc's sanitizers report calls through member pointers of
+    // these windows falsely.
     struct Case {
         const char* name;
-        chameleonButton frmremote2::*button;
-        void (frmcd::*own)();
+        chameleonButton& (*button)(frmremote2&);
+        void (*own)(frmcd&);
     };
     const Case cases[] = {
-        {"play", &frmremote2::Command2, &frmcd::Command2_Click},
-        {"pause", &frmremote2::chameleonButton12, &frmcd::Command4_Click},
-        {"stop", &frmremote2::chameleonButton11, &frmcd::Command3_Click},
-        {"previous", &frmremote2::chameleonButton7, &frmcd::Command1_Click},
-        {"next", &frmremote2::chameleonButton9, &frmcd::PictureButton3_Click},
+        {"play", [](frmremote2& r) -> chameleonButton& { return r.Command2; },
+         [](frmcd& cd) { cd.Command2_Click(); }},
+        {"pause", [](frmremote2& r) -> chameleonButton& { return r.chameleonButton12; },
+         [](frmcd& cd) { cd.Command4_Click(); }},
+        {"stop", [](frmremote2& r) -> chameleonButton& { return r.chameleonButton11; },
+         [](frmcd& cd) { cd.Command3_Click(); }},
+        {"previous", [](frmremote2& r) -> chameleonButton& { return r.chameleonButton7; },
+         [](frmcd& cd) { cd.Command1_Click(); }},
+        {"next", [](frmremote2& r) -> chameleonButton& { return r.chameleonButton9; },
+         [](frmcd& cd) { cd.PictureButton3_Click(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CdRun viaRemote, direct;
-        const auto remote = viaRemote.after([&](Forms f) { (f.frmremote2().*c.button).onClick(); });
-        const auto own = direct.after([&](Forms f) { (f.frmcd().*c.own)(); });
+        const auto remote = viaRemote.after([&](Forms f) { c.button(f.frmremote2()).onClick(); });
+        const auto own = direct.after([&](Forms f) { c.own(f.frmcd()); });
         EXPECT_FALSE(own.first.isEmpty());
         EXPECT_EQ(remote, own);
     }
