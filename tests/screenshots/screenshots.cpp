@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QPixmap>
 
 #include <cstdio>
@@ -29,6 +30,21 @@ bool savePicture(QWidget& widget, const QString& file) {
     }
     std::printf("%s\n", qPrintable(file));
     return true;
+}
+
+// The slideshow and panorama pictures the build made for the installation, so the visual mode shows what a
+// user sees; without them the two windows show black.
+void copyVisualContent(const QString& programFolder) {
+    const QString built = QStringLiteral(OVALIS_PROGRAM_DIR);
+    for (const char* folder : {"visual/slideshow/default", "visual/panoramics"}) {
+        const QDir from(built + u'/' + QString::fromLatin1(folder));
+        const QString to = programFolder + u'/' + QString::fromLatin1(folder);
+        QDir().mkpath(to);
+        for (const QString& name : from.entryList(QDir::Files)) {
+            QFile::remove(to + u'/' + name);
+            QFile::copy(from.filePath(name), to + u'/' + name);
+        }
+    }
 }
 
 } // namespace
@@ -58,6 +74,7 @@ int main(int argc, char** argv) {
             return std::make_unique<ovalis::recorder::StandInCapture>(true);
         };
         t.writeFile(QStringLiteral("XP.pal"), ovalis::test::paletteFile()); // the colour picker's
+        copyVisualContent(t.folder());
         for (const ovalis::FormListEntry& entry : p.list) {
             ovalis::Form& form = entry.touch(t.program());
             if (!savePicture(form, out + u'/' + p.prefix + u'-' + entry.name + QStringLiteral(".png")))
