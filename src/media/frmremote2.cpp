@@ -523,9 +523,16 @@ void frmremote2::chameleonButton5_Click() {
     Picture3.show();
 }
 
-void frmremote2::chameleonButton38_Click() {}
+void frmremote2::chameleonButton38_Click() {
+    forms(program()).form999().chameleonButton1_Click();
+}
 
-void frmremote2::ctlscrollbar4_Change() {}
+void frmremote2::ctlscrollbar4_Change() {
+    form999& viewer = forms(program()).form999();
+    viewer.hscroll1.setValue(ctlscrollbar4.value());
+    // The viewer keeps 490 at most; the remote shows what it kept.
+    ctlscrollbar4.setValue(viewer.hscroll1.value());
+}
 
 void frmremote2::chameleonButton4_Click() {
     CollapseRemote();
@@ -590,12 +597,9 @@ void frmremote2::Dir1_Change() {
 }
 
 void frmremote2::File3_Click() {
-    const QPixmap picture(joinedPath(Dir1.Path(), File3.FileName()));
-    if (picture.isNull()) {
+    if (!forms(program()).Form1().loadPicture(joinedPath(Dir1.Path(), File3.FileName())))
         program().MsgBox(QStringLiteral("There was a problem opening the image file."), vbInformation,
                          QString(), this);
-        return;
-    }
 }
 
 // ---- Panoramic panel -----------------------------------------------------------------------------------
