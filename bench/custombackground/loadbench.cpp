@@ -8,6 +8,7 @@
 // Target: under 100 ms.
 //
 //   custom_background_load_bench [runs]        (default 20)
+#include "common/loadbench.h"
 #include "app/forms.h"
 #include "app/frmmain.h"
 #include "app/programinfo.h"
@@ -18,42 +19,12 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
-#include <sndfile.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
 using namespace ovalis;
-
-namespace {
-
-// Thirty seconds of a soft stereo chord, Ogg Vorbis.
-bool writeOgg(const QString& path, double hz) {
-    constexpr int kRate = 44100;
-    constexpr int kFrames = kRate * 30;
-    SF_INFO info{};
-    info.samplerate = kRate;
-    info.channels = 2;
-    info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
-    SNDFILE* file = sf_open(path.toLocal8Bit().constData(), SFM_WRITE, &info);
-    if (!file) return false;
-    std::vector<float> block(2 * 4096);
-    for (int start = 0; start < kFrames; start += 4096) {
-        const int n = std::min(4096, kFrames - start);
-        for (int i = 0; i < n; ++i) {
-            const double t = double(start + i) / kRate;
-            block[std::size_t(2 * i)] = float(0.2 * std::sin(2 * M_PI * hz * t));
-            block[std::size_t(2 * i + 1)] = float(0.2 * std::sin(2 * M_PI * hz * 1.5 * t));
-        }
-        sf_writef_float(file, block.data(), n);
-    }
-    sf_close(file);
-    return true;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -69,7 +40,7 @@ int main(int argc, char** argv) {
     // The two parts, written by the page itself.
     for (int k = 1; k <= 17; ++k) {
         const QString file = home.path() + QStringLiteral("/sound %1.ogg").arg(k);
-        if (!writeOgg(file, 110.0 * std::pow(2.0, k / 12.0))) {
+        if (!bench::writeOgg(file, 110.0 * std::pow(2.0, k / 12.0))) {
             std::fprintf(stderr, "could not write %s\n", qPrintable(file));
             return 1;
         }
@@ -103,11 +74,6 @@ int main(int argc, char** argv) {
         t.sound().renderOffline(mix.data(), 512);
         app.processEvents();
     }
-    const double first = times.front();
-    std::vector<double> later(times.begin() + 1, times.end());
-    std::sort(later.begin(), later.end());
-    std::printf("custom background load, 17 Ogg files of 30 s: first load (not decoded yet) %.1f ms; "
-                "later loads (decoded) median %.1f ms, worst %.1f ms over %d runs (target < 100 ms)\n",
-                first, later[later.size() / 2], later.back(), runs - 1);
+    bench::reportLoads("custom background load, 17 Ogg files of 30 s", times);
     return 0;
 }

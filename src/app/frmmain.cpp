@@ -10,6 +10,7 @@
 #include "appearance/FRMOPTIONS.h"
 #include "appearance/Frmhotkeys.h"
 #include "appearance/frmDemo.h"
+#include "controls/odmenus.h"
 #include "effects/frmeffects.h"
 #include "media/Formfolderselect.h"
 #include "media/folderselect.h"
@@ -55,7 +56,9 @@ frmmain::frmmain(Program& program) : Form(program) {
     centreOnScreen(*this);
 }
 
-frmmain::~frmmain() = default;
+frmmain::~frmmain() {
+    disconnect(m_notesFocus);
+}
 
 void frmmain::buildControls() {
     Picture1.setParent(this);
@@ -365,8 +368,10 @@ void frmmain::Form_Load() {
     LCD8.write(QStringLiteral("Default"), 4);
 
     // 5 to 7. The menus' picture.
-    v.MenuPictureOn = true;
-    v.MenuPicture = Image1;
+    ODMenus& menus = program().shared<ODMenus>();
+    menus.MenuPictureOn = true;
+    menus.MenuPicture = Image1;
+    menus.InitODMenus(this, true, false);
 
     // 8, 9. The alarm starts off.
     resumeNext([&] { xpbs27_Click(); });

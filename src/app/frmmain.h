@@ -229,6 +229,10 @@ private:
     // Loads asked for while one runs, run in turn once it ends.
     std::vector<QueuedLoad> m_queuedLoads;
     bool m_loading = false;
+    // The notes' focus watch on the application. Cut first when the window
+    // goes: its controls are destroyed before the window's QObject, and a
+    // control losing focus on the way raises the signal.
+    QMetaObject::Connection m_notesFocus;
 
 public:
     // Status displays.

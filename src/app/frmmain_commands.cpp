@@ -41,7 +41,7 @@ void frmmain::wireCommands() {
     Text7.setMultiLine(true);
     Text7.setText(QStringLiteral("There is currently no information on this scenario. You can \n"
                                  "add your own notes about each scenario here if you wish. \n"));
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* before, QWidget* now) {
+    m_notesFocus = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* before, QWidget* now) {
         const auto inNotes = [this](QWidget* w) { return w && (w == &Text7 || Text7.isAncestorOf(w)); };
         if (inNotes(now) && !inNotes(before)) Text7_GotFocus();
         if (inNotes(before) && !inNotes(now)) Text7_LostFocus();

@@ -153,17 +153,23 @@ void frmmain::runLoad(const QString& name, bool autoChange) {
         loadmainsettings(name);
 
         Forms f(program());
-        const auto load = [&](SoundPage& page, int number) {
-            page.doload(part(number));
+        const auto advance = [&] {
             progress += u'.';
             LCD1.write(progress, 4);
         };
+        const auto load = [&](SoundPage& page, int number) {
+            page.doload(part(number));
+            advance();
+        };
+        // The custom pages' copies of the main window's group volumes follow
+        // "Change volumes on scenario load" like part 6 does.
+        const bool volumes = f.FRMOPTIONS().Check20.Value() == 1;
         load(f.frmback(), 1);
         load(f.frmback2(), 8);
-        f.frmbackcustom().doload(part(2), f.FRMOPTIONS().Check20.Value() == 1);
-        progress += u'.';
-        LCD1.write(progress, 4);
-        load(f.frmcustom(), 3);
+        f.frmbackcustom().doload(part(2), volumes);
+        advance();
+        f.frmcustom().doload(part(3), volumes);
+        advance();
         load(f.frmrandommain(), 4);
         load(f.frmbackbw(), 5);
         if (f.FRMOPTIONS().Check1.Value() == 1) {

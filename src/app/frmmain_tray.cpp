@@ -2,10 +2,17 @@
 // `mnutray`. A left click shows the main window; the right button opens the
 // menu. A desktop without a notification area gets no icon, and the program
 // runs without it.
+//
+// The icon is given no menu of its own: the desktop would draw a menu handed
+// to it in its own style. The program opens the menu itself, drawn on the
+// menu picture.
 #include "app/forms.h"
 #include "app/frmmain.h"
 #include "app/programicon.h"
+#include "controls/odmenus.h"
 #include "media/frmremote2.h"
+
+#include <QCursor>
 
 namespace ovalis {
 
@@ -43,7 +50,6 @@ void frmmain::buildTrayMenu() {
 void frmmain::AddTrayIcon() {
     if (m_tray || !QSystemTrayIcon::isSystemTrayAvailable()) return;
     m_tray = new QSystemTrayIcon(programIcon(), this);
-    m_tray->setContextMenu(&mnutray);
     connect(m_tray, &QSystemTrayIcon::activated, this, &frmmain::TrayIcon_Activated);
     m_tray->show();
 }
@@ -54,8 +60,11 @@ void frmmain::SetTrayTip(const QString& tip) {
 
 void frmmain::TrayIcon_Activated(QSystemTrayIcon::ActivationReason reason) {
     // A click shows the main window without hiding a page or the remote; the
-    // context menu opens by itself, and other clicks do nothing.
+    // right button opens the tray menu at the pointer, and other clicks do
+    // nothing.
     if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) Show();
+    if (reason == QSystemTrayIcon::Context)
+        program().shared<ODMenus>().popupMenu(this, mnutray, QCursor::pos());
 }
 
 void frmmain::slie_Click() {

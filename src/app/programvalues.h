@@ -73,10 +73,6 @@ struct ProgramValues {
     // and the full paths picked.
     QString FilePickerMode;
     QStringList PickedFiles;
-
-    // The owner-drawn menus draw this picture beside their items.
-    bool MenuPictureOn = false;
-    QPixmap MenuPicture;
 };
 
 inline ProgramValues& values(Program& program) {

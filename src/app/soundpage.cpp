@@ -3,10 +3,68 @@
 #include "app/forms.h"
 #include "app/frmmain.h"
 #include "appearance/FRMOPTIONS.h"
+#include "platform/paths.h"
+#include "platform/program.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMouseEvent>
+#include <QRegularExpression>
 
 namespace ovalis {
+
+namespace {
+
+// The names a pattern with the wildcards * and ? stands for, and nothing
+// else: brackets and the like are plain characters in a file name.
+QRegularExpression wildcardPattern(const QString& pattern) {
+    QString expression;
+    for (QChar c : pattern) {
+        if (c == u'*')
+            expression += QStringLiteral(".*");
+        else if (c == u'?')
+            expression += u'.';
+        else
+            expression += QRegularExpression::escape(QString(c));
+    }
+    return QRegularExpression(QRegularExpression::anchoredPattern(expression),
+                              QRegularExpression::CaseInsensitiveOption);
+}
+
+bool isPlainVisibleFile(const QFileInfo& info) {
+    return info.isFile() && !info.isHidden();
+}
+
+} // namespace
+
+bool SoundPage::FileExists(const QString& name) {
+    if (name.isEmpty()) return false;
+    const qsizetype cut = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
+    const QString pattern = name.mid(cut + 1);
+    if (!pattern.isEmpty() && !pattern.contains(u'*') && !pattern.contains(u'?'))
+        return isPlainVisibleFile(QFileInfo(resolvePath(name)));
+    const QDir folder(cut < 0 ? QStringLiteral(".") : resolvePath(name.left(cut + 1)));
+    if (!folder.exists()) return false;
+    const QRegularExpression match = wildcardPattern(pattern.isEmpty() ? QStringLiteral("*") : pattern);
+    const QFileInfoList entries = folder.entryInfoList(QDir::Files | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries)
+        if (isPlainVisibleFile(entry) && match.match(entry.fileName()).hasMatch()) return true;
+    return false;
+}
+
+int SoundPage::loadSoundFile(const QString& file) {
+    return program().sound().Sample_Load(FSOUND_FREE, QFile::encodeName(file).toStdString(), FSOUND_NORMAL, 0,
+                                         0);
+}
+
+int SoundPage::loadStoredSound(const QString& stored) {
+    return stored.isEmpty() ? 0 : loadSoundFile(program().fromStoredPath(stored));
+}
+
+bool SoundPage::storedSoundMissing(const QString& stored) {
+    return !stored.isEmpty() && !FileExists(program().fromStoredPath(stored));
+}
 
 SoundPage::SoundPage(Program& program, Group group, const QString& title) : Form(program), m_group(group) {
     setCaption(title);

@@ -71,6 +71,12 @@ public:
     void ucSlider40_Change();
     void chameleonButton17_Click();
 
+    // True when `name` matches at least one plain, visible file. The last
+    // component may hold the wildcards * and ?; a name ending in a separator
+    // asks whether its folder holds any such file. Names are matched without
+    // regard to case.
+    static bool FileExists(const QString& name);
+
     // Pointer handlers of the bare background and of Picture1.
     void Form_MouseDown(const MouseArgs& args);
     void Form_MouseMove(const MouseArgs& args);
@@ -93,6 +99,14 @@ protected:
     bool m_groupAppliesFirst = false;
 
     frmmain& main();
+    // The custom pages' sound files. A file the user chose is loaded from the
+    // path as chosen; a slot's stored path (Program::storedSoundPath) from
+    // the file it names, and an empty one loads nothing. Each gives the
+    // sample handle, 0 when the file is no sound.
+    int loadSoundFile(const QString& file);
+    int loadStoredSound(const QString& stored);
+    // A stored path whose file is gone; a slot that never had a file is not.
+    bool storedSoundMissing(const QString& stored);
     // True while the option "Show window contents while dragging" is on.
     bool dragOptionOn();
 

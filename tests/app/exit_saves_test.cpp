@@ -35,7 +35,7 @@ TEST(ExitSaves, EveryFailedSaveIsNamedOnceInOneMessage) {
     test::MainWindowFixture run;
     frmmain& main = run.main();
     Forms f = run.f();
-    // The stub pages store only what they read: each is given its record.
+    // Each custom page is given a record of its own first.
     const struct {
         const char* file;
         int fields;
@@ -87,18 +87,25 @@ TEST(ExitSaves, AStubPagesSaveThatFailsNamesItsFile) {
     EXPECT_EQ(run.t.dialogs().calls().size(), 2u);
 }
 
-TEST(ExitSaves, AStubPageThatNeverReadItsFileLeavesIt) {
+TEST(ExitSaves, TheCustomPagesWriteTheirPreviousRunFilesWhetherOrNotTheyReadThem) {
     test::MainWindowFixture run;
-    const char* const files[] = {"randc.ini"};
-    for (const char* file : files)
-        run.t.writeFile(QString::fromLatin1(file), "stored by an earlier run\r\n");
+    const struct {
+        const char* file;
+        int fields;
+    } files[] = {{"backc.ini", 162}, {"randc.ini", 118}};
+    for (const auto& file : files)
+        run.t.writeFile(QString::fromLatin1(file.file), "stored by an earlier run\r\n");
     Forms f = run.f();
     run.main();
+    f.frmbackcustom();
     f.frmcustom();
 
     run.main().xpbs25_Click();
 
     EXPECT_TRUE(run.t.dialogs().calls().empty());
-    for (const char* file : files)
-        EXPECT_EQ(run.t.readFile(QString::fromLatin1(file)), "stored by an earlier run\r\n") << file;
+    for (const auto& file : files) {
+        const QByteArray saved = run.t.readFile(QString::fromLatin1(file.file));
+        EXPECT_TRUE(saved.endsWith("\r\n")) << file.file;
+        EXPECT_EQ(saved.count(',') + 1, file.fields) << file.file;
+    }
 }

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace ovalis;
 
 namespace {
@@ -45,26 +47,26 @@ struct Pages : ::testing::Test {
 TEST_F(Pages, EachSwitchShowsItsPageAloneWhereTheMainWindowStands) {
     struct Case {
         const char* name;
-        void (frmmain::*operation)();
+        std::function<void()> operation;
         Form* page;
     };
     const Case cases[] = {
-        {"xpbs6", &frmmain::xpbs6_Click, &f.frmback()},
-        {"chameleonButton19", &frmmain::chameleonButton19_Click, &f.frmback2()},
-        {"xpbs200", &frmmain::xpbs200_Click, &f.frmbackcustom()},
-        {"xpbs37", &frmmain::xpbs37_Click, &f.frmrandommain()},
-        {"chameleonButton11", &frmmain::chameleonButton11_Click, &f.frmcustom()},
-        {"xpbs22", &frmmain::xpbs22_Click, &f.frmbackbw()},
-        {"randombank1", &frmmain::randombank1, &f.frmrandommain()},
-        {"randombank2", &frmmain::randombank2, &f.frmrandommain2()},
-        {"randombank3", &frmmain::randombank3, &f.frmrandommain3()},
-        {"randombank4", &frmmain::randombank4, &f.frmrandommain4()},
+        {"xpbs6", [this] { main.xpbs6_Click(); }, &f.frmback()},
+        {"chameleonButton19", [this] { main.chameleonButton19_Click(); }, &f.frmback2()},
+        {"xpbs200", [this] { main.xpbs200_Click(); }, &f.frmbackcustom()},
+        {"xpbs37", [this] { main.xpbs37_Click(); }, &f.frmrandommain()},
+        {"chameleonButton11", [this] { main.chameleonButton11_Click(); }, &f.frmcustom()},
+        {"xpbs22", [this] { main.xpbs22_Click(); }, &f.frmbackbw()},
+        {"randombank1", [this] { main.randombank1(); }, &f.frmrandommain()},
+        {"randombank2", [this] { main.randombank2(); }, &f.frmrandommain2()},
+        {"randombank3", [this] { main.randombank3(); }, &f.frmrandommain3()},
+        {"randombank4", [this] { main.randombank4(); }, &f.frmrandommain4()},
     };
     main.Show();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         main.Move(1500, 900);
-        (main.*c.operation)();
+        c.operation();
         EXPECT_EQ(visible(), std::vector<Form*>{c.page});
         EXPECT_EQ(c.page->Left(), 1500);
         EXPECT_EQ(c.page->Top(), 900);

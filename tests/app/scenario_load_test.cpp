@@ -148,11 +148,11 @@ TEST_F(ScenarioTest, PartSixSlidersFollowTheOptionAndADamagedPartSixChangesNothi
 
         m.doload(QStringLiteral("S"));
 
-        EXPECT_EQ(m.ucSlider2.value(), c.slidersTaken ? 70 : before);
         EXPECT_EQ(m.ucSlider4.value(), c.slidersTaken ? 30 : cdBefore);
-        // Part 2 comes after part 6 and brings back the custom background
-        // page's copies of the random and MP3 sliders, unless the option
-        // keeps the volumes.
+        // Parts 2 and 3 come after part 6 and bring back the custom pages'
+        // copies of the random, MP3 and background sliders, unless the
+        // option keeps the volumes.
+        EXPECT_EQ(m.ucSlider2.value(), c.option == 0 ? before : 70);
         EXPECT_EQ(m.ucSlider1.value(), c.option == 0 ? randomBefore : 40);
         EXPECT_EQ(m.hscroll2.value(), c.option == 0 ? mp3Before : 1200);
         EXPECT_EQ(m.Text7.Text(), c.textsTaken ? QStringLiteral("Rain on the roof, at night") : notesBefore);

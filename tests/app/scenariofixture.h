@@ -70,6 +70,11 @@ inline QByteArray numberedRecord(int fields, int seed) {
         values[38] = "1200";
         values[39] = "40";
     }
+    // Part 3 likewise, with the MP3 and background sliders (fields 40, 41).
+    if (fields == 118) {
+        values[39] = "1200";
+        values[40] = "70";
+    }
     return values.join(',') + "\r\n";
 }
 

@@ -1,10 +1,14 @@
 // The notification-area icon's clicks and the tray menu: its items in order
 // and what each runs.
+#include "controls/odmenus.h"
 #include "mainwindow_fixture.h"
 #include "media/Form1.h"
 #include "media/frmremote2.h"
 #include "platform/paths.h"
 
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 using namespace ovalis;
@@ -54,12 +58,40 @@ TEST_F(TrayMenu, AClickShowsTheMainWindowAndLeavesTheRestAsItIs) {
     m.TrayIcon_Activated(QSystemTrayIcon::Context);
     m.TrayIcon_Activated(QSystemTrayIcon::MiddleClick);
     EXPECT_FALSE(m.isVisible());
+    if (QWidget* menu = QApplication::activePopupWidget()) menu->close();
     m.TrayIcon_Activated(QSystemTrayIcon::Trigger);
     EXPECT_TRUE(m.isVisible());
     EXPECT_TRUE(remote.isVisible()) << "the remote is not hidden";
     m.Hide();
     m.TrayIcon_Activated(QSystemTrayIcon::DoubleClick);
     EXPECT_TRUE(m.isVisible());
+}
+
+TEST_F(TrayMenu, TheRightButtonOpensTheMenuDrawnByTheProgram) {
+    frmmain& m = main();
+    const ODMenus& menus = t.program().shared<ODMenus>();
+    EXPECT_TRUE(menus.MenuPictureOn);
+    EXPECT_TRUE(menus.drawsMenusOf(&m));
+
+    m.ucSlider3.setValue(70);
+    m.TrayIcon_Activated(QSystemTrayIcon::Context);
+    QPointer<ODMenuPopup> popup = qobject_cast<ODMenuPopup*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(&popup->menu(), &m.mnutray);
+    // Its items run as the menu's own: "Mute" by the pointer.
+    int muteRow = -1;
+    for (std::size_t i = 0; i < popup->items().size(); ++i)
+        if (popup->items()[i].action == m.mute) muteRow = int(i);
+    ASSERT_GE(muteRow, 0);
+    const QPoint onMute = popup->items()[std::size_t(muteRow)].rect.center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, onMute, popup->mapToGlobal(onMute), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(popup, &event);
+    }
+    EXPECT_FALSE(popup && popup->isVisible());
+    EXPECT_EQ(m.ucSlider3.value(), 0);
+    EXPECT_TRUE(m.mute->isChecked());
 }
 
 TEST_F(TrayMenu, ItemsRunTheirOperations) {

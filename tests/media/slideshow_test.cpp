@@ -285,6 +285,19 @@ TEST_F(Slideshow, TheDialogWithTheCurrentSetMissingHandsNothingOn) {
     EXPECT_EQ(main().Label23.Caption(), "Gone");
 }
 
+TEST_F(Slideshow, TheDialogsTrimAppPathRemovesTheProgramFolderExactly) {
+    main();
+    const Formfolderselect& d = f().Formfolderselect();
+    const QString folder = t.folder();
+    const std::pair<QString, QString> cases[] = {
+        {folder + "/visual/slideshow/default", "/visual/slideshow/default"},
+        {folder.toUpper() + "/visual/slideshow/default", folder.toUpper() + "/visual/slideshow/default"},
+        {"/elsewhere/pictures", "/elsewhere/pictures"},
+    };
+    for (const auto& [path, trimmed] : cases)
+        EXPECT_EQ(d.TrimAppPath(path), trimmed) << path.toStdString();
+}
+
 // ---- The hidden chooser -------------------------------------------------------------------------------
 
 TEST_F(Slideshow, TheChooserFollowsTheRemoteAndKeepsItsStoredTop) {

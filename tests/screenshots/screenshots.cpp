@@ -2,8 +2,11 @@
 // folder, renders each to a PNG in build/screenshots/ and lists what it wrote.
 // A new window appears here by itself once it is in its program's Forms::all().
 #include "app/forms.h"
+#include "app/frmmain.h"
 #include "app/programinfo.h"
 #include "controls/gallery.h"
+#include "controls/odmenus.h"
+#include "media/form999.h"
 #include "platform/form.h"
 #include "platform/testing/testprogram.h"
 #include "recorder/FRMMAIN.h"
@@ -14,6 +17,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPainter>
 #include <QPixmap>
 
 #include <cstdio>
@@ -97,12 +101,64 @@ int main(int argc, char** argv) {
         if (!savePicture(timers, out + QStringLiteral("/ovalis6-Timers-interval.png"))) ++failures;
     }
 
+    // The panorama on its way across, with the control strip under the pointer.
+    {
+        ovalis::test::TestProgram t(ovalis::mainProgramTitle(), ovalis::mainProgramExeName());
+        copyVisualContent(t.folder());
+        ovalis::Forms f(t.program());
+        f.frmmain().Label24.setCaption(QStringLiteral("Evening lake.jpg"));
+        ovalis::form999& viewer = f.form999();
+        for (int tick = 0; tick < 300; ++tick)
+            viewer.Timer1_Timer();
+        viewer.showControlsFor(viewer.mapToGlobal(viewer.hscroll.geometry().center()));
+        if (!savePicture(viewer, out + QStringLiteral("/ovalis6-form999-panning.png"))) ++failures;
+    }
+
     // Every kind of control in a few states, as the windows use them.
     {
         std::unique_ptr<QWidget> gallery(ovalis::createControlsGallery());
         gallery->show();
         QApplication::processEvents();
         if (!savePicture(*gallery, out + QStringLiteral("/controls-gallery.png"))) ++failures;
+    }
+
+    // The tray menu as the right button opens it, on the built picture, "Mute" checked and the scenario
+    // submenu open.
+    {
+        ovalis::test::TestProgram t(ovalis::mainProgramTitle(), ovalis::mainProgramExeName());
+        QFile picture(QStringLiteral(OVALIS_PROGRAM_DIR "/visual/menu.png"));
+        if (picture.open(QIODevice::ReadOnly))
+            t.writeFile(QStringLiteral("visual/menu.png"), picture.readAll());
+        for (const char* name : {"Autumn Forest", "Night Rain", "Seaside Morning"})
+            t.writeFile(QStringLiteral("config/scenarios/%1.snl").arg(QLatin1String(name)), QByteArray());
+        ovalis::frmmain& m = ovalis::forms(t.program()).frmmain();
+        m.mute_Click();
+        m.TrayIcon_Activated(QSystemTrayIcon::Context);
+        auto* menu = qobject_cast<ovalis::ODMenuPopup*>(QApplication::activePopupWidget());
+        if (menu) {
+            for (std::size_t i = 0; i < menu->items().size(); ++i)
+                if (menu->items()[i].action == m.scen->menuAction()) menu->select(int(i));
+            menu->openSubmenu(true);
+        }
+        if (!menu || !menu->submenu()) {
+            std::fprintf(stderr, "the tray menu did not open\n");
+            ++failures;
+        } else {
+            const ovalis::ODMenuPopup* sub = menu->submenu();
+            const QRect area = menu->geometry().united(sub->geometry());
+            QImage shot(area.size(), QImage::Format_ARGB32);
+            shot.fill(Qt::transparent);
+            QPainter painter(&shot);
+            painter.drawPixmap(menu->pos() - area.topLeft(), menu->grab());
+            painter.drawPixmap(sub->pos() - area.topLeft(), const_cast<ovalis::ODMenuPopup*>(sub)->grab());
+            painter.end();
+            const QString file = out + QStringLiteral("/ovalis6-tray-menu.png");
+            if (shot.save(file))
+                std::printf("%s\n", qPrintable(file));
+            else
+                ++failures;
+            menu->close();
+        }
     }
 
     return failures == 0 ? 0 : 1;

@@ -4,8 +4,8 @@
 #include "app/frmmain.h"
 #include "app/programvalues.h"
 #include "app/savereport.h"
-#include "panels/custombackground/Form2.h"
 #include "panels/background/loopslots.h"
+#include "panels/custombackground/Form2.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
 #include "platform/program.h"
@@ -31,26 +31,6 @@ const QString kSoundFilter =
 const QString kCannotOpen = QStringLiteral("This audio file could not be opened..");
 const QString kConfigFolder = QStringLiteral("config/main/custom background");
 const QString kConfigFilter = QStringLiteral("Custom Background Files (*.cbf)|*.cbf");
-
-// The names a pattern with the wildcards * and ? stands for, and nothing
-// else: brackets and the like are plain characters in a file name.
-QRegularExpression wildcardPattern(const QString& pattern) {
-    QString expression;
-    for (QChar c : pattern) {
-        if (c == u'*')
-            expression += QStringLiteral(".*");
-        else if (c == u'?')
-            expression += u'.';
-        else
-            expression += QRegularExpression::escape(QString(c));
-    }
-    return QRegularExpression(QRegularExpression::anchoredPattern(expression),
-                              QRegularExpression::CaseInsensitiveOption);
-}
-
-bool isPlainVisibleFile(const QFileInfo& info) {
-    return info.isFile() && !info.isHidden();
-}
 
 } // namespace
 
@@ -341,26 +321,10 @@ void frmbackcustom::chameleonButton_Click(int Index) {
     }
     // A new sound waits for the slot's next switch-on.
     box.setValue(0);
-    SlotSample[std::size_t(k)] = program().sound().Sample_Load(
-        FSOUND_FREE, QFile::encodeName(file).toStdString(), FSOUND_NORMAL, 0, 0);
+    SlotSample[std::size_t(k)] = loadSoundFile(file);
     SlotPath[std::size_t(k)] = program().storedSoundPath(file);
     box.setCaption(GetFileTitle(SlotPath[std::size_t(k)]));
     if (SlotSample[std::size_t(k)] == 0) program().MsgBox(kCannotOpen, vbOKOnly);
-}
-
-bool frmbackcustom::FileExists(const QString& name) {
-    if (name.isEmpty()) return false;
-    const qsizetype cut = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
-    const QString pattern = name.mid(cut + 1);
-    if (!pattern.isEmpty() && !pattern.contains(u'*') && !pattern.contains(u'?'))
-        return isPlainVisibleFile(QFileInfo(resolvePath(name)));
-    const QDir folder(cut < 0 ? QStringLiteral(".") : resolvePath(name.left(cut + 1)));
-    if (!folder.exists()) return false;
-    const QRegularExpression match = wildcardPattern(pattern.isEmpty() ? QStringLiteral("*") : pattern);
-    const QFileInfoList entries = folder.entryInfoList(QDir::Files | QDir::NoDotAndDotDot);
-    for (const QFileInfo& entry : entries)
-        if (isPlainVisibleFile(entry) && match.match(entry.fileName()).hasMatch()) return true;
-    return false;
 }
 
 // ---- Drift --------------------------------------------------------------------
@@ -544,7 +508,6 @@ void frmbackcustom::doload(const QString& path, bool takeGroupVolumes) {
             vbInformation);
         return;
     }
-    SoundLibrary& sound = program().sound();
     const std::array<QString, kSlots + 1> oldPaths = SlotPath;
 
     // Names.
@@ -573,17 +536,11 @@ void frmbackcustom::doload(const QString& path, bool takeGroupVolumes) {
     for (int k = 1; k <= kSlots; ++k) {
         const QString& stored = r.paths[std::size_t(k - 1)];
         SlotPath[std::size_t(k)] = stored;
-        SlotSample[std::size_t(k)] =
-            stored.isEmpty()
-                ? 0
-                : sound.Sample_Load(FSOUND_FREE,
-                                    QFile::encodeName(program().fromStoredPath(stored)).toStdString(),
-                                    FSOUND_NORMAL, 0, 0);
+        SlotSample[std::size_t(k)] = loadStoredSound(stored);
     }
     for (int k = 1; k <= kSlots; ++k) {
         // A slot that never had a file keeps "Not Set".
-        const QString& stored = SlotPath[std::size_t(k)];
-        if (stored.isEmpty() || FileExists(program().fromStoredPath(stored))) continue;
+        if (!storedSoundMissing(SlotPath[std::size_t(k)])) continue;
         Check[std::size_t(k)].setCaption(QStringLiteral("Not Found"));
         Check[std::size_t(k)].setToolTip(SlotPath[std::size_t(k)]);
     }
@@ -672,8 +629,7 @@ void frmbackcustom::Command1_Click() {
         if (file.isEmpty()) break;
         // Loaded from the path picked, so a file from outside the program
         // folder plays as well.
-        SlotSample[std::size_t(k)] =
-            sound.Sample_Load(FSOUND_FREE, QFile::encodeName(file).toStdString(), FSOUND_NORMAL, 0, 0);
+        SlotSample[std::size_t(k)] = loadSoundFile(file);
         SlotPath[std::size_t(k)] = program().storedSoundPath(file);
         Check[std::size_t(k)].setCaption(GetFileTitle(SlotPath[std::size_t(k)]));
     }

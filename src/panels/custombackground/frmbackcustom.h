@@ -120,12 +120,6 @@ public:
     // number, halves to even.
     qint16 Rnd2(qint16 low, qint16 high);
 
-    // True when `name` matches at least one plain, visible file. The last
-    // component may hold the wildcards * and ?; a name ending in a separator
-    // asks whether its folder holds any such file. Names are matched without
-    // regard to case.
-    static bool FileExists(const QString& name);
-
 protected:
     void groupVolumeChanged() override;
     void masterVolumeChanged() override;

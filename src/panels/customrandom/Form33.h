@@ -1,5 +1,6 @@
 #pragma once
-// The custom random page's auto-randomize dialog.
+// The custom random page's auto-randomize dialog: the random banks' design
+// (Form3), with its own period, threshold and position.
 #include "panels/random/autorandomdialog.h"
 
 namespace ovalis {

@@ -24,6 +24,8 @@ namespace {
 
 const QString kCannotOpen = QStringLiteral("This audio file could not be opened.");
 const QString kNotSet = QStringLiteral("Not Set");
+const QString kConfigFolder = QStringLiteral("config/main/custom random");
+const QString kConfigFilter = QStringLiteral("Custom Random Config Files (*.crf)|*.crf");
 
 // Slot rows of the grid: the first at 240 twips, each 360 below the one before.
 constexpr double rowTop(int row) {
@@ -50,8 +52,8 @@ int frmcustom::frequencyNumber(int k) {
 }
 
 frmcustom::frmcustom(Program& program)
-    : SoundPage(program, Group::Random, QStringLiteral("Custom Random Sounds")),
-      CommonDialog1(program, this) {
+    : SoundPage(program, Group::Random, QStringLiteral("Custom Random Sounds")), CommonDialog1(program, this),
+      CommonDialog2(program, this) {
     buildControls();
 }
 
@@ -115,6 +117,10 @@ void frmcustom::buildControls() {
     place(Picture3, Picture1, 0, 960, 10815, 975);
     button(chameleonButton28, Picture3, "Dir", 240, 480, 735, 255, "Load mutliple files at once",
            [this] { chameleonButton28_Click(); });
+    button(chameleonButton27, Picture3, "", 960, 480, 375, 255,
+           "Load a previously saved configuration for this form", [this] { chameleonButton27_Click(); });
+    button(chameleonButton12, Picture3, "", 1320, 480, 375, 255, "Save this forms current configuration",
+           [this] { chameleonButton12_Click(); });
     place(Label[42], Picture3, 2040, 240, 1455, 225);
     Label[42].setCaption(QStringLiteral("Volume"));
     place(Label[43], Picture3, 3600, 240, 1080, 225);
@@ -261,7 +267,7 @@ void frmcustom::Form_Load() {
 
 void frmcustom::Form_Unload(int& Cancel) {
     (void)Cancel;
-    m_kept.storeAtExit([this] { dosave(program().path(QStringLiteral("randc.ini"))); });
+    dosave(program().path(QStringLiteral("randc.ini")));
 }
 
 // ---- The trigger ------------------------------------------------------------------
@@ -327,7 +333,7 @@ void frmcustom::ChooseSlotSound(int k) {
     }
     SoundLibrary& sound = program().sound();
     int& sample = m_sample[std::size_t(k)];
-    sample = sound.Sample_Load(FSOUND_FREE, QFile::encodeName(file).toStdString(), FSOUND_NORMAL, 0, 0);
+    sample = loadSoundFile(file);
     m_path[std::size_t(k)] = program().storedSoundPath(file);
     slotLabel(k).setCaption(GetFileName(m_path[std::size_t(k)]));
     if (sample != 0)
@@ -413,6 +419,20 @@ void frmcustom::chameleonButton61_Click() {
 
 void frmcustom::Command1_Click() {
     stopAll();
+    const QStringList& picked = values(program()).PickedFiles;
+    for (int k = 1; k <= kSlots; ++k) {
+        const QString file = k <= picked.size() ? picked[k - 1] : QString();
+        if (file.isEmpty()) break;
+        // Loaded from the path picked, so a file from outside the program
+        // folder plays as well; a file that is no sound leaves a silent slot.
+        m_sample[std::size_t(k)] = loadSoundFile(file);
+        slotLabel(k).setCaption(GetFileName(file));
+        m_path[std::size_t(k)] = program().storedSoundPath(file);
+    }
+    Form2& picker = forms(program()).Form2();
+    picker.Hide();
+    picker.lbfiles.Clear();
+    picker.list1.Clear();
 }
 
 void frmcustom::stopAll() {
@@ -425,27 +445,134 @@ void frmcustom::stopAll() {
 
 void frmcustom::chameleonButton1_Click() {
     main().Timercustomlcdupdate.setEnabled(true);
+    Program& p = program();
+    for (int k = 1; k <= kSlots; ++k) {
+        ovalis::ucSlider& frequency = frequencySlider(k);
+        // A slot at 10 or below sits the re-rolls out until the user raises it.
+        if (frequency.value() <= 10) continue;
+        const int threshold = forms(p).Form33().ucSlider1.value();
+        frequency.setValue(draw(p, threshold) + 10);
+    }
 }
 
 void frmcustom::chameleonButton60_Click() {
-    timerautorandom.setEnabled(chameleonButton60.Value());
+    // The button's state decides, not its colour: with a scheme whose button
+    // and active colours are one, the colour could never switch Auto off.
+    if (chameleonButton60.Value()) {
+        timerautorandom.setEnabled(false);
+        chameleonButton60.setBackColor(values(program()).schemeColour(11));
+        timerautorandom.setEnabled(true);
+        int interval = 0;
+        // A period that is no number keeps the interval in force.
+        if (periodInterval(forms(program()).Form33().Combo1.Text(), interval))
+            timerautorandom.setInterval(interval);
+    } else {
+        chameleonButton60.setBackColor(values(program()).schemeColour(5));
+        timerautorandom.setEnabled(false);
+    }
     main().checklcd();
 }
 
-void frmcustom::timerautorandom_Timer() {}
+void frmcustom::timerautorandom_Timer() {
+    ++AutoRandomTickCount;
+    if (AutoRandomTickCount == 60) {
+        chameleonButton1_Click();
+        AutoRandomTickCount = 0;
+    }
+}
 
 // ---- The record ----------------------------------------------------------------------
 
-void frmcustom::doload(const QString& path) {
-    m_kept.load(path);
+CustomRandomRecord frmcustom::record() {
+    CustomRandomRecord r;
+    for (int n = 1; n <= CustomRandomRecord::kSliders; ++n) {
+        int value = ucSlider[std::size_t(n)].value();
+        if (n == 19) value = ucSlider19.value();
+        if (n == 20) value = ucSlider20.value();
+        if (n == 40) value = ucSlider40.value();
+        if (n == 41) value = ucSlider41.value();
+        r.sliders[std::size_t(n - 1)] = value;
+    }
+    // The design's chameleonButton31 is slot 3's select button, which holds
+    // no state: its field is always false.
+    r.flag = false;
+    for (int k = 1; k <= kSlots; ++k)
+        r.paths[std::size_t(k - 1)] = m_path[std::size_t(k)];
+    for (int n = 7; n <= 35; ++n)
+        r.captions[std::size_t(n - 7)] = Label[std::size_t(n)].Caption();
+    return r;
 }
 
 void frmcustom::dosave(const QString& path) {
     try {
-        m_kept.save(path);
+        // Written beside the old file and renamed over it: a failed save
+        // keeps what was there.
+        record().write().save(path);
     } catch (const Error& error) {
         reportSaveFailure(program(), path, error);
     }
+}
+
+void frmcustom::doload(const QString& path) {
+    doload(path, true);
+}
+
+// Silent by design: a missing or damaged file leaves the page as it was and
+// says nothing, a missing sound marks its slot.
+void frmcustom::doload(const QString& path, bool takeGroupVolumes) {
+    CustomRandomRecord r;
+    try {
+        // The whole record is read and checked before anything changes.
+        r = CustomRandomRecord::load(path);
+    } catch (const Error&) {
+        return;
+    }
+    for (int n = 7; n <= 35; ++n)
+        Label[std::size_t(n)].setCaption(r.captions[std::size_t(n - 7)]);
+    // Sliders in number order; each change reaches its handler before the
+    // next. The master copy (field 20) is never taken from a record; the
+    // three other copies move the main window's sliders, unless the caller
+    // keeps the volumes.
+    for (int n = 1; n <= CustomRandomRecord::kSliders; ++n) {
+        const qint32 value = r.sliders[std::size_t(n - 1)];
+        if (n == 20) continue;
+        if (n == 19 || n == 40 || n == 41) {
+            if (!takeGroupVolumes) continue;
+            (n == 19 ? ucSlider19 : n == 40 ? ucSlider40 : ucSlider41).setValue(value);
+            continue;
+        }
+        ucSlider[std::size_t(n)].setValue(value);
+    }
+    for (int k = 1; k <= kSlots; ++k)
+        m_path[std::size_t(k)] = r.paths[std::size_t(k - 1)];
+    // Every slot's file is loaded afresh. A slot's earlier sample is not
+    // freed: a play of it may still be sounding.
+    for (int k = 1; k <= kSlots; ++k)
+        m_sample[std::size_t(k)] = loadStoredSound(m_path[std::size_t(k)]);
+    // A sound that is gone marks its slot and names its file in the tip; a
+    // slot that never had a file keeps its caption.
+    for (int k = 1; k <= kSlots; ++k) {
+        if (!storedSoundMissing(m_path[std::size_t(k)])) continue;
+        slotLabel(k).setCaption(QStringLiteral("Not Found"));
+        slotLabel(k).setToolTip(m_path[std::size_t(k)]);
+    }
+}
+
+void frmcustom::chameleonButton27_Click() {
+    CommonDialog2.FileName.clear();
+    CommonDialog2.InitDir = program().path(kConfigFolder);
+    CommonDialog2.Filter = kConfigFilter;
+    CommonDialog2.ShowOpen();
+    if (!CommonDialog2.FileName.isEmpty()) doload(CommonDialog2.FileName);
+}
+
+void frmcustom::chameleonButton12_Click() {
+    CommonDialog2.InitDir = program().path(kConfigFolder);
+    CommonDialog2.Filter = kConfigFilter;
+    CommonDialog2.ShowSave();
+    // A cancelled dialog hands back no name.
+    if (CommonDialog2.FileName.isEmpty()) return;
+    dosave(CommonDialog2.FileName);
 }
 
 // ---- Colours -----------------------------------------------------------------------------
@@ -474,8 +601,9 @@ void frmcustom::docolors() {
         &chameleonButton1,  &chameleonButton2,  &chameleonButton3,  &chameleonButton4,  &chameleonButton5,
         &chameleonButton6,  &chameleonButton7,  &chameleonButton8,  &chameleonButton9,  &chameleonButton10,
         &chameleonButton11, &chameleonButton16, &chameleonButton17, &chameleonButton18, &chameleonButton19,
-        &chameleonButton22, &chameleonButton23, &chameleonButton26, &chameleonButton28, &chameleonButton57,
-        &chameleonButton58, &chameleonButton59, &chameleonButton60, &chameleonButton61};
+        &chameleonButton12, &chameleonButton22, &chameleonButton23, &chameleonButton26, &chameleonButton27,
+        &chameleonButton24, &chameleonButton28, &chameleonButton57, &chameleonButton58, &chameleonButton59,
+        &chameleonButton60, &chameleonButton61};
     for (int k = 1; k <= kSlots; ++k)
         buttons.push_back(&SelectButton[std::size_t(k)]);
     for (chameleonButton* b : buttons) {

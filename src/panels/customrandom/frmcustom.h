@@ -12,10 +12,10 @@
 // ucSlider[19], [20], [40] and [41] take no control: the mirrors of those
 // numbers are SoundPage's.
 #include "app/soundpage.h"
-#include "app/stubwindow.h"
 #include "controls/label.h"
 #include "controls/picture.h"
 #include "controls/timer.h"
+#include "panels/customrandom/customrandomrecord.h"
 #include "platform/dialogs.h"
 
 #include <array>
@@ -52,6 +52,8 @@ public:
     chameleonButton chameleonButton22, chameleonButton23, chameleonButton26, chameleonButton10,
         chameleonButton2, chameleonButton57;
     chameleonButton chameleonButton28; // "Dir": the file picker
+    chameleonButton chameleonButton27; // load a configuration file
+    chameleonButton chameleonButton12; // save a configuration file
     // Bulk volume "<<", "<", ">", ">>"; bulk frequency "<<", "<", ">", ">>";
     // the toggle "All".
     chameleonButton chameleonButton9, chameleonButton4, chameleonButton5, chameleonButton18;
@@ -63,7 +65,8 @@ public:
     chameleonButton chameleonButton24; // "Reset All": never shown
     Timer Timer2;                      // the trigger, every 500 ms
     Timer timerautorandom;
-    CommonDialog CommonDialog1;
+    CommonDialog CommonDialog1; // the slots' sound files
+    CommonDialog CommonDialog2; // configuration files
 
     // ---- Handlers and operations ----------------------------------------
     void Form_Load() override;
@@ -87,19 +90,30 @@ public:
     void chameleonButton28_Click();
     void chameleonButton57_Click();
     void chameleonButton61_Click();
+    // Load and save a configuration file.
+    void chameleonButton27_Click();
+    void chameleonButton12_Click();
 
     void maxvol_Change();
     void doload(const QString& path) override;
+    // `takeGroupVolumes` false leaves the copies of the main window's
+    // Bwaves, MP3 and background sliders as they are.
+    void doload(const QString& path, bool takeGroupVolumes);
     void dosave(const QString& path) override;
     void docolors() override;
-    // The page's stop, then the file picker's files into the slots.
+    // The page's stop, then the file picker's files
+    // (ProgramValues::PickedFiles) into the slots from slot 1 up to the first
+    // empty entry; the picker is hidden and emptied.
     void Command1_Click();
     // The page's stop alone: every frequency to 0 and every slot stopped.
     void stopAll();
-    // Randomize now.
+    // Randomize now: every frequency above 10 becomes a whole number from 10
+    // to 9 + Form33's threshold.
     void chameleonButton1_Click();
     void chameleonButton60_Click();
+    // Every 60th tick randomizes.
     void timerautorandom_Timer();
+    qint16 AutoRandomTickCount = 0;
 
     // ---- Read by tests and the record -------------------------------------
     ovalis::ucSlider& volumeSlider(int k) { return ucSlider[std::size_t(volumeNumber(k))]; }
@@ -118,12 +132,12 @@ private:
     void buildControls();
     void setColumn(bool frequency, int value, bool activeOnly = false);
     void stepColumn(bool frequency, int step, bool activeOnly = false);
+    // The page as its record holds it.
+    CustomRandomRecord record();
 
     std::array<int, kSlots + 1> m_sample{};
     std::array<int, kSlots + 1> m_channel{};
     std::array<QString, kSlots + 1> m_path;
-    // The page's record is kept as read until it is read into the page.
-    KeptRecord m_kept{118};
 };
 
 } // namespace ovalis

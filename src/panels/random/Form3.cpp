@@ -2,95 +2,9 @@
 
 #include "app/forms.h"
 #include "app/frmmain.h"
-#include "app/programvalues.h"
 #include "panels/random/frmrandommain.h"
-#include "platform/numbers.h"
-#include "platform/windowdrag.h"
 
 namespace ovalis {
-
-const QStringList& autoRandomPeriods() {
-    static const QStringList periods = {QStringLiteral("1"),  QStringLiteral("2"),  QStringLiteral("5"),
-                                        QStringLiteral("10"), QStringLiteral("15"), QStringLiteral("20"),
-                                        QStringLiteral("30"), QStringLiteral("45"), QStringLiteral("60")};
-    return periods;
-}
-
-bool periodInterval(const QString& text, int& interval) {
-    bool ok = false;
-    const double minutes = text.trimmed().toDouble(&ok);
-    if (!ok || !(minutes >= 0)) return false;
-    const double ms = roundHalfEven(minutes * 1000);
-    if (ms > 65535) return false;
-    interval = int(ms);
-    return true;
-}
-
-Form3::Form3(Program& program) : Form(program) {
-    setCaption(QStringLiteral("Auto Randomize"));
-    setWindowFlag(Qt::FramelessWindowHint, true);
-    resize(twipsToPixels(4680), twipsToPixels(1980));
-    QFont small = font();
-    small.setPointSizeF(8);
-    setFont(small);
-    // Keys that reach the dialog itself go on to the hotkeys; a key typed
-    // into the period box stays there.
-    setForwardKeyDowns(true);
-
-    Picture1.setParent(this);
-    placeTwips(&Picture1, 120, 80, 4455, 1455);
-    Picture1.setBorderStyle(0);
-    Label1.setParent(&Picture1);
-    placeTwips(&Label1, 240, 240, 3015, 495);
-    Label1.setCaption(QStringLiteral("Randomize every                 minutes"));
-    Label1.setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Label1.setWordWrap(false);
-    Label2.setParent(&Picture1);
-    placeTwips(&Label2, 240, 840, 3495, 255);
-    Label2.setCaption(QStringLiteral("Frequency threshold"));
-    for (ovalis::Label* l : {&Label1, &Label2})
-        l->setBackStyle(0);
-    Combo1.setParent(&Picture1);
-    // A little right of the design's 1560: our font is wider than the original's.
-    placeTwips(&Combo1, 1800, 200, 615, 315);
-    ucSlider1.setParent(&Picture1);
-    placeTwips(&ucSlider1, 1920, 840, 2175, 270);
-    ucSlider1.setMax(245);
-
-    chameleonButton6.setParent(this);
-    placeTwips(&chameleonButton6, 3440, 1605, 1125, 315);
-    chameleonButton6.setCaption(QStringLiteral("Close"));
-    chameleonButton6.onClick = [this] { chameleonButton6_Click(); };
-
-    m_drag = new WindowDrag(this);
-    m_drag->attach(&Picture1);
-}
-
-void Form3::Form_Load() {
-    // Where it was closed last (the stored top edge as it is).
-    restorePosition(QStringLiteral("Settings4"));
-    for (const QString& item : autoRandomPeriods())
-        Combo1.AddItem(item);
-    Combo1.setText(QStringLiteral("5"));
-}
-
-void Form3::Form_Unload(int& Cancel) {
-    (void)Cancel;
-    storePosition(QStringLiteral("Settings4"));
-}
-
-void Form3::Form_Activate() {
-    frmmain& main = forms(program()).frmmain();
-    Label1.setForeColor(main.Label1.ForeColor());
-    Label2.setForeColor(main.Label1.ForeColor());
-    Picture1.setBackColor(values(program()).schemeColour(8));
-    chameleonButton6.setForeColor(main.chameleonbutton1.ForeColor());
-    chameleonButton6.setBackColor(main.chameleonbutton1.BackColor());
-    chameleonButton6.setBackOver(main.chameleonbutton1.BackOver());
-    ucSlider1.setBackcolor(main.ucSlider1.backcolor());
-    ucSlider1.setHighlightcolor(main.ucSlider1.highlightcolor());
-    ucSlider1.setHighlightcolorend(main.ucSlider1.highlightcolorend());
-}
 
 void Form3::chameleonButton6_Click() {
     Forms f(program());

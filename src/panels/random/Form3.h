@@ -2,45 +2,17 @@
 // The random banks' auto-randomize dialog: the period in minutes between two
 // randomizations and the frequency threshold, the ceiling of the new
 // frequencies. One dialog serves the four banks.
-#include "controls/chameleonbutton.h"
-#include "controls/label.h"
-#include "controls/listbox.h"
-#include "controls/picture.h"
-#include "controls/ucslider.h"
-#include "platform/form.h"
+#include "panels/random/autorandomdialog.h"
 
 namespace ovalis {
 
-class WindowDrag;
-
-class Form3 : public Form {
+class Form3 : public AutoRandomDialog {
     Q_OBJECT
 
 public:
-    explicit Form3(Program& program);
+    explicit Form3(Program& program) : AutoRandomDialog(program, QStringLiteral("Settings4")) {}
 
-    PictureBox Picture1;              // holds the rest but "Close"; the drag surface
-    ovalis::Label Label1;             // "Randomize every ... minutes"
-    ovalis::Label Label2;             // "Frequency threshold"
-    ComboBox Combo1;                  // period in minutes
-    ucSlider ucSlider1;               // frequency threshold
-    chameleonButton chameleonButton6; // "Close"
-
-    void Form_Load() override;
-    void Form_Unload(int& Cancel) override;
-    void Form_Activate() override;
-    void chameleonButton6_Click();
-
-private:
-    WindowDrag* m_drag = nullptr;
+    void chameleonButton6_Click() override;
 };
-
-// The period lists' items, in minutes.
-const QStringList& autoRandomPeriods();
-// A period list's text as a timer interval: minutes x 1000 ms (the timers
-// count 60 ticks per randomization), to the nearest whole number. False, and
-// `interval` untouched, when the text is not a number or the interval would
-// fall outside a timer's 0 to 65535 ms.
-bool periodInterval(const QString& text, int& interval);
 
 } // namespace ovalis

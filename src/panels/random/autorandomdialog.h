@@ -1,14 +1,19 @@
 #pragma once
-// The custom random page's auto-randomize dialog (Form33), until that page
-// is built: the frequency threshold, the period in minutes and "Close". The period lists' items and
-// their conversion to a timer interval are the random banks' own (Form3.h).
-#include "controls/listbox.h"
+// The auto-randomize dialogs: Form3 for the four random banks and Form33 for
+// the custom random page share one design: the period in minutes between
+// two randomizations, the frequency threshold (the ceiling of the new
+// frequencies) and "Close", whose click each dialog handles for its pages.
+// Each keeps its own position in the settings.
 #include "controls/chameleonbutton.h"
+#include "controls/label.h"
+#include "controls/listbox.h"
+#include "controls/picture.h"
 #include "controls/ucslider.h"
-#include "panels/random/Form3.h"
 #include "platform/form.h"
 
 namespace ovalis {
+
+class WindowDrag;
 
 class AutoRandomDialog : public Form {
     Q_OBJECT
@@ -16,17 +21,29 @@ class AutoRandomDialog : public Form {
 public:
     AutoRandomDialog(Program& program, QString positionSection);
 
-    ucSlider ucSlider1;               // "Frequency threshold"
-    ComboBox Combo1;         // period in minutes
+    PictureBox Picture1;              // holds the rest but "Close"; the drag surface
+    ovalis::Label Label1;             // "Randomize every ... minutes"
+    ovalis::Label Label2;             // "Frequency threshold"
+    ComboBox Combo1;                  // period in minutes
+    ucSlider ucSlider1;               // frequency threshold
     chameleonButton chameleonButton6; // "Close"
 
     void Form_Load() override;
     void Form_Unload(int& Cancel) override;
-    void docolors() {}
+    void Form_Activate() override;
     virtual void chameleonButton6_Click() = 0;
 
 private:
     QString m_positionSection;
+    WindowDrag* m_drag = nullptr;
 };
+
+// The period lists' items, in minutes.
+const QStringList& autoRandomPeriods();
+// A period list's text as a timer interval: minutes x 1000 ms (the timers
+// count 60 ticks per randomization), to the nearest whole number. False, and
+// `interval` untouched, when the text is not a number or the interval would
+// fall outside a timer's 0 to 65535 ms.
+bool periodInterval(const QString& text, int& interval);
 
 } // namespace ovalis

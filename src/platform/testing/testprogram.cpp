@@ -72,6 +72,10 @@ int ScriptedDialogs::msgBox(QWidget*, const QString& prompt, int style, const QS
     call.prompt = prompt;
     call.title = title;
     call.style = style;
+    if (m_everyMsgBox && m_answers.empty()) {
+        m_calls.push_back(call);
+        return *m_everyMsgBox;
+    }
     Answer answer;
     return take(AnswerKind::MsgBox, call, answer) ? answer.button : msgBoxCloseResult(style);
 }

@@ -20,6 +20,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace ovalis::test {
@@ -43,6 +44,10 @@ public:
     void answerInputBox(const QString& text);   // "" answers as a cancel
     void answerFileDialog(const QString& path); // open or save; "" is a cancel
     void answerFolder(const QString& folder);   // "" is a cancel
+    // Message boxes with no queued answer take `button` instead of failing
+    // the test (for the fuzz targets, which feed files nobody can predict
+    // the messages of); recorded in calls() all the same.
+    void answerEveryMsgBox(int button) { m_everyMsgBox = button; }
 
     const std::vector<DialogCall>& calls() const { return m_calls; }
     std::size_t pendingAnswers() const { return m_answers.size(); }
@@ -65,6 +70,7 @@ private:
 
     std::deque<Answer> m_answers;
     std::vector<DialogCall> m_calls;
+    std::optional<int> m_everyMsgBox;
 };
 
 // Records what would have been started or opened; starts nothing.
