@@ -5,8 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libsdl2-dev
-          libsndfile1-dev libebur128-dev libpulse-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
-          openssl clang libclang-rt-14-dev)
+          libsndfile1-dev libebur128-dev libpulse-dev libcdio-dev libcdio-paranoia-dev libgtest-dev libgmock-dev
+          libbenchmark-dev fonts-dejavu-core openssl clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

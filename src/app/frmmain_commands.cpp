@@ -257,7 +257,7 @@ void placeMp3UnderCd(Program& program, int overlap) {
 
 void frmmain::XpBs2_Click() {
     // The CD player opens only on a machine with an optical drive.
-    if (program().shared<OpticalDrives>().find().isEmpty()) {
+    if (cdDrives(program()).isEmpty()) {
         program().MsgBox(
             QStringLiteral(
                 "No CD-Rom Drives were detected on your system. The CD player has been disabled.\r\n"),

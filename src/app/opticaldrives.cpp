@@ -1,7 +1,10 @@
 #include "app/opticaldrives.h"
 
+#include "platform/program.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace ovalis {
 
@@ -17,6 +20,14 @@ QStringList systemOpticalDrives(const QString& sysBlockFolder) {
         if (!type.open(QIODevice::ReadOnly)) continue;
         if (type.readAll().trimmed() == kOpticalType) drives.append(QStringLiteral("/dev/") + name);
     }
+    return drives;
+}
+
+QStringList cdDrives(Program& program) {
+    QStringList drives = program.shared<OpticalDrives>().find();
+    const QString image =
+        program.GetSetting(program.exeName(), QStringLiteral("Options"), QStringLiteral("CD Image"));
+    if (!image.isEmpty() && QFileInfo(image).isFile()) drives.append(image);
     return drives;
 }
 

@@ -10,6 +10,8 @@
 
 namespace ovalis {
 
+class Program;
+
 // The machine's CD and DVD drives as device paths ("/dev/sr0"), from the
 // block devices whose SCSI peripheral type is 5 (CD/DVD); none when the
 // system does not say.
@@ -18,5 +20,10 @@ QStringList systemOpticalDrives(const QString& sysBlockFolder = QStringLiteral("
 struct OpticalDrives {
     std::function<QStringList()> find = [] { return systemOpticalDrives(); };
 };
+
+// The drives the CD player offers: the optical drives, then the disc image (a .cue sheet) that the setting
+// "CD Image" in section "Options" of the program's own settings names, so the player can be tried on a
+// machine without a drive. An image that is not there is left out.
+QStringList cdDrives(Program& program);
 
 } // namespace ovalis

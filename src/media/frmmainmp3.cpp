@@ -10,7 +10,6 @@
 #include "media/frmremote2.h"
 #include "platform/numbers.h"
 #include "platform/program.h"
-#include "platform/windowdrag.h"
 
 #include <QFileInfo>
 #include <QMouseEvent>
@@ -321,7 +320,7 @@ void frmmainmp3::chameleonbutton1_Click() {
 
 void frmmainmp3::mousePressEvent(QMouseEvent* event) {
     // The margin outside Picture1: the desktop's own window move, as a press on a title bar.
-    if (!startSystemMove(this)) m_formDrag->press(event->globalPosition().toPoint());
+    if (!systemMove || !systemMove(this)) m_formDrag->press(event->globalPosition().toPoint());
     Form::mousePressEvent(event);
 }
 

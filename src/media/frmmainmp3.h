@@ -10,10 +10,11 @@
 #include "platform/dialogs.h"
 #include "platform/form.h"
 #include "platform/mediaplayer.h"
+#include "platform/windowdrag.h"
+
+#include <functional>
 
 namespace ovalis {
-
-class WindowDrag;
 
 class frmmainmp3 : public Form {
     Q_OBJECT
@@ -66,6 +67,10 @@ public:
     // Counts the playlist's own hand-overs of an entry to the player (its selection handling starts what it
     // selects), so an operation that selected the entry does not start it a second time.
     int listStarts = 0;
+
+    // The desktop's own window move, which a press on the bare background hands the drag to; false where
+    // the desktop offers none. Tests put a stand-in here.
+    std::function<bool(QWidget*)> systemMove = startSystemMove;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

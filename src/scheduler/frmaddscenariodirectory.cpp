@@ -1,10 +1,9 @@
 #include "scheduler/frmaddscenariodirectory.h"
 
+#include "app/addfolder.h"
 #include "app/forms.h"
-#include "app/frmmain.h"
 #include "app/programvalues.h"
 #include "appearance/onscreen.h"
-#include "platform/colorvalue.h"
 #include "platform/errors.h"
 #include "platform/windowdrag.h"
 #include "scheduler/Timers.h"
@@ -71,9 +70,7 @@ void frmaddscenariodirectory::Form_Load() {
         keepOnScreen(*this);
     });
     // Without the scenarios folder the lists start at the program folder.
-    const QString scenarios = program().path(QStringLiteral("config/scenarios"));
-    if (!resumeNext([&] { Dir1.setPath(scenarios); })) resumeNext([&] { Dir1.setPath(program().folder()); });
-    resumeNext([&] { Drive1.setDrive(Dir1.Path()); });
+    startFolderLists(Dir1, Drive1, program().path(QStringLiteral("config/scenarios")), program().folder());
 }
 
 void frmaddscenariodirectory::Form_Unload(int& Cancel) {
@@ -82,23 +79,11 @@ void frmaddscenariodirectory::Form_Unload(int& Cancel) {
 }
 
 void frmaddscenariodirectory::Form_Activate() {
+    paintFolderDialog(program(), Picture1, {&Command1, &Command2}, Drive1, Dir1, File1);
     const ProgramValues& v = values(program());
-    const auto role = [&v](int r) { return v.schemeColour(r); };
-    Picture1.setBackColor(fromQColor(forms(program()).frmmain().Picture1.palette().color(QPalette::Window)));
     for (ovalis::Label* l : {&Label1, &Label2, &Label3})
-        l->setForeColor(role(10));
-    Shape1.setBorderColor(role(9));
-    for (chameleonButton* b : {&Command1, &Command2}) {
-        b->setBackColor(role(5));
-        b->setForeColor(role(6));
-        b->setBackOver(role(7));
-    }
-    File1.setBackColor(role(12));
-    File1.setForeColor(role(13));
-    Dir1.setBackColor(role(12));
-    Dir1.setForeColor(role(13));
-    Drive1.setBackColor(role(12));
-    Drive1.setForeColor(role(13));
+        l->setForeColor(v.schemeColour(10));
+    Shape1.setBorderColor(v.schemeColour(9));
 }
 
 void frmaddscenariodirectory::Drive1_Change() {
@@ -111,19 +96,11 @@ void frmaddscenariodirectory::Dir1_Change() {
 }
 
 void frmaddscenariodirectory::Command1_Click() {
-    // The folder as it is now; one that can no longer be read (removed,
-    // unplugged) adds nothing rather than the names listed before.
-    const bool read = resumeNext([&] { File1.setPath(Dir1.Path()); });
-    if (!read || File1.ListCount() == 0) {
+    Timers& timers = forms(program()).Timers();
+    if (appendFolderFiles(File1, Dir1.Path(), timers.list1, timers.List2) == 0) {
         program().MsgBox(QStringLiteral("No Files Were Found In The Specified Folder."), vbOKOnly);
         Unload();
         return;
-    }
-    Timers& timers = forms(program()).Timers();
-    for (int i = 0; i < File1.ListCount(); ++i) {
-        File1.setListIndex(i);
-        timers.list1.AddItem(File1.FileName());
-        timers.List2.AddItem(File1.fullPath(i));
     }
     Hide();
 }

@@ -8,6 +8,7 @@
 #include "panels/background/frmback.h"
 #include "panels/custombackground/Form2.h"
 #include "panels/customrandom/Form33.h"
+#include "panels/random/Form3.h"
 #include "platform/records.h"
 
 #include <QDir>
@@ -379,6 +380,21 @@ TEST_F(CustomRandomFiles, TheDialogsCloseRestartsTheTimerOnlyWhileAutoIsDown) {
     }
     page.chameleonButton61_Click();
     EXPECT_TRUE(dialog.isVisible());
+}
+
+TEST_F(CustomRandomFiles, TheDialogKeepsAPlaceOfItsOwn) {
+    f.Form3().Move(2400, 1800);
+    f.Form33().Move(600, 300);
+    ASSERT_TRUE(f.Form3().Unload());
+    ASSERT_TRUE(f.Form33().Unload());
+    EXPECT_EQ(t.settings().GetSetting(t.program().title(), "Settings5", "MainLeft"), "600");
+    EXPECT_EQ(t.settings().GetSetting(t.program().title(), "Settings5", "Maintop"), "300");
+    EXPECT_EQ(f.Form33().Left(), 600);
+    EXPECT_EQ(f.Form33().Top(), 300);
+    EXPECT_EQ(f.Form3().Left(), 2400);
+    // The same design as the random banks' dialog.
+    EXPECT_EQ(f.Form33().size(), f.Form3().size());
+    EXPECT_EQ(f.Form33().Label2.Caption(), "Frequency threshold");
 }
 
 TEST_F(CustomRandomFiles, ConfigurationButtonsAndAFailedSave) {

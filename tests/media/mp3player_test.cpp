@@ -1,12 +1,18 @@
 // The MP3 player and its playlist, driven through their handlers on a started program; the sound they make
 // is rendered offline.
 #include "app/mainwindow_fixture.h"
+#include "app/programvalues.h"
+#include "appearance/FRMOPTIONS.h"
+#include "media/Formmp3adddir.h"
 #include "media/frmList.h"
 #include "media/frmcd.h"
 #include "media/frmmainmp3.h"
 #include "media/frmremote2.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -220,6 +226,83 @@ TEST_F(Mp3Player, PlaylistToggleDocksAndCloseHidesBoth) {
     EXPECT_FALSE(m.isVisible());
 }
 
+// A mouse event at `local` in `target`, with the screen position `global`.
+void mouse(QWidget& target, QEvent::Type type, QPoint local, QPoint global, Qt::MouseButton button,
+           Qt::MouseButtons held) {
+    QMouseEvent event(type, QPointF(local), QPointF(global), button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(&target, &event);
+}
+
+TEST_F(Mp3Player, TheBareBackgroundHandsTheDragToTheDesktopElseDragsItself) {
+    frmmainmp3& m = mp3();
+    m.Move(3000, 3000);
+    const QPoint start = m.pos();
+    const QPoint margin(1, 1); // outside Picture1
+    const QPoint at = start + margin;
+
+    int asked = 0;
+    m.systemMove = [&](QWidget* window) {
+        ++asked;
+        EXPECT_EQ(window, &m);
+        return true;
+    };
+    mouse(m, QEvent::MouseButtonPress, margin, at, Qt::RightButton, Qt::RightButton);
+    EXPECT_EQ(asked, 1) << "any button";
+    mouse(m, QEvent::MouseMove, margin + QPoint(40, 20), at + QPoint(40, 20), Qt::NoButton, Qt::RightButton);
+    mouse(m, QEvent::MouseButtonRelease, margin, at + QPoint(40, 20), Qt::RightButton, Qt::NoButton);
+    EXPECT_EQ(m.pos(), start) << "the desktop moves it, not the window";
+
+    // Where the desktop offers no move of its own, the window follows the mouse itself.
+    m.systemMove = [](QWidget*) { return false; };
+    mouse(m, QEvent::MouseButtonPress, margin, at, Qt::LeftButton, Qt::LeftButton);
+    mouse(m, QEvent::MouseMove, margin, at + QPoint(40, 20), Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(m.pos(), start + QPoint(40, 20));
+    mouse(m, QEvent::MouseMove, margin, at + QPoint(55, 30), Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(m.pos(), start + QPoint(55, 30));
+    mouse(m, QEvent::MouseButtonRelease, margin, at + QPoint(55, 30), Qt::LeftButton, Qt::NoButton);
+    mouse(m, QEvent::MouseMove, margin, at + QPoint(90, 90), Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(m.pos(), start + QPoint(55, 30)) << "not after the release";
+}
+
+TEST_F(Mp3Player, DraggingThePictureFollowsTheOptionAndDocksTheNeighbours) {
+    frmmainmp3& m = mp3();
+    CheckBox& showContents = f().FRMOPTIONS().Check3;
+    const QPoint in(50, 40); // on Picture1
+    struct Case {
+        int option;
+        QPoint travel;
+        QPoint whileHeld; // where the window is before the release, from its start
+    };
+    const Case cases[] = {{0, {30, 10}, {0, 0}}, {1, {30, 10}, {30, 10}}};
+    for (const Case& c : cases) {
+        showContents.setValue(c.option);
+        m.Move(3000, 3000);
+        list().Move(0, 0);
+        const QPoint start = m.pos();
+        const QPoint at = m.Picture1.mapToGlobal(in);
+        mouse(m.Picture1, QEvent::MouseButtonPress, in, at, Qt::LeftButton, Qt::LeftButton);
+        mouse(m.Picture1, QEvent::MouseMove, in + c.travel, at + c.travel, Qt::NoButton, Qt::LeftButton);
+        EXPECT_EQ(m.pos(), start + c.whileHeld) << "option " << c.option;
+        mouse(m.Picture1, QEvent::MouseButtonRelease, in + c.travel, at + c.travel, Qt::LeftButton,
+              Qt::NoButton);
+        EXPECT_EQ(m.pos(), start + c.travel) << "option " << c.option;
+        EXPECT_EQ(list().Left(), m.Left());
+        EXPECT_EQ(list().Top(), m.Top() + m.Height());
+    }
+
+    // The right button does not move the window; its release docks the neighbours all the same.
+    m.Move(3000, 3000);
+    list().Move(0, 0);
+    const QPoint start = m.pos();
+    const QPoint at = m.Picture1.mapToGlobal(in);
+    mouse(m.Picture1, QEvent::MouseButtonPress, in, at, Qt::RightButton, Qt::RightButton);
+    mouse(m.Picture1, QEvent::MouseMove, in, at + QPoint(30, 10), Qt::NoButton, Qt::RightButton);
+    mouse(m.Picture1, QEvent::MouseButtonRelease, in, at + QPoint(30, 10), Qt::RightButton, Qt::NoButton);
+    EXPECT_EQ(m.pos(), start);
+    EXPECT_EQ(list().Top(), m.Top() + m.Height());
+    EXPECT_NEAR(f().frmcd().Top(), m.Top() - f().frmcd().Height() + 10, 15);
+}
+
 TEST(Mp3Start, TheMainWindowsSavedVolumeWins) {
     test::MainWindowFixture fx;
     QByteArray r = "100,40,60,3300,25";
@@ -317,6 +400,114 @@ TEST_F(Mp3Player, TogglesShowOnePairAtATime) {
     ASSERT_EQ(l.list1.ListCount(), 1);
     EXPECT_EQ(l.list1.List(0), "one.mp3");
     EXPECT_EQ(l.List2.ListIndex(), 0);
+}
+
+// ---- The add-folder dialog ----
+
+struct Mp3AddFolder : Mp3Player {
+    QString album() { return t.folder() + QStringLiteral("/music/album"); }
+    void SetUp() override {
+        for (const char* n : {"b.mp3", "A.mp3", "My.Song.mp3", ".hidden.mp3"})
+            writeTrack(QStringLiteral("album/") + QString::fromLatin1(n), 0.1);
+        t.writeFile(QStringLiteral("music/album/notes.txt"), "notes\r\n");
+    }
+    Formmp3adddir& openDialog() {
+        list().command5_Click(); // "+"
+        list().adddirsub_Click();
+        return f().Formmp3adddir();
+    }
+    bool dialogLoaded() { return f().isLoaded(QStringLiteral("Formmp3adddir")); }
+};
+
+TEST_F(Mp3AddFolder, SelectAppendsTheFolderInNameOrderAndCloses) {
+    const QStringList before = addTracks({"first.mp3"});
+    list().list1.setListIndex(0);
+    Formmp3adddir& dialog = openDialog();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.Label3.Caption(), "MP3 - Add Directory");
+    EXPECT_EQ(dialog.Dir1.Path(), QDir::homePath());
+    dialog.Dir1.setPath(album());
+    EXPECT_EQ(dialog.File2.ListCount(), 3) << "no hidden files, only MP3s";
+    EXPECT_FALSE(dialog.File1.isVisible());
+    dialog.Command1_Click();
+    EXPECT_FALSE(dialogLoaded());
+
+    const QStringList names = {"first.mp3", "A.mp3", "b.mp3", "My.Song.mp3"};
+    ASSERT_EQ(list().list1.ListCount(), 4);
+    EXPECT_EQ(list().List2.List(0), before[0]);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(list().list1.List(i), names[i]) << i;
+        if (i > 0) {
+            EXPECT_EQ(list().List2.List(i), album() + u'/' + names[i]) << i;
+        }
+    }
+    EXPECT_EQ(list().list1.ListIndex(), 0) << "nothing is selected or removed";
+    EXPECT_EQ(playing(), before[0]);
+
+    // The next showing starts afresh; the same folder again adds it again.
+    Formmp3adddir& next = openDialog();
+    EXPECT_EQ(next.Dir1.Path(), QDir::homePath());
+    next.Dir1.setPath(album());
+    next.Command1_Click();
+    EXPECT_EQ(list().list1.ListCount(), 7);
+    EXPECT_EQ(list().List2.List(6), album() + QStringLiteral("/My.Song.mp3"));
+
+    // The playlist plays an added entry.
+    list().list1.setListIndex(1);
+    EXPECT_EQ(playing(), album() + QStringLiteral("/A.mp3"));
+}
+
+TEST_F(Mp3AddFolder, AFolderWithoutMp3sOrGoneSaysSoAndCloses) {
+    Formmp3adddir& dialog = openDialog();
+    dialog.Dir1.setPath(t.folder() + QStringLiteral("/config"));
+    t.dialogs().answerMsgBox(vbOK);
+    dialog.Command1_Click();
+    EXPECT_EQ(t.dialogs().calls().back().prompt, "There were no files found in the specified folder.");
+    EXPECT_EQ(t.dialogs().calls().back().style, vbOKOnly);
+    EXPECT_FALSE(dialogLoaded());
+
+    // A folder removed after it was listed adds nothing.
+    Formmp3adddir& again = openDialog();
+    again.Dir1.setPath(album());
+    ASSERT_EQ(again.File2.ListCount(), 3);
+    QDir(album()).removeRecursively();
+    t.dialogs().answerMsgBox(vbOK);
+    again.Command1_Click();
+    EXPECT_EQ(t.dialogs().calls().back().prompt, "There were no files found in the specified folder.");
+    EXPECT_EQ(list().list1.ListCount(), 0);
+    EXPECT_EQ(list().List2.ListCount(), 0);
+}
+
+TEST_F(Mp3AddFolder, CancelClosesWhereItStandsForTheNextShowing) {
+    Formmp3adddir& dialog = openDialog();
+    dialog.Dir1.setPath(album());
+    dialog.Move(900, 2100);
+    dialog.Command2_Click();
+    EXPECT_FALSE(dialogLoaded());
+    EXPECT_EQ(list().list1.ListCount(), 0);
+    EXPECT_EQ(t.settings().GetSetting(t.program().title(), "Settings6", "Mainleft"), "900");
+    EXPECT_EQ(t.settings().GetSetting(t.program().title(), "Settings6", "Maintop"), "2100");
+
+    Formmp3adddir& next = openDialog();
+    EXPECT_EQ(next.Left(), 900);
+    EXPECT_EQ(next.Top(), 2100);
+    EXPECT_EQ(next.Dir1.Path(), QDir::homePath());
+
+    int forwarded = 0;
+    t.program().setKeyDownHandler([&](int, int) { ++forwarded; });
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QCoreApplication::sendEvent(&next, &press);
+    EXPECT_EQ(forwarded, 1);
+
+    // Activation paints its lists like the scenario folder dialog's.
+    ProgramValues& v = values(t.program());
+    for (int role : {5, 6, 7, 12, 13})
+        v.SchemeColours[std::size_t(role)] = QString::number(1000 * role + 1);
+    next.Form_Activate();
+    EXPECT_EQ(next.File2.BackColor(), v.schemeColour(12));
+    EXPECT_EQ(next.Dir1.ForeColor(), v.schemeColour(13));
+    EXPECT_EQ(next.Drive1.BackColor(), v.schemeColour(12));
+    EXPECT_EQ(next.Command1.BackOver(), v.schemeColour(7));
 }
 
 } // namespace

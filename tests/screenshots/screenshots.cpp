@@ -3,10 +3,13 @@
 // A new window appears here by itself once it is in its program's Forms::all().
 #include "app/forms.h"
 #include "app/frmmain.h"
+#include "app/opticaldrives.h"
 #include "app/programinfo.h"
 #include "controls/gallery.h"
 #include "controls/odmenus.h"
 #include "media/form999.h"
+#include "media/frmcd.h"
+#include "platform/cd/cdaudio.h"
 #include "platform/form.h"
 #include "platform/testing/testprogram.h"
 #include "recorder/FRMMAIN.h"
@@ -112,6 +115,25 @@ int main(int argc, char** argv) {
             viewer.Timer1_Timer();
         viewer.showControlsFor(viewer.mapToGlobal(viewer.hscroll.geometry().center()));
         if (!savePicture(viewer, out + QStringLiteral("/ovalis6-form999-panning.png"))) ++failures;
+    }
+
+    // The CD player with two drives, the tone disc in the first, stopped in the middle of track 3.
+    {
+        ovalis::test::TestProgram t(ovalis::mainProgramTitle(), ovalis::mainProgramExeName());
+        t.program().shared<ovalis::OpticalDrives>().find = [] {
+            return QStringList{QStringLiteral("/dev/sr0"), QStringLiteral("/dev/sr1")};
+        };
+        auto disc = std::make_shared<ovalis::cd::ToneDisc>();
+        disc->trackSeconds = {150, 200, 180};
+        t.program().shared<ovalis::CdAudio>().openDevice = [&](const QString&) {
+            return ovalis::cd::openToneDevice(disc, t.sound());
+        };
+        ovalis::forms(t.program()).frmmain(); // starts the sound, which the CD line needs
+        ovalis::frmcd& player = ovalis::forms(t.program()).frmcd();
+        player.hscroll1.setValue(60);
+        player.mciSendString(QStringLiteral("seek cd to 3:02:41:00"));
+        player.Timer1_Timer();
+        if (!savePicture(player, out + QStringLiteral("/ovalis6-frmcd-disc.png"))) ++failures;
     }
 
     // Every kind of control in a few states, as the windows use them.

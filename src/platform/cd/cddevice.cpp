@@ -1,0 +1,301 @@
+#include "platform/cd/cddevice.h"
+
+#include "platform/sound/soundlibrary.h"
+#include "platform/sound/stream.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <numbers>
+#include <thread>
+
+namespace ovalis::cd {
+
+int CdDevice::trackAt(std::int32_t sector) {
+    const int count = trackCount();
+    for (int t = count; t >= 1; --t)
+        if (sector >= trackStart(t)) return t;
+    return count > 0 ? 1 : 0;
+}
+
+// How far a play has got beyond what the mix counts: the silence handed out while the drive was late is
+// not disc audio, so the position leaves it out.
+struct PlayProgress {
+    std::atomic<std::int64_t> paddedFrames{0}; // at the mix rate
+};
+
+namespace {
+
+// Sectors read ahead of the mix: a second of audio covers a drive's hiccup without holding much memory.
+constexpr int kAheadSectors = kSectorsPerSecond;
+constexpr int kChunkSectors = 8;
+// The longest the mix's filler waits for a late drive before it hands out silence instead.
+constexpr auto kLateDrive = std::chrono::milliseconds(100);
+
+class SectorStreamReader : public sound::StreamReader {
+public:
+    SectorStreamReader(std::shared_ptr<SectorSource> source, std::int32_t from, std::int32_t end, int mixRate,
+                       std::shared_ptr<PlayProgress>& progress)
+        : m_source(std::move(source)), m_end(end), m_step(double(kCdRate) / mixRate), m_progress(progress),
+          m_thread([this, from] { run(from); }) {}
+
+    ~SectorStreamReader() override {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+
+    int read(float* lr, int frames) override {
+        std::unique_lock lock(m_mutex);
+        const auto ready = [this] { return heldFrames() >= 2 || m_done; };
+        if (!m_wake.wait_for(lock, kLateDrive, ready)) {
+            const int n = std::min(frames, kSectorFrames);
+            std::fill(lr, lr + 2 * n, 0.0f);
+            m_progress->paddedFrames.fetch_add(n, std::memory_order_relaxed);
+            return n;
+        }
+        int done = 0;
+        // Linear interpolation between neighbouring frames; at the CD's own rate it is a plain copy.
+        while (done < frames && m_phase + 1 < double(heldFrames())) {
+            const std::size_t i = m_head + 2 * std::size_t(m_phase);
+            const float t = float(m_phase - std::floor(m_phase));
+            for (int c = 0; c < 2; ++c) {
+                const float a = m_buffer[i + std::size_t(c)] / 32768.0f;
+                const float b = m_buffer[i + 2 + std::size_t(c)] / 32768.0f;
+                lr[2 * done + c] = a + (b - a) * t;
+            }
+            ++done;
+            m_phase += m_step;
+        }
+        if (done == 0 && m_done && heldFrames() > 0) {
+            // The very last frame.
+            lr[0] = m_buffer[m_head] / 32768.0f;
+            lr[1] = m_buffer[m_head + 1] / 32768.0f;
+            m_phase += 1;
+            done = 1;
+        }
+        const std::size_t used = std::min(std::size_t(m_phase), std::size_t(heldFrames()));
+        m_head += 2 * used;
+        m_phase -= double(used);
+        if (m_head > m_buffer.size() / 2) {
+            m_buffer.erase(m_buffer.begin(), m_buffer.begin() + std::ptrdiff_t(m_head));
+            m_head = 0;
+        }
+        lock.unlock();
+        m_wake.notify_all();
+        return done;
+    }
+
+    bool seek(std::int64_t) override { return false; } // a new play starts a new stream
+
+private:
+    int heldFrames() const { return int((m_buffer.size() - m_head) / 2); }
+
+    void run(std::int32_t next) {
+        std::vector<std::int16_t> chunk(std::size_t(kChunkSectors * kSectorFrames * 2));
+        for (;;) {
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_stop || heldFrames() < kAheadSectors * kSectorFrames; });
+                if (m_stop) return;
+            }
+            const int count = std::min(kChunkSectors, m_end - next);
+            const int got = count > 0 ? m_source->read(next, count, chunk.data()) : 0;
+            {
+                std::lock_guard lock(m_mutex);
+                if (got <= 0) {
+                    m_done = true;
+                } else {
+                    m_buffer.insert(m_buffer.end(), chunk.begin(),
+                                    chunk.begin() + std::ptrdiff_t(got * kSectorFrames * 2));
+                    next += got;
+                }
+            }
+            m_wake.notify_all();
+            if (got <= 0) return;
+        }
+    }
+
+    std::shared_ptr<SectorSource> m_source;
+    std::int32_t m_end;
+    double m_step;
+    std::shared_ptr<PlayProgress> m_progress;
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::vector<std::int16_t> m_buffer; // interleaved stereo from m_head on
+    std::size_t m_head = 0;
+    double m_phase = 0; // output position in frames past m_head
+    bool m_done = false;
+    bool m_stop = false;
+    std::thread m_thread; // last: it starts once everything it uses is there
+};
+
+} // namespace
+
+StreamedCdDevice::StreamedCdDevice(SoundLibrary& sound) : m_sound(sound) {}
+
+StreamedCdDevice::~StreamedCdDevice() {
+    if (m_stream > 0) m_sound.Stream_Stop(m_stream);
+}
+
+bool StreamedCdDevice::streaming() {
+    if (m_stream <= 0) return false;
+    m_sound.update();
+    if (m_sound.Stream_IsPlaying(m_stream)) return true;
+    // Played to the end of the disc: back to its start, as a CD player does.
+    m_stream = 0;
+    m_mode = Mode::Stopped;
+    m_position = std::max(0, trackStart(1));
+    return false;
+}
+
+void StreamedCdDevice::halt(Mode after) {
+    if (streaming()) {
+        m_position = position();
+        m_sound.Stream_Stop(m_stream);
+        m_stream = 0;
+    }
+    m_mode = after;
+}
+
+bool StreamedCdDevice::play(std::int32_t fromSector) {
+    halt(m_mode == Mode::Playing ? Mode::Stopped : m_mode);
+    const int tracks = trackCount();
+    if (tracks <= 0 || !mediaPresent()) return false;
+    const std::int32_t end = trackStart(tracks + 1);
+    fromSector = std::max(fromSector, trackStart(1));
+    if (fromSector >= end) fromSector = trackStart(1);
+    const int rate = m_sound.mixRate();
+    std::shared_ptr<SectorSource> src = rate > 0 ? source() : nullptr;
+    if (!src) return false;
+    m_progress = std::make_shared<PlayProgress>();
+    const int handle = m_sound.Stream_Start(
+        std::make_unique<SectorStreamReader>(std::move(src), fromSector, end, rate, m_progress), 0, m_gain);
+    if (handle <= 0) return false;
+    m_stream = handle;
+    m_startSector = fromSector;
+    m_position = fromSector;
+    m_mode = Mode::Playing;
+    return true;
+}
+
+bool StreamedCdDevice::seek(std::int32_t sector) {
+    halt(Mode::Stopped);
+    const int tracks = trackCount();
+    if (tracks <= 0) return false;
+    m_position = std::clamp(sector, trackStart(1), trackStart(tracks + 1));
+    return true;
+}
+
+void StreamedCdDevice::pause() {
+    if (m_mode == Mode::Playing) halt(Mode::Paused);
+}
+
+void StreamedCdDevice::stop() {
+    halt(Mode::Stopped);
+}
+
+std::int32_t StreamedCdDevice::position() {
+    if (!streaming()) return m_position;
+    const int rate = m_sound.mixRate();
+    const std::int64_t frames = std::max<std::int64_t>(
+        0, m_sound.Stream_Position(m_stream) - m_progress->paddedFrames.load(std::memory_order_relaxed));
+    const std::int64_t cdFrames = rate > 0 ? frames * kCdRate / rate : 0;
+    return m_startSector + std::int32_t(cdFrames / kSectorFrames);
+}
+
+Mode StreamedCdDevice::mode() {
+    streaming();
+    return m_mode;
+}
+
+void StreamedCdDevice::setGain(float gain) {
+    m_gain = std::clamp(gain, 0.0f, 1.0f);
+    if (m_stream > 0) m_sound.Stream_SetGain(m_stream, m_gain);
+}
+
+// ---- The tone disc -------------------------------------------------------------------------------------
+
+namespace {
+
+std::vector<std::int32_t> toneStarts(const std::vector<double>& seconds) {
+    std::vector<std::int32_t> starts{0};
+    for (double s : seconds)
+        starts.push_back(starts.back() + std::int32_t(std::lround(s * kSectorsPerSecond)));
+    return starts;
+}
+
+class ToneSource : public SectorSource {
+public:
+    explicit ToneSource(std::vector<std::int32_t> starts) : m_starts(std::move(starts)) {}
+
+    int read(std::int32_t sector, int count, std::int16_t* out) override {
+        for (int s = 0; s < count; ++s, ++sector) {
+            const auto next = std::upper_bound(m_starts.begin(), m_starts.end(), sector);
+            if (next == m_starts.begin() || next == m_starts.end()) return s;
+            const int track = int(next - m_starts.begin());
+            const double f = ToneDisc::toneFrequency(track);
+            const std::int64_t first = std::int64_t(sector - *(next - 1)) * kSectorFrames;
+            for (int i = 0; i < kSectorFrames; ++i) {
+                const double v =
+                    ToneDisc::kAmplitude * std::sin(2 * std::numbers::pi * f * double(first + i) / kCdRate);
+                const auto sample = std::int16_t(std::lround(v * 32767));
+                out[2 * i] = out[2 * i + 1] = sample;
+            }
+            out += 2 * kSectorFrames;
+        }
+        return count;
+    }
+
+private:
+    std::vector<std::int32_t> m_starts;
+};
+
+class ToneDevice : public StreamedCdDevice {
+public:
+    ToneDevice(std::shared_ptr<ToneDisc> disc, SoundLibrary& sound)
+        : StreamedCdDevice(sound), m_disc(std::move(disc)) {}
+
+    bool mediaPresent() override {
+        const bool present = m_disc->inserted && !m_disc->trayOpen;
+        if (!present) halt(m_disc->trayOpen ? Mode::Open : Mode::NotReady);
+        return present;
+    }
+    int trackCount() override { return mediaPresent() ? int(m_disc->trackSeconds.size()) : 0; }
+    std::int32_t trackStart(int track) override {
+        const int count = trackCount();
+        if (track < 1 || track > count + 1) return -1;
+        return toneStarts(m_disc->trackSeconds)[std::size_t(track - 1)];
+    }
+    Mode mode() override {
+        if (!mediaPresent()) return m_disc->trayOpen ? Mode::Open : Mode::NotReady;
+        return StreamedCdDevice::mode();
+    }
+    bool eject() override {
+        halt(Mode::Open);
+        m_disc->trayOpen = true;
+        return true;
+    }
+
+protected:
+    std::shared_ptr<SectorSource> source() override {
+        return std::make_shared<ToneSource>(toneStarts(m_disc->trackSeconds));
+    }
+
+private:
+    std::shared_ptr<ToneDisc> m_disc;
+};
+
+} // namespace
+
+std::unique_ptr<CdDevice> openToneDevice(std::shared_ptr<ToneDisc> disc, SoundLibrary& sound) {
+    return std::make_unique<ToneDevice>(std::move(disc), sound);
+}
+
+} // namespace ovalis::cd

@@ -1,0 +1,209 @@
+// The libcdio backend of CdDevice.
+#include "platform/cd/cddevice.h"
+
+#include <cdio/cdio.h>
+#include <cdio/logging.h>
+#include <cdio/paranoia/cdda.h>
+#include <cdio/paranoia/paranoia.h>
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <mutex>
+#include <string>
+
+namespace ovalis::cd {
+
+namespace {
+
+// libcdio reports an empty drive or a missing image on stderr; the player says it on its own display.
+void quietLog(cdio_log_level_t, const char*) {}
+
+// The open drive or image, shared between the device (on the window's thread) and the reader of the play
+// in progress (on its own thread); the mutex keeps them from using the handle at the same time.
+struct Handle {
+    std::mutex mutex;
+    CdIo_t* cdio = nullptr;
+    cdrom_drive_t* drive = nullptr; // cdparanoia, set up on the first read of a real drive
+    cdrom_paranoia_t* paranoia = nullptr;
+    std::int32_t paranoiaNext = -1;
+    bool paranoiaFailed = false;
+
+    ~Handle() { close(); }
+    void closeParanoia() {
+        if (paranoia) cdio_paranoia_free(paranoia);
+        if (drive) cdio_cddap_close_no_free_cdio(drive);
+        paranoia = nullptr;
+        drive = nullptr;
+        paranoiaNext = -1;
+        paranoiaFailed = false;
+    }
+    void close() {
+        closeParanoia();
+        if (cdio) cdio_destroy(cdio);
+        cdio = nullptr;
+    }
+};
+
+class CdioSource : public SectorSource {
+public:
+    CdioSource(std::shared_ptr<Handle> handle, bool image) : m_handle(std::move(handle)), m_image(image) {}
+
+    int read(std::int32_t sector, int count, std::int16_t* out) override {
+        std::lock_guard lock(m_handle->mutex);
+        Handle& h = *m_handle;
+        if (!h.cdio) return 0;
+        if (!m_image && !h.paranoia && !h.paranoiaFailed) {
+            // cdparanoia corrects the jitter and scratches of a real drive's audio reads.
+            h.drive = cdio_cddap_identify_cdio(h.cdio, CDDA_MESSAGE_FORGETIT, nullptr);
+            if (h.drive && cdio_cddap_open(h.drive) == 0) h.paranoia = cdio_paranoia_init(h.drive);
+            if (h.paranoia) {
+                cdio_paranoia_modeset(h.paranoia, PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
+            } else {
+                h.closeParanoia();
+                h.paranoiaFailed = true;
+            }
+        }
+        if (!h.paranoia)
+            return cdio_read_audio_sectors(h.cdio, out, sector, std::uint32_t(count)) == DRIVER_OP_SUCCESS
+                       ? count
+                       : 0;
+        if (sector != h.paranoiaNext) cdio_paranoia_seek(h.paranoia, sector, SEEK_SET);
+        for (int i = 0; i < count; ++i) {
+            const std::int16_t* got = cdio_paranoia_read(h.paranoia, nullptr);
+            if (!got) {
+                h.paranoiaNext = -1;
+                return i;
+            }
+            std::memcpy(out + std::size_t(i) * kSectorFrames * 2, got, kSectorBytes);
+        }
+        h.paranoiaNext = sector + count;
+        return count;
+    }
+
+private:
+    std::shared_ptr<Handle> m_handle;
+    bool m_image;
+};
+
+class CdioDevice : public StreamedCdDevice {
+public:
+    CdioDevice(std::string path, bool image, SoundLibrary& sound)
+        : StreamedCdDevice(sound), m_path(std::move(path)), m_image(image),
+          m_handle(std::make_shared<Handle>()) {}
+
+    bool open() {
+        std::lock_guard lock(m_handle->mutex);
+        m_handle->close();
+        m_starts.clear();
+        m_handle->cdio = cdio_open(m_path.c_str(), m_image ? DRIVER_UNKNOWN : DRIVER_DEVICE);
+        if (!m_handle->cdio && m_image) m_handle->cdio = cdio_open(m_path.c_str(), DRIVER_BINCUE);
+        if (!m_handle->cdio) return false;
+        readToc();
+        return true;
+    }
+
+    bool mediaPresent() override {
+        std::unique_lock lock(m_handle->mutex, std::try_to_lock);
+        // The reader holds the drive: there is a disc, and it is being read.
+        if (!lock.owns_lock()) return true;
+        if (m_trayOpen) {
+            if (m_image) return false;
+            // A real tray can be pushed back in by hand: look for a disc again, now and then.
+            lock.unlock();
+            if (!open()) return false;
+            m_trayOpen = false;
+            lock.lock();
+        } else if (!m_image && m_handle->cdio && cdio_get_media_changed(m_handle->cdio) == 1) {
+            // Another disc, or none: the table of contents the handle holds is stale.
+            lock.unlock();
+            halt(Mode::Stopped);
+            open();
+            lock.lock();
+        }
+        const bool present = m_handle->cdio && !m_starts.empty();
+        if (!present) {
+            lock.unlock();
+            halt(Mode::NotReady);
+        }
+        return present;
+    }
+
+    int trackCount() override { return m_starts.empty() || m_trayOpen ? 0 : int(m_starts.size()) - 1; }
+
+    std::int32_t trackStart(int track) override {
+        if (track < 1 || track > trackCount() + 1) return -1;
+        return m_starts[std::size_t(track - 1)];
+    }
+
+    Mode mode() override {
+        if (!mediaPresent()) return m_trayOpen ? Mode::Open : Mode::NotReady;
+        return StreamedCdDevice::mode();
+    }
+
+    bool eject() override {
+        halt(Mode::Open);
+        std::lock_guard lock(m_handle->mutex);
+        m_handle->closeParanoia();
+        bool ok = true;
+        if (!m_image && m_handle->cdio) {
+            ok = cdio_eject_media(&m_handle->cdio) == DRIVER_OP_SUCCESS; // frees the handle
+            m_handle->close();
+        }
+        m_trayOpen = true;
+        m_starts.clear();
+        return ok;
+    }
+
+protected:
+    std::shared_ptr<SectorSource> source() override {
+        return std::make_shared<CdioSource>(m_handle, m_image);
+    }
+
+private:
+    // The audio tracks' starts and the end of the last; a data track ends the list (its sectors are no
+    // audio).
+    void readToc() {
+        CdIo_t* p = m_handle->cdio;
+        const track_t first = cdio_get_first_track_num(p);
+        const track_t count = cdio_get_num_tracks(p);
+        if (first == CDIO_INVALID_TRACK || count == CDIO_INVALID_TRACK || count == 0) return;
+        for (track_t t = first; t < first + count; ++t) {
+            if (cdio_get_track_format(p, t) != TRACK_FORMAT_AUDIO) break;
+            m_starts.push_back(cdio_get_track_lsn(p, t));
+        }
+        if (m_starts.empty()) return;
+        const track_t after = track_t(first + m_starts.size());
+        const lsn_t end = after < first + count ? cdio_get_track_lsn(p, after)
+                                                : cdio_get_track_lsn(p, CDIO_CDROM_LEADOUT_TRACK);
+        if (end == CDIO_INVALID_LSN || end <= m_starts.back())
+            m_starts.clear();
+        else
+            m_starts.push_back(end);
+    }
+
+    std::string m_path;
+    bool m_image;
+    std::shared_ptr<Handle> m_handle;
+    std::vector<std::int32_t> m_starts; // track 1 first, then the end of the audio
+    bool m_trayOpen = false;
+};
+
+} // namespace
+
+std::unique_ptr<CdDevice> openCdioDevice(const std::string& path, SoundLibrary& sound) {
+    static const bool quiet = [] {
+        cdio_log_set_handler(quietLog);
+        return true;
+    }();
+    (void)quiet;
+    if (path.empty()) return nullptr;
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return nullptr;
+    // A regular file is a disc image; anything else is taken as a drive.
+    auto device = std::make_unique<CdioDevice>(path, S_ISREG(info.st_mode), sound);
+    if (!device->open()) return nullptr;
+    return device;
+}
+
+} // namespace ovalis::cd

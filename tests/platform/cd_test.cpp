@@ -1,0 +1,162 @@
+// CD audio: the libcdio backend on a disc image the test writes, and the command strings the CD player
+// sends, answered from the stand-in disc.
+#include "platform/cd/cdaudio.h"
+#include "platform/cd/cddevice.h"
+#include "platform/cdimage.h"
+#include "sound/soundfixtures.h"
+
+#include <gtest/gtest.h>
+
+using namespace ovalis;
+using namespace ovalis::testing;
+
+namespace {
+
+struct CdImage : ::testing::Test {
+    TempDir dir;
+    OfflineLibrary mix;
+};
+
+TEST_F(CdImage, TheBackendPlaysATrackOfAnImageAndHoldsItsPlaceWhenPaused) {
+    const std::string cue = test::writeCdImage(dir.path("").string(), "disc", {75, 150, 75});
+    auto device = cd::openCdioDevice(cue, mix.lib);
+    ASSERT_TRUE(device);
+    EXPECT_TRUE(device->mediaPresent());
+    EXPECT_EQ(device->trackCount(), 3);
+    EXPECT_EQ(device->trackStart(2), 75);
+    EXPECT_EQ(device->trackStart(4), 300); // the end of the last track
+
+    ASSERT_TRUE(device->play(device->trackStart(2)));
+    EXPECT_EQ(device->mode(), cd::Mode::Playing);
+    auto out = mix.renderFromNow(cd::kCdRate / 2);
+    EXPECT_NEAR(test::toneOf(out, 2000, cd::kCdRate / 2), cd::ToneDisc::toneFrequency(2), 5);
+    EXPECT_NEAR(rms(out, 0, 2000, cd::kCdRate / 2), cd::ToneDisc::kAmplitude / std::sqrt(2.0), 0.02);
+    const std::int32_t played = device->position();
+    EXPECT_GE(played, 75 + 30);
+    EXPECT_LE(played, 75 + 40);
+    EXPECT_EQ(device->trackAt(played), 2);
+
+    device->pause();
+    EXPECT_EQ(device->mode(), cd::Mode::Paused);
+    const std::int32_t held = device->position();
+    out = mix.renderFromNow(cd::kCdRate / 2);
+    EXPECT_LT(rms(out, 0, cd::kCdRate / 4, cd::kCdRate / 2), 1e-4); // after the fade, silence
+    EXPECT_EQ(device->position(), held);
+
+    // Play goes on from there.
+    ASSERT_TRUE(device->play(device->position()));
+    mix.renderFromNow(cd::kCdRate / 5);
+    EXPECT_GT(device->position(), held);
+}
+
+TEST_F(CdImage, NothingOpensWhereThereIsNoDiscOrImage) {
+    EXPECT_FALSE(cd::openCdioDevice("", mix.lib));
+    EXPECT_FALSE(cd::openCdioDevice(dir.path("missing.cue").string(), mix.lib));
+    // A file that is no cue sheet.
+    { std::ofstream(dir.path("notes.cue")) << "hello\n"; }
+    auto device = cd::openCdioDevice(dir.path("notes.cue").string(), mix.lib);
+    if (device) {
+        EXPECT_FALSE(device->mediaPresent());
+        EXPECT_FALSE(device->play(0));
+    }
+}
+
+struct Commands : ::testing::Test {
+    Commands() {
+        disc->trackSeconds = {2, 161.5, 3};
+        audio.openDevice = [this](const QString& drive) {
+            drives << drive;
+            return cd::openToneDevice(disc, mix.lib);
+        };
+    }
+    QString send(const QString& command, int expected = mci::Ok) {
+        QString reply = QStringLiteral("untouched");
+        EXPECT_EQ(audio.mciSendString(command, &reply), expected) << qPrintable(command);
+        return reply;
+    }
+    OfflineLibrary mix;
+    std::shared_ptr<cd::ToneDisc> disc = std::make_shared<cd::ToneDisc>();
+    CdAudio audio;
+    QStringList drives;
+};
+
+TEST_F(Commands, RepliesFollowTheDiscThroughPlaySeekPauseAndEject) {
+    send(QStringLiteral("open  /media/My Music/disc.cue type cdaudio alias cd wait shareable"));
+    EXPECT_EQ(drives, QStringList{QStringLiteral("/media/My Music/disc.cue")});
+    send(QStringLiteral("set cd Time format tmsf"));
+
+    struct Step {
+        const char* command;
+        const char* reply;
+    };
+    const Step steps[] = {
+        {"status cd media present", "true"},
+        {"status cd number of tracks wait", "3"},
+        {"status cd position", "01:00:00:00"},
+        {"status cd mode", "stopped"},
+        {"play cd from 2", ""},
+        {"status cd mode", "playing"},
+        {"status cd current track", "2"},
+        {"seek cd to 3 wait", ""},
+        {"status cd mode", "stopped"},
+        {"status cd position", "03:00:00:00"},
+        {"seek cd to 2:02:41:10", ""},
+        {"status cd position", "02:02:41:10"},
+        {"status cd current track", "2"},
+        {"play cd", ""},
+        {"pause cd wait", ""},
+        {"status cd mode", "paused"},
+        {"STOP CD WAIT", ""},
+        {"status cd mode", "stopped"},
+        {"set cd time format msf", ""},
+        {"status cd position", "02:45:10"}, // from the start of the disc, lead-in included
+        {"set cd door open wait", ""},
+        {"status cd media present", "false"},
+        {"status cd mode", "open"},
+    };
+    for (const Step& s : steps)
+        EXPECT_EQ(send(QString::fromLatin1(s.command)), QString::fromLatin1(s.reply)) << s.command;
+    EXPECT_EQ(audio.commandLog.size(), 2 + int(std::size(steps)));
+    EXPECT_EQ(audio.commandLog.first(),
+              "open  /media/My Music/disc.cue type cdaudio alias cd wait shareable");
+}
+
+TEST_F(Commands, FailuresAnswerAnErrorAndAnEmptyReply) {
+    // No device yet; an open without a drive (no CD drive found).
+    send(QStringLiteral("status cd media present"), mci::DeviceNotOpen);
+    EXPECT_EQ(send(QStringLiteral("open   type cdaudio alias cd wait shareable"), mci::CannotOpen), "");
+    EXPECT_TRUE(drives.isEmpty());
+
+    send(QStringLiteral("open  /dev/sr0 type cdaudio alias cd wait shareable"));
+    send(QStringLiteral("open  /dev/sr1 type cdaudio alias cd wait shareable"), mci::DuplicateAlias);
+    send(QStringLiteral("set cd time format tmsf"));
+    send(QStringLiteral("play cd from 4"), mci::OutOfRange);
+    send(QStringLiteral("seek cd to x"), mci::OutOfRange);
+    send(QStringLiteral("dance cd"), mci::UnrecognisedCommand);
+    send(QStringLiteral("status cd colour"), mci::UnrecognisedKeyword);
+
+    disc->inserted = false;
+    EXPECT_EQ(send(QStringLiteral("status cd media present")), "false");
+    for (const char* c : {"status cd current track", "status cd number of tracks wait", "status cd position",
+                          "play cd", "seek cd to 1"})
+        EXPECT_EQ(send(QString::fromLatin1(c), mci::DeviceNotReady), "") << c;
+    EXPECT_EQ(send(QStringLiteral("status cd mode")), "not ready");
+
+    send(QStringLiteral("close cd"));
+    send(QStringLiteral("stop cd"), mci::DeviceNotOpen);
+    send(QStringLiteral("close all"));
+}
+
+TEST_F(Commands, PlayingReachesTheEndOfTheDiscAndGoesBackToTheStart) {
+    disc->trackSeconds = {0.2, 0.2};
+    send(QStringLiteral("open  /dev/sr0 type cdaudio alias cd wait"));
+    send(QStringLiteral("set cd time format tmsf"));
+    send(QStringLiteral("play cd from 2"));
+    auto out = mix.renderFromNow(cd::kCdRate / 10);
+    EXPECT_NEAR(test::toneOf(out, 0, cd::kCdRate / 10), cd::ToneDisc::toneFrequency(2), 15);
+    mix.renderFromNow(cd::kCdRate / 2);
+    EXPECT_EQ(send(QStringLiteral("status cd mode")), "stopped");
+    EXPECT_EQ(send(QStringLiteral("status cd position")), "01:00:00:00");
+}
+
+} // namespace
