@@ -51,35 +51,40 @@ void setQuietly(CheckBox& box, int value) {
 
 void WritePrivateProfileString(const QString& section, const QString& key, const QString& value,
                                const QString& path) {
-    QStringList lines;
+    // The lines are kept as bytes: a file in another encoding than UTF-8
+    // (the original wrote the system's code page) keeps every other line
+    // exactly as it was.
+    QList<QByteArray> lines;
     if (FileExists(path)) {
-        lines = QString::fromUtf8(readFile(path)).split(QLatin1Char('\n'));
-        for (QString& line : lines)
-            if (line.endsWith(u'\r')) line.chop(1);
+        lines = readFile(path).split('\n');
+        for (QByteArray& line : lines)
+            if (line.endsWith('\r')) line.chop(1);
         if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
     }
-    const QString entry = key + QLatin1Char('=') + value;
-    const auto isSection = [](const QString& line) {
-        const QString t = line.trimmed();
-        return t.startsWith(u'[') && t.endsWith(u']');
+    const QByteArray sectionName = section.toUtf8();
+    const QByteArray keyName = key.toUtf8();
+    const QByteArray entry = keyName + '=' + value.toUtf8();
+    const auto isSection = [](const QByteArray& line) {
+        const QByteArray t = line.trimmed();
+        return t.startsWith('[') && t.endsWith(']');
     };
     qsizetype start = -1;
     for (qsizetype i = 0; i < lines.size(); ++i)
         if (isSection(lines[i]) &&
-            lines[i].trimmed().mid(1).chopped(1).trimmed().compare(section, Qt::CaseInsensitive) == 0) {
+            lines[i].trimmed().mid(1).chopped(1).trimmed().compare(sectionName, Qt::CaseInsensitive) == 0) {
             start = i;
             break;
         }
     if (start < 0) {
-        lines << QLatin1Char('[') + section + QLatin1Char(']') << entry;
+        lines << '[' + sectionName + ']' << entry;
     } else {
         qsizetype end = start + 1;
         while (end < lines.size() && !isSection(lines[end]))
             ++end;
         bool replaced = false;
         for (qsizetype i = start + 1; i < end && !replaced; ++i) {
-            const qsizetype eq = lines[i].indexOf(u'=');
-            if (eq > 0 && lines[i].left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0) {
+            const qsizetype eq = lines[i].indexOf('=');
+            if (eq > 0 && lines[i].left(eq).trimmed().compare(keyName, Qt::CaseInsensitive) == 0) {
                 lines[i] = entry;
                 replaced = true;
             }
@@ -91,7 +96,7 @@ void WritePrivateProfileString(const QString& section, const QString& key, const
             lines.insert(at, entry);
         }
     }
-    saveFile(path, (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+    saveFile(path, lines.join("\r\n") + "\r\n");
 }
 
 FRMOPTIONS::FRMOPTIONS(Program& program)

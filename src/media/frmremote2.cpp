@@ -17,6 +17,7 @@
 #include "platform/windowdrag.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -46,7 +47,13 @@ const QString kStop = QStringLiteral(u"\u25A0");
 const QString kPlay = QStringLiteral(u"\u25B6");
 const QString kNext = QStringLiteral(u"\u25B6\u25B6");
 const QString kOpen = QStringLiteral(u"\u23CF");
-const QString kPause = QStringLiteral(u"\u275A\u275A");
+
+// The CD player's own glyphs: its media symbol where the button's font has it, else one built from plain
+// shapes.
+QString cdGlyph(const QWidget& button, const char16_t* symbol, const char16_t* fallback) {
+    const QString s = QString::fromUtf16(symbol);
+    return QFontMetrics(button.font()).inFontUcs4(s.toUcs4().front()) ? s : QString::fromUtf16(fallback);
+}
 
 void placeIn(QWidget& control, QWidget& parent, double left, double top, double width, double height) {
     control.setParent(&parent);
@@ -166,10 +173,13 @@ void frmremote2::build() {
     };
     row(Label12, "CD", 3510,
         {{&Command2, kPlay, &frmremote2::Command2_Click},
-         {&chameleonButton12, kPause, &frmremote2::chameleonButton12_Click},
+         {&chameleonButton12, cdGlyph(chameleonButton12, u"\u23F8", u"\u25AE\u25AE"),
+          &frmremote2::chameleonButton12_Click},
          {&chameleonButton11, kStop, &frmremote2::chameleonButton11_Click},
-         {&chameleonButton7, kPrevious, &frmremote2::chameleonButton7_Click},
-         {&chameleonButton9, kNext, &frmremote2::chameleonButton9_Click},
+         {&chameleonButton7, cdGlyph(chameleonButton7, u"\u23EE", u"\u25AE\u25C0"),
+          &frmremote2::chameleonButton7_Click},
+         {&chameleonButton9, cdGlyph(chameleonButton9, u"\u23ED", u"\u25B6\u25AE"),
+          &frmremote2::chameleonButton9_Click},
          {&chameleonButton13, QString(), &frmremote2::chameleonButton13_Click}});
     row(Label13, "MP3", 3870,
         {{&chameleonButton14, kPrevious, &frmremote2::chameleonButton14_Click},
@@ -408,11 +418,21 @@ void frmremote2::ctlscrollbar2_Change() {
 
 // ---- Players -------------------------------------------------------------------------------------------
 
-void frmremote2::Command2_Click() {}
-void frmremote2::chameleonButton12_Click() {}
-void frmremote2::chameleonButton11_Click() {}
-void frmremote2::chameleonButton7_Click() {}
-void frmremote2::chameleonButton9_Click() {}
+void frmremote2::Command2_Click() {
+    forms(program()).frmcd().Command2_Click();
+}
+void frmremote2::chameleonButton12_Click() {
+    forms(program()).frmcd().Command4_Click();
+}
+void frmremote2::chameleonButton11_Click() {
+    forms(program()).frmcd().Command3_Click();
+}
+void frmremote2::chameleonButton7_Click() {
+    forms(program()).frmcd().Command1_Click();
+}
+void frmremote2::chameleonButton9_Click() {
+    forms(program()).frmcd().PictureButton3_Click();
+}
 
 void frmremote2::chameleonButton13_Click() {
     forms(program()).frmmain().XpBs2_Click();
@@ -528,8 +548,10 @@ void frmremote2::chameleonButton38_Click() {
 }
 
 void frmremote2::ctlscrollbar4_Change() {
+    // Taken before the viewer is touched: its load hands its own speed to this slider.
+    const int speed = ctlscrollbar4.value();
     form999& viewer = forms(program()).form999();
-    viewer.hscroll1.setValue(ctlscrollbar4.value());
+    viewer.hscroll1.setValue(speed);
     // The viewer keeps 490 at most; the remote shows what it kept.
     ctlscrollbar4.setValue(viewer.hscroll1.value());
 }

@@ -37,6 +37,15 @@ bool isVersion(const QString& text) {
     return form.match(text).hasMatch();
 }
 
+std::optional<VersionFile> readVersionFile(const QByteArray& contents) {
+    const QStringList lines = QString::fromUtf8(contents).split(QRegularExpression(QStringLiteral("\r?\n")));
+    const QString published = lines.value(0).trimmed();
+    const QString sha256 = lines.value(1).trimmed().toLower();
+    static const QRegularExpression hexForm(QStringLiteral("^[0-9a-f]{64}$"));
+    if (!isVersion(published) || !hexForm.match(sha256).hasMatch()) return std::nullopt;
+    return VersionFile{published, QByteArray::fromHex(sha256.toLatin1())};
+}
+
 bool isNewerVersion(const QString& published, const QString& installed) {
     bool okPublished = false, okInstalled = false;
     const QList<qulonglong> a = versionParts(published, &okPublished);
@@ -181,21 +190,18 @@ void WebUpdate::run() {
     reply->deleteLater();
     if (!fetched) return;
 
-    const QStringList lines = QString::fromUtf8(contents).split(QRegularExpression(QStringLiteral("\r?\n")));
-    const QString published = lines.value(0).trimmed();
-    const QString sha256 = lines.value(1).trimmed().toLower();
-    static const QRegularExpression hexForm(QStringLiteral("^[0-9a-f]{64}$"));
-    if (!isVersion(published) || !hexForm.match(sha256).hasMatch()) {
+    const std::optional<VersionFile> published = readVersionFile(contents);
+    if (!published) {
         report(QStringLiteral("Failed: the version file does not hold a version and a SHA-256 checksum."));
         return;
     }
-    if (!isNewerVersion(published, m_currentVersion)) {
+    if (!isNewerVersion(published->version, m_currentVersion)) {
         report(QStringLiteral("Up to date: %1 is installed and %2 is the newest version.")
-                   .arg(m_currentVersion, published));
+                   .arg(m_currentVersion, published->version));
         return;
     }
-    report(QStringLiteral("Version %1 is available; downloading it.").arg(published));
-    download(installerUrl, published, QByteArray::fromHex(sha256.toLatin1()));
+    report(QStringLiteral("Version %1 is available; downloading it.").arg(published->version));
+    download(installerUrl, published->version, published->sha256);
 }
 
 void WebUpdate::download(const QUrl& url, const QString& version, const QByteArray& sha256) {

@@ -21,6 +21,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QEventLoop;
 class QNetworkReply;
@@ -95,6 +96,15 @@ private:
     int m_versionFileLimit = 30 * 1000;
     int m_installerLimit = 30 * 60 * 1000;
 };
+
+// What the version file says: the newest version and the installer's
+// SHA-256 (32 bytes). Nothing when it does not hold both.
+struct VersionFile {
+    QString version;
+    QByteArray sha256;
+    bool operator==(const VersionFile&) const = default;
+};
+std::optional<VersionFile> readVersionFile(const QByteArray& contents);
 
 // Whether `published` is newer than `installed`: dotted whole numbers
 // compared as numbers ("6.0.10" is newer than "6.0.9"), a missing part

@@ -111,6 +111,16 @@ TEST_F(Options, LaunchAtLoginAndTheDisplayChoice) {
     EXPECT_EQ(ini(), "[Startup]\r\nDisplay=2\r\n");
 }
 
+TEST_F(Options, SettingAnEntryKeepsEveryOtherLineByteForByte) {
+    // A file in the system's code page (é as one byte), an odd line and
+    // blank lines: only the entry's line changes.
+    const QByteArray others = "[Paths]\r\nMusic=C:\\M\xe9sica\r\nnot an entry \xff\r\n\r\n";
+    t.writeFile(QStringLiteral("settings.ini"), others + "[Startup]\r\nAutoLaunch=0\r\n");
+    WritePrivateProfileString(QStringLiteral("Startup"), QStringLiteral("AutoLaunch"), QStringLiteral("1"),
+                              t.folder() + QStringLiteral("/settings.ini"));
+    EXPECT_EQ(t.readFile(QStringLiteral("settings.ini")), others + "[Startup]\r\nAutoLaunch=1\r\n");
+}
+
 TEST_F(Options, UpdaterAndSupportButtons) {
     FRMOPTIONS& o = options();
     // No updater: the message, nothing started.

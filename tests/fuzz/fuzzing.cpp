@@ -49,6 +49,11 @@ QString writeInput(const QString& relative, const QByteArray& data) {
     return path;
 }
 
+void unloadNow(Form& window) {
+    if (!window.Unload()) fail(__FILE__, __LINE__, "the window unloads");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 void fail(const char* file, int line, const char* rule, const QString& detail) {
     std::fprintf(stderr, "%s:%d: broken: %s%s%s\n", file, line, rule, detail.isEmpty() ? "" : ": ",
                  qPrintable(detail));

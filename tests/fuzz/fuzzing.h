@@ -13,6 +13,7 @@
 // its seeds keep working between fuzz runs.
 //
 // Either build takes `--seeds FOLDER`: it writes the seeds there and stops.
+#include "platform/form.h"
 #include "platform/testing/testprogram.h"
 
 #include <QByteArray>
@@ -44,6 +45,11 @@ test::TestProgram& testProgram();
 
 // Writes `data` to `relative` in the program folder and returns the path.
 QString writeInput(const QString& relative, const QByteArray& data);
+
+// Unloads a window (its Form_Unload writes what it keeps) and destroys it
+// now: with no event loop running, every unloaded window would otherwise
+// wait for one, and a run of many inputs would only grow.
+void unloadNow(Form& window);
 
 // Ends the run with a crash libFuzzer records, saying which rule broke.
 [[noreturn]] void fail(const char* file, int line, const char* rule, const QString& detail = {});

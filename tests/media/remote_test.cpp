@@ -1,4 +1,6 @@
 // The remote, driven through its handlers on a started program with scenario files on disk.
+#include "app/mainwindow_fixture.h"
+#include "app/opticaldrives.h"
 #include "app/scenariofixture.h"
 #include "media/Form1.h"
 #include "media/form999.h"
@@ -7,6 +9,8 @@
 #include "media/frmmainmp3.h"
 #include "media/frmremote2.h"
 #include "panels/background/frmback.h"
+#include "platform/cd/cdaudio.h"
+#include "platform/cdimage.h"
 #include "platform/records.h"
 
 #include <QDir>
@@ -24,6 +28,25 @@ struct Remote : test::ScenarioTest {
     QString folder(const QString& relative) const { return t.folder() + u'/' + relative; }
     QString setting(const QString& key) {
         return t.program().GetSetting(t.program().title(), QStringLiteral("Settings24"), key);
+    }
+};
+
+// A program with one CD drive holding the tone disc, its player playing track 1.
+struct CdRun : test::MainWindowFixture {
+    std::shared_ptr<cd::ToneDisc> disc = std::make_shared<cd::ToneDisc>();
+    CdRun() {
+        t.program().shared<OpticalDrives>().find = [] { return QStringList{QStringLiteral("/dev/sr0")}; };
+        audio().openDevice = [this](const QString&) { return cd::openToneDevice(disc, t.sound()); };
+        disc->trackSeconds = {150, 200, 180};
+        main();
+        f().frmcd().Command2_Click();
+    }
+    CdAudio& audio() { return t.program().shared<CdAudio>(); }
+    // The commands a press sends and the remote's CD line after it.
+    std::pair<QStringList, QString> after(const std::function<void(Forms)>& press) {
+        const qsizetype from = audio().commandLog.size();
+        press(f());
+        return {audio().commandLog.mid(from), f().frmremote2().Label4.Caption()};
     }
 };
 
@@ -87,6 +110,32 @@ TEST_F(Remote, TheMp3ButtonsReachThePlayer) {
     EXPECT_TRUE(f.frmList().isVisible());
     EXPECT_TRUE(mp3.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_TRUE(f.frmList().windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+TEST(RemoteCd, EachCdButtonDoesWhatThePlayersOwnDoes) {
+    struct Case {
+        const char* name;
+        chameleonButton frmremote2::*button;
+        void (frmcd::*own)();
+    };
+    const Case cases[] = {
+        {"play", &frmremote2::Command2, &frmcd::Command2_Click},
+        {"pause", &frmremote2::chameleonButton12, &frmcd::Command4_Click},
+        {"stop", &frmremote2::chameleonButton11, &frmcd::Command3_Click},
+        {"previous", &frmremote2::chameleonButton7, &frmcd::Command1_Click},
+        {"next", &frmremote2::chameleonButton9, &frmcd::PictureButton3_Click},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CdRun viaRemote, direct;
+        const auto remote = viaRemote.after([&](Forms f) { (f.frmremote2().*c.button).onClick(); });
+        const auto own = direct.after([&](Forms f) { (f.frmcd().*c.own)(); });
+        EXPECT_FALSE(own.first.isEmpty());
+        EXPECT_EQ(remote, own);
+    }
+    CdRun run;
+    run.f().frmremote2().chameleonButton13.onClick();
+    EXPECT_TRUE(run.f().frmcd().isVisible());
 }
 
 TEST_F(Remote, LoadTakesAScenarioFromTheScenarioFolderOnly) {
@@ -309,4 +358,18 @@ TEST_F(Remote, TheColoursFollowTheScheme) {
     EXPECT_EQ(remote.Label1.ForeColor(), 10000);
     EXPECT_EQ(remote.ctlscrollbar4.backcolor(), 8000);
     EXPECT_EQ(remote.ucSlider4.highlightcolorend(), 15000);
+}
+
+TEST_F(Remote, SpeedAndReverseSteerTheViewerLoadingItFirst) {
+    ASSERT_FALSE(f.isLoaded(QStringLiteral("form999")));
+    remote.ctlscrollbar4.setValue(200);
+    form999& viewer = f.form999();
+    EXPECT_TRUE(viewer.isVisible());
+    EXPECT_EQ(viewer.hscroll1.value(), 200);
+    EXPECT_EQ(viewer.Timer1.Interval(), 300) << "a larger value pans faster";
+
+    const bool leftwards = viewer.Timer1.Enabled();
+    remote.chameleonButton38.onClick();
+    EXPECT_EQ(viewer.Timer1.Enabled(), !leftwards);
+    EXPECT_EQ(viewer.Timer2.Enabled(), leftwards);
 }
