@@ -48,9 +48,9 @@ const QString kPlay = QStringLiteral(u"\u25B6");
 const QString kNext = QStringLiteral(u"\u25B6\u25B6");
 const QString kOpen = QStringLiteral(u"\u23CF");
 
-// The CD player's own glyphs: its media symbol where the button's font has it, else one built from plain
-// shapes.
-QString cdGlyph(const QWidget& button, const char16_t* symbol, const char16_t* fallback) {
+// A symbol where the button's font has it, else one built from plain shapes (the CD player's own choice
+// for its media symbols).
+QString glyph(const QWidget& button, const char16_t* symbol, const char16_t* fallback) {
     const QString s = QString::fromUtf16(symbol);
     return QFontMetrics(button.font()).inFontUcs4(s.toUcs4().front()) ? s : QString::fromUtf16(fallback);
 }
@@ -151,7 +151,9 @@ void frmremote2::build() {
     ctlscrollbar1.onChange = [this] { ctlscrollbar1_Change(); };
     ctlscrollbar2.onChange = [this] { ctlscrollbar2_Change(); };
 
-    // Transport rows.
+    // Transport rows. The last button of each opens its player; the design has a picture there, ours a
+    // window symbol.
+    const QString kOpenPlayer = glyph(Command2, u"\u2630", u"...");
     struct Transport {
         chameleonButton* button;
         QString caption;
@@ -173,21 +175,21 @@ void frmremote2::build() {
     };
     row(Label12, "CD", 3510,
         {{&Command2, kPlay, &frmremote2::Command2_Click},
-         {&chameleonButton12, cdGlyph(chameleonButton12, u"\u23F8", u"\u25AE\u25AE"),
+         {&chameleonButton12, glyph(chameleonButton12, u"\u23F8", u"\u25AE\u25AE"),
           &frmremote2::chameleonButton12_Click},
          {&chameleonButton11, kStop, &frmremote2::chameleonButton11_Click},
-         {&chameleonButton7, cdGlyph(chameleonButton7, u"\u23EE", u"\u25AE\u25C0"),
+         {&chameleonButton7, glyph(chameleonButton7, u"\u23EE", u"\u25AE\u25C0"),
           &frmremote2::chameleonButton7_Click},
-         {&chameleonButton9, cdGlyph(chameleonButton9, u"\u23ED", u"\u25B6\u25AE"),
+         {&chameleonButton9, glyph(chameleonButton9, u"\u23ED", u"\u25B6\u25AE"),
           &frmremote2::chameleonButton9_Click},
-         {&chameleonButton13, QString(), &frmremote2::chameleonButton13_Click}});
+         {&chameleonButton13, kOpenPlayer, &frmremote2::chameleonButton13_Click}});
     row(Label13, "MP3", 3870,
         {{&chameleonButton14, kPrevious, &frmremote2::chameleonButton14_Click},
          {&chameleonButton15, kPlay, &frmremote2::chameleonButton15_Click},
          {&chameleonButton16, kNext, &frmremote2::chameleonButton16_Click},
          {&chameleonButton17, kOpen, &frmremote2::chameleonButton17_Click},
          {&chameleonButton18, kStop, &frmremote2::chameleonButton18_Click},
-         {&chameleonButton19, QString(), &frmremote2::chameleonButton19_Click}});
+         {&chameleonButton19, kOpenPlayer, &frmremote2::chameleonButton19_Click}});
     chameleonButton13.setToolTip(QStringLiteral("Open the CD player"));
     chameleonButton19.setToolTip(QStringLiteral("Open the MP3 player"));
 
@@ -255,20 +257,20 @@ void frmremote2::build() {
     placeIn(Check1, Picture5, 1440, 420, 1260, kRowHeight);
     Check1.setCaption(QStringLiteral("Random "));
     Check1.setCheckBoxBehaviour(true);
-    placeIn(Label8, Picture5, 60, 825, 1140, 255);
+    placeIn(Label8, Picture5, 60, 825, 1290, 255);
     Label8.setCaption(QStringLiteral("Change Every"));
     Label8.setBackStyle(0);
-    placeIn(Text1, Picture5, 1200, 780, 600, 315);
+    placeIn(Text1, Picture5, 1380, 780, 480, 315);
     Text1.setText(QStringLiteral("20"));
     Text1.setToolTip(QStringLiteral("Specify how often the image will change"));
-    placeIn(VScroll1, Picture5, 1800, 780, 255, 315);
+    placeIn(VScroll1, Picture5, 1860, 780, 255, 315);
     VScroll1.setMin(1);
     VScroll1.setMax(59);
     VScroll1.setSmallChange(1);
     VScroll1.setLargeChange(10);
     VScroll1.setValue(39); // the box says 20 until the spinner first moves
     VScroll1.onChange = [this] { VScroll1_Change(); };
-    placeIn(Label9, Picture5, 2130, 825, 570, 255);
+    placeIn(Label9, Picture5, 2160, 825, 540, 255);
     Label9.setCaption(QStringLiteral("Min"));
     Label9.setBackStyle(0);
     placeIn(File3, Picture5, 60, 1260, 2640, 4560);

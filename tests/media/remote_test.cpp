@@ -13,8 +13,11 @@
 #include "platform/cdimage.h"
 #include "platform/records.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
+#include <QMouseEvent>
 
 #include <functional>
 
@@ -372,4 +375,78 @@ TEST_F(Remote, SpeedAndReverseSteerTheViewerLoadingItFirst) {
     remote.chameleonButton38.onClick();
     EXPECT_EQ(viewer.Timer1.Enabled(), !leftwards);
     EXPECT_EQ(viewer.Timer2.Enabled(), leftwards);
+}
+
+TEST_F(Remote, HideAndMainPutTheRemoteAwayAndMainClosesTheViewerOnly) {
+    v().RemoteShowing = 2;
+    remote.Show();
+    remote.chameleonButton20.onClick();
+    EXPECT_FALSE(remote.isVisible());
+    EXPECT_EQ(v().RemoteShowing, 0);
+
+    f.Form1().Show();
+    f.form999();
+    ASSERT_TRUE(v().PanoramicActive);
+    v().RemoteShowing = 2;
+    v().PanoramicShowing = 2;
+    main.Hide();
+    remote.Show();
+    remote.chameleonButton6.onClick();
+    EXPECT_FALSE(remote.isVisible());
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_EQ(v().RemoteShowing, 0);
+    EXPECT_EQ(v().PanoramicShowing, 0);
+    EXPECT_FALSE(f.isLoaded(QStringLiteral("form999")));
+    EXPECT_TRUE(f.Form1().isVisible()) << "the slideshow stays up";
+}
+
+TEST_F(Remote, KeysGoToTheHotkeysAndTheStripDragsTheWindow) {
+    std::vector<std::pair<int, int>> keys;
+    t.program().setKeyDownHandler([&](int code, int shift) { keys.push_back({code, shift}); });
+    remote.Show();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_F5, Qt::ShiftModifier);
+    QApplication::sendEvent(&remote, &press);
+    EXPECT_EQ(keys, (std::vector<std::pair<int, int>>{{116, 1}}));
+
+    remote.move(200, 150);
+    const QPoint local(40, 40);
+    const QPoint global = remote.Picture1.mapToGlobal(local);
+    const auto mouse = [&](QWidget& w, QEvent::Type type, QPoint offset) {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, local + offset, global + offset, button, held, Qt::NoModifier);
+        QApplication::sendEvent(&w, &event);
+    };
+    for (QWidget* surface :
+         {static_cast<QWidget*>(&remote.Picture1), static_cast<QWidget*>(&remote.Picture3)}) {
+        remote.move(200, 150);
+        mouse(*surface, QEvent::MouseButtonPress, {});
+        mouse(*surface, QEvent::MouseMove, {25, -10});
+        mouse(*surface, QEvent::MouseButtonRelease, {25, -10});
+        EXPECT_EQ(remote.pos(), QPoint(225, 140));
+    }
+}
+
+TEST(RemoteMix, TheMasterMovedOnTheRemoteIsHeard) {
+    test::MainWindowFixture run;
+    run.writeTone(4);
+    run.main();
+    run.f().frmback().ucSlider[4].setValue(200);
+    run.f().frmback().Check[4].setValue(1);
+    // The loudest sample of the second half of 0.1 s of the mix, once a change has settled.
+    const auto level = [&] {
+        run.t.sound().waitForDecoding();
+        std::vector<float> out(2 * 4410);
+        run.t.sound().renderOffline(out.data(), 4410);
+        float peak = 0;
+        for (std::size_t i = out.size() / 2; i < out.size(); ++i)
+            peak = std::max(peak, std::abs(out[i]));
+        return peak;
+    };
+    const float full = level();
+    run.f().frmremote2().ucSlider4.setValue(20);
+    const float quiet = level();
+    EXPECT_GT(full, 0.05f);
+    EXPECT_LT(quiet, full * 0.4f);
+    EXPECT_GT(quiet, 0.0f);
 }

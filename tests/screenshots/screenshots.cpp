@@ -9,6 +9,7 @@
 #include "controls/odmenus.h"
 #include "media/form999.h"
 #include "media/frmcd.h"
+#include "media/frmremote2.h"
 #include "platform/cd/cdaudio.h"
 #include "platform/form.h"
 #include "platform/testing/testprogram.h"
@@ -17,6 +18,7 @@
 #include "scheduler/Timers.h"
 #include "updater/forms.h"
 
+#include "media/frmremote2.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -134,6 +136,14 @@ int main(int argc, char** argv) {
         player.mciSendString(QStringLiteral("seek cd to 3:02:41:00"));
         player.Timer1_Timer();
         if (!savePicture(player, out + QStringLiteral("/ovalis6-frmcd-disc.png"))) ++failures;
+    }
+
+    // The remote narrowed to its main strip.
+    {
+        ovalis::test::TestProgram t(ovalis::mainProgramTitle(), ovalis::mainProgramExeName());
+        ovalis::frmremote2& remote = ovalis::forms(t.program()).frmremote2();
+        remote.chameleonButton4_Click();
+        if (!savePicture(remote, out + QStringLiteral("/ovalis6-frmremote2-narrow.png"))) ++failures;
     }
 
     // Every kind of control in a few states, as the windows use them.
