@@ -233,8 +233,7 @@ void frmmain::recallprevious() {
     resumeNext([&] { f.frmremote2().Dir1.setPath(folder); });
     resumeNext([&] {
         folderselect& chooser = f.folderselect();
-        chooser.Dir1Path = folder;
-        chooser.Dir1_Change();
+        chooser.Dir1.setPath(folder);
     });
     resumeNext([&] { f.Form1().dochange(); });
 

@@ -236,8 +236,7 @@ void frmmain::loadmainsettings(const QString& name) {
         const QString slideshow = p.path(QStringLiteral("VISUAL/SLIDESHOW/") + text(9));
         f.frmremote2().Dir1.setPath(slideshow);
         folderselect& chooser = f.folderselect();
-        chooser.Dir1Path = slideshow;
-        chooser.Dir1_Change();
+        chooser.Dir1.setPath(slideshow);
         f.Form1().dochange();
     } catch (...) {
         // Whatever of part 6 could not be shown stays as it was; the

@@ -550,8 +550,12 @@ void frmremote2::chameleonButton38_Click() {
 }
 
 void frmremote2::ctlscrollbar4_Change() {
-    // The viewer keeps the speed within its own range; a larger value comes back here as its top.
-    forms(program()).form999().hscroll1.setValue(ctlscrollbar4.value());
+    // Taken before the viewer is touched: its load hands its own speed to this slider.
+    const int speed = ctlscrollbar4.value();
+    form999& viewer = forms(program()).form999();
+    viewer.hscroll1.setValue(speed);
+    // The viewer keeps 490 at most; the remote shows what it kept.
+    ctlscrollbar4.setValue(viewer.hscroll1.value());
 }
 
 void frmremote2::chameleonButton4_Click() {
@@ -617,12 +621,9 @@ void frmremote2::Dir1_Change() {
 }
 
 void frmremote2::File3_Click() {
-    const QPixmap picture(joinedPath(Dir1.Path(), File3.FileName()));
-    if (picture.isNull()) {
+    if (!forms(program()).Form1().loadPicture(joinedPath(Dir1.Path(), File3.FileName())))
         program().MsgBox(QStringLiteral("There was a problem opening the image file."), vbInformation,
                          QString(), this);
-        return;
-    }
 }
 
 // ---- Panoramic panel -----------------------------------------------------------------------------------

@@ -145,6 +145,8 @@ TEST(ExitAndPreviousRun, StateSurvivesAnExitAndPreviousBringsThePanelsBack) {
     // ---- Second run on the same installation. ----
     test::MainWindowFixture run2;
     test::copyProgramFiles(run1.t.folder(), run2.t.folder());
+    // The picture set the first run showed; the folder lists follow only a folder that is there.
+    QDir().mkpath(run2.t.folder() + QStringLiteral("/visual/slideshow/Forest"));
     frmmain& again = run2.main();
     Forms g = run2.f();
 
@@ -204,7 +206,7 @@ TEST(ExitAndPreviousRun, StateSurvivesAnExitAndPreviousBringsThePanelsBack) {
     EXPECT_EQ(again.LCD8.rowText(4), "Lake");
     EXPECT_EQ(run2.v().LastScenarioName, "Evening");
     EXPECT_EQ(again.LCD1.rowText(3), "Evening");
-    EXPECT_EQ(g.folderselect().Dir1Path, run2.t.folder() + "/visual/slideshow/Forest");
+    EXPECT_EQ(g.folderselect().Dir1.Path(), run2.t.folder() + "/visual/slideshow/Forest");
     EXPECT_EQ(g.frmremote2().Dir1.Path(), pictures) << "the folder kept at exit comes last";
     EXPECT_EQ(g.frmremote2().File1Selected, "clip.avi");
     EXPECT_TRUE(g.Form1().isVisible()) << "the slideshow was showing at exit";
