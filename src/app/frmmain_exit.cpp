@@ -116,7 +116,7 @@ void frmmain::storeStateAndCloseSound() {
     main2.Text1 = Text1.Text();
     main2.Text3 = Text3.Text();
     main2.Text4 = Text4.Text();
-    take(main2.remoteFolder, [&] { return f.frmremote2().Dir1Path; });
+    take(main2.remoteFolder, [&] { return f.frmremote2().Dir1.Path(); });
     take(main2.remoteVideo, [&] { return f.frmremote2().File1Selected; });
     main2.Label24 = Label24.Caption();
     take(main2.customAuto, [&] { return f.frmcustom().chameleonButton60.Value(); });
@@ -185,7 +185,8 @@ void frmmain::chameleonButton2_Click() {
     try {
         loadpreviouspanels();
         frmremote2& remote = forms(program()).frmremote2();
-        remote.Dir1Path = PreviousRemoteFolder;
+        // Nothing kept (no main2.tmp at start) leaves the remote's folder as it is.
+        if (!PreviousRemoteFolder.isEmpty()) remote.Dir1.setPath(PreviousRemoteFolder);
         remote.File1Selected = PreviousRemoteVideo;
     } catch (...) {
         LCD1.write(QStringLiteral("Recall error"), 4);
@@ -229,11 +230,10 @@ void frmmain::recallprevious() {
     // The set's folder is built from the name as shown: a stored full path
     // would otherwise name a folder inside itself.
     const QString folder = slideshows + set;
-    resumeNext([&] { f.frmremote2().Dir1Path = folder; });
+    resumeNext([&] { f.frmremote2().Dir1.setPath(folder); });
     resumeNext([&] {
         folderselect& chooser = f.folderselect();
-        chooser.Dir1Path = folder;
-        chooser.Dir1_Change();
+        chooser.Dir1.setPath(folder);
     });
     resumeNext([&] { f.Form1().dochange(); });
 

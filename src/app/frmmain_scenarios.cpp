@@ -227,13 +227,16 @@ void frmmain::loadmainsettings(const QString& name) {
         Text7.setText(text(12).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         Label23.setCaption(text(9));
         Label24.setCaption(text(11));
+        // The remote carries the video and panoramic names to the next save
+        // (left unset, a loaded scenario saved again lost both).
+        f.frmremote2().File1Selected = text(10);
+        f.frmremote2().File2Selected = text(11);
         v.LastScenarioName = name;
         if (v.PanoramicActive) f.form999().LoadThePicture();
         const QString slideshow = p.path(QStringLiteral("VISUAL/SLIDESHOW/") + text(9));
-        f.frmremote2().Dir1Path = slideshow;
+        f.frmremote2().Dir1.setPath(slideshow);
         folderselect& chooser = f.folderselect();
-        chooser.Dir1Path = slideshow;
-        chooser.Dir1_Change();
+        chooser.Dir1.setPath(slideshow);
         f.Form1().dochange();
     } catch (...) {
         // Whatever of part 6 could not be shown stays as it was; the

@@ -19,7 +19,7 @@ namespace {
 // running, for tests that then end it from outside. Nothing else changes.
 class StartupProbe : public QObject {
 public:
-    explicit StartupProbe(bool stay) : m_stay(stay) {}
+    StartupProbe(bool stay, QObject* parent) : QObject(parent), m_stay(stay) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show && qobject_cast<ovalis::frmmain*>(watched) && !m_said) {
             m_said = true;
@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     return ovalis::runProgram(
         argc, argv, ovalis::mainProgramTitle(), ovalis::mainProgramExeName(), [](ovalis::Program& program) {
             if (qEnvironmentVariableIsSet("OVALIS_STARTUP_PROBE"))
-                qApp->installEventFilter(new StartupProbe(qgetenv("OVALIS_STARTUP_PROBE") == "stay"));
+                qApp->installEventFilter(new StartupProbe(qgetenv("OVALIS_STARTUP_PROBE") == "stay", qApp));
             // A kill, Ctrl+C, a closed terminal or the session's end
             // leave through the exit routine, which stores the run.
             new ovalis::EndRequests(

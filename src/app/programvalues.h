@@ -59,6 +59,9 @@ struct ProgramValues {
     QString LastScenarioName;
     // The program folder, ending in the separator.
     QString MainFolderPath;
+    // The slideshow folder relative to visual/slideshow, as the remote's
+    // folder list last trimmed it.
+    QString LastTrimmedPath;
 
     // The scheduler's interval in minutes, the number its interval text
     // starts with, and the minutes counted since the last automatic change.

@@ -1,11 +1,200 @@
 #include "media/Formfolderselect.h"
 
+#include "app/forms.h"
+#include "app/frmmain.h"
+#include "app/programvalues.h"
 #include "app/stubwindow.h"
+#include "media/frmremote2.h"
+#include "media/visualpointer.h"
+#include "platform/errors.h"
+#include "platform/paths.h"
+#include "platform/program.h"
+#include "platform/windowdrag.h"
+
+#include <QMouseEvent>
+
+#include <algorithm>
 
 namespace ovalis {
 
+namespace {
+
+constexpr std::int64_t kTitleGrey = RGB(64, 64, 64);
+constexpr std::int64_t kWhite = RGB(255, 255, 255);
+
+void setButtonColours(chameleonButton& button, const chameleonButton& sample) {
+    button.setBackColor(sample.BackColor());
+    button.setForeColor(sample.ForeColor());
+    button.setBackOver(sample.BackOver());
+}
+
+} // namespace
+
 Formfolderselect::Formfolderselect(Program& program) : Form(program) {
-    showTitleOnly(*this, QStringLiteral("Slideshow Settings"), 5400, 4200);
+    setCaption(QStringLiteral("Slideshow Configuration"));
+    setWindowFlag(Qt::FramelessWindowHint, true);
+    resize(twipsToPixels(5055), twipsToPixels(5760));
+    // The design's small dialog type, so every caption fits its place on one line.
+    QFont small = font();
+    small.setPointSizeF(8);
+    setFont(small);
+
+    Label2.setParent(this);
+    placeTwips(&Label2, 120, 120, 2055, 255);
+    Label2.setCaption(QStringLiteral("Slideshow Configuration"));
+    QFont bold = small;
+    bold.setBold(true);
+    Label2.setFont(bold);
+    Label2.setForeColor(kTitleGrey);
+    Label2.setBackStyle(0);
+
+    Picture1.setParent(this);
+    placeTwips(&Picture1, 120, 360, 4815, 4815);
+    Picture1.setBorderStyle(0);
+
+    Label4.setParent(&Picture1);
+    placeTwips(&Label4, 360, 240, 1455, 255);
+    Label4.setCaption(QStringLiteral("Current Slideshow"));
+    Label4.setBackStyle(0);
+    Label3.setParent(&Picture1);
+    placeTwips(&Label3, 1800, 240, 2615, 255);
+    Label3.setBackColor(kWhite);
+    Label3.setFrameStyle(QFrame::Box | QFrame::Plain);
+
+    chameleonButton21.setParent(&Picture1);
+    placeTwips(&chameleonButton21, 360, 720, 4095, 375);
+    chameleonButton21.setCaption(QStringLiteral("Select Slideshow"));
+    chameleonButton21.onClick = [this] { chameleonButton21_Click(); };
+
+    Label1.setParent(&Picture1);
+    placeTwips(&Label1, 360, 1320, 3975, 375);
+    Label1.setCaption(QStringLiteral("Images contained in currently selected folder"));
+    Label1.setBackStyle(0);
+
+    File3.setParent(&Picture1);
+    placeTwips(&File3, 360, 1680, 4095, 2820);
+    File3.setPattern(QStringLiteral("*.jpg"));
+    // Nothing is chosen until the load or the browser chooses a set.
+    File3.Clear();
+
+    chameleonButton2.setParent(this);
+    placeTwips(&chameleonButton2, 2160, 5280, 1335, 375);
+    chameleonButton2.setCaption(QStringLiteral("Cancel"));
+    chameleonButton2.onClick = [this] { chameleonButton2_Click(); };
+    chameleonButton1.setParent(this);
+    placeTwips(&chameleonButton1, 3600, 5280, 1335, 375);
+    chameleonButton1.setCaption(QStringLiteral("Apply"));
+    chameleonButton1.onClick = [this] { chameleonButton1_Click(); };
+
+    for (ovalis::Label* l : {&Label2, &Label4, &Label3, &Label1})
+        l->setWordWrap(false);
+    // The title's bold type runs a little wider here than the design allowed for.
+    Label2.resize(std::max(Label2.width(), Label2.sizeHint().width()), Label2.height());
+
+    Dir1.setParent(this);
+    Dir1.hide();
+    Dir1.onChange = [this] { Dir1_Change(); };
+
+    auto* drag = new WindowDrag(this);
+    drag->attach(this);
+    drag->attach(&Picture1);
+    // The dialog may open over the slideshow, where the pointer is hidden.
+    const MouseEvent arrow = [](const MouseArgs&) { showArrowPointer(); };
+    Picture1.onMouseMove = arrow;
+    setMouseTracking(true);
+}
+
+void Formfolderselect::Form_Load() {
+    centreOnScreen(*this);
+    // Painted before it is first seen; each activation paints it again.
+    docolors();
+    Label3.setCaption(forms(program()).frmmain().Label23.Caption());
+    try {
+        Dir1.setPath(program().path(QStringLiteral("visual/slideshow/") + Label3.Caption()));
+        // The folder may be the one already there: the list follows it either way.
+        Dir1_Change();
+    } catch (...) {
+        // The list stays empty, so Apply refuses rather than hand on a folder nobody chose.
+        program().MsgBox(
+            QStringLiteral("The previous slideshow folder cannot be located. Please choose another"),
+            vbInformation, QString(), this);
+    }
+}
+
+void Formfolderselect::Form_Activate() {
+    docolors();
+}
+
+void Formfolderselect::mouseMoveEvent(QMouseEvent* event) {
+    showArrowPointer();
+    Form::mouseMoveEvent(event);
+}
+
+QString Formfolderselect::setName(const QString& root, const QString& chosen) {
+    if (chosen.isEmpty()) return {};
+    QString path = QString(chosen).replace(u'\\', u'/');
+    while (path.endsWith(u'/'))
+        path.chop(1);
+    const QString name = lastPathComponent(path);
+    if (!isSafeFileName(name)) return {};
+    return FolderExists(resolveIn(root, name)) ? name : QString();
+}
+
+void Formfolderselect::chameleonButton21_Click() {
+    SlideshowRoot = program().folder() + QStringLiteral("/visual/slideshow/");
+    const QString chosen =
+        program().dialogs().browseForFolder(this, QStringLiteral("Select Folder"), SlideshowRoot);
+    const QString name = setName(SlideshowRoot, chosen);
+    try {
+        if (name.isEmpty()) throw Error(ErrorCode::InvalidCall, QStringLiteral("not a set"));
+        Dir1.setPath(resolveIn(SlideshowRoot, name));
+        Dir1_Change();
+        Label3.setCaption(name);
+    } catch (...) {
+        program().MsgBox(QStringLiteral("Please choose one of the subfolders."), vbInformation, QString(),
+                         this);
+    }
+}
+
+void Formfolderselect::Dir1_Change() {
+    File3.setPath(Dir1.Path());
+}
+
+void Formfolderselect::chameleonButton1_Click() {
+    if (File3.ListCount() == 0) {
+        program().MsgBox(QStringLiteral("The chosen directory contains no images."), vbInformation, QString(),
+                         this);
+        return;
+    }
+    Forms f(program());
+    const QString folder = File3.Path();
+    resumeNext([&] { f.frmremote2().Dir1.setPath(folder); });
+    resumeNext([&] { f.frmremote2().File3.setListIndex(0); });
+    resumeNext([&] { f.frmmain().Label23.setCaption(Label3.Caption()); });
+    Hide();
+}
+
+void Formfolderselect::chameleonButton2_Click() {
+    Hide();
+}
+
+void Formfolderselect::docolors() {
+    const ProgramValues& v = values(program());
+    Forms f(program());
+    frmmain& m = f.frmmain();
+    File3.setForeColor(v.schemeColour(13));
+    File3.setBackColor(v.schemeColour(12));
+    Picture1.setBackColor(fromQColor(m.Picture1.palette().color(QPalette::Window)));
+    for (chameleonButton* b : {&chameleonButton21, &chameleonButton1, &chameleonButton2})
+        setButtonColours(*b, m.chameleonbutton1);
+    for (ovalis::Label* l : {&Label1, &Label4})
+        l->setForeColor(m.Label1.ForeColor());
+    Label3.setBackColor(v.schemeColour(12));
+    Label3.setForeColor(m.Label1.ForeColor());
+}
+
+QString Formfolderselect::TrimAppPath(const QString& path) const {
+    return QString(path).remove(program().folder());
 }
 
 } // namespace ovalis

@@ -1,8 +1,11 @@
 #pragma once
-// The slideshow folder chooser.
+// The slideshow folder chooser: a second, hidden view of the current slideshow folder and its pictures. The
+// main window points it at a scenario's slideshow folder together with the remote; it is never shown, so its
+// own buttons have nothing to do.
+#include "controls/chameleonbutton.h"
+#include "controls/filelists.h"
+#include "controls/label.h"
 #include "platform/form.h"
-
-#include <QStringList>
 
 namespace ovalis {
 
@@ -12,13 +15,16 @@ class folderselect : public Form {
 public:
     explicit folderselect(Program& program);
 
-    // The chosen picture set's folder and the pictures in it.
-    QString Dir1Path;
-    QStringList File2;
+    ovalis::Label Label1; // the heading
+    DriveListBox Drive1;
+    DirListBox Dir1;                    // the chooser's slideshow folder
+    ovalis::Label Label2;               // "Images In Directory"
+    FileListBox File2;                  // the pictures of Dir1's folder
+    chameleonButton Command1, Command2; // "Select", "Cancel"
 
     void Form_Load() override;
     void Form_Unload(int& Cancel) override;
-    // Points the picture list at the chosen folder.
+    // Lists the pictures of Dir1's folder; runs whenever that folder changes.
     void Dir1_Change();
 };
 

@@ -307,6 +307,7 @@ void form999::Timer2_Timer() {
 }
 
 void form999::hscroll1_Change() {
+    resumeNext([&] { forms(program()).frmremote2().ctlscrollbar4.setValue(hscroll1.value()); });
     const int interval = 500 - hscroll1.value();
     Timer1.setInterval(interval);
     Timer2.setInterval(interval);
@@ -393,6 +394,7 @@ void form999::exyy_Click() {
     v.PanoramicShowing = 0;
     v.SlideshowShowing = 0;
     f.frmmain().Show();
+    resumeNext([&] { CallRemoteButton4(p); });
     f.frmremote2().Hide();
 }
 

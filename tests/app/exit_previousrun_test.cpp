@@ -21,6 +21,7 @@
 #include "scheduler/Alarm.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -48,13 +49,14 @@ SoundPage& keptPanel(Forms f, const QString& file) {
     return f.randomBank(bank);
 }
 
-QByteArray main2Record() {
+QByteArray main2Record(const QString& pictures) {
     QByteArray r = "70,40,60,3000,25";
     for (int i = 0; i < 12; ++i)
         r += i == 2 ? ",\"Rain\"" : ",\"Currently Unassigned\"";
     // Roles 14, 15, 11, 8, 5, 6, 10, 12, 13, 7.
     r += ",\"1400\",\"1500\",\"1100\",\"800\",\"500\",\"600\",\"1000\",\"1200\",\"1300\",\"700\"";
-    r += ",\"first\",\"third\",\"third\",\"Thunder\",\"/pictures\",\"clip.avi\",\"Lake.jpg\",#FALSE#,#TRUE#";
+    r += ",\"first\",\"third\",\"third\",\"Thunder\",\"" + pictures.toUtf8() +
+         "\",\"clip.avi\",\"Lake.jpg\",#FALSE#,#TRUE#";
     r += ",\"Storm\",\"Storm\",\"Night\"\r\n";
     return r;
 }
@@ -100,7 +102,9 @@ TEST(ExitAndPreviousRun, StateSurvivesAnExitAndPreviousBringsThePanelsBack) {
     main.Text4.setText(QStringLiteral("Thunder"));
     main.Label23.setCaption(QStringLiteral("Forest"));
     main.Label24.setCaption(QStringLiteral("Lake.jpg"));
-    f.frmremote2().Dir1Path = QStringLiteral("/pictures");
+    // A folder outside the program folder, there in both runs.
+    const QString pictures = QDir(QDir::tempPath()).absolutePath();
+    f.frmremote2().Dir1.setPath(pictures);
     f.frmremote2().File1Selected = QStringLiteral("clip.avi");
     f.Alarm().Text1.setText(QStringLiteral("07"));
     f.Alarm().Text2.setText(QStringLiteral("30"));
@@ -131,7 +135,7 @@ TEST(ExitAndPreviousRun, StateSurvivesAnExitAndPreviousBringsThePanelsBack) {
     EXPECT_EQ(run1.t.readFile(QStringLiteral("STATES.tmp")), ",2,0,2\r\n");
     EXPECT_EQ(run1.t.readFile(QStringLiteral("main.tmp")),
               "\"True\",\"Evening\",30,40,\"Forest\",\"Lake.jpg\",\"Ocean\",0\r\n");
-    EXPECT_EQ(run1.t.readFile(QStringLiteral("main2.tmp")), main2Record());
+    EXPECT_EQ(run1.t.readFile(QStringLiteral("main2.tmp")), main2Record(pictures));
     // Every panel wrote its previous-run file as it unloaded.
     for (const auto& [file, record] : kept)
         EXPECT_EQ(run1.t.readFile(file), record) << file.toStdString();
@@ -141,6 +145,8 @@ TEST(ExitAndPreviousRun, StateSurvivesAnExitAndPreviousBringsThePanelsBack) {
     // ---- Second run on the same installation. ----
     test::MainWindowFixture run2;
     test::copyProgramFiles(run1.t.folder(), run2.t.folder());
+    // The picture set the first run showed; the folder lists follow only a folder that is there.
+    QDir().mkpath(run2.t.folder() + QStringLiteral("/visual/slideshow/Forest"));
     frmmain& again = run2.main();
     Forms g = run2.f();
 
@@ -171,7 +177,7 @@ TEST(ExitAndPreviousRun, StateSurvivesAnExitAndPreviousBringsThePanelsBack) {
     for (int bank = 1; bank <= 4; ++bank)
         EXPECT_TRUE(g.randomBank(bank).chameleonButton31.Value()) << bank;
     EXPECT_FALSE(g.frmcustom().chameleonButton60.Value());
-    EXPECT_EQ(again.PreviousRemoteFolder, "/pictures");
+    EXPECT_EQ(again.PreviousRemoteFolder, pictures);
     EXPECT_EQ(again.PreviousRemoteVideo, "clip.avi");
     EXPECT_FALSE(again.Timer4.Enabled()) << "not a first start";
     EXPECT_EQ(run2.t.sound().GetChannelsPlaying(), 0) << "the panels come up silent";
@@ -200,8 +206,8 @@ TEST(ExitAndPreviousRun, StateSurvivesAnExitAndPreviousBringsThePanelsBack) {
     EXPECT_EQ(again.LCD8.rowText(4), "Lake");
     EXPECT_EQ(run2.v().LastScenarioName, "Evening");
     EXPECT_EQ(again.LCD1.rowText(3), "Evening");
-    EXPECT_EQ(g.folderselect().Dir1Path, run2.t.folder() + "/visual/slideshow/Forest");
-    EXPECT_EQ(g.frmremote2().Dir1Path, "/pictures") << "the folder kept at exit comes last";
+    EXPECT_EQ(g.folderselect().Dir1.Path(), run2.t.folder() + "/visual/slideshow/Forest");
+    EXPECT_EQ(g.frmremote2().Dir1.Path(), pictures) << "the folder kept at exit comes last";
     EXPECT_EQ(g.frmremote2().File1Selected, "clip.avi");
     EXPECT_TRUE(g.Form1().isVisible()) << "the slideshow was showing at exit";
     EXPECT_FALSE(g.isLoaded(QStringLiteral("form999")));
@@ -231,7 +237,8 @@ TEST(ExitAndPreviousRun, PreviousOnAFirstRunReportsEachUnreadableFileAndStartsNo
     EXPECT_EQ(main.LCD8.rowText(4), "Default");
     EXPECT_EQ(main.Label23.Caption(), "");
     Forms f = run.f();
-    EXPECT_EQ(f.frmremote2().Dir1Path, "") << "main2.tmp did not exist at start";
+    EXPECT_EQ(f.frmremote2().Dir1.Path(), run.t.folder() + "/visual/slideshow")
+        << "main.tmp names no set and main2.tmp did not exist at start";
     EXPECT_FALSE(f.Form1().isVisible());
     EXPECT_FALSE(f.isLoaded(QStringLiteral("form999")));
     EXPECT_EQ(run.v().RemoteShowing, 0);

@@ -31,22 +31,26 @@ struct Editor : ::testing::Test, SchemeWindows {
 };
 
 TEST_F(Editor, NextAndPreviousStepThroughTheList) {
+    // Plain functions rather than member pointers: gcc's sanitizers report
+    // calls through member pointers of these windows falsely.
+    const auto next = [](frmDemo& x) { x.r7_Click(); };
+    const auto previous = [](frmDemo& x) { x.r6_Click(); };
     ASSERT_EQ(listed(), (QStringList{"A", "B", "C"}));
     struct Case {
         const char* what;
         QStringList files; // the list is refilled from these
         int selected;      // -1: none
-        void (frmDemo::*button)();
+        void (*button)(frmDemo&);
         QString text;  // the list's text afterwards
         QString role5; // the scheme loaded ("" = none loaded)
     };
     const Case cases[] = {
-        {"> on the last gives the first", {"A", "B", "C"}, 2, &frmDemo::r7_Click, "A", "100"},
-        {"> in the middle gives the next", {"A", "B", "C"}, 0, &frmDemo::r7_Click, "B", "200"},
-        {"> with one entry keeps it", {"A"}, 0, &frmDemo::r7_Click, "A", ""},
-        {"> with nothing chosen gives the first", {"A", "B"}, -1, &frmDemo::r7_Click, "A", "100"},
-        {"< on the first loads it again", {"A", "B", "C"}, 0, &frmDemo::r6_Click, "A", "100"},
-        {"< gives the one before", {"A", "B", "C"}, 2, &frmDemo::r6_Click, "B", "200"},
+        {"> on the last gives the first", {"A", "B", "C"}, 2, next, "A", "100"},
+        {"> in the middle gives the next", {"A", "B", "C"}, 0, next, "B", "200"},
+        {"> with one entry keeps it", {"A"}, 0, next, "A", ""},
+        {"> with nothing chosen gives the first", {"A", "B"}, -1, next, "A", "100"},
+        {"< on the first loads it again", {"A", "B", "C"}, 0, previous, "A", "100"},
+        {"< gives the one before", {"A", "B", "C"}, 2, previous, "B", "200"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -59,7 +63,7 @@ TEST_F(Editor, NextAndPreviousStepThroughTheList) {
         d->Combo1.setText(QStringLiteral("typed"));
         if (c.selected >= 0) d->Combo1.setListIndex(c.selected);
         v().SchemeColours[5] = QStringLiteral("7");
-        (d->*c.button)();
+        c.button(*d);
         EXPECT_EQ(d->Combo1.Text(), c.text);
         EXPECT_EQ(role5(), c.role5.isEmpty() ? QStringLiteral("7") : c.role5);
     }

@@ -250,15 +250,16 @@ TEST(MasterVolume, PollFollowsTheMixerAndADragWritesIt) {
 }
 
 TEST(MasterVolume, NoMixerMeansNoPollAndNoVolumeControlKeepsTheValue) {
+    // The mixers outlive the control, which closes its mixer when it goes.
     FakeSystemMixer absent;
     absent.opens = false;
+    FakeSystemMixer noOutput;
+    noOutput.hasOutput = false;
     MasterVolume control;
     control.setMixer(&absent);
     control.startPolling();
     EXPECT_FALSE(control.polling());
 
-    FakeSystemMixer noOutput;
-    noOutput.hasOutput = false;
     control.setMixer(&noOutput);
     control.setValue(40);
     control.startPolling();

@@ -208,22 +208,42 @@ TEST_F(CustomRandom, ChoosingASound) {
 TEST_F(CustomRandom, BulkButtons) {
     struct Case {
         const char* name;
-        void (frmcustom::*click)();
+        void (*click)(frmcustom&);
         bool frequency, all;
         std::array<int, 5> after; // from 0, 1, 10, 200, 240
     };
     const Case cases[] = {
-        {"volume <<", &frmcustom::chameleonButton9_Click, false, false, {10, 10, 10, 10, 10}},
-        {"volume <", &frmcustom::chameleonButton4_Click, false, false, {0, 0, 0, 175, 215}},
-        {"volume >", &frmcustom::chameleonButton5_Click, false, false, {25, 26, 35, 225, 255}},
-        {"volume >>", &frmcustom::chameleonButton18_Click, false, false, {255, 255, 255, 255, 255}},
-        {"frequency <<", &frmcustom::chameleonButton6_Click, true, false, {0, 0, 0, 0, 0}},
-        {"frequency <", &frmcustom::chameleonButton8_Click, true, false, {0, 0, 0, 175, 215}},
-        {"frequency <, All", &frmcustom::chameleonButton8_Click, true, true, {0, 0, 0, 175, 215}},
-        {"frequency >", &frmcustom::chameleonButton7_Click, true, false, {0, 26, 35, 225, 255}},
-        {"frequency >, All", &frmcustom::chameleonButton7_Click, true, true, {25, 26, 35, 225, 255}},
-        {"frequency >>", &frmcustom::chameleonButton19_Click, true, false, {0, 255, 255, 255, 255}},
-        {"frequency >>, All", &frmcustom::chameleonButton19_Click, true, true, {255, 255, 255, 255, 255}},
+        {"volume <<", [](frmcustom& w) { w.chameleonButton9_Click(); }, false, false, {10, 10, 10, 10, 10}},
+        {"volume <", [](frmcustom& w) { w.chameleonButton4_Click(); }, false, false, {0, 0, 0, 175, 215}},
+        {"volume >", [](frmcustom& w) { w.chameleonButton5_Click(); }, false, false, {25, 26, 35, 225, 255}},
+        {"volume >>",
+         [](frmcustom& w) { w.chameleonButton18_Click(); },
+         false,
+         false,
+         {255, 255, 255, 255, 255}},
+        {"frequency <<", [](frmcustom& w) { w.chameleonButton6_Click(); }, true, false, {0, 0, 0, 0, 0}},
+        {"frequency <", [](frmcustom& w) { w.chameleonButton8_Click(); }, true, false, {0, 0, 0, 175, 215}},
+        {"frequency <, All",
+         [](frmcustom& w) { w.chameleonButton8_Click(); },
+         true,
+         true,
+         {0, 0, 0, 175, 215}},
+        {"frequency >", [](frmcustom& w) { w.chameleonButton7_Click(); }, true, false, {0, 26, 35, 225, 255}},
+        {"frequency >, All",
+         [](frmcustom& w) { w.chameleonButton7_Click(); },
+         true,
+         true,
+         {25, 26, 35, 225, 255}},
+        {"frequency >>",
+         [](frmcustom& w) { w.chameleonButton19_Click(); },
+         true,
+         false,
+         {0, 255, 255, 255, 255}},
+        {"frequency >>, All",
+         [](frmcustom& w) { w.chameleonButton19_Click(); },
+         true,
+         true,
+         {255, 255, 255, 255, 255}},
     };
     const int from[] = {0, 1, 10, 200, 240};
     for (const Case& c : cases) {
@@ -233,7 +253,7 @@ TEST_F(CustomRandom, BulkButtons) {
             page.volumeSlider(k).setValue(from[(k - 1) % 5]);
             page.frequencySlider(k).setValue(from[(k - 1) % 5]);
         }
-        (page.*c.click)();
+        c.click(page);
         for (int k = 1; k <= frmcustom::kSlots; ++k) {
             ucSlider& changed = c.frequency ? page.frequencySlider(k) : page.volumeSlider(k);
             ucSlider& other = c.frequency ? page.volumeSlider(k) : page.frequencySlider(k);

@@ -255,6 +255,30 @@ TEST(CdPlayerWindow, HoveringOverTheBackgroundBringsTheMp3PlayerAndPlaylistBenea
     EXPECT_EQ(p.f().frmList().Top(), mp3.Top() + mp3.Height());
 }
 
+TEST(CdPlayerWindow, DraggingTheTitleStripCarriesTheMp3PlayerAndPlaylistAlongOverlappingByTenTwips) {
+    CdPlayer p;
+    frmcd& w = p.player();
+    w.Move(1500, 1500);
+    frmmainmp3& mp3 = p.f().frmmainmp3();
+    mp3.Move(6000, 6000);
+    const QPoint press(20, 5);
+    const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+        QMouseEvent e(type, QPointF(at), QPointF(w.Picture2.mapToGlobal(at)), Qt::LeftButton, held,
+                      Qt::NoModifier);
+        QApplication::sendEvent(&w.Picture2, &e);
+    };
+    send(QEvent::MouseButtonPress, press, Qt::LeftButton);
+    send(QEvent::MouseMove, press + QPoint(40, 30), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, press + QPoint(40, 30), Qt::NoButton);
+    EXPECT_NE(w.Left(), 1500); // it moved
+    EXPECT_EQ(mp3.Left(), w.Left());
+    // Ten twips under the bottom edge, to the nearest pixel (15 twips).
+    EXPECT_LT(mp3.Top(), w.Top() + w.Height());
+    EXPECT_GE(mp3.Top(), w.Top() + w.Height() - 15);
+    EXPECT_EQ(p.f().frmList().Left(), mp3.Left());
+    EXPECT_EQ(p.f().frmList().Top(), mp3.Top() + mp3.Height());
+}
+
 TEST(CdPlayerWindow, KeysGoToTheHotkeysAndColoursReachTheFirstTwoDriveButtonsOnly) {
     CdPlayer p({QStringLiteral("/dev/sr0"), QStringLiteral("/dev/sr1"), QStringLiteral("/dev/sr2")});
     frmcd& w = p.player();

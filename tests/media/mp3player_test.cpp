@@ -478,6 +478,21 @@ TEST_F(Mp3AddFolder, AFolderWithoutMp3sOrGoneSaysSoAndCloses) {
     EXPECT_EQ(list().List2.ListCount(), 0);
 }
 
+TEST_F(Mp3AddFolder, TheTitleStripAndTheBackgroundDragTheDialog) {
+    Formmp3adddir& dialog = openDialog();
+    const QPoint in(20, 5);
+    for (QWidget* handle : {static_cast<QWidget*>(&dialog.Picture1), static_cast<QWidget*>(&dialog)}) {
+        dialog.move(200, 200);
+        const QPoint at = handle->mapToGlobal(in);
+        mouse(*handle, QEvent::MouseMove, in, at + QPoint(30, 30), Qt::NoButton, Qt::NoButton);
+        EXPECT_EQ(dialog.pos(), QPoint(200, 200)) << "no button, no move";
+        mouse(*handle, QEvent::MouseButtonPress, in, at, Qt::LeftButton, Qt::LeftButton);
+        mouse(*handle, QEvent::MouseMove, in, at + QPoint(30, 12), Qt::NoButton, Qt::LeftButton);
+        mouse(*handle, QEvent::MouseButtonRelease, in, at + QPoint(30, 12), Qt::LeftButton, Qt::NoButton);
+        EXPECT_EQ(dialog.pos(), QPoint(230, 212));
+    }
+}
+
 TEST_F(Mp3AddFolder, CancelClosesWhereItStandsForTheNextShowing) {
     Formmp3adddir& dialog = openDialog();
     dialog.Dir1.setPath(album());

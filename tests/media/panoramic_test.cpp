@@ -155,6 +155,25 @@ TEST_F(Panoramic, SpeedSetsBothIntervals) {
     }
 }
 
+TEST_F(Panoramic, TheRemotesSpeedMirrorsTheViewersWithin490) {
+    form999& w = viewer();
+    frmremote2& remote = f().frmremote2();
+    EXPECT_EQ(remote.ctlscrollbar4.value(), 450) << "the viewer's load hands its speed to the remote";
+    struct Case {
+        int remoteSpeed, kept, interval;
+    };
+    for (const Case c : {Case{1, 1, 499}, Case{500, 490, 10}, Case{495, 490, 10}, Case{300, 300, 200}}) {
+        remote.ctlscrollbar4.setValue(c.remoteSpeed);
+        EXPECT_EQ(w.hscroll1.value(), c.kept) << c.remoteSpeed;
+        EXPECT_EQ(remote.ctlscrollbar4.value(), c.kept) << "copied back";
+        EXPECT_EQ(w.Timer1.Interval(), c.interval) << c.remoteSpeed;
+    }
+    // The remote's Reverse is the viewer's Change.
+    const bool left = w.Timer1.Enabled();
+    remote.chameleonButton38_Click();
+    EXPECT_EQ(w.Timer1.Enabled(), !left);
+}
+
 TEST_F(Panoramic, APictureThatCannotBeReadIsReportedThenTheRemoteShows) {
     writePicture(QStringLiteral("p.bmp"), 400, 100);
     show(QStringLiteral("p.bmp"));

@@ -54,11 +54,7 @@ TEST_F(CdImage, NothingOpensWhereThereIsNoDiscOrImage) {
     EXPECT_FALSE(cd::openCdioDevice(dir.path("missing.cue").string(), mix.lib));
     // A file that is no cue sheet.
     { std::ofstream(dir.path("notes.cue")) << "hello\n"; }
-    auto device = cd::openCdioDevice(dir.path("notes.cue").string(), mix.lib);
-    if (device) {
-        EXPECT_FALSE(device->mediaPresent());
-        EXPECT_FALSE(device->play(0));
-    }
+    EXPECT_FALSE(cd::openCdioDevice(dir.path("notes.cue").string(), mix.lib));
 }
 
 struct Commands : ::testing::Test {

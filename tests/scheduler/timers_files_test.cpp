@@ -221,23 +221,23 @@ TEST_F(SchedulerFiles, EditingThePlaylistKeepsBothListsAligned) {
     struct Step {
         const char* what;
         int select;
-        void (Timers::*click)();
+        void (*click)(Timers&);
         const char* order;
         int selected;
     };
     const Step steps[] = {
-        {"up on C", 2, &Timers::up_Click, "ACB", 1},
-        {"up on the first", 0, &Timers::up_Click, "ACB", 0},
-        {"down on A", 0, &Timers::Down_Click, "CAB", 1},
-        {"down on the last", 2, &Timers::Down_Click, "CAB", 2},
-        {"del A", 1, &Timers::chameleonButton1_Click, "CB", 0},
-        {"del the first", 0, &Timers::chameleonButton1_Click, "B", -1},
-        {"del with none selected", -1, &Timers::chameleonButton1_Click, "B", -1},
+        {"up on C", 2, [](Timers& w) { w.up_Click(); }, "ACB", 1},
+        {"up on the first", 0, [](Timers& w) { w.up_Click(); }, "ACB", 0},
+        {"down on A", 0, [](Timers& w) { w.Down_Click(); }, "CAB", 1},
+        {"down on the last", 2, [](Timers& w) { w.Down_Click(); }, "CAB", 2},
+        {"del A", 1, [](Timers& w) { w.chameleonButton1_Click(); }, "CB", 0},
+        {"del the first", 0, [](Timers& w) { w.chameleonButton1_Click(); }, "B", -1},
+        {"del with none selected", -1, [](Timers& w) { w.chameleonButton1_Click(); }, "B", -1},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
         timers.list1.setListIndex(s.select);
-        (timers.*s.click)();
+        s.click(timers);
         QStringList expectedNames, expectedPaths;
         for (QChar c : QString::fromLatin1(s.order)) {
             expectedNames << c + QStringLiteral(".snl");

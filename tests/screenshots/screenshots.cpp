@@ -7,7 +7,9 @@
 #include "app/programinfo.h"
 #include "controls/gallery.h"
 #include "controls/odmenus.h"
+#include "media/form999.h"
 #include "media/frmcd.h"
+#include "media/frmremote2.h"
 #include "platform/cd/cdaudio.h"
 #include "platform/form.h"
 #include "platform/testing/testprogram.h"
@@ -16,6 +18,7 @@
 #include "scheduler/Timers.h"
 #include "updater/forms.h"
 
+#include "media/frmremote2.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -36,6 +39,21 @@ bool savePicture(QWidget& widget, const QString& file) {
     }
     std::printf("%s\n", qPrintable(file));
     return true;
+}
+
+// The slideshow and panorama pictures the build made for the installation, so the visual mode shows what a
+// user sees; without them the two windows show black.
+void copyVisualContent(const QString& programFolder) {
+    const QString built = QStringLiteral(OVALIS_PROGRAM_DIR);
+    for (const char* folder : {"visual/slideshow/default", "visual/panoramics"}) {
+        const QDir from(built + u'/' + QString::fromLatin1(folder));
+        const QString to = programFolder + u'/' + QString::fromLatin1(folder);
+        QDir().mkpath(to);
+        for (const QString& name : from.entryList(QDir::Files)) {
+            QFile::remove(to + u'/' + name);
+            QFile::copy(from.filePath(name), to + u'/' + name);
+        }
+    }
 }
 
 } // namespace
@@ -65,6 +83,7 @@ int main(int argc, char** argv) {
             return std::make_unique<ovalis::recorder::StandInCapture>(true);
         };
         t.writeFile(QStringLiteral("XP.pal"), ovalis::test::paletteFile()); // the colour picker's
+        copyVisualContent(t.folder());
         for (const ovalis::FormListEntry& entry : p.list) {
             ovalis::Form& form = entry.touch(t.program());
             if (!savePicture(form, out + u'/' + p.prefix + u'-' + entry.name + QStringLiteral(".png")))
@@ -87,6 +106,19 @@ int main(int argc, char** argv) {
         if (!savePicture(timers, out + QStringLiteral("/ovalis6-Timers-interval.png"))) ++failures;
     }
 
+    // The panorama on its way across, with the control strip under the pointer.
+    {
+        ovalis::test::TestProgram t(ovalis::mainProgramTitle(), ovalis::mainProgramExeName());
+        copyVisualContent(t.folder());
+        ovalis::Forms f(t.program());
+        f.frmmain().Label24.setCaption(QStringLiteral("Evening lake.jpg"));
+        ovalis::form999& viewer = f.form999();
+        for (int tick = 0; tick < 300; ++tick)
+            viewer.Timer1_Timer();
+        viewer.showControlsFor(viewer.mapToGlobal(viewer.hscroll.geometry().center()));
+        if (!savePicture(viewer, out + QStringLiteral("/ovalis6-form999-panning.png"))) ++failures;
+    }
+
     // The CD player with two drives, the tone disc in the first, stopped in the middle of track 3.
     {
         ovalis::test::TestProgram t(ovalis::mainProgramTitle(), ovalis::mainProgramExeName());
@@ -104,6 +136,14 @@ int main(int argc, char** argv) {
         player.mciSendString(QStringLiteral("seek cd to 3:02:41:00"));
         player.Timer1_Timer();
         if (!savePicture(player, out + QStringLiteral("/ovalis6-frmcd-disc.png"))) ++failures;
+    }
+
+    // The remote narrowed to its main strip.
+    {
+        ovalis::test::TestProgram t(ovalis::mainProgramTitle(), ovalis::mainProgramExeName());
+        ovalis::frmremote2& remote = ovalis::forms(t.program()).frmremote2();
+        remote.chameleonButton4_Click();
+        if (!savePicture(remote, out + QStringLiteral("/ovalis6-frmremote2-narrow.png"))) ++failures;
     }
 
     // Every kind of control in a few states, as the windows use them.

@@ -1,0 +1,329 @@
+// The slideshow, its configuration dialog and the hidden folder chooser on generated picture sets. The
+// slideshow's timer is ticked by calling its handler; each picture is one solid colour, so what the slideshow
+// shows can be told from a pixel.
+#include "app/mainwindow_fixture.h"
+#include "app/statefiles.h"
+#include "media/Form1.h"
+#include "media/Formfolderselect.h"
+#include "media/folderselect.h"
+#include "media/frmremote2.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QKeyEvent>
+
+#include <gtest/gtest.h>
+
+using namespace ovalis;
+
+namespace {
+
+QRgb colourOf(int picture) {
+    return qRgb(40 * picture, 255 - 40 * picture, 100);
+}
+
+struct Slideshow : ::testing::Test, test::MainWindowFixture {
+    // `count` pictures 0.jpg ... in visual/slideshow/<set>; the colour of picture i is colourOf(i). JPEG
+    // blurs a solid colour by a step at most, which pictureShown allows for.
+    QString writeSet(const QString& set, int count, const char* format = "JPG", const char* suffix = ".jpg") {
+        const QString folder = t.folder() + QStringLiteral("/visual/slideshow/") + set;
+        QDir().mkpath(folder);
+        for (int i = 0; i < count; ++i) {
+            QImage image(32, 24, QImage::Format_RGB32);
+            image.fill(colourOf(i));
+            EXPECT_TRUE(
+                image.save(folder + QStringLiteral("/%1").arg(i) + QString::fromLatin1(suffix), format));
+        }
+        return folder;
+    }
+    Form1& slideshow() { return f().Form1(); }
+    frmremote2& remote() { return f().frmremote2(); }
+    // The picture the slideshow shows: its number, or -1.
+    int pictureShown() {
+        const QImage image = slideshow().Image1.Picture().toImage();
+        if (image.isNull()) return -1;
+        const QRgb p = image.pixel(image.width() / 2, image.height() / 2);
+        for (int i = 0; i < 6; ++i) {
+            const QRgb c = colourOf(i);
+            if (std::abs(qRed(p) - qRed(c)) < 6 && std::abs(qGreen(p) - qGreen(c)) < 6) return i;
+        }
+        return -1;
+    }
+};
+
+TEST(SlideshowMinutes, TheNumberATextStartsWith) {
+    const std::pair<const char*, double> cases[] = {{"20", 20},   {"5 min", 5}, {"1.5", 1.5}, {"-2", -2},
+                                                    {" 7", 7},    {"abc", 0},   {"", 0},      {".5", 0.5},
+                                                    {"3e1x", 30}, {"+4", 4},    {"e5", 0}};
+    for (const auto& [text, number] : cases)
+        EXPECT_DOUBLE_EQ(Form1::leadingNumber(QString::fromLatin1(text)), number) << text;
+}
+
+TEST_F(Slideshow, TheTimerChangesAfterTheMinutesInTheRemote) {
+    writeSet(QStringLiteral("default"), 5);
+    main();
+    struct Case {
+        const char* text;
+        int ticks;
+        std::vector<int> changes; // the ticks on which the picture changed
+    };
+    const Case cases[] = {
+        {"20", 2400, {1200, 2400}}, {"0", 3, {1, 2, 3}}, {"", 2, {1, 2}},  {"abc", 2, {1, 2}},
+        {"61", 3700, {}},           {"1.5", 3700, {}},   {"-2", 3700, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        // A fresh slideshow for each text: the counters start with the load.
+        t.program().registry().unload(QStringLiteral("Form1"));
+        remote().Text1.setText(QString::fromLatin1(c.text));
+        Form1& s = slideshow();
+        std::vector<int> changes;
+        for (int tick = 1; tick <= c.ticks; ++tick) {
+            const int before = s.SlidePictureIndex;
+            s.Timer20_Timer();
+            if (s.SlidePictureIndex != before) changes.push_back(tick);
+        }
+        EXPECT_EQ(changes, c.changes);
+    }
+}
+
+TEST(SlideshowOrder, SequentialFromAFreshLoad) {
+    struct Case {
+        int pictures;
+        std::vector<int> shown; // after the load, then after each change
+    };
+    const Case cases[] = {{5, {1, 2, 3, 4, 0, 1}}, {1, {0, 0, 0}}, {0, {-1, -1}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pictures);
+        test::MainWindowFixture run;
+        QDir(run.t.folder() + QStringLiteral("/visual/slideshow/default")).removeRecursively();
+        QDir().mkpath(run.t.folder() + QStringLiteral("/visual/slideshow/default"));
+        for (int i = 0; i < c.pictures; ++i) {
+            QImage image(32, 24, QImage::Format_RGB32);
+            image.fill(colourOf(i));
+            image.save(run.t.folder() + QStringLiteral("/visual/slideshow/default/%1.bmp").arg(i), "BMP");
+        }
+        run.main();
+        Form1& s = run.f().Form1();
+        std::vector<int> shown;
+        for (std::size_t i = 0; i < c.shown.size(); ++i) {
+            if (i > 0) s.dochange();
+            shown.push_back(run.f().frmremote2().File3.ListIndex());
+        }
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_TRUE(run.t.dialogs().calls().empty()) << "no message, even with no pictures";
+    }
+}
+
+TEST_F(Slideshow, RandomOrderThenSequentialGoesOnFromItsOwnPlace) {
+    writeSet(QStringLiteral("default"), 5);
+    main();
+    Form1& s = slideshow();
+    ASSERT_EQ(s.SlidePictureIndex, 1);
+    remote().Check1.setValue(true);
+    t.random().script({0.5f, 0.99f, 0.0f});
+    for (int expected : {2, 4, 0}) {
+        s.dochange();
+        EXPECT_EQ(remote().File3.ListIndex(), expected);
+        EXPECT_EQ(pictureShown(), expected);
+    }
+    EXPECT_EQ(s.SlidePictureIndex, 1) << "the random order keeps the sequential place";
+    remote().Check1.setValue(false);
+    s.dochange();
+    EXPECT_EQ(remote().File3.ListIndex(), 2);
+    EXPECT_EQ(pictureShown(), 2);
+}
+
+TEST_F(Slideshow, MarksAfterEscapeExitVisualModeAndExitApplication) {
+    writeSet(QStringLiteral("default"), 2);
+    main();
+    main().XpBs15_Click();
+    Form1& s = slideshow();
+    s.Form_Activate();
+    EXPECT_EQ(v().SlideshowShowing, 2);
+    EXPECT_EQ(v().PanoramicShowing, 0);
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BlankCursor)
+        << "no blank.cur in the test folder";
+    s.Form_Activate();
+    s.Image1.onMouseDown(MouseArgs{1, 0, 0, 0});
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "one level: the arrow is back after two hides";
+
+    // Escape: back to the main window, the marks kept.
+    main().Hide();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+    QCoreApplication::sendEvent(&s, &escape);
+    EXPECT_FALSE(s.isVisible());
+    EXPECT_TRUE(main().isVisible());
+    EXPECT_EQ(v().SlideshowShowing, 2);
+
+    // Exit Visual Mode: nothing recorded, the remote narrowed and hidden.
+    main().XpBs15_Click();
+    remote().Show();
+    s.exyr_Click();
+    EXPECT_EQ(v().SlideshowShowing, 0);
+    EXPECT_EQ(v().PanoramicShowing, 0);
+    EXPECT_FALSE(s.isVisible());
+    EXPECT_FALSE(remote().isVisible());
+    EXPECT_TRUE(main().isVisible());
+    EXPECT_EQ(remote().width(), twipsToPixels(2870)) << "narrowed";
+
+    // Exit Application: the slideshow is recorded as the visual mode.
+    s.exitapp_Click();
+    const StatesFile states = StatesFile::read(t.folder() + QStringLiteral("/STATES.tmp"));
+    EXPECT_EQ(states.SlideshowShowing, 2);
+    EXPECT_EQ(states.PanoramicShowing, 0);
+}
+
+TEST_F(Slideshow, MenuShowsMainOrRemote) {
+    main();
+    Form1& s = slideshow();
+    s.rrrr_Click();
+    EXPECT_TRUE(remote().isVisible());
+    EXPECT_FALSE(main().isVisible());
+    EXPECT_EQ(v().RemoteShowing, 2);
+    EXPECT_EQ(v().MainPageShowing, 0);
+    s.main_Click();
+    EXPECT_TRUE(main().isVisible());
+    EXPECT_FALSE(remote().isVisible());
+}
+
+// ---- The configuration dialog ----------------------------------------------------------------------
+
+TEST(SlideshowSets, TheBrowsedFolderNamesASetDirectlyInsideTheRoot) {
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/visual/slideshow/");
+    for (const char* folder : {"default", "Forest", "other/Forest", "other/Deep", "slideshowless"})
+        QDir().mkpath(root + QString::fromLatin1(folder));
+    const std::pair<QString, QString> cases[] = {
+        {root + "Forest", "Forest"},
+        {root + "forest/", "forest"},      // names compared without regard to case
+        {root + "other/Forest", "Forest"}, // deeper, with the name of a direct set
+        {root + "other/Deep", ""},         // deeper, and no such set
+        {root, ""},                        // the root itself
+        {dir.path() + "/elsewhere/default", "default"},
+        {"", ""}, // the browser cancelled
+    };
+    for (const auto& [chosen, set] : cases)
+        EXPECT_EQ(Formfolderselect::setName(root, chosen), set) << chosen.toStdString();
+}
+
+struct SlideshowDialog : Slideshow {
+    SlideshowDialog() {
+        writeSet(QStringLiteral("default"), 2);
+        writeSet(QStringLiteral("Forest"), 3);
+        writeSet(QStringLiteral("Bitmaps"), 2, "BMP", ".bmp");
+        main();
+    }
+    Formfolderselect& dialog() { return f().Formfolderselect(); }
+    void browse(const QString& set) {
+        t.dialogs().answerFolder(t.folder() + QStringLiteral("/visual/slideshow/") + set);
+        dialog().chameleonButton21_Click();
+    }
+};
+
+TEST_F(SlideshowDialog, CancelThenApplyHandsTheBrowsedSetOn) {
+    dialog().Show();
+    EXPECT_EQ(dialog().Label3.Caption(), "Default");
+    EXPECT_EQ(dialog().File3.ListCount(), 2);
+    browse(QStringLiteral("Forest"));
+    EXPECT_EQ(t.dialogs().calls().back().prompt, "Select Folder");
+    EXPECT_EQ(t.dialogs().calls().back().rootFolder, t.folder() + "/visual/slideshow/");
+    EXPECT_EQ(dialog().Label3.Caption(), "Forest");
+    EXPECT_EQ(dialog().File3.ListCount(), 3);
+    dialog().chameleonButton2_Click();
+    EXPECT_FALSE(dialog().isVisible());
+    EXPECT_EQ(remote().Dir1.Path(), t.folder() + "/visual/slideshow/default") << "Cancel hands nothing on";
+
+    dialog().Show();
+    EXPECT_EQ(dialog().Label3.Caption(), "Forest") << "the browsed set is kept";
+    slideshow().Image1.setPicture(QPixmap());
+    dialog().chameleonButton1_Click();
+    EXPECT_EQ(remote().Dir1.Path(), t.folder() + "/visual/slideshow/Forest");
+    EXPECT_EQ(remote().File3.ListIndex(), 0);
+    EXPECT_EQ(pictureShown(), 0) << "the remote's list click loaded the first picture";
+    EXPECT_EQ(main().Label23.Caption(), "Forest");
+    EXPECT_EQ(remote().Label18.Caption(), " Forest");
+    EXPECT_FALSE(dialog().isVisible());
+    EXPECT_EQ(t.dialogs().calls().size(), 1u) << "no message";
+}
+
+TEST_F(SlideshowDialog, RefusesABrowseOutsideTheSetsAndASetWithoutJpegs) {
+    dialog().Show();
+    for (const QString& wrong : {QString(), t.folder() + QStringLiteral("/visual/slideshow")}) {
+        t.dialogs().answerFolder(wrong);
+        t.dialogs().answerMsgBox(vbOK);
+        dialog().chameleonButton21_Click();
+        EXPECT_EQ(t.dialogs().calls().back().prompt, "Please choose one of the subfolders.")
+            << wrong.toStdString();
+        EXPECT_EQ(t.dialogs().calls().back().style, vbInformation);
+        EXPECT_EQ(dialog().Label3.Caption(), "Default");
+    }
+    browse(QStringLiteral("Bitmaps"));
+    t.dialogs().answerMsgBox(vbOK);
+    dialog().chameleonButton1_Click();
+    EXPECT_EQ(t.dialogs().calls().back().prompt, "The chosen directory contains no images.");
+    EXPECT_TRUE(dialog().isVisible());
+    EXPECT_EQ(remote().Dir1.Path(), t.folder() + "/visual/slideshow/default");
+    EXPECT_EQ(main().Label23.Caption(), "Default");
+}
+
+TEST_F(Slideshow, TheDialogWithTheCurrentSetMissingHandsNothingOn) {
+    writeSet(QStringLiteral("default"), 1);
+    main();
+    main().Label23.setCaption(QStringLiteral("Gone"));
+    // The working folder holds pictures too; they must not be offered.
+    t.dialogs().answerMsgBox(vbOK);
+    Formfolderselect& d = f().Formfolderselect();
+    EXPECT_EQ(t.dialogs().calls().back().prompt,
+              "The previous slideshow folder cannot be located. Please choose another");
+    EXPECT_EQ(d.File3.ListCount(), 0);
+    t.dialogs().answerMsgBox(vbOK);
+    d.chameleonButton1_Click();
+    EXPECT_EQ(t.dialogs().calls().back().prompt, "The chosen directory contains no images.");
+    EXPECT_EQ(main().Label23.Caption(), "Gone");
+}
+
+TEST_F(Slideshow, TheDialogsTrimAppPathRemovesTheProgramFolderExactly) {
+    main();
+    const Formfolderselect& d = f().Formfolderselect();
+    const QString folder = t.folder();
+    const std::pair<QString, QString> cases[] = {
+        {folder + "/visual/slideshow/default", "/visual/slideshow/default"},
+        {folder.toUpper() + "/visual/slideshow/default", folder.toUpper() + "/visual/slideshow/default"},
+        {"/elsewhere/pictures", "/elsewhere/pictures"},
+    };
+    for (const auto& [path, trimmed] : cases)
+        EXPECT_EQ(d.TrimAppPath(path), trimmed) << path.toStdString();
+}
+
+// ---- The hidden chooser -------------------------------------------------------------------------------
+
+TEST_F(Slideshow, TheChooserFollowsTheRemoteAndKeepsItsStoredTop) {
+    writeSet(QStringLiteral("default"), 2);
+    writeSet(QStringLiteral("Forest"), 3);
+    t.settings().SaveSetting(mainProgramTitle(), QStringLiteral("Settings2"), QStringLiteral("MainLeft"),
+                             QStringLiteral("300"));
+    t.settings().SaveSetting(mainProgramTitle(), QStringLiteral("Settings2"), QStringLiteral("Maintop"),
+                             QStringLiteral("600"));
+    main();
+    folderselect& chooser = f().folderselect();
+    EXPECT_FALSE(chooser.isVisible());
+    EXPECT_EQ(chooser.Dir1.Path(), remote().Dir1.Path());
+    EXPECT_EQ(chooser.File2.ListCount(), 2);
+    chooser.Dir1.setPath(t.folder() + QStringLiteral("/visual/slideshow/Forest"));
+    EXPECT_EQ(chooser.File2.ListCount(), 3);
+    EXPECT_EQ(chooser.Left(), 300);
+    EXPECT_EQ(chooser.Top(), 600);
+    for (int run = 0; run < 3; ++run) {
+        t.program().registry().unload(QStringLiteral("folderselect"));
+        f().folderselect();
+    }
+    t.program().registry().unload(QStringLiteral("folderselect"));
+    EXPECT_EQ(
+        t.settings().GetSetting(mainProgramTitle(), QStringLiteral("Settings2"), QStringLiteral("Maintop")),
+        "600");
+}
+
+} // namespace
