@@ -11,6 +11,7 @@
 #include "platform/program.h"
 #include "platform/windowdrag.h"
 
+#include <QFont>
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -56,6 +57,13 @@ Formfolderselect::Formfolderselect(Program& program) : Form(program) {
     placeTwips(&Label4, 360, 240, 1455, 255);
     Label4.setCaption(QStringLiteral("Current Slideshow"));
     Label4.setBackStyle(0);
+    {
+        // The desktop's font runs wider than the one the layout was drawn
+        // for: a step smaller keeps the caption clear of the box beside it.
+        QFont smaller = Label4.font();
+        smaller.setPointSizeF(smaller.pointSizeF() * 0.9);
+        Label4.setFont(smaller);
+    }
     Label3.setParent(&Picture1);
     placeTwips(&Label3, 1800, 240, 2615, 255);
     Label3.setBackColor(kWhite);
