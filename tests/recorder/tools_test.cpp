@@ -226,13 +226,17 @@ TEST(ConverTest, TurnsAWaveIntoAnMp3OfTheSameLength) {
     sf_close(file);
     EXPECT_FALSE(QFile::exists(mp3 + ".part"));
 
-    // Not a wave file: exit 1 and no mp3.
-    QProcess bad;
-    bad.start(QStringLiteral(OVALIS_PROGRAM_DIR "/conver"),
-              {dir.filePath("none.wav"), dir.filePath("x.mp3")});
-    ASSERT_TRUE(bad.waitForFinished(60000));
-    EXPECT_EQ(bad.exitCode(), 1);
-    EXPECT_FALSE(QFile::exists(dir.filePath("x.mp3")));
+    // Not a wave file, or one without samples: exit 1 and no mp3.
+    const QString empty = dir.filePath(QStringLiteral("empty.wav"));
+    ASSERT_TRUE(WaveWriter().open(empty, *formatForQuality(2048), nullptr));
+    for (const QString& input : {dir.filePath("none.wav"), empty}) {
+        QProcess bad;
+        bad.start(QStringLiteral(OVALIS_PROGRAM_DIR "/conver"), {input, dir.filePath("x.mp3")});
+        ASSERT_TRUE(bad.waitForFinished(60000));
+        EXPECT_EQ(bad.exitCode(), 1) << input.toStdString();
+        EXPECT_FALSE(QFile::exists(dir.filePath("x.mp3")));
+        EXPECT_FALSE(QFile::exists(dir.filePath("x.mp3.part")));
+    }
 }
 
 TEST_F(RecorderTest, EditMixerAndDirStartTheirProgramsWithoutAShell) {
