@@ -24,6 +24,9 @@ bool convertToMp3(const std::filesystem::path& wave, const std::filesystem::path
     if (!out) {
         sf_close(in);
         error = "cannot write " + partPath.string() + ": " + sf_strerror(nullptr);
+        // The encoder may have made the file before it refused the format.
+        std::error_code ignored;
+        std::filesystem::remove(partPath, ignored);
         return false;
     }
     // A good quality variable bit rate for voice and ambience alike.
