@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -474,4 +475,24 @@ TEST_F(Remote, ResizingKeepsTheRemoteUpWithoutHidingIt) {
     EXPECT_EQ(hides.count, 0);
     EXPECT_TRUE(remote.isVisible());
     EXPECT_TRUE(remote.windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+TEST_F(Remote, APictureChosenInTheListShowsInTheSlideshowOrIsReported) {
+    Form1& slideshow = f.Form1(); // its load shows a picture of its own choosing
+    QImage good(8, 6, QImage::Format_RGB32);
+    good.fill(Qt::red);
+    ASSERT_TRUE(good.save(folder(QStringLiteral("visual/slideshow/default/a.jpg"))));
+    t.writeFile(QStringLiteral("visual/slideshow/default/b.jpg"), "not a picture");
+    remote.File3.Refresh();
+    ASSERT_EQ(remote.File3.ListCount(), 2);
+
+    remote.File3.setListIndex(0);
+    EXPECT_FALSE(slideshow.Image1.Picture().isNull());
+    const QImage shown = slideshow.Image1.Picture().toImage();
+
+    t.dialogs().answerMsgBox(vbOK);
+    remote.File3.setListIndex(1);
+    ASSERT_FALSE(t.dialogs().calls().empty());
+    EXPECT_EQ(t.dialogs().calls().back().prompt, "There was a problem opening the image file.");
+    EXPECT_EQ(slideshow.Image1.Picture().toImage(), shown) << "the picture stays as it was";
 }
