@@ -24,6 +24,9 @@ bool convertToMp3(const std::filesystem::path& wave, const std::filesystem::path
     if (!out) {
         sf_close(in);
         error = "cannot write " + partPath.string() + ": " + sf_strerror(nullptr);
+        // The encoder may have made the file before it refused the format.
+        std::error_code ignored;
+        std::filesystem::remove(partPath, ignored);
         return false;
     }
     // A good quality variable bit rate for voice and ambience alike.
@@ -34,6 +37,7 @@ bool convertToMp3(const std::filesystem::path& wave, const std::filesystem::path
 
     std::vector<float> block(4096 * size_t(inInfo.channels));
     bool ok = true;
+    sf_count_t converted = 0;
     for (;;) {
         const sf_count_t got = sf_readf_float(in, block.data(), 4096);
         if (got <= 0) break;
@@ -41,10 +45,12 @@ bool convertToMp3(const std::filesystem::path& wave, const std::filesystem::path
             ok = false;
             break;
         }
+        converted += got;
     }
-    const std::string writeError = sf_strerror(out);
+    // A wave without samples would give an empty file that is no MP3.
+    const std::string writeError = converted == 0 ? wave.string() + " holds no sound" : sf_strerror(out);
     sf_close(in);
-    if (sf_close(out) != 0) ok = false;
+    if (sf_close(out) != 0 || converted == 0) ok = false;
 
     std::error_code renameError;
     if (ok) std::filesystem::rename(partPath, mp3, renameError);

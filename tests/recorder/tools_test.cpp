@@ -226,13 +226,30 @@ TEST(ConverTest, TurnsAWaveIntoAnMp3OfTheSameLength) {
     sf_close(file);
     EXPECT_FALSE(QFile::exists(mp3 + ".part"));
 
-    // Not a wave file: exit 1 and no mp3.
-    QProcess bad;
-    bad.start(QStringLiteral(OVALIS_PROGRAM_DIR "/conver"),
-              {dir.filePath("none.wav"), dir.filePath("x.mp3")});
-    ASSERT_TRUE(bad.waitForFinished(60000));
-    EXPECT_EQ(bad.exitCode(), 1);
-    EXPECT_FALSE(QFile::exists(dir.filePath("x.mp3")));
+    // Not a wave file, one without samples, or one at a rate MP3 does not
+    // take: exit 1 and no mp3.
+    const QString empty = dir.filePath(QStringLiteral("empty.wav"));
+    ASSERT_TRUE(WaveWriter().open(empty, *formatForQuality(2048), nullptr));
+    const QString oddRate = dir.filePath(QStringLiteral("odd rate.wav"));
+    {
+        SF_INFO odd{};
+        odd.samplerate = 4680;
+        odd.channels = 1;
+        odd.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE* file = sf_open(QFile::encodeName(oddRate).constData(), SFM_WRITE, &odd);
+        ASSERT_TRUE(file);
+        const std::vector<short> samples(4680, 1000);
+        sf_write_short(file, samples.data(), sf_count_t(samples.size()));
+        sf_close(file);
+    }
+    for (const QString& input : {dir.filePath("none.wav"), empty, oddRate}) {
+        QProcess bad;
+        bad.start(QStringLiteral(OVALIS_PROGRAM_DIR "/conver"), {input, dir.filePath("x.mp3")});
+        ASSERT_TRUE(bad.waitForFinished(60000));
+        EXPECT_EQ(bad.exitCode(), 1) << input.toStdString();
+        EXPECT_FALSE(QFile::exists(dir.filePath("x.mp3")));
+        EXPECT_FALSE(QFile::exists(dir.filePath("x.mp3.part")));
+    }
 }
 
 TEST_F(RecorderTest, EditMixerAndDirStartTheirProgramsWithoutAShell) {
