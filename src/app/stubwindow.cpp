@@ -1,8 +1,5 @@
 #include "app/stubwindow.h"
 
-#include "platform/errors.h"
-#include "platform/files.h"
-#include "platform/records.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -40,28 +37,6 @@ void showTitleOnly(Form& form, const QString& title, int widthTwips, int heightT
     font.setBold(true);
     label->setFont(font);
     label->setGeometry(0, 0, form.width(), form.height());
-}
-
-bool KeptRecord::load(const QString& path) {
-    try {
-        const QByteArray bytes = readFile(path, RecordReader::kMaxFileBytes);
-        RecordReader::fromBytes(bytes).read(m_fields);
-        m_text = bytes;
-        return true;
-    } catch (const Error&) {
-        return false;
-    }
-}
-
-void KeptRecord::save(const QString& path) const {
-    QByteArray text = m_text;
-    if (text.isEmpty()) {
-        RecordWriter empty;
-        for (int field = 0; field < m_fields; ++field)
-            empty.empty();
-        text = empty.endRecord().bytes();
-    }
-    saveFile(path, text);
 }
 
 } // namespace ovalis
