@@ -93,6 +93,12 @@ void placeTwips(QWidget* control, double left, double top, double width, double 
     control->setGeometry(twipsRect(left, top, width, height));
 }
 
+void placeOn(QWidget& control, QWidget& parent, double left, double top, double width, double height) {
+    control.setParent(&parent);
+    placeTwips(&control, left, top, width, height);
+    control.show();
+}
+
 QRect geometryTwips(const QWidget* control) {
     const QRect g = control->geometry();
     return QRect(pixelsToTwips(g.x()), pixelsToTwips(g.y()), pixelsToTwips(g.width()),

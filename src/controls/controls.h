@@ -77,6 +77,8 @@ void fire(const MouseEvent& event, const MouseArgs& args);
 
 // Places a control by the twips the window designs give.
 void placeTwips(QWidget* control, double left, double top, double width, double height);
+// Puts `control` on `parent` at the given place (twips) and shows it.
+void placeOn(QWidget& control, QWidget& parent, double left, double top, double width, double height);
 // A control's geometry in twips (left, top, width, height), as the windows read it back.
 QRect geometryTwips(const QWidget* control);
 

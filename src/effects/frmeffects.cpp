@@ -109,12 +109,7 @@ frmeffects::frmeffects(Program& program)
 
 void frmeffects::buildControls() {
     resize(twipsToPixels(7320), twipsToPixels(5700));
-    const auto place = [](QWidget& control, QWidget& parent, double left, double top, double width,
-                          double height) {
-        control.setParent(&parent);
-        placeTwips(&control, left, top, width, height);
-        control.show();
-    };
+    const auto place = placeOn;
     const auto button = [&place](chameleonButton& b, QWidget& parent, const char* caption, double left,
                                  double top, double width, const Event& click) {
         place(b, parent, left, top, width, 375);

@@ -24,12 +24,7 @@ Formmp3adddir::Formmp3adddir(Program& program) : Form(program) {
     setFont(small);
     setForwardKeyDowns(true);
 
-    const auto place = [](QWidget& control, QWidget& parent, double left, double top, double width,
-                          double height) {
-        control.setParent(&parent);
-        placeTwips(&control, left, top, width, height);
-        control.show();
-    };
+    const auto place = placeOn;
     place(Picture1, *this, 0, 0, 4800, 375);
     Picture1.setBorderStyle(0);
     place(Label3, Picture1, 120, 60, 4560, 255);

@@ -52,12 +52,7 @@ void Alarm::buildControls() {
     // Keys that reach the window go on to the hotkeys.
     setForwardKeyDowns(true);
 
-    const auto place = [](QWidget& control, QWidget& parent, double left, double top, double width,
-                          double height) {
-        control.setParent(&parent);
-        placeTwips(&control, left, top, width, height);
-        control.show();
-    };
+    const auto place = placeOn;
     const auto button = [&](chameleonButton& b, const char* caption, const char* tip, double left, double top,
                             double width, void (Alarm::*click)()) {
         place(b, Picture1, left, top, width, 345);

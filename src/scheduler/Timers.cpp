@@ -64,12 +64,7 @@ void Timers::buildControls() {
     small.setPointSizeF(8);
     setFont(small);
 
-    const auto place = [](QWidget& control, QWidget& parent, double left, double top, double width,
-                          double height) {
-        control.setParent(&parent);
-        placeTwips(&control, left, top, width, height);
-        control.show();
-    };
+    const auto place = placeOn;
     const auto button = [&](chameleonButton& b, QWidget& parent, const char* caption, double left, double top,
                             double width, void (Timers::*click)()) {
         place(b, parent, left, top, width, 345);

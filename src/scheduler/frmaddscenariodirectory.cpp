@@ -19,12 +19,7 @@ frmaddscenariodirectory::frmaddscenariodirectory(Program& program) : Form(progra
     setFont(small);
     setForwardKeyDowns(true);
 
-    const auto place = [](QWidget& control, QWidget& parent, double left, double top, double width,
-                          double height) {
-        control.setParent(&parent);
-        placeTwips(&control, left, top, width, height);
-        control.show();
-    };
+    const auto place = placeOn;
     place(Label3, *this, 120, 90, 4200, 255);
     Label3.setCaption(QStringLiteral("Select Scenario Directory"));
     QFont bold = Label3.font();

@@ -28,12 +28,7 @@ Form2::Form2(Program& program) : Form(program), m_drag(this, WindowDrag::Follow:
     // Only the key-downs that reach the window itself go to the hotkeys.
     setForwardKeyDowns(true);
 
-    const auto place = [](QWidget& control, QWidget& parent, double left, double top, double width,
-                          double height) {
-        control.setParent(&parent);
-        placeTwips(&control, left, top, width, height);
-        control.show();
-    };
+    const auto place = placeOn;
     Picture1.setParent(this);
     placeTwips(&Picture1, 80, 80, 7575, 6975);
     place(Drive1, Picture1, 240, 240, 3255, 315);

@@ -59,12 +59,7 @@ frmcustom::frmcustom(Program& program)
 
 void frmcustom::buildControls() {
     pageTitle.hide();
-    const auto place = [](QWidget& control, QWidget& parent, double left, double top, double width,
-                          double height) {
-        control.setParent(&parent);
-        placeTwips(&control, left, top, width, height);
-        control.show();
-    };
+    const auto place = placeOn;
     const auto button = [&place](chameleonButton& b, QWidget& parent, const char* caption, double left,
                                  double top, double width, double height, const char* tip,
                                  const Event& click) {
