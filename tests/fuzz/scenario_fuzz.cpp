@@ -4,12 +4,15 @@
 // window's values; one that is read shows all of its texts.
 #include "fuzzing.h"
 
+#include <QPlainTextEdit>
+
 #include "app/forms.h"
 #include "app/frmmain.h"
 #include "platform/errors.h"
 #include "platform/records.h"
 
 #include <QFile>
+#include <QPlainTextEdit>
 
 namespace ovalis::fuzz {
 
@@ -80,7 +83,17 @@ void fuzzOne(const QByteArray& data) {
         return;
     }
     const auto text = [&fields](int n) { return fields[n - 1].toString(); };
-    const QStringList expected{text(5), text(7), text(8), text(12), text(9)};
+    // A multi-line box keeps its text as its editor has it, which makes one
+    // line break of a CR LF: the note shows the same lines either way.
+    const auto shownIn = [](const TextBox& box, const QString& value) {
+        if (!box.MultiLine()) return value;
+        QPlainTextEdit editor;
+        editor.setPlainText(value);
+        return editor.toPlainText();
+    };
+    frmmain& w = window();
+    const QStringList expected{shownIn(w.Text1, text(5)), shownIn(w.Text3, text(7)), shownIn(w.Text4, text(8)),
+                               shownIn(w.Text7, text(12)), text(9)};
     FUZZ_CHECK(after == expected,
                QStringLiteral("shown: %1\nread: %2").arg(after.join(u'|'), expected.join(u'|')));
 }
