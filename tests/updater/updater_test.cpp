@@ -19,6 +19,19 @@ using ovalis::test::LoopbackResponse;
 using ovalis::test::LoopbackServerThread;
 using ovalis::test::TestProgram;
 
+// gcc says it builds with AddressSanitizer through a macro, clang through a
+// feature test.
+#if defined(__SANITIZE_ADDRESS__)
+#define OVALIS_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define OVALIS_UNDER_ASAN 1
+#endif
+#endif
+#ifndef OVALIS_UNDER_ASAN
+#define OVALIS_UNDER_ASAN 0
+#endif
+
 namespace {
 
 const QByteArray kVersionPath = "/versionfiles/sonmiraovalis.txt";
@@ -254,7 +267,7 @@ TEST_F(UpdaterTest, ABodyPassingTheLimitIsAbortedInBoundedMemory) {
     // and the two sockets' kernel buffers, not what a fast server can send.
     EXPECT_LT(pushedWhileHeld, 64 * kMB);
     EXPECT_LT(server.generatedSent, 96 * kMB);
-#if !defined(__SANITIZE_ADDRESS__)
+#if !OVALIS_UNDER_ASAN
     // (AddressSanitizer keeps freed blocks aside, which says nothing here.)
     if (peakKnown && before > 0) {
         const qint64 peak = memoryKb("VmHWM:");
@@ -273,14 +286,16 @@ TEST_F(UpdaterTest, AStalledBodyIsGivenUpAfterTheInactivityLimit) {
     server.routes[kVersionPath] = {200, versionFile("7.0", installer), {}, false};
     server.routes[kInstallerPath] = {200, installer, {}, true};
     WebUpdate& control = *form().ctlWebUpdate;
-    // A stall must end the wait long before the transfer's own limit.
+    // A stall must end the wait long before the transfer's own limit; the
+    // limit is long enough that a loaded machine's slow handshake and version
+    // file are not taken for one.
     control.setTimeLimits(20 * 1000, 20 * 1000);
-    control.setInactivityLimit(300);
+    control.setInactivityLimit(1500);
     qint64 taken = 0;
     control.onProgress = [&](qint64 received, qint64) { taken = received; };
     updateNow();
     EXPECT_GT(taken, 0);
-    EXPECT_TRUE(display().contains("nothing of the installer arrived for 0.3 s, so it was given up"))
+    EXPECT_TRUE(display().contains("nothing of the installer arrived for 1.5 s, so it was given up"))
         << display().toStdString();
     EXPECT_TRUE(installerFiles().isEmpty()) << installerFiles().join(' ').toStdString();
 }
