@@ -260,7 +260,10 @@ void WebUpdate::download(const QUrl& url, const QString& version, const QByteArr
         return QStringLiteral("Failed: %1 could not be written: %2").arg(QDir::toNativeSeparators(target), why);
     };
     QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered: a write that fills the disk is then the program's own call,
+    // which comes back short and then fails with the system's reason. Through
+    // Qt's write buffer a short flush is reported with no reason at all.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         report(notWritten(file.errorString()));
         return;
     }
