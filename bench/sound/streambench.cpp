@@ -5,11 +5,11 @@
 // one-hour and one ten-hour file alone and prints the peak memory of each (writing the ten-hour file takes
 // about ten minutes).
 //
-//   taskset -c 2 sound_stream_bench [--ten-hours]       (sox with its Ogg format on the PATH for the
-//   comparison)
+//   taskset -c 4-7 sound_stream_bench [--ten-hours]
 //
-// Not a test: it writes about 150 MB of files (550 MB more with --ten-hours) in the temporary folder and
-// takes a few minutes.
+// The files are written on every core allowed, then everything runs on the first of them. sox (with its Ogg
+// format: Debian's sox and libsox-fmt-all) on the PATH for the comparison. Not a test: it writes about 150 MB
+// of files (550 MB more with --ten-hours) in the temporary folder and takes a few minutes.
 #include "benchsounds.h"
 #include "platform/sound/soundlibrary.h"
 
@@ -124,7 +124,6 @@ int main(int argc, char** argv) {
     if (argc >= 3 && std::strcmp(argv[1], "--child") == 0)
         return playChild(std::atoi(argv[2]), std::vector<std::string>(argv + 3, argv + argc));
     const bool tenHours = argc == 2 && std::strcmp(argv[1], "--ten-hours") == 0;
-    bench::pinToOneCore();
     const std::string self = "/proc/" + std::to_string(getpid()) + "/exe";
 
     bench::BenchDir dir;
@@ -136,6 +135,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot write Ogg Vorbis files\n");
         return 1;
     }
+    bench::pinToOneCore(); // the files are written on every core allowed, the work is measured on one
     std::printf(
         "Work: four one-hour stereo Vorbis files (44.1 kHz), each looping with its own volume and pan, "
         "%d s of mix, one process on core %d\n",
