@@ -1,5 +1,6 @@
 #include "benchsounds.h"
 
+#include <sched.h>
 #include <sndfile.h>
 
 #include <cmath>
@@ -32,11 +33,11 @@ bool writeAmbient(const std::filesystem::path& file, int format, double seconds,
     std::uniform_real_distribution<float> uni(-1.0f, 1.0f);
     const double f1 = 80.0 + double(40 * seed % 400);
     const double f2 = f1 * 1.5 + double(seed % 7);
-    const int frames = int(seconds * kRate);
+    const std::int64_t frames = std::int64_t(seconds * kRate);
     std::vector<float> block(2 * 4096);
     float lowL = 0, lowR = 0;
-    for (int done = 0; done < frames;) {
-        const int n = std::min(4096, frames - done);
+    for (std::int64_t done = 0; done < frames;) {
+        const int n = int(std::min<std::int64_t>(4096, frames - done));
         for (int i = 0; i < n; ++i) {
             const double t = double(done + i) / kRate;
             lowL += 0.05f * (uni(rng) - lowL);
@@ -52,6 +53,28 @@ bool writeAmbient(const std::filesystem::path& file, int format, double seconds,
     const bool ok = sf_error(f) == SF_ERR_NO_ERROR;
     sf_close(f);
     return ok;
+}
+
+int oneCore() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) != 0) return 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &set)) return cpu;
+    return 0;
+}
+
+void pinToOneCore() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(oneCore(), &set);
+    sched_setaffinity(0, sizeof(set), &set);
+}
+
+void balance(int volume, int pan, double& left, double& right) {
+    const double g = volume / 255.0;
+    left = g * (pan <= 128 ? 1.0 : (255 - pan) / 127.0);
+    right = g * (pan >= 128 ? 1.0 : pan / 128.0);
 }
 
 } // namespace ovalis::bench

@@ -10,7 +10,6 @@
 
 #include <sndfile.h>
 
-#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,13 +36,6 @@ double seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-void pinToOneCore() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    CPU_SET(0, &set);
-    sched_setaffinity(0, sizeof(set), &set);
-}
-
 // Volume 0..255 and pan 0..255 of each sound, the same for both sides.
 struct Voice {
     int volume, pan;
@@ -57,20 +49,13 @@ std::vector<Voice> voices() {
     return v;
 }
 
-// The library's balance law (full level in both ears at the centre), so sox gets the same gains.
-void balance(const Voice& v, double& left, double& right) {
-    const double g = v.volume / 255.0;
-    left = g * (v.pan <= 128 ? 1.0 : (255 - v.pan) / 127.0);
-    right = g * (v.pan >= 128 ? 1.0 : v.pan / 128.0);
-}
-
 std::string fileOf(const std::string& dir, int i) {
     return dir + "/sound" + std::to_string(i) + ".wav";
 }
 
 // The child: load, decode, set up and render, printing the render time.
 int renderChild(const std::string& dir) {
-    pinToOneCore();
+    bench::pinToOneCore();
     SoundLibrary lib;
     lib.SetOutput(FSOUND_OUTPUT_NOSOUND_NONREALTIME);
     lib.Init(kRate, 32, FSOUND_INIT_ENABLESYSTEMCHANNELFX);
@@ -151,7 +136,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < kSounds; ++i) {
         inputs += " '" + fileOf(dir.path.string(), i) + "'";
         double l = 0, r = 0;
-        balance(v[std::size_t(i)], l, r);
+        bench::balance(v[std::size_t(i)].volume, v[std::size_t(i)].pan, l, r);
         left += (i ? "," : "") + std::to_string(2 * i + 1) + "v" + std::to_string(l);
         right += (i ? "," : "") + std::to_string(2 * i + 2) + "v" + std::to_string(r);
     }
@@ -160,8 +145,8 @@ int main(int argc, char** argv) {
         effects +=
             " equalizer " + std::to_string(int(kCentres[b])) + " 1.5o " + std::to_string(int(kGains[b]));
     effects += " reverb 50 50 100";
-    const std::string sox =
-        "taskset -c 0 sox --single-threaded -q -M" + inputs + " -t f32 /dev/null" + effects;
+    const std::string sox = "taskset -c " + std::to_string(bench::oneCore()) +
+                            " sox --single-threaded -q -M" + inputs + " -t f32 /dev/null" + effects;
     const double soxWhole = timeCommand(sox);
     const double soxSetup = timeCommand(sox + " trim 0 0.01");
     if (soxWhole < 0 || soxSetup < 0) {

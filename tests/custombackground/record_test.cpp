@@ -404,6 +404,37 @@ TEST(CustomBackgroundScenario, PartTwoBringsTheSlotsBack) {
     EXPECT_TRUE(f.sound().IsPlaying(page.SlotChannel[2]));
 }
 
+TEST(CustomBackgroundScenario, AStreamedSoundDeletedWhileItPlaysFallsSilentAndTheScenarioStillSaves) {
+    test::CustomBackgroundFixture f;
+    frmbackcustom& page = f.page();
+    f.sound().setStreamThreshold(1000); // the tenth of a second below is then a long sound, streamed
+    const QString file = f.writeTone(f.homeFile("Long night.ogg"), 440, SF_FORMAT_OGG | SF_FORMAT_VORBIS);
+    f.choose(1, file);
+    f.choose(2, f.writeTone(f.homeFile("two.wav"), 660));
+    page.ucSlider[22].setValue(0); // slot 2 to the left only
+    page.Check[1].setValue(1);
+    page.Check[2].setValue(1);
+    const int channel = page.SlotChannel[1];
+    EXPECT_GT(ovalis::testing::rms(f.render(22050), 1, 11025, 22050), 0.01);
+
+    ASSERT_TRUE(QFile::remove(file));
+    const std::vector<float> after = f.render(6 * 44100);
+    EXPECT_EQ(ovalis::testing::rms(after, 1, 5 * 44100, 6 * 44100), 0.0);  // slot 1 silent
+    EXPECT_GT(ovalis::testing::rms(after, 0, 5 * 44100, 6 * 44100), 0.01); // slot 2 plays on
+    EXPECT_FALSE(f.sound().IsPlaying(channel));
+    page.ucSlider[1].setValue(30);
+    page.Timer_Timer(1);
+    EXPECT_EQ(page.Check[1].Value(), 1);
+
+    f.t.dialogs().answerInputBox("Night");
+    f.main().chameleonButton3_Click();
+    const QList<QByteArray> fields = fieldsOf(f.t.readFile("config/scenarios/Night2.scs"));
+    ASSERT_EQ(fields.size(), 162);
+    EXPECT_EQ(fields[128], '"' + file.toUtf8() + '"'); // the slot keeps its sound for when it is back
+    EXPECT_EQ(fields[145], "\"Long night\"");
+    EXPECT_EQ(fields[58], "1");
+}
+
 TEST(CustomBackgroundColours, EveryControlTakesItsRole) {
     test::CustomBackgroundFixture f;
     frmbackcustom& page = f.page();

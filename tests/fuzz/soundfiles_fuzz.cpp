@@ -1,10 +1,13 @@
 // Sound files as the sound library reads them: decoded whole into a sample
-// (the panels' sounds) and read as a stream (music). Whatever a file holds,
-// a sample is never filled past what it holds and ends complete, and a
-// stream gives no more frames than asked for and ends.
+// (the panels' sounds), streamed from the file as a long sample plays, and
+// read as a stream (music). Whatever a file holds, a sample is never filled
+// past what it holds and ends complete, a streamed sample's read-ahead never
+// holds more than its ring and loops with passes of one length, and a stream
+// gives no more frames than asked for and ends.
 #include "fuzzing.h"
 
 #include "platform/sound/decoder.h"
+#include "platform/sound/samplestream.h"
 #include "platform/sound/stream.h"
 
 #include <QFile>
@@ -31,6 +34,34 @@ void checkSample(const std::string& path) {
     FUZZ_CHECK(sample->channels == 1 || sample->channels == 2);
     FUZZ_CHECK(sample->complete.load(), QStringLiteral("decoding ended with the sample incomplete"));
     FUZZ_CHECK(sample->ready.load() <= sample->capacity, QStringLiteral("a sample was filled past its end"));
+}
+
+// The same file streamed as a looping sample plays it: three passes, or as
+// far as a stream goes within the frame limit.
+void checkSampleStream(const std::string& path) {
+    sound::Decoder decoder(kMixRate);
+    decoder.setStreamThreshold(0);
+    const std::unique_ptr<sound::Sample> sample = decoder.open(path);
+    if (!sample) return;
+    FUZZ_CHECK(sample->streamed != nullptr, QStringLiteral("a sample above the threshold is not streamed"));
+    FUZZ_CHECK(!sample->data, QStringLiteral("a streamed sample holds decoded sound"));
+    sound::SampleStream stream(sample->streamed, kMixRate);
+    std::uint64_t played = 0;
+    for (;;) {
+        const bool more = stream.fill(4096);
+        const std::uint64_t written = stream.written();
+        const std::uint64_t pass = stream.passLength();
+        FUZZ_CHECK(written - played <= std::uint64_t(sound::SampleStream::kCapacity),
+                   QStringLiteral("the read-ahead holds more than its ring"));
+        FUZZ_CHECK(pass == 0 || (written >= pass && written <= 3 * pass + sound::SampleStream::kCapacity));
+        if (written == played) {
+            FUZZ_CHECK(!more, QStringLiteral("a stream that is not over gave nothing"));
+            break;
+        }
+        played = written;
+        stream.played(played);
+        if (std::int64_t(played) >= kMostStreamFrames || (pass && played >= 3 * pass)) break;
+    }
 }
 
 void checkStream(const std::string& path) {
@@ -84,6 +115,7 @@ void writeSeeds(Seeds& seeds) {
 void fuzzOne(const QByteArray& data) {
     const std::string path = QFile::encodeName(writeInput(QStringLiteral("input.snd"), data)).toStdString();
     checkSample(path);
+    checkSampleStream(path);
     checkStream(path);
 }
 

@@ -29,7 +29,7 @@ protected:
         c.flag = flag;
         c.voice = 0;
         c.playId = 1;
-        if (type == CommandType::Play) c.play = {&sample, 1.0f, 1.0f, Mixer::nowNs()};
+        if (type == CommandType::Play) c.play = {&sample, nullptr, 1.0f, 1.0f, Mixer::nowNs()};
         if (type == CommandType::SetGains) c.gains[0] = c.gains[1] = 0.5f;
         ASSERT_TRUE(mixer.commands.push(c));
     }

@@ -115,6 +115,7 @@ void Mixer::apply(const Command& c) {
             Voice& v = m_voices[c.voice];
             v = Voice{};
             v.sample = c.play.sample;
+            v.stream = c.play.stream;
             v.playId = c.playId;
             v.active = true;
             v.pending = true;
@@ -391,8 +392,47 @@ void Mixer::switchChain() {
     m_chain = m_nextChain;
 }
 
-void Mixer::mixVoice(Voice& v, float* acc, int frames) {
+bool Mixer::nextFrames(Voice& v, int most, const std::int16_t*& src, int& frames) {
+    frames = 0;
+    if (SampleStream* s = v.stream) {
+        const bool failed = s->failed(); // first: whatever was written before the failure still plays
+        const std::uint64_t written = s->written();
+        const std::uint64_t pass = s->passLength();
+        std::uint64_t available = written - v.streamPos;
+        if (pass && !v.loop) { // a play that does not loop ends with the pass it is in
+            const std::uint64_t into = v.streamPos % pass;
+            if (into == 0 && v.streamPos > 0) return false;
+            available = std::min(available, pass - into);
+        }
+        if (available == 0) return !failed; // an underrun waits in place
+        frames = int(std::min<std::uint64_t>(
+            {available, std::uint64_t(most), std::uint64_t(SampleStream::contiguous(v.streamPos))}));
+        src = s->frames(v.streamPos);
+        return true;
+    }
     const Sample& s = *v.sample;
+    const bool complete = s.complete.load(std::memory_order_acquire);
+    const std::uint32_t length = s.ready.load(std::memory_order_acquire);
+    if (v.pos >= length) {
+        if (!complete) return true; // the decoder has not got this far yet: wait in place
+        if (!v.loop || length == 0) return false;
+        v.pos = 0; // seamless: the next frame after the last is the first
+    }
+    frames = int(std::min<std::uint32_t>(std::uint32_t(most), length - v.pos));
+    src = s.data.get() + std::size_t(v.pos) * std::size_t(s.channels);
+    return true;
+}
+
+void Mixer::advance(Voice& v, int frames) {
+    if (v.stream) {
+        v.streamPos += std::uint64_t(frames);
+        v.stream->played(v.streamPos);
+    } else {
+        v.pos += std::uint32_t(frames);
+    }
+}
+
+void Mixer::mixVoice(Voice& v, float* acc, int frames) {
     if (v.rampLeft == 0) {
         if (v.stopping) { // faded out
             release(v);
@@ -400,21 +440,24 @@ void Mixer::mixVoice(Voice& v, float* acc, int frames) {
         }
         if (v.paused) return; // silent and held in place
     }
-    const bool complete = s.complete.load(std::memory_order_acquire);
-    const std::uint32_t length = s.ready.load(std::memory_order_acquire);
-    const int ch = s.channels;
+    const int ch = v.stream ? v.stream->channels() : v.sample->channels;
     int done = 0;
     while (done < frames) {
-        if (v.pos >= length) {
-            if (!complete) break; // the decoder has not got this far yet: wait in place
-            if (!v.loop || length == 0) {
+        const std::int16_t* src = nullptr;
+        int n = 0;
+        if (!nextFrames(v, frames - done, src, n)) {
+            release(v);
+            return;
+        }
+        if (n == 0) {
+            // Nothing to play yet. A stop need not wait for frames that may be long in coming (a stalled
+            // disk): there is nothing to fade.
+            if (v.stopping) {
                 release(v);
                 return;
             }
-            v.pos = 0; // seamless: the next frame after the last is the first
+            break;
         }
-        const int n = int(std::min<std::uint32_t>(std::uint32_t(frames - done), length - v.pos));
-        const std::int16_t* src = s.data.get() + std::size_t(v.pos) * ch;
         float* dst = acc + 2 * done;
         int i = 0;
         if (v.rampLeft > 0) {
@@ -436,7 +479,7 @@ void Mixer::mixVoice(Voice& v, float* acc, int frames) {
         }
         const float gl = v.gainL * kPcmScale, gr = v.gainR * kPcmScale;
         if (v.rampLeft == 0 && (v.stopping || v.paused)) {
-            v.pos += std::uint32_t(i);
+            advance(v, i);
             break;
         }
         if (ch == 2) {
@@ -451,7 +494,7 @@ void Mixer::mixVoice(Voice& v, float* acc, int frames) {
                 dst[2 * i + 1] += x * gr;
             }
         }
-        v.pos += std::uint32_t(n);
+        advance(v, n);
         done += n;
     }
     if (v.stopping && v.rampLeft == 0) release(v);

@@ -3,6 +3,7 @@
 #include "platform/sound/effects.h"
 #include "platform/sound/limiter.h"
 #include "platform/sound/sample.h"
+#include "platform/sound/samplestream.h"
 #include "platform/sound/spscqueue.h"
 #include "platform/sound/stream.h"
 
@@ -35,6 +36,7 @@ enum class UnitKind : std::uint8_t { ParamEq, Reverb, Echo };
 
 struct PlayArgs {
     const Sample* sample;
+    SampleStream* stream; // this play's read-ahead when the sample is streamed, else null
     float left, right;
     std::int64_t sentNs;
 };
@@ -110,8 +112,10 @@ public:
 private:
     struct Voice {
         const Sample* sample = nullptr;
+        SampleStream* stream = nullptr;
         std::uint32_t playId = 0;
-        std::uint32_t pos = 0;
+        std::uint32_t pos = 0;       // in the sample's memory
+        std::uint64_t streamPos = 0; // frames taken from the stream
         bool active = false;
         bool pending = false; // waiting out the start grace
         bool loop = false;
@@ -154,6 +158,10 @@ private:
     void retarget(Voice& v, int rampFrames);
     void renderBlock(float* out, int frames);
     void mixVoice(Voice& v, float* acc, int frames);
+    // The next run of frames the voice plays: up to `most` frames at src. 0 frames when it has to wait for
+    // more; false when its sound has ended.
+    bool nextFrames(Voice& v, int most, const std::int16_t*& src, int& frames);
+    void advance(Voice& v, int frames);
     void release(Voice& v);
     void switchChain();
     void mixStreams(float* acc, int frames);

@@ -7,6 +7,8 @@
 
 namespace ovalis::sound {
 
+struct StreamSource;
+
 // A decoded sound: interleaved signed 16-bit frames (one or two channels) at the mix rate. Memory grows by
 // two bytes per frame and channel. The decoder fills it from the front while the mixer may already play it:
 // the mixer reads only frames below `ready`, and once `complete` is set `ready` is the final length.
@@ -26,6 +28,9 @@ struct Sample {
     int channels = 1;
     std::atomic<std::uint32_t> ready{0};
     std::atomic<bool> complete{false};
+    // A sound too long to hold whole is not decoded here: `data` stays empty and every play of it streams
+    // from the file (see SampleStream).
+    std::shared_ptr<const StreamSource> streamed;
 };
 
 } // namespace ovalis::sound

@@ -63,47 +63,16 @@ int framesForMs(int ms, int rate) {
 struct SoundLibrary::Engine {
     enum class Output { Offline, Silent, Sdl };
 
-    Engine(int rate, int voices) : mixer(rate, voices), decoder(rate) {}
+    Engine(int rate, int voices) : mixer(rate, voices), decoder(rate), voiceStream(std::size_t(voices)) {}
     ~Engine() {
         stopOutput();
-        stopStreamWorker();
+        filler.stop();
     }
 
-    // The stream worker keeps every playing stream's ring filled. It sleeps a few milliseconds between
-    // rounds, a fraction of what a ring holds.
-    void addStream(const std::shared_ptr<sound::Stream>& s) {
-        {
-            std::lock_guard lock(streamMutex);
-            fillList.push_back(s);
-            if (!streamThread.joinable() && output != Output::Offline)
-                streamThread = std::thread([this] { fillStreams(); });
-        }
-        streamWake.notify_all();
-    }
-    void removeStream(const sound::Stream* s) {
-        std::lock_guard lock(streamMutex);
-        std::erase_if(fillList, [s](const auto& p) { return p.get() == s; });
-    }
-    void fillStreams() {
-        std::vector<std::shared_ptr<sound::Stream>> round;
-        std::unique_lock lock(streamMutex);
-        while (!streamStop) {
-            round = fillList;
-            lock.unlock();
-            for (const auto& s : round)
-                s->fill();
-            round.clear();
-            lock.lock();
-            streamWake.wait_for(lock, std::chrono::milliseconds(5), [this] { return streamStop; });
-        }
-    }
-    void stopStreamWorker() {
-        {
-            std::lock_guard lock(streamMutex);
-            streamStop = true;
-        }
-        streamWake.notify_all();
-        if (streamThread.joinable()) streamThread.join();
+    // The fill worker keeps the ring of every playing stream and streamed sample filled. Offline, the render
+    // fills them itself before it mixes.
+    void startFilling(const std::shared_ptr<sound::Refillable>& buffer) {
+        if (output != Output::Offline) filler.add(buffer);
     }
 
     void startSilent(int periodFrames) {
@@ -193,14 +162,12 @@ struct SoundLibrary::Engine {
     std::vector<float> scratch;
     // Stream buses: what each plays until the mixer reports it free.
     std::array<std::shared_ptr<sound::Stream>, Mixer::kMaxStreams> busStream;
-    std::vector<std::shared_ptr<sound::Stream>> fillList;
-    std::thread streamThread;
-    std::mutex streamMutex;
-    std::condition_variable streamWake;
-    bool streamStop = false;
+    // The read-ahead of each voice that plays a streamed sample, until the mixer reports the voice free.
+    std::vector<std::shared_ptr<sound::SampleStream>> voiceStream;
+    sound::FillWorker filler;
 };
 
-SoundLibrary::SoundLibrary() = default;
+SoundLibrary::SoundLibrary() : m_streamThreshold(sound::Decoder::kStreamAboveBytes) {}
 
 SoundLibrary::~SoundLibrary() {
     Close();
@@ -267,6 +234,7 @@ bool SoundLibrary::Init(int mixRate, int maxSoftwareChannels, unsigned flags) {
     const int channels = std::clamp(maxSoftwareChannels, kMinChannels, kMaxChannels);
     const int voices = 2 * channels + 16; // room for stopped sounds still fading out
     m_engine = std::make_unique<Engine>(mixRate, voices);
+    m_engine->decoder.setStreamThreshold(m_streamThreshold);
     m_channels.assign(std::size_t(channels), Channel{});
     m_voiceBusy.assign(std::size_t(voices), false);
     m_systemPaused = false;
@@ -339,7 +307,13 @@ void SoundLibrary::poll() {
     if (!m_engine) return;
     sound::VoiceEnded ev;
     while (m_engine->mixer.events.pop(ev)) {
-        if (ev.voice < m_voiceBusy.size()) m_voiceBusy[ev.voice] = false;
+        if (ev.voice < m_voiceBusy.size()) {
+            m_voiceBusy[ev.voice] = false;
+            if (auto& stream = m_engine->voiceStream[ev.voice]) {
+                m_engine->filler.remove(stream.get());
+                stream.reset();
+            }
+        }
         const int c = int(ev.playId & ((1u << kChannelBits) - 1));
         if (c >= int(m_channels.size())) continue;
         Channel& ch = m_channels[std::size_t(c)];
@@ -349,7 +323,7 @@ void SoundLibrary::poll() {
     sound::StreamEvent se;
     while (m_engine->mixer.streamEvents.pop(se)) {
         if (se.bus >= m_engine->busStream.size()) continue;
-        m_engine->removeStream(m_engine->busStream[se.bus].get());
+        m_engine->filler.remove(m_engine->busStream[se.bus].get());
         m_engine->busStream[se.bus].reset();
         if (!se.ended) continue;
         const auto slot = std::find_if(m_streams.begin(), m_streams.end(),
@@ -428,6 +402,8 @@ std::size_t SoundLibrary::memoryUsed() const {
     std::size_t bytes = 0;
     for (const auto& s : m_engine->samples)
         bytes += std::size_t(s->ready.load()) * s->channels * sizeof(std::int16_t);
+    for (const auto& s : m_engine->voiceStream)
+        if (s) bytes += s->bytes();
     return bytes;
 }
 
@@ -493,6 +469,15 @@ int SoundLibrary::PlaySound(int channel, int sample) {
     cmd.playId = std::uint32_t(handle);
     cmd.flag = c.loop ? 1 : 0;
     cmd.play.sample = h.sample;
+    cmd.play.stream = nullptr;
+    if (h.sample->streamed) {
+        // Each play streams on its own, so the same file can sound on several channels at different places.
+        // The worker opens the file: the UI thread only sets up the ring.
+        auto stream = std::make_shared<sound::SampleStream>(h.sample->streamed, m_engine->mixer.rate());
+        cmd.play.stream = stream.get();
+        m_engine->startFilling(stream);
+        m_engine->voiceStream[std::size_t(c.voice)] = std::move(stream);
+    }
     panGains(c.volume, c.pan, cmd.play.left, cmd.play.right);
     cmd.play.sentNs = Mixer::nowNs();
     send(cmd);
@@ -749,6 +734,8 @@ bool SoundLibrary::renderOffline(float* interleavedStereo, int frames) {
         const int n = std::min(kPiece, frames - done);
         for (const auto& s : m_engine->busStream)
             if (s) s->fill(n);
+        for (const auto& s : m_engine->voiceStream)
+            if (s) s->fill(n);
         m_engine->mixer.render(interleavedStereo + 2 * done, n, false);
         done += n;
     }
@@ -783,7 +770,7 @@ bool SoundLibrary::startOnBus(StreamSlot& slot, std::unique_ptr<sound::StreamRea
     cmd.streamStart.stream = stream.get();
     cmd.streamStart.gain = slot.gain;
     send(cmd);
-    e.addStream(stream);
+    e.startFilling(stream);
     return true;
 }
 
@@ -854,6 +841,11 @@ std::int64_t SoundLibrary::Stream_Position(int stream) {
 
 bool SoundLibrary::Stream_IsPlaying(int stream) {
     return streamFor(stream) != nullptr;
+}
+
+void SoundLibrary::setStreamThreshold(std::size_t bytes) {
+    m_streamThreshold = bytes;
+    if (m_engine) m_engine->decoder.setStreamThreshold(bytes);
 }
 
 void SoundLibrary::waitForDecoding() {

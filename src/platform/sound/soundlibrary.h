@@ -87,7 +87,9 @@ public:
     // Stops every sound and frees every sample; harmless when repeated.
     void Close();
 
-    // Checks the file at once and decodes it in the background; a play may start before the end is decoded.
+    // Checks the file at once (its header only, however long it is) and decodes it in the background; a play
+    // may start before the end is decoded. A long sound is not held whole: each play of it streams from the
+    // file with a few seconds' read-ahead, and falls silent if the file goes away (setStreamThreshold).
     // Returns 0 for a missing, empty or non-audio file. index: FSOUND_FREE (every load gives a new handle; an
     // unchanged file loaded again shares the sound already decoded); offset and length: 0 for the whole file.
     int Sample_Load(int index, const std::string& name, unsigned mode, int offset, int length);
@@ -151,8 +153,12 @@ public:
     // With FSOUND_OUTPUT_NOSOUND_NONREALTIME: mixes `frames` stereo frames (interleaved floats) on the
     // calling thread. False with any other output or before Init.
     bool renderOffline(float* interleavedStereo, int frames);
-    // Bytes of decoded sound held (16-bit PCM: two bytes per frame and channel).
+    // Bytes of decoded sound held (16-bit PCM: two bytes per frame and channel): the samples held whole
+    // and the read-ahead of every play of a streamed one.
     std::size_t memoryUsed() const;
+    // Samples loaded from now on whose decoded size is above this many bytes stream from their file as they
+    // play instead of being held whole (see sound::Decoder::kStreamAboveBytes, the default).
+    void setStreamThreshold(std::size_t bytes);
     // Blocks until every loaded sample is fully decoded (tests and benchmarks).
     void waitForDecoding();
     int mixRate() const;
@@ -209,6 +215,7 @@ private:
     std::vector<std::string> m_drivers;
     std::list<std::string> m_returnedNames; // keeps every name handed out alive
 
+    std::size_t m_streamThreshold;
     std::unique_ptr<Engine> m_engine;
     std::vector<Channel> m_channels;
     std::vector<bool> m_voiceBusy;

@@ -16,6 +16,16 @@ Stream::Stream(std::unique_ptr<StreamReader> reader, std::int64_t startFrame)
 
 bool Stream::fill(int wanted) {
     std::lock_guard lock(m_readerMutex);
+    return fillLocked(wanted);
+}
+
+bool Stream::refill() {
+    std::unique_lock lock(m_readerMutex, std::try_to_lock);
+    if (lock) fillLocked(kCapacity);
+    return false;
+}
+
+bool Stream::fillLocked(int wanted) {
     if (m_end.load(std::memory_order_relaxed)) return false;
     if (!m_reader) {
         m_end.store(true, std::memory_order_release);

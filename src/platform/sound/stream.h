@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/sound/fillworker.h"
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -24,7 +26,7 @@ public:
 // A ring of stereo frames between the thread that fills it from its reader and the mixer that plays it. The
 // mixer never waits: it takes what is there. Filling is serialised by the reader's mutex, so the stream
 // worker and an offline render (which fills before it mixes) can share the producer's side.
-class Stream {
+class Stream : public Refillable {
 public:
     static constexpr int kCapacity = 1 << 15; // frames: 0.74 s at 44.1 kHz, far more than a device period
 
@@ -33,6 +35,8 @@ public:
     // Producer side. Reads until the ring is full or holds at least `wanted` frames; returns false when the
     // reader has nothing more to give (end or failure, or the reader was taken away).
     bool fill(int wanted = kCapacity);
+    // Fills the ring unless another thread is filling it.
+    bool refill() override;
     // Takes the reader back (for a seek, which continues on a new stream); the stream then ends.
     std::unique_ptr<StreamReader> takeReader();
 
@@ -58,6 +62,8 @@ private:
     std::mutex m_readerMutex;
     std::unique_ptr<StreamReader> m_reader;
     std::vector<float> m_scratch;
+
+    bool fillLocked(int wanted);
 };
 
 // A sound file read as a stream: opened by its content, converted to stereo at the mix rate.

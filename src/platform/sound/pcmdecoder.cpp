@@ -1,0 +1,164 @@
+#include "platform/sound/pcmdecoder.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ovalis::sound {
+
+namespace {
+
+// Input frames read at a time: about a second and a half of sound. A file may have up to 1024 channels; the
+// piece shrinks so its buffer stays a few megabytes.
+constexpr int kPiece = 65536;
+constexpr int kMaxPieceSamples = 1 << 20;
+
+} // namespace
+
+std::int16_t toPcm16(float v) {
+    // A damaged float file may hold values that are no number: silence.
+    if (std::isnan(v)) return 0;
+    const float scaled = std::nearbyint(v * 32768.0f);
+    return std::int16_t(std::clamp(scaled, -32768.0f, 32767.0f));
+}
+
+FileIdentity FileIdentity::of(const struct stat& st) {
+    return FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+}
+
+std::unique_ptr<SoundFile> SoundFile::open(const std::string& path) {
+    std::unique_ptr<SoundFile> f(new SoundFile);
+    // Not blocking: a named pipe given for a sound would otherwise hold the caller until someone writes to
+    // it. Reads from a plain file are not affected.
+    f->m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st {};
+    if (f->m_fd < 0 || fstat(f->m_fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+    f->m_identity = FileIdentity::of(st);
+    // The descriptor stays ours: libsndfile leaves it open, and it is closed after the file.
+    f->m_file = sf_open_fd(f->m_fd, SFM_READ, &f->m_info, SF_FALSE);
+    if (!f->m_file) return nullptr;
+    return f;
+}
+
+SoundFile::~SoundFile() {
+    if (m_file) sf_close(m_file);
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+PcmDecoder::PcmDecoder(std::unique_ptr<SoundFile> file, int outRate)
+    : m_file(std::move(file)), m_inChannels(m_file->info().channels), m_channels(channelsFor(m_file->info())),
+      m_inRate(m_file->info().samplerate), m_outRate(outRate) {
+    const int sub = m_file->info().format & SF_FORMAT_SUBMASK;
+    m_pcm16 = m_inRate == m_outRate &&
+              (sub == SF_FORMAT_PCM_16 || sub == SF_FORMAT_PCM_S8 || sub == SF_FORMAT_PCM_U8);
+    if (m_inRate != m_outRate) {
+        m_sinc = std::make_unique<SincTable>(m_inRate, m_outRate);
+        m_pendingFirst = -(kHalfTaps - 1); // silence before the first frame
+        m_pending.assign(std::size_t((kHalfTaps - 1) * m_channels), 0.0f);
+        m_stepWhole = m_inRate / m_outRate;
+        m_stepRem = m_inRate % m_outRate;
+    }
+}
+
+PcmDecoder::~PcmDecoder() = default;
+
+int PcmDecoder::read(std::int16_t* dst, int frames) {
+    if (frames <= 0) return 0;
+    if (m_sinc) return readResampled(dst, frames);
+    return m_pcm16 ? readPcm16(dst, frames) : readDirect(dst, frames);
+}
+
+int PcmDecoder::readPcm16(std::int16_t* dst, int frames) {
+    const int most = std::max(1, kMaxPieceSamples / m_inChannels);
+    int done = 0;
+    while (done < frames && !m_ended) {
+        const int want = std::min(frames - done, most);
+        std::int16_t* out = dst + std::size_t(done) * std::size_t(m_channels);
+        sf_count_t got;
+        if (m_inChannels == m_channels) {
+            got = sf_readf_short(m_file->handle(), out, want);
+        } else {
+            m_readPcm.resize(std::size_t(want) * std::size_t(m_inChannels));
+            got = sf_readf_short(m_file->handle(), m_readPcm.data(), want);
+            for (sf_count_t i = 0; i < got; ++i)
+                for (int c = 0; c < m_channels; ++c)
+                    out[i * m_channels + c] = m_readPcm[std::size_t(i * m_inChannels + c)];
+        }
+        got = std::max<sf_count_t>(got, 0);
+        done += int(got);
+        if (got < want) m_ended = true;
+    }
+    return done;
+}
+
+int PcmDecoder::readDirect(std::int16_t* dst, int frames) {
+    const int most = std::max(1, std::min(kPiece, kMaxPieceSamples / m_inChannels));
+    int done = 0;
+    while (done < frames && !m_ended) {
+        const int want = std::min(frames - done, most);
+        m_read.resize(std::size_t(want) * std::size_t(m_inChannels));
+        const sf_count_t got = std::max<sf_count_t>(sf_readf_float(m_file->handle(), m_read.data(), want), 0);
+        std::int16_t* out = dst + std::size_t(done) * std::size_t(m_channels);
+        for (sf_count_t i = 0; i < got; ++i)
+            for (int c = 0; c < m_channels; ++c)
+                out[i * m_channels + c] = toPcm16(m_read[std::size_t(i * m_inChannels + c)]);
+        done += int(got);
+        if (got < want) m_ended = true;
+    }
+    return done;
+}
+
+bool PcmDecoder::pull() {
+    if (m_ended) return false;
+    const int want = std::max(1, std::min(kPiece, kMaxPieceSamples / m_inChannels));
+    m_read.resize(std::size_t(want) * std::size_t(m_inChannels));
+    const sf_count_t got = std::max<sf_count_t>(sf_readf_float(m_file->handle(), m_read.data(), want), 0);
+    for (sf_count_t i = 0; i < got; ++i)
+        for (int c = 0; c < m_channels; ++c)
+            m_pending.push_back(m_read[std::size_t(i * m_inChannels + c)]);
+    m_inTotal += got;
+    if (got < want) {
+        // The end: silence after the last frame for its window, and the length at the mix rate is known.
+        m_ended = true;
+        m_pending.insert(m_pending.end(), std::size_t((kHalfTaps + 1) * m_channels), 0.0f);
+        m_outWanted = std::llround(double(m_inTotal) * m_outRate / m_inRate);
+    }
+    return true;
+}
+
+int PcmDecoder::readResampled(std::int16_t* dst, int frames) {
+    const int ch = m_channels;
+    const double toFraction = 1.0 / m_outRate;
+    int done = 0;
+    while (done < frames) {
+        if (m_outWanted >= 0 && m_outCount >= m_outWanted) break;
+        // Input frames m_inPos - (kHalfTaps - 1) to m_inPos + kHalfTaps make this output frame.
+        const std::int64_t last = m_inPos + kHalfTaps - m_pendingFirst;
+        if (last >= std::int64_t(m_pending.size()) / ch) {
+            // Drop what no later output reaches, then read more.
+            const std::int64_t drop = std::max<std::int64_t>(0, m_inPos - (kHalfTaps - 1) - m_pendingFirst);
+            const std::size_t dropped = std::min<std::size_t>(std::size_t(drop) * ch, m_pending.size());
+            m_pending.erase(m_pending.begin(), m_pending.begin() + std::ptrdiff_t(dropped));
+            m_pendingFirst += std::int64_t(dropped) / ch;
+            if (!pull()) break;
+            continue;
+        }
+        const float* first = &m_pending[std::size_t(m_inPos - (kHalfTaps - 1) - m_pendingFirst) * ch];
+        const double frac = double(m_rem) * toFraction;
+        for (int c = 0; c < ch; ++c)
+            dst[std::size_t(done) * ch + c] = toPcm16(m_sinc->apply(first + c, ch, frac));
+        ++done;
+        ++m_outCount;
+        m_inPos += m_stepWhole;
+        m_rem += m_stepRem;
+        if (m_rem >= m_outRate) {
+            m_rem -= m_outRate;
+            ++m_inPos;
+        }
+    }
+    return done;
+}
+
+} // namespace ovalis::sound

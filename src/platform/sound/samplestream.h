@@ -1,0 +1,90 @@
+#pragma once
+
+#include "platform/sound/fillworker.h"
+#include "platform/sound/pcmdecoder.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace ovalis::sound {
+
+// A sound file played straight from disk: what a streamed Sample names.
+struct StreamSource {
+    std::string path;
+    FileIdentity identity; // the file as it was loaded; another file under the same name is not it
+    int channels = 1;      // of the frames played
+};
+
+// One play of a streamed sample: a read-ahead ring of 16-bit frames that a fill worker (or an offline render,
+// before it mixes) decodes into and the mixer plays from, never waiting and never allocating.
+//
+// The producer decodes the file from its start through to its end and then, without a pause, from its start
+// again, so a loop's seam lies in the ring like any other pair of frames; it always decodes on past the
+// end, and the mixer ends a play that does not loop at the end of its pass. A pass is decoded afresh from a
+// newly opened file, through the same decoder as a sample held whole, and gives the same frames every time.
+//
+// Faults: a file that is deleted, replaced or made unreadable, or a pass that comes out shorter than the
+// first (a read error), ends the stream: the mixer plays what is in the ring and then lets the play end.
+// A producer that is slow leaves the ring empty for the moment; the mixer then mixes nothing and waits in
+// place.
+class SampleStream : public Refillable {
+public:
+    static constexpr int kCapacity = 1 << 17; // frames: 3 s at 44.1 kHz, 512 KB of stereo
+
+    SampleStream(std::shared_ptr<const StreamSource> source, int mixRate);
+    ~SampleStream() override;
+
+    // Producer side. Decodes until the ring holds at least `wanted` frames; false once nothing more will
+    // come (the stream failed).
+    bool fill(int wanted = kCapacity);
+    bool refill() override;
+
+    // Consumer side (the mixer).
+    int channels() const { return m_channels; }
+    // Frames written so far, counted from the first frame of the first pass.
+    std::uint64_t written() const { return m_written.load(std::memory_order_acquire); }
+    // Frames in one pass through the file; 0 until the end of the first pass has been decoded. It is set
+    // before any frame of the second pass is counted in written().
+    std::uint64_t passLength() const { return m_passLength.load(std::memory_order_acquire); }
+    // Nothing more will be written; read it before written(), so frames written before the failure count.
+    bool failed() const { return m_failed.load(std::memory_order_acquire); }
+    const std::int16_t* frames(std::uint64_t index) const {
+        return m_ring.get() + std::size_t(index & (kCapacity - 1)) * std::size_t(m_channels);
+    }
+    // Frames from index to the ring's wrap.
+    static int contiguous(std::uint64_t index) { return kCapacity - int(index & (kCapacity - 1)); }
+    // Everything below index has been played and its room may be written again.
+    void played(std::uint64_t index) { m_read.store(index, std::memory_order_release); }
+
+    std::size_t bytes() const {
+        return std::size_t(kCapacity) * std::size_t(m_channels) * sizeof(std::int16_t);
+    }
+
+private:
+    // Called with m_fill held: decodes up to `most` frames while the ring holds fewer than `wanted`.
+    bool fillLocked(int wanted, int most);
+    bool startPass();
+    bool stillThere() const;
+    void fail();
+
+    std::shared_ptr<const StreamSource> m_source;
+    int m_mixRate;
+    int m_channels;
+    std::unique_ptr<std::int16_t[]> m_ring;
+    std::atomic<std::uint64_t> m_written{0};
+    alignas(64) std::atomic<std::uint64_t> m_read{0};
+    std::atomic<std::uint64_t> m_passLength{0};
+    std::atomic<bool> m_failed{false};
+
+    // The producer's own state, under m_fill.
+    std::mutex m_fill;
+    std::unique_ptr<PcmDecoder> m_decoder;
+    std::uint64_t m_passFrames = 0; // written in the current pass
+    int m_sinceCheck = 0;           // frames since the file was last looked for
+    bool m_done = false;
+};
+
+} // namespace ovalis::sound
