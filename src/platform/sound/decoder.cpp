@@ -1,6 +1,7 @@
 #include "platform/sound/decoder.h"
 
 #include "platform/sound/resampler.h"
+#include "platform/sound/soundfile.h"
 
 #include <sndfile.h>
 #include <sys/mman.h>
@@ -106,7 +107,7 @@ Decoder::~Decoder() {
 
 std::unique_ptr<Sample> Decoder::open(const std::string& path) {
     SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    SNDFILE* file = openSoundFile(path, info);
     if (!file) return nullptr;
     auto job = std::make_unique<Job>();
     job->file = file;
