@@ -4,12 +4,15 @@
 // while the exit routine runs, failures are gathered and the exit shows them
 // together in one message at its end; at any other time the message shows
 // at once.
+#include "platform/errors.h"
+
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 namespace ovalis {
 
-class Error;
 class Program;
 
 // `path`: the file that kept its old contents; `reason`: why (the error's
@@ -23,10 +26,26 @@ void reportSaveFailure(Program& program, const QString& path, const Error& error
 // failed): gathered during the exit, shown at once otherwise.
 void reportFailure(Program& program, const QString& reason);
 
+// One step of an unload that keeps something worth less than what the
+// unload does after it (a window's place in the settings store, before its
+// state file): when it fails, the failure is reported as above and the
+// unload goes on.
+template <class Step> void reportAndGoOn(Program& program, Step&& step);
+
 // The exit routine's side: from begin on, failures are gathered; end
 // returns them, one line per file (the file's name and the reason), and
 // stops gathering.
 void beginGatheringSaveFailures(Program& program);
 QStringList endGatheringSaveFailures(Program& program);
+
+template <class Step> void reportAndGoOn(Program& program, Step&& step) {
+    try {
+        std::forward<Step>(step)();
+    } catch (const Error& error) {
+        reportFailure(program, error.message());
+    } catch (...) {
+        reportFailure(program, QStringLiteral("Unknown error"));
+    }
+}
 
 } // namespace ovalis

@@ -533,12 +533,18 @@ void frmDemo::chameleonButton12_Click() {
 
 void frmDemo::xpbs1_Click() {
     Program& p = program();
-    // Asks again until a save succeeds or the answer is empty.
+    // Asks again until a save succeeds or the answer is empty. A name that
+    // cannot be a file name here, or a write that fails, first says why, in
+    // the words the scenario's "Save As" uses.
     for (;;) {
         const QString name = p.InputBox(QStringLiteral("Please type a name to identify this color scheme"));
         if (name.isEmpty()) return;
+        if (const QString problem = nameProblem(name, QStringLiteral("color scheme"), QStringLiteral(".clr"));
+            !problem.isEmpty()) {
+            p.MsgBox(problem, vbInformation);
+            continue;
+        }
         const QString path = schemePath(name);
-        if (path.isEmpty()) continue; // a name that would leave the folder
         try {
             if (FileExists(path) &&
                 p.MsgBox(QStringLiteral("A preset already exists with this name. Overwrite?"), vbYesNo) !=
@@ -547,7 +553,9 @@ void frmDemo::xpbs1_Click() {
                 return;
             }
             WriteSchemeRecord(path);
-        } catch (const Error&) {
+        } catch (const Error& error) {
+            p.MsgBox(QStringLiteral("The color scheme \"%1\" could not be saved.\n\n%2").arg(name, error.message()),
+                     vbExclamation);
             continue;
         }
         Combo1.Clear();

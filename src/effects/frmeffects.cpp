@@ -3,6 +3,7 @@
 #include "app/forms.h"
 #include "app/frmmain.h"
 #include "app/programvalues.h"
+#include "app/savereport.h"
 #include "appearance/FRMOPTIONS.h"
 #include "platform/colorvalue.h"
 #include "platform/errors.h"
@@ -233,7 +234,8 @@ void frmeffects::Form_Load() {
 
 void frmeffects::Form_Unload(int& Cancel) {
     (void)Cancel;
-    storePosition(QStringLiteral("Settings17"));
+    // A failing settings store costs neither the library's close nor effects.tmp.
+    reportAndGoOn(program(), [&] { storePosition(QStringLiteral("Settings17")); });
     program().sound().Close();
     saveEffectsState();
 }
@@ -243,12 +245,13 @@ void frmeffects::saveEffectsState() {
     record.boolean(check_eq.Value()).number(Combo1.ListIndex());
     record.boolean(check_rev3d.Value()).number(Combo2.ListIndex());
     record.endRecord();
+    const QString path = program().path(QString::fromLatin1(kStateFile));
     try {
-        record.save(program().path(QString::fromLatin1(kStateFile)));
+        record.save(path);
     } catch (const Error& error) {
-        program().MsgBox(QStringLiteral("The effect settings could not be saved to \"%1\".\n\n%2")
-                             .arg(kStateFile, error.message()),
-                         vbExclamation);
+        // At exit with the other files the exit could not save.
+        reportSaveFailure(program(), path, error,
+                          QStringLiteral("The effect settings could not be saved to \"%1\".").arg(kStateFile));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "app/forms.h"
 #include "app/frmmain.h"
 #include "app/programvalues.h"
+#include "app/savereport.h"
 #include "appearance/FRMOPTIONS.h"
 #include "media/Form1.h"
 #include "media/Formfolderselect.h"
@@ -373,13 +374,14 @@ void frmremote2::Form_Load() {
 
 void frmremote2::Form_Unload(int& Cancel) {
     (void)Cancel;
-    storePosition(kSettings);
+    reportAndGoOn(program(), [&] { storePosition(kSettings); });
+    const QString path = program().path(QStringLiteral("remote.tmp"));
     try {
         RecordWriter w;
         w.text(File3.Path()).text(Dir1.Path()).text(Text1.Text()).endRecord();
-        w.save(program().path(QStringLiteral("remote.tmp")));
-    } catch (...) {
-        // The file restores nothing; a failure to write it costs nothing.
+        w.save(path);
+    } catch (const Error& error) {
+        reportSaveFailure(program(), path, error);
     }
 }
 

@@ -2,7 +2,9 @@
 // and the exit names every such file, once, in one message; a window that
 // never read its file leaves it alone.
 #include "appearance/frmDemo.h"
+#include "effects/frmeffects.h"
 #include "mainwindow_fixture.h"
+#include "media/frmremote2.h"
 #include "panels/background/frmback.h"
 #include "panels/custombackground/frmbackcustom.h"
 #include "panels/customrandom/frmcustom.h"
@@ -17,12 +19,13 @@ using namespace ovalis;
 
 namespace {
 
-// Saves of the named files fail as on a full disk while this lives.
+// Saves of the named files (or of every file in a folder named with its
+// final "/") fail as on a full disk, or with `error`, while this lives.
 struct FailingSaves {
-    explicit FailingSaves(QStringList names) {
-        setSaveFailureForTesting([names](const QString& path) {
+    explicit FailingSaves(QStringList names, int error = ENOSPC) {
+        setSaveFailureForTesting([names, error](const QString& path) {
             for (const QString& name : names)
-                if (path.endsWith(u'/' + name)) return ENOSPC;
+                if (name.endsWith(u'/') ? path.startsWith(name) : path.endsWith(u'/' + name)) return error;
             return 0;
         });
     }
@@ -46,10 +49,13 @@ TEST(ExitSaves, EveryFailedSaveIsNamedOnceInOneMessage) {
         p.page.doload(run.t.program().path(QString::fromLatin1(p.file)));
     }
     f.frmDemo();
+    f.frmremote2();
+    f.frmeffects();
     run.t.writeFile(QStringLiteral("colors.tmp"), "old colours\r\n");
     run.t.writeFile(QStringLiteral("back.ini"), "old bank\r\n");
     run.t.writeFile(QStringLiteral("STATES.tmp"), "old states\r\n");
-    const QStringList failing = {"backc.ini", "randc.ini", "colors.tmp", "back.ini", "STATES.tmp"};
+    const QStringList failing = {"backc.ini",  "randc.ini",  "colors.tmp", "back.ini",
+                                 "STATES.tmp", "remote.tmp", "effects.tmp"};
     run.t.dialogs().answerMsgBox(vbOK);
     {
         FailingSaves full(failing);
@@ -69,6 +75,35 @@ TEST(ExitSaves, EveryFailedSaveIsNamedOnceInOneMessage) {
     EXPECT_EQ(run.t.readFile(QStringLiteral("STATES.tmp")), "old states\r\n");
     // The files that could be written were.
     EXPECT_TRUE(FileExists(run.t.program().path(QStringLiteral("main2.tmp"))));
+}
+
+// A settings folder that cannot be written (read-only) costs no state file:
+// the effects window still closes the sound library and writes effects.tmp,
+// the remote writes remote.tmp, and the failure names the settings file.
+TEST(ExitSaves, AReadOnlySettingsFolderCostsNoStateFile) {
+    test::MainWindowFixture run;
+    frmmain& main = run.main();
+    Forms f = run.f();
+    f.frmremote2();
+    const QString settings = run.t.settingsFolder() + u'/';
+    FailingSaves readOnly({settings}, EROFS);
+    const auto saysSettingsFailed = [&](const QString& prompt) {
+        EXPECT_TRUE(prompt.contains(settings) && prompt.contains(QStringLiteral(".ini: Read-only file system")))
+            << prompt.toStdString();
+    };
+
+    run.t.dialogs().answerMsgBox(vbOK);
+    f.frmeffects().Unload();
+    EXPECT_EQ(run.t.sound().mixRate(), 0) << "the sound library is closed";
+    EXPECT_TRUE(FileExists(run.t.program().path(QStringLiteral("effects.tmp"))));
+    ASSERT_EQ(run.t.dialogs().calls().size(), 1u);
+    saysSettingsFailed(run.t.dialogs().calls()[0].prompt);
+
+    run.t.dialogs().answerMsgBox(vbOK);
+    main.xpbs25_Click();
+    EXPECT_TRUE(FileExists(run.t.program().path(QStringLiteral("remote.tmp"))));
+    ASSERT_EQ(run.t.dialogs().calls().size(), 2u);
+    saysSettingsFailed(run.t.dialogs().calls()[1].prompt);
 }
 
 TEST(ExitSaves, AStubPagesSaveThatFailsNamesItsFile) {

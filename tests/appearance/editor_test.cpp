@@ -99,12 +99,35 @@ TEST_F(Editor, SaveSaveAsAndDelete) {
     EXPECT_EQ(t.dialogs().calls().at(2).prompt, "Not saved");
     EXPECT_EQ(t.readFile(QStringLiteral("config/colors/A.clr")).left(7), "\"100\",\"");
 
-    // A name that would leave the folder is a failed save: asked again.
+    // A name that cannot be a file name in the folder, and a write that
+    // fails, each say why; then the name is asked again.
     t.dialogs().clearCalls();
-    for (const char* name : {"../Out", "a/b", "..", "Tab\tName", "Night"})
-        t.dialogs().answerInputBox(name);
+    QDir().mkpath(colors(QStringLiteral("Stuck.clr")));
+    const struct {
+        QString name;
+        const char* says;
+    } refused[] = {
+        {"../Out", "A color scheme name cannot be \".\" or \"..\" and cannot hold a control character"},
+        {"a/b", "A color scheme name cannot be"},
+        {"..", "A color scheme name cannot be"},
+        {"Two\nLines", "A color scheme name cannot be"},
+        {QString(300, u'x'), "This color scheme name is too long to be a file name."},
+        {"Stuck", "The color scheme \"Stuck\" could not be saved.\n\n"},
+    };
+    for (const auto& r : refused) {
+        t.dialogs().answerInputBox(r.name);
+        t.dialogs().answerMsgBox(vbOK);
+    }
+    t.dialogs().answerInputBox(QStringLiteral("Night"));
     d->xpbs1_Click();
-    EXPECT_EQ(t.dialogs().calls().size(), 5u);
+    const auto& calls = t.dialogs().calls();
+    ASSERT_EQ(calls.size(), 2 * std::size(refused) + 1);
+    for (std::size_t i = 0; i < std::size(refused); ++i) {
+        SCOPED_TRACE(refused[i].name.toStdString());
+        EXPECT_TRUE(calls[2 * i + 1].prompt.startsWith(QString::fromUtf8(refused[i].says)))
+            << calls[2 * i + 1].prompt.toStdString();
+    }
+    EXPECT_TRUE(calls[2 * 5 + 1].prompt.contains("is a folder")) << "and the system's reason";
     EXPECT_FALSE(QFile::exists(t.folder() + QStringLiteral("/config/Out.clr")));
     EXPECT_EQ(listed(), (QStringList{"A", "B", "C", "Dusk", "Night"}));
     EXPECT_EQ(d->Combo1.Text(), "Night");

@@ -8,6 +8,7 @@
 #include "media/frmremote2.h"
 #include "platform/cd/cdaudio.h"
 #include "platform/cdimage.h"
+#include "platform/fifoguard.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -29,6 +30,13 @@ struct CdPlayer : test::MainWindowFixture {
         main();
     }
     frmcd& player() { return f().frmcd(); }
+    // The disc image setting is read when the player loads: writes it, then loads the player afresh.
+    frmcd& reloadWithImage(const QString& cue) {
+        t.program().SaveSetting("ovalis6", "Options", "CD Image", cue);
+        player().Unload();
+        QApplication::processEvents();
+        return player();
+    }
     CdAudio& audio() { return t.program().shared<CdAudio>(); }
     QStringList commandsSince(int from) { return audio().commandLog.mid(from); }
     QString line(int row) { return player().LCD1.rowText(row); }
@@ -307,11 +315,7 @@ TEST(CdPlayerImage, ADiscImageFromTheOptionsPlaysThroughTheRealBackend) {
     ovalis::testing::TempDir dir;
     const QString cue = QString::fromStdString(test::writeCdImage(dir.path("").string(), "demo", {150, 150}));
     CdPlayer p(QStringList{}, true);
-    // The setting is read when the player loads: write it, then load the player afresh.
-    p.t.program().SaveSetting("ovalis6", "Options", "CD Image", cue);
-    p.player().Unload();
-    QApplication::processEvents();
-    frmcd& w = p.player();
+    frmcd& w = p.reloadWithImage(cue);
     EXPECT_EQ(w.currentDrive, cue);
 
     p.main().XpBs2_Click();
@@ -325,6 +329,22 @@ TEST(CdPlayerImage, ADiscImageFromTheOptionsPlaysThroughTheRealBackend) {
     EXPECT_NEAR(test::toneOf(out, cd::kCdRate / 4, cd::kCdRate / 2), cd::ToneDisc::toneFrequency(2), 5);
     w.Timer1_Timer();
     EXPECT_TRUE(w.LCD1.rowText(1).startsWith("02] 00:0")) << qPrintable(w.LCD1.rowText(1));
+}
+
+// A disc image whose data file is a named pipe opens no disc, and nothing waits on the pipe: the player
+// loads at once and says there is no CD.
+TEST(CdPlayerImage, AnImageWhoseDataIsANamedPipeOpensNothingAndDoesNotWait) {
+    ovalis::testing::TempDir dir;
+    const QString cue = QString::fromStdString(test::writeCdImage(dir.path("").string(), "piped", {150}));
+    std::filesystem::remove(dir.path("piped.bin"));
+    test::FifoGuard pipe(dir.path("piped.bin").string());
+    ASSERT_TRUE(pipe.made());
+    CdPlayer p(QStringList{}, true);
+    frmcd& w = p.reloadWithImage(cue);
+    EXPECT_EQ(w.currentDrive, cue);
+    w.Command1_Click();
+    EXPECT_EQ(p.line(1), "Please insert a CD");
+    EXPECT_FALSE(pipe.readerWaited()) << "the CD player waited on the named pipe";
 }
 
 } // namespace

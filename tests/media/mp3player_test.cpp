@@ -8,6 +8,7 @@
 #include "media/frmcd.h"
 #include "media/frmmainmp3.h"
 #include "media/frmremote2.h"
+#include "platform/fifoguard.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -377,6 +378,38 @@ TEST_F(Mp3Player, PlaylistMessagesAndRemoval) {
     list().list1.setListIndex(1); // names and paths stay aligned
     EXPECT_EQ(playing(), p[2]);
     EXPECT_EQ(mp3().Text1, p[2]);
+}
+
+// Entries that name a named pipe or a folder are no files to play: chosen, they stay silent as any file that
+// will not open; reached at the end of a track, they bring the player's error. Nothing waits on the pipe.
+TEST_F(Mp3Player, ANamedPipeOrAFolderInThePlaylistIsRefusedAtOnce) {
+    const QStringList p = addTracks({"a.mp3"});
+    test::FifoGuard pipe((t.folder() + QStringLiteral("/music/pipe.mp3")).toStdString());
+    ASSERT_TRUE(pipe.made());
+    const QString folder = t.folder() + QStringLiteral("/music/folder.mp3");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const QString& entry : {QString::fromStdString(pipe.path()), folder}) {
+        SCOPED_TRACE(entry.toStdString());
+        list().list1.Clear();
+        list().List2.Clear();
+        list().list1.AddItem(QStringLiteral("a.mp3"));
+        list().List2.AddItem(p[0]);
+        list().list1.AddItem(QFileInfo(entry).fileName());
+        list().List2.AddItem(entry);
+        t.dialogs().clearCalls();
+        list().list1.setListIndex(1);
+        EXPECT_EQ(playing(), "");
+        EXPECT_TRUE(t.dialogs().calls().empty());
+
+        list().list1.setListIndex(0);
+        EXPECT_EQ(playing(), p[0]);
+        t.dialogs().answerMsgBox(vbOK);
+        render(kRate / 5);
+        EXPECT_EQ(playing(), "");
+        ASSERT_EQ(t.dialogs().calls().size(), 1u);
+        EXPECT_EQ(t.dialogs().calls()[0].prompt, "There was an error attempting to play this MP3.");
+    }
+    EXPECT_FALSE(pipe.readerWaited()) << "the player waited on the named pipe";
 }
 
 TEST_F(Mp3Player, TogglesShowOnePairAtATime) {

@@ -97,6 +97,10 @@ private:
 // The libcdio backend: an optical drive by its device path (read through cdparanoia) or a disc image
 // (a .cue sheet with its .bin, read directly). Null when nothing can be opened at the path.
 std::unique_ptr<CdDevice> openCdioDevice(const std::string& path, SoundLibrary& sound);
+// Whether every data file that a disc image's sheet (a .cue, or cdrdao's .toc) names, relative to the sheet's
+// folder, is a regular file or missing; openCdioDevice opens no image for which this is false. True for any
+// other image.
+bool imageDataFilesAreRegular(const std::string& imagePath);
 
 // A disc for tests and demonstrations: tracks of steady tones, a disc that can be taken out and put back,
 // and a tray. Track n is a sine of toneFrequency(n) at half of full scale.

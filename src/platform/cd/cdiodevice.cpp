@@ -8,8 +8,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <string>
 
 namespace ovalis::cd {
@@ -189,7 +193,51 @@ private:
     bool m_trayOpen = false;
 };
 
+std::string lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
 } // namespace
+
+// libcdio opens an image's data files on the window's thread, where a named
+// pipe or a device would hold it for good. A missing one is left to libcdio,
+// which fails on it at once.
+bool imageDataFilesAreRegular(const std::string& sheetPath) {
+    const std::string extension = lowered(sheetPath.substr(std::min(sheetPath.size(), sheetPath.rfind('.'))));
+    if (extension != ".cue" && extension != ".toc") return true;
+    struct stat self {};
+    if (stat(sheetPath.c_str(), &self) == 0 && !S_ISREG(self.st_mode)) return false;
+    // A sheet is a few lines; a large file of that name is none, and libcdio refuses it.
+    constexpr std::streamsize kSheetLimit = 1 << 20;
+    std::ifstream sheet(sheetPath, std::ios::binary);
+    std::string text(std::size_t(kSheetLimit), '\0');
+    sheet.read(text.data(), kSheetLimit);
+    text.resize(std::size_t(sheet.gcount()));
+    const std::size_t slash = sheetPath.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : sheetPath.substr(0, slash + 1);
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string keyword;
+        words >> keyword;
+        keyword = lowered(keyword);
+        if (keyword != "file" && keyword != "datafile" && keyword != "audiofile") continue;
+        std::string name;
+        words >> std::ws;
+        if (words.peek() == '"') {
+            words.get();
+            std::getline(words, name, '"');
+        } else {
+            words >> name;
+        }
+        if (name.empty()) continue;
+        const std::string dataPath = name.front() == '/' ? name : folder + name;
+        struct stat info {};
+        if (stat(dataPath.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return false;
+    }
+    return true;
+}
 
 std::unique_ptr<CdDevice> openCdioDevice(const std::string& path, SoundLibrary& sound) {
     static const bool quiet = [] {
@@ -201,6 +249,7 @@ std::unique_ptr<CdDevice> openCdioDevice(const std::string& path, SoundLibrary& 
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) return nullptr;
     // A regular file is a disc image; anything else is taken as a drive.
+    if (S_ISREG(info.st_mode) && !imageDataFilesAreRegular(path)) return nullptr;
     auto device = std::make_unique<CdioDevice>(path, S_ISREG(info.st_mode), sound);
     if (!device->open()) return nullptr;
     return device;

@@ -1,6 +1,7 @@
 #include "platform/sound/stream.h"
 
 #include "platform/sound/resampler.h"
+#include "platform/sound/soundfile.h"
 
 #include <sndfile.h>
 
@@ -175,7 +176,7 @@ private:
 
 std::unique_ptr<StreamReader> openFileStream(const std::string& path, int mixRate, std::int64_t& frames) {
     SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    SNDFILE* file = openSoundFile(path, info);
     if (!file) return nullptr;
     // libsndfile gives the largest count for a length it cannot tell (a
     // damaged Ogg file); no length at the mix rate can be given for that,
