@@ -380,6 +380,7 @@ void frmmain::Form_Load() {
     // 10, 11.
     v.MainFolderPath = p.folder();
     if (!v.MainFolderPath.endsWith(u'/')) v.MainFolderPath += u'/';
+    finishInterruptedSaves();
     fillscenariolist(v.MainFolderPath + QStringLiteral("config/scenarios"));
 
     // 12. main.tmp: the alarm and the two thresholds; its absence is a first start.

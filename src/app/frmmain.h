@@ -19,12 +19,12 @@
 //   alarm              xpbs27_Click, xpbs28_Click
 //   mute               mute_Click
 #include "app/carrierlabel.h"
-#include "controls/klistbox.h"
-#include "controls/mastervolume.h"
 #include "app/scenariofiles.h"
 #include "controls/chameleonbutton.h"
+#include "controls/klistbox.h"
 #include "controls/label.h"
 #include "controls/lcd.h"
+#include "controls/mastervolume.h"
 #include "controls/picture.h"
 #include "controls/textbox.h"
 #include "controls/timer.h"
@@ -184,6 +184,10 @@ public:
     void cmdpreset_MouseOut();
     void fillscenariolist(const QString& folder);
     void buildscenariomenu();
+    // The start's clean-up after saves a kill cut short (run before the
+    // scenario list is filled): a scenario whose files were being put in
+    // place is completed, and the temporary files of every other save go.
+    void finishInterruptedSaves();
     // ---- Scenarios and presets ----
     // Part 6 of a scenario: the main window's sliders, notes and visual-mode
     // choices. Only doload calls it.

@@ -18,44 +18,22 @@
 #include "panels/random/Frmsoundindent.h"
 #include "panels/random/frmrandommain.h"
 #include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/fileset.h"
 #include "platform/paths.h"
 #include "platform/records.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-#include <sys/stat.h>
+#include <map>
+#include <optional>
 
 namespace ovalis {
 
 namespace {
 
 const QString kAuto = QStringLiteral("Auto");
-
-// What tells one writing of a file from the next: a save replaces the file
-// by renaming a new one over it, so the file number changes with every save
-// (and the modification time with any other kind of write).
-struct FileStamp {
-    bool exists = false;
-    ino_t inode = 0;
-    timespec modified{};
-
-    static FileStamp of(const QString& path) {
-        FileStamp s;
-        struct stat st {};
-        if (::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
-            s.exists = true;
-            s.inode = st.st_ino;
-            s.modified = st.st_mtim;
-        }
-        return s;
-    }
-    bool writtenSince(const FileStamp& before) const {
-        if (!exists) return false;
-        return !before.exists || inode != before.inode || modified.tv_sec != before.modified.tv_sec ||
-               modified.tv_nsec != before.modified.tv_nsec;
-    }
-};
 
 } // namespace
 
@@ -75,6 +53,19 @@ void frmmain::wireScenarioControls() {
 
 ScenarioFiles frmmain::scenarioFiles() {
     return ScenarioFiles(program().path(QStringLiteral("config/scenarios")));
+}
+
+// A scenario whose files were being put in place is completed; the
+// temporary files of every other save cut short are removed, in the folders
+// the programs save in (a companion running now keeps the one it writes).
+void frmmain::finishInterruptedSaves() {
+    Program& p = program();
+    const QDateTime start = QDateTime::currentDateTimeUtc();
+    finishInterruptedSetSave(scenarioFiles().folder());
+    removeSaveLeftovers(p.folder(), false, start);
+    removeSaveLeftovers(p.path(QStringLiteral("config")), true, start);
+    if (const auto* settings = dynamic_cast<const IniSettingsStore*>(&p.settings()))
+        removeSaveLeftovers(settings->folder(), false, start);
 }
 
 bool frmmain::FileExists(const QString& path) const {
@@ -347,26 +338,45 @@ void frmmain::chameleonButton3_Click() {
         if (refused(v.CurrentScenario)) return;
     }
     const QString name = v.CurrentScenario;
+    Forms f(p);
 
-    try {
-        RecordWriter().text(name).endRecord().save(files.nameFile(name));
-    } catch (const Error& error) {
-        p.MsgBox(QStringLiteral("The scenario \"%1\" could not be saved.\n\n%2").arg(name, error.message()),
+    // The set is saved whole: every file is written under a temporary name
+    // and all go in place together once all are written (the name file
+    // last), so a scenario is never half one save and half another, and a
+    // new one is not listed before it is complete. A save that fails leaves
+    // the files as they were.
+    const auto fail = [&](const QString& why) {
+        p.MsgBox(QStringLiteral("The scenario \"%1\" could not be saved; its files were left as they were."
+                                "\n\n%2")
+                     .arg(name, why),
                  vbExclamation);
+    };
+    // The order the parts are written in; the name file is written first and
+    // put in place last.
+    const int order[] = {1, 8, 2, 3, 4, 5, 10, 11, 12, 9, 6, 7};
+    std::optional<FileSetSave> set;
+    std::map<int, QString> staged;
+    QString nameFile;
+    try {
+        set.emplace(files.folder());
+        for (int number : order)
+            staged[number] = set->stage(lastPathComponent(files.partFile(name, number)));
+        nameFile = set->stage(lastPathComponent(files.nameFile(name)));
+        RecordWriter().text(name).endRecord().save(nameFile);
+    } catch (const Error& error) {
+        fail(error.message());
         return;
     }
     v.LastScenarioName = name;
 
     // The panels' saves report nothing: a part counts as saved once its file
-    // has been written anew.
+    // has been written.
     QStringList notWritten;
     const auto save = [&](int number, const std::function<void(const QString&)>& dosave) {
-        const QString path = files.partFile(name, number);
-        const FileStamp before = FileStamp::of(path);
+        const QString& path = staged[number];
         resumeNext([&] { dosave(path); });
-        if (!FileStamp::of(path).writtenSince(before)) notWritten.append(lastPathComponent(path));
+        if (!QFileInfo(path).isFile()) notWritten.append(lastPathComponent(files.partFile(name, number)));
     };
-    Forms f(p);
     const auto page = [&](int number, SoundPage& owner) {
         save(number, [&owner](const QString& path) { owner.dosave(path); });
     };
@@ -395,14 +405,34 @@ void frmmain::chameleonButton3_Click() {
     });
     save(7, [&](const QString& path) { f.frmDemo().dosave(path); });
 
+    QString failure;
+    bool pending = false;
+    if (!notWritten.isEmpty()) {
+        failure = QStringLiteral("These files could not be written:\n\n") + notWritten.join(u'\n');
+    } else {
+        try {
+            set->commit();
+        } catch (const Error& error) {
+            failure = error.message();
+            // Every file is written and the journal says what is left to
+            // rename: the next start puts the rest in place.
+            pending = set->committed();
+        }
+    }
+    set.reset();
+
     combobox1.Clear();
     fillscenariolist(v.MainFolderPath + QStringLiteral("config/scenarios"));
 
-    if (!notWritten.isEmpty()) {
-        p.MsgBox(QStringLiteral("The scenario \"%1\" could not be saved completely. These files were not "
-                                "written:\n\n%2")
-                     .arg(name, notWritten.join(u'\n')),
+    if (pending) {
+        p.MsgBox(QStringLiteral("The scenario \"%1\" could not be saved completely. It will be completed the "
+                                "next time the program starts.\n\n%2")
+                     .arg(name, failure),
                  vbExclamation);
+        return;
+    }
+    if (!failure.isEmpty()) {
+        fail(failure);
         return;
     }
     LCD1.write(name, 3);

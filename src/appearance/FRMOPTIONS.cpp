@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/records.h"
+#include "platform/settings.h"
 
 #include <QFont>
 #include <QRegularExpression>
@@ -56,7 +57,7 @@ void WritePrivateProfileString(const QString& section, const QString& key, const
     // exactly as it was.
     QList<QByteArray> lines;
     if (FileExists(path)) {
-        lines = readFile(path).split('\n');
+        lines = readFile(path, IniSettingsStore::kMaxFileBytes).split('\n');
         for (QByteArray& line : lines)
             if (line.endsWith('\r')) line.chop(1);
         if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
@@ -96,7 +97,13 @@ void WritePrivateProfileString(const QString& section, const QString& key, const
             lines.insert(at, entry);
         }
     }
-    saveFile(path, lines.join("\r\n") + "\r\n");
+    const QByteArray bytes = lines.join("\r\n") + "\r\n";
+    // Never a file the reader above would refuse.
+    if (bytes.size() > IniSettingsStore::kMaxFileBytes)
+        throw Error(ErrorCode::PathAccess, QStringLiteral("Could not write %1: it would be larger than %2 KB")
+                                               .arg(path)
+                                               .arg(IniSettingsStore::kMaxFileBytes / 1024));
+    saveFile(path, bytes);
 }
 
 FRMOPTIONS::FRMOPTIONS(Program& program)

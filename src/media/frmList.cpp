@@ -2,6 +2,7 @@
 
 #include "app/forms.h"
 #include "app/programvalues.h"
+#include "app/savereport.h"
 #include "media/Formmp3adddir.h"
 #include "media/frmmainmp3.h"
 #include "platform/errors.h"
@@ -87,18 +88,22 @@ void frmList::Form_Load() {
     list1.setForeColor(player.LCD1.colorlcdon());
     resize(player.width(), height());
     Move(player.Left(), player.Top() + player.Height());
-    if (QFileInfo::exists(tmpFile())) appendList(tmpFile());
+    // A list that is there but cannot be read is kept from the unload's
+    // save: what it holds stays for the user to recover.
+    m_tmpRefused = QFileInfo::exists(tmpFile()) && !appendList(tmpFile());
 }
 
 void frmList::Form_Unload(int& Cancel) {
     (void)Cancel;
+    if (m_tmpRefused) return;
     QStringList paths;
     for (int i = 0; i < List2.ListCount(); ++i)
         paths.append(List2.List(i));
     try {
         writeLineList(tmpFile(), paths);
-    } catch (const Error&) {
-        // The list of the last run stays as it was; nothing to tell at exit.
+    } catch (const Error& error) {
+        // The list of the last run stays as it was, and the exit says why.
+        reportSaveFailure(program(), tmpFile(), error);
     }
 }
 
@@ -106,11 +111,12 @@ void frmList::Form_Activate() {
     docolors();
 }
 
-bool frmList::appendList(const QString& file) {
+bool frmList::appendList(const QString& file, QString* refusal) {
     QStringList paths;
     try {
         paths = readLineList(file);
-    } catch (const Error&) {
+    } catch (const Error& error) {
+        if (refusal && error.code() == ErrorCode::TypeMismatch) *refusal = error.message();
         return false;
     }
     for (const QString& path : paths) {
@@ -198,8 +204,10 @@ void frmList::command7_Click() {
     CommonDialog2.Filter = QStringLiteral("Playlist Files|*.plf");
     CommonDialog2.ShowOpen();
     if (CommonDialog2.FileName.isEmpty()) return;
-    if (!appendList(CommonDialog2.FileName))
-        program().MsgBox(QStringLiteral("The File Could Not Be Found"), vbOKOnly);
+    QString refusal;
+    if (!appendList(CommonDialog2.FileName, &refusal))
+        program().MsgBox(refusal.isEmpty() ? QStringLiteral("The File Could Not Be Found") : refusal,
+                         vbOKOnly);
 }
 
 void frmList::command8_Click() {
@@ -215,9 +223,11 @@ void frmList::command8_Click() {
         paths.append(List2.List(i));
     try {
         writeLineList(CommonDialog2.FileName, paths);
-    } catch (const Error&) {
-        program().MsgBox(QStringLiteral("There was a problem saving this playlist."),
-                         vbOKOnly | vbInformation);
+    } catch (const Error& error) {
+        // A list too long to be read back says so.
+        QString message = QStringLiteral("There was a problem saving this playlist.");
+        if (error.code() == ErrorCode::Overflow) message += QStringLiteral("\n\n") + error.message();
+        program().MsgBox(message, vbOKOnly | vbInformation);
     }
 }
 

@@ -46,9 +46,12 @@ public:
 
 private:
     void toggle(chameleonButton& first, chameleonButton& second);
-    // Appends a playlist file's paths to both lists; false when it cannot be read.
-    bool appendList(const QString& file);
+    // Appends a playlist file's paths to both lists; false when it cannot be
+    // read, with `refusal` set to why when the file was refused as damaged.
+    bool appendList(const QString& file, QString* refusal = nullptr);
     QString tmpFile() const;
+    // mp3.tmp was there at load but refused: the unload leaves it as it is.
+    bool m_tmpRefused = false;
 };
 
 } // namespace ovalis

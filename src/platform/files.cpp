@@ -1,19 +1,23 @@
 #include "platform/files.h"
 
 #include "platform/errors.h"
+#include "platform/fileset.h"
 #include "platform/paths.h"
 #include "platform/records.h"
 #include "platform/textcodec.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,14 +55,56 @@ int writeAll(int fd, const char* data, qsizetype size) {
 }
 
 // A new file beside `target` that no one else uses, created with the mode a
-// new file gets (the user's umask applies). Returns -1 with errno set.
+// new file gets (the user's umask applies) and locked, so that the clean-up
+// at a start leaves it to this save. Returns -1 with errno set.
 int createTemporary(const QByteArray& target, QByteArray& name) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = target + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".part";
+        name = target + '.' + newTemporaryToken().toLatin1() + ".part";
         const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
+        if (fd >= 0) {
+            (void)::flock(fd, LOCK_EX | LOCK_NB);
+            return fd;
+        }
+        if (errno != EEXIST) return fd;
     }
     return -1;
+}
+
+// Opens a leftover for its lock without following a link or waiting on a
+// special file; -1 when it cannot be opened.
+int openLeftover(const QByteArray& name) {
+    const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = ::open(name.constData(), O_RDONLY | flags);
+    if (fd < 0 && errno == EACCES) fd = ::open(name.constData(), O_WRONLY | flags);
+    return fd;
+}
+
+// The leftovers of one folder (see removeSaveLeftovers).
+int removeLeftoversIn(const QString& folder, const QDateTime& startedAt) {
+    if (QFileInfo::exists(folder + u'/' + FileSetSave::kJournalName)) return 0;
+    const QByteArray folderName = QFile::encodeName(folder);
+    const int dirFd = ::open(folderName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return 0;
+    int removed = 0;
+    // A set of files being replaced together holds its folder locked.
+    if (::flock(dirFd, LOCK_SH | LOCK_NB) == 0) {
+        const qint64 before = startedAt.toMSecsSinceEpoch();
+        const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        for (const QString& name : names) {
+            if (!isSaveLeftover(name)) continue;
+            const QByteArray path = folderName + '/' + QFile::encodeName(name);
+            const int fd = openLeftover(path);
+            if (fd < 0) continue;
+            struct stat st {};
+            const bool old = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                             qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000 < before;
+            // A save under way holds its file locked until it is renamed.
+            if (old && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(path.constData()) == 0) ++removed;
+            ::close(fd);
+        }
+    }
+    ::close(dirFd);
+    return removed;
 }
 
 } // namespace
@@ -116,12 +162,39 @@ void saveFile(const QString& path, const QByteArray& contents) {
     if (error == 0 && ::stat(targetName.constData(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0)
         error = errno;
     if (error == 0 && ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+    // Renamed while still open, so the lock holds until the file is in
+    // place; the contents are on the disk already, so closing cannot lose them.
     if (error == 0 && ::rename(tempName.constData(), targetName.constData()) != 0) error = errno;
-    if (error != 0) {
-        ::unlink(tempName.constData());
-        throw writeError(path, error);
+    if (error != 0) ::unlink(tempName.constData());
+    ::close(fd);
+    if (error != 0) throw writeError(path, error);
+}
+
+QString temporaryName(const QString& target, const QString& token) {
+    return target + u'.' + token + QStringLiteral(".part");
+}
+
+QString newTemporaryToken() {
+    return QString::number(QRandomGenerator::global()->generate(), 36);
+}
+
+bool isSaveLeftover(const QString& fileName) {
+    // The token is a 32-bit number in base 36: at most seven characters.
+    static const QRegularExpression pattern(QStringLiteral("^.+\\.[0-9a-z]{1,7}\\.part$"));
+    return pattern.match(fileName).hasMatch();
+}
+
+int removeSaveLeftovers(const QString& folder, bool recursive, const QDateTime& startedAt) {
+    const QString root = resolvePath(folder);
+    int removed = removeLeftoversIn(root, startedAt);
+    if (recursive) {
+        QDirIterator it(root, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString sub = it.next();
+            if (!QFileInfo(sub).isSymLink()) removed += removeLeftoversIn(sub, startedAt);
+        }
     }
+    return removed;
 }
 
 void setSaveFailureForTesting(std::function<int(const QString& path)> hook) {
@@ -129,7 +202,7 @@ void setSaveFailureForTesting(std::function<int(const QString& path)> hook) {
 }
 
 QStringList readLineList(const QString& path) {
-    RecordReader reader(decodeText(readFile(path)));
+    RecordReader reader(decodeText(readFile(path, kMaxLineListBytes)));
     QStringList values;
     while (!reader.atEnd())
         values.append(reader.readLine());
@@ -137,10 +210,25 @@ QStringList readLineList(const QString& path) {
 }
 
 void writeLineList(const QString& path, const QStringList& values) {
+    const auto tooLong = [&] {
+        return Error(
+            ErrorCode::Overflow,
+            QStringLiteral("Could not write %1: the list is longer than the %2 MB that can be read back")
+                .arg(path)
+                .arg(kMaxLineListBytes / (1024 * 1024)));
+    };
+    // Every character takes at least a byte: a list with too many is refused
+    // before it is put together.
+    qint64 characters = 0;
+    for (const QString& value : values)
+        characters += value.size() + 2;
+    if (characters > kMaxLineListBytes) throw tooLong();
     RecordWriter writer;
     for (const QString& value : values)
         writer.line(value);
-    writer.save(path);
+    const QByteArray bytes = writer.bytes();
+    if (bytes.size() > kMaxLineListBytes) throw tooLong();
+    saveFile(path, bytes);
 }
 
 } // namespace ovalis

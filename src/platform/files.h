@@ -4,6 +4,7 @@
 // folder, which is then renamed over the old one. A failed save leaves the old
 // file as it was and throws, so the caller can tell the user.
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -22,7 +23,27 @@ QByteArray readFile(const QString& path, qint64 maxBytes = -1);
 // and Error(PathAccess) for any other failure, with the system's reason ("No
 // space left on device"); the old file is then untouched. Each write, the
 // flush to the disk and the rename are checked.
+//
+// The new contents go to NAME.<random>.part beside the file, which the save
+// holds locked until it is renamed. A save that is killed leaves it behind;
+// removeSaveLeftovers clears such files at the next start.
 void saveFile(const QString& path, const QByteArray& contents);
+
+// The name a save's temporary file has beside `target` ("/a/main.tmp" ->
+// "/a/main.tmp.<token>.part"), for a `token` of lower-case letters and digits.
+QString temporaryName(const QString& target, const QString& token);
+// A new random token for temporaryName.
+QString newTemporaryToken();
+// True when a file name has the form of a save's temporary file.
+bool isSaveLeftover(const QString& fileName);
+
+// Removes the temporary files of saves that were cut short: files of `folder`
+// (and of its subfolders when `recursive`) whose names are isSaveLeftover and
+// that were last written before `startedAt`. A file that a running program is
+// still writing is left: it holds it locked; so is every file of a folder
+// whose files are being replaced together (FileSetSave) or hold a pending
+// journal. Returns the number of files removed.
+int removeSaveLeftovers(const QString& folder, bool recursive, const QDateTime& startedAt);
 
 // Tests make saves fail as a full disk or a broken medium would: while a hook
 // is set, every save asks it with the path of the file to be replaced, and a
@@ -34,6 +55,12 @@ void setSaveFailureForTesting(std::function<int(const QString& path)> hook);
 // value, taken whole: a comma in a value stays in it. (The original read these
 // lists field by field, so a path with a comma came back as two broken
 // entries.) Lines end in CR LF when written; CR LF, LF or CR end a line when read.
+//
+// No list the program keeps comes near kMaxLineListBytes: a larger file is
+// refused before it is read (Error(TypeMismatch)), and a list that would be
+// larger is not written (Error(Overflow), saying so), so the program never
+// writes a list it would refuse to read.
+constexpr qint64 kMaxLineListBytes = 16 * 1024 * 1024;
 QStringList readLineList(const QString& path);
 void writeLineList(const QString& path, const QStringList& values);
 

@@ -112,7 +112,19 @@ QString format(const IniData& data) {
 // in place of everything the file holds.
 IniData load(const QString& file) {
     if (!QFileInfo::exists(file)) return parse(QString());
-    return parse(decodeText(readFile(file)));
+    return parse(decodeText(readFile(file, IniSettingsStore::kMaxFileBytes)));
+}
+
+// A file the store would refuse to read is not written: the values it holds
+// now stay, and the caller hears why.
+void store(const QString& file, const IniData& data) {
+    const QByteArray bytes = encodeText(format(data));
+    if (bytes.size() > IniSettingsStore::kMaxFileBytes)
+        throw Error(ErrorCode::PathAccess,
+                    QStringLiteral("Could not write %1: the settings would be larger than %2 KB")
+                        .arg(file)
+                        .arg(IniSettingsStore::kMaxFileBytes / 1024));
+    saveFile(file, bytes);
 }
 
 // The names of sections and keys become text in the file; a name that would
@@ -174,7 +186,7 @@ void IniSettingsStore::SaveSetting(const QString& appName, const QString& sectio
     if (!replaced) s->values.emplace_back(key, value);
     if (!QDir().mkpath(m_folder))
         throw Error(ErrorCode::PathAccess, QStringLiteral("Could not create %1").arg(m_folder));
-    saveFile(file, encodeText(format(data)));
+    store(file, data);
 }
 
 void IniSettingsStore::DeleteSetting(const QString& appName, const QString& section, const QString& key) {
@@ -187,7 +199,7 @@ void IniSettingsStore::DeleteSetting(const QString& appName, const QString& sect
     } else {
         std::erase_if(s->values, [&](const auto& kv) { return same(kv.first, key); });
     }
-    saveFile(file, encodeText(format(data)));
+    store(file, data);
 }
 
 } // namespace ovalis

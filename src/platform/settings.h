@@ -27,6 +27,12 @@ public:
 // share the folder; every change is saved by rename.
 class IniSettingsStore : public SettingsStore {
 public:
+    // The program keeps window places, options and keys here: a few
+    // kilobytes. A larger file is damaged and refused unread (its values
+    // read as the defaults, and a save into it fails, leaving it as it is);
+    // a save that would make it larger is refused.
+    static constexpr qint64 kMaxFileBytes = 1024 * 1024;
+
     explicit IniSettingsStore(QString folder);
     // $XDG_CONFIG_HOME/ovalis6, or ~/.config/ovalis6 when it is not set.
     static QString defaultFolder();

@@ -251,8 +251,9 @@ void Timers::Form_Load() {
     const QString pathsFile = program().path(kPathsFile);
     if (FileExists(pathsFile)) {
         QStringList paths;
-        // An unreadable list leaves the playlist empty.
-        resumeNext([&] { paths = readLineList(pathsFile); });
+        // An unreadable list leaves the playlist empty, and stays on disk as
+        // it is: the unload does not write the empty list over it.
+        m_pathsRefused = !resumeNext([&] { paths = readLineList(pathsFile); });
         for (const QString& path : paths)
             addToPlaylist(path, GetFileName(path) + QStringLiteral(".snl"));
     }
@@ -346,7 +347,7 @@ void Timers::Form_Unload(int& Cancel) {
         }
     };
     save(kStateFile, [&](const QString& path) { state.write(path); });
-    save(kPathsFile, [&](const QString& path) { writeLineList(path, paths); });
+    if (!m_pathsRefused) save(kPathsFile, [&](const QString& path) { writeLineList(path, paths); });
 }
 
 // ---- Public operations ------------------------------------------------------

@@ -152,6 +152,8 @@ private:
     // The seconds the time-of-day check has looked at.
     ClockSeconds m_seconds;
     WindowDrag* m_drag = nullptr;
+    // Timersettings2.tmp was there at load but could not be read.
+    bool m_pathsRefused = false;
 };
 
 } // namespace ovalis

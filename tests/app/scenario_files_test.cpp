@@ -3,9 +3,12 @@
 // part files two scenarios would share, and saves that fail.
 #include "scenariofixture.h"
 
+#include "platform/files.h"
 #include "platform/records.h"
 
 #include <QDir>
+
+#include <cerrno>
 
 using namespace ovalis;
 using ovalis::test::ScenarioTest;
@@ -264,9 +267,11 @@ TEST_F(ScenarioTest, DeleteAsksFirst) {
     EXPECT_EQ(listed(), QStringList{QStringLiteral("Rain")});
 }
 
-TEST_F(ScenarioTest, ASaveThatFailsSaysSoAndShowsNoSuccess) {
-    // The name file cannot be written: nothing else is.
-    QDir().mkpath(t.folder() + "/config/scenarios/Blocked.snl");
+TEST_F(ScenarioTest, ASaveThatFailsLeavesEveryFileAsItWas) {
+    const QString folder = t.folder() + "/config/scenarios/";
+    const auto filesThere = [&] { return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); };
+    // The name file cannot be written: nothing is.
+    QDir().mkpath(folder + "Blocked.snl");
     main.LCD1.write(QStringLiteral("Earlier"), 3);
     t.dialogs().answerInputBox(QStringLiteral("Blocked"));
     t.dialogs().answerMsgBox(vbOK);
@@ -274,21 +279,45 @@ TEST_F(ScenarioTest, ASaveThatFailsSaysSoAndShowsNoSuccess) {
     QStringList shown = prompts();
     ASSERT_EQ(shown.size(), 2);
     EXPECT_TRUE(shown[1].contains("could not be saved")) << shown[1].toStdString();
-    EXPECT_FALSE(exists(QStringLiteral("Blocked1.scs")));
+    EXPECT_EQ(filesThere(), QStringList{"Blocked.snl"});
     EXPECT_EQ(main.LCD1.rowText(3), "Earlier");
 
-    // One part cannot be written: the others are, and the user is told which.
-    QDir().mkpath(t.folder() + "/config/scenarios/Half6.scs");
+    // One part cannot be written: the new scenario is not saved at all, and
+    // a file that was there before stays ("Half12.scs" would be part 2 of a
+    // scenario "Half1").
+    QDir().mkpath(folder + "Half6.scs");
+    t.writeFile(rel("Half12.scs"), "kept\r\n");
     t.dialogs().answerInputBox(QStringLiteral("Half"));
     t.dialogs().answerMsgBox(vbOK);
     main.chameleonButton3_Click();
     shown = prompts();
     ASSERT_EQ(shown.size(), 2);
     EXPECT_TRUE(shown[1].contains("Half6.scs")) << shown[1].toStdString();
-    EXPECT_FALSE(shown[1].contains("Half1.scs"));
-    EXPECT_TRUE(exists(QStringLiteral("Half1.scs")));
+    EXPECT_EQ(filesThere(), (QStringList{"Blocked.snl", "Half12.scs", "Half6.scs"}));
+    EXPECT_EQ(scenarioFile(QStringLiteral("Half12.scs")), "kept\r\n");
+    EXPECT_TRUE(listed().isEmpty());
     EXPECT_EQ(main.LCD1.rowText(3), "Earlier");
     EXPECT_NE(f.frmremote2().Label15.Caption(), "Scn: Half");
+
+    // Saved over, with the disk full at part 6: the old scenario stays whole.
+    writeScenario(QStringLiteral("Rain"));
+    QList<QByteArray> before;
+    for (const QString& file : setFiles(QStringLiteral("Rain")))
+        before << scenarioFile(file);
+    setSaveFailureForTesting([](const QString& path) { return path.contains("/Rain6.scs.") ? ENOSPC : 0; });
+    v().CurrentScenario = QStringLiteral("Rain");
+    t.dialogs().answerMsgBox(vbYes);
+    t.dialogs().answerMsgBox(vbOK);
+    main.chameleonButton15_Click();
+    setSaveFailureForTesting({});
+    shown = prompts();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_TRUE(shown[1].contains("Rain6.scs")) << shown[1].toStdString();
+    QList<QByteArray> after;
+    for (const QString& file : setFiles(QStringLiteral("Rain")))
+        after << scenarioFile(file);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(filesThere().size(), 3 + 13);
 }
 
 TEST_F(ScenarioTest, FileExistsIsAnExactTestForAPlainFile) {

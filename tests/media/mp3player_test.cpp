@@ -9,6 +9,7 @@
 #include "media/frmmainmp3.h"
 #include "media/frmremote2.h"
 #include "platform/fifoguard.h"
+#include "platform/files.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -353,6 +354,37 @@ TEST_F(Mp3Player, PlaylistFilesRoundTripByteForByte) {
     int cancel = 0;
     list().Form_Unload(cancel);
     EXPECT_EQ(t.readFile("mp3.tmp"), lines);
+}
+
+TEST_F(Mp3Player, ListsPastTheLimitAreNeitherReadNorWritten) {
+    // mp3.tmp too long to read (a sparse file): the list starts empty, and
+    // the unload leaves the file as it is.
+    ASSERT_TRUE(list().Unload());
+    const QString tmp = t.writeFile("mp3.tmp", "/music/a.mp3\r\n");
+    ASSERT_TRUE(QFile::resize(tmp, kMaxLineListBytes + 1));
+    EXPECT_EQ(list().List2.ListCount(), 0);
+    int cancel = 0;
+    list().Form_Unload(cancel);
+    EXPECT_EQ(QFileInfo(tmp).size(), kMaxLineListBytes + 1);
+
+    // A playlist file as long is refused with a word on why.
+    t.dialogs().answerFileDialog(tmp);
+    t.dialogs().answerMsgBox(vbOK);
+    list().command7_Click();
+    EXPECT_TRUE(t.dialogs().calls().back().prompt.contains("larger"))
+        << t.dialogs().calls().back().prompt.toStdString();
+
+    // A list too long to be read back is not saved, and the user hears why.
+    for (int i = 0; i <= kMaxLineListBytes / 4096; ++i)
+        list().List2.AddItem(QString(4094, u'x'));
+    const QString saved = t.folder() + QStringLiteral("/config/mp3playlists/long.plf");
+    t.dialogs().answerFileDialog(saved);
+    t.dialogs().answerMsgBox(vbOK);
+    list().command8_Click();
+    const QString prompt = t.dialogs().calls().back().prompt;
+    EXPECT_TRUE(prompt.startsWith("There was a problem saving this playlist.")) << prompt.toStdString();
+    EXPECT_TRUE(prompt.contains("longer than")) << prompt.toStdString();
+    EXPECT_FALSE(QFile::exists(saved));
 }
 
 TEST_F(Mp3Player, PlaylistMessagesAndRemoval) {

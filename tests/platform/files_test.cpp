@@ -163,3 +163,31 @@ TEST(SaveFile, FullDiskChild) {
         EXPECT_EQ(filesIn(dir), QStringList({"STATES.tmp", "filler"}));
     }
 }
+
+TEST(LineLists, NeitherReadNorWrittenPastTheirLimit) {
+    test::TestProgram t;
+    // Read: a file past the limit is refused unread (a sparse file: nothing
+    // is written to make it).
+    const QString big = t.writeFile(QStringLiteral("mp3.tmp"), "");
+    ASSERT_TRUE(QFile::resize(big, kMaxLineListBytes + 1));
+    try {
+        readLineList(big);
+        FAIL() << "a list past the limit was read";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.code(), ErrorCode::TypeMismatch);
+    }
+
+    // Write: a list that would pass the limit is refused and the old file
+    // stays.
+    const QString path = t.writeFile(QStringLiteral("list.scp"), "kept\r\n");
+    const qsizetype lines = kMaxLineListBytes / 4096;
+    QStringList values(lines + 1, QString(4094, u'x')); // 4096 bytes a line with its CR LF
+    try {
+        writeLineList(path, values);
+        FAIL() << "a list past the limit was written";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("longer than"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(t.readFile(QStringLiteral("list.scp")), "kept\r\n");
+    EXPECT_EQ(filesIn(t.folder()), (QStringList{"list.scp", "mp3.tmp"}));
+}

@@ -146,3 +146,33 @@ TEST(AutostartEntries, APathWithALineBreakIsRefusedAndWritesNothing) {
         EXPECT_FALSE(a.hasRunValue("Sonmiraovalis6.0"));
     }
 }
+
+TEST(Settings, NeitherReadNorWrittenPastTheirLimit) {
+    QTemporaryDir dir;
+    IniSettingsStore s(dir.path());
+    // A file past the limit is not read, and a save leaves it as it is.
+    const QString file = dir.path() + "/ovalis6.ini";
+    {
+        QFile big(file);
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        big.write("[Options]\nk=v\n");
+        big.write(QByteArray(IniSettingsStore::kMaxFileBytes, ';'));
+    }
+    const qint64 size = QFileInfo(file).size();
+    EXPECT_EQ(s.GetSetting("ovalis6", "Options", "k", "default"), "default");
+    EXPECT_THROW(s.SaveSetting("ovalis6", "Options", "k", "w"), Error);
+    EXPECT_EQ(QFileInfo(file).size(), size);
+
+    // A save that would pass the limit is refused and says why; the file
+    // keeps what it held.
+    QFile::remove(file);
+    s.SaveSetting("ovalis6", "Options", "k", "v");
+    try {
+        s.SaveSetting("ovalis6", "Options", "big", QString(IniSettingsStore::kMaxFileBytes, u'x'));
+        FAIL() << "a file past the limit was written";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains("larger")) << e.message().toStdString();
+    }
+    EXPECT_EQ(s.GetSetting("ovalis6", "Options", "k"), "v");
+    EXPECT_EQ(s.GetSetting("ovalis6", "Options", "big", "none"), "none");
+}

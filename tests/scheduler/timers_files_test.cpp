@@ -131,6 +131,19 @@ TEST_F(SchedulerFiles, ADamagedStateFileChangesOnlyWhatCanBeRead) {
     EXPECT_EQ(again.nameBox(1).Text(), "Not Selected");
 }
 
+TEST_F(SchedulerFiles, AListTooLongToReadIsLeftAsItIs) {
+    timers.Unload();
+    // Past the limit (a sparse file): the playlist starts empty, and the
+    // unload does not write the empty list over the file.
+    const QString path = t.writeFile(QStringLiteral("Timersettings2.tmp"), "/x/A.snl\r\n");
+    ASSERT_TRUE(QFile::resize(path, kMaxLineListBytes + 1));
+    Timers& next = f.Timers();
+    EXPECT_EQ(next.List2.ListCount(), 0);
+    ASSERT_TRUE(next.Unload());
+    EXPECT_EQ(QFileInfo(path).size(), kMaxLineListBytes + 1);
+    EXPECT_TRUE(t.dialogs().calls().empty());
+}
+
 TEST_F(SchedulerFiles, AStateFileThatCannotBeWrittenKeepsTheOldOneAndSaysSo) {
     QDir().mkpath(t.folder() + "/Timersettings2.tmp");
     t.writeFile(QStringLiteral("Timersettings.tmp"), kStateRecord);

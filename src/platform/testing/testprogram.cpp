@@ -164,8 +164,9 @@ const QStringList& programFolders() {
     return folders;
 }
 
-TestProgram::TestProgram(const QString& title, const QString& exeName) {
-    const QString root = m_dir.path() + QStringLiteral("/program");
+TestProgram::TestProgram(const QString& title, const QString& exeName) : m_dir(std::in_place) {
+    m_root = m_dir->path();
+    const QString root = m_root + QStringLiteral("/program");
     for (const QString& folder : programFolders())
         QDir().mkpath(root + u'/' + folder);
     QDir().mkpath(settingsFolder());
@@ -176,10 +177,18 @@ TestProgram::TestProgram(const QString& title, const QString& exeName) {
         for (int y = 0; y < panorama.height(); ++y)
             panorama.setPixel(x, y, qRgb(5 * x, 10 * y, 128));
     panorama.save(root + QStringLiteral("/visual/panoramics/default.jpg"), "JPG");
+    start(title, exeName);
+}
 
+TestProgram::TestProgram(const QString& root, const QString& title, const QString& exeName) : m_root(root) {
+    start(title, exeName);
+}
+
+void TestProgram::start(const QString& title, const QString& exeName) {
+    const QString root = m_root + QStringLiteral("/program");
     ProgramServices services;
     services.settings = std::make_unique<IniSettingsStore>(settingsFolder());
-    services.autostart = std::make_unique<Autostart>(m_dir.path() + QStringLiteral("/autostart"));
+    services.autostart = std::make_unique<Autostart>(m_root + QStringLiteral("/autostart"));
     auto mixer = std::make_unique<FakeSystemMixer>();
     m_mixer = mixer.get();
     services.mixer = std::move(mixer);
@@ -205,7 +214,7 @@ TestProgram::TestProgram(const QString& title, const QString& exeName) {
 TestProgram::~TestProgram() = default;
 
 QString TestProgram::settingsFolder() const {
-    return m_dir.path() + QStringLiteral("/settings");
+    return m_root + QStringLiteral("/settings");
 }
 
 QString TestProgram::writeFile(const QString& relative, const QByteArray& contents) {

@@ -133,12 +133,17 @@ class TestProgram {
 public:
     explicit TestProgram(const QString& title = QStringLiteral("Sonmiraovalis6.0"),
                          const QString& exeName = QStringLiteral("ovalis6"));
+    // Another start on the program and settings folders of a TestProgram
+    // whose root() this is (in this process or another), which keeps them.
+    TestProgram(const QString& root, const QString& title, const QString& exeName);
     ~TestProgram();
 
     Program& program() { return *m_program; }
     operator Program&() { return *m_program; }
     const QString& folder() const { return m_program->folder(); }
     QString settingsFolder() const;
+    // The folder that holds the program and settings folders.
+    const QString& root() const { return m_root; }
 
     ScriptedDialogs& dialogs() { return *m_dialogs; }
     RecordingShell& shell() { return *m_shell; }
@@ -155,7 +160,10 @@ public:
     QByteArray readFile(const QString& relative) const;
 
 private:
-    QTemporaryDir m_dir;
+    void start(const QString& title, const QString& exeName);
+
+    std::optional<QTemporaryDir> m_dir;
+    QString m_root;
     ScriptedDialogs* m_dialogs = nullptr;
     RecordingShell* m_shell = nullptr;
     SettableClock* m_clock = nullptr;

@@ -1,0 +1,198 @@
+#include "platform/fileset.h"
+
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/records.h"
+#include "platform/textcodec.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ovalis {
+
+namespace {
+
+// The journal's first line, then the token, then one file name a line.
+const QString kJournalMark = QStringLiteral("Sonmira Ovalis set save");
+// More files than any set the program saves (a scenario has 13).
+constexpr qsizetype kMaxJournalFiles = 256;
+
+QString reason(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QByteArray nativePath(const QString& folder, const QString& file) {
+    return QFile::encodeName(folder + u'/' + file);
+}
+
+int openFolder(const QString& folder) {
+    return ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// A folder's renames reach the disk: its entries are written out.
+void syncFolder(int folderFd) {
+    (void)::fsync(folderFd);
+}
+
+enum class Finished { Done, Damaged, Failed };
+
+// Finishes the journal of a folder whose lock is held. Failed: a rename
+// could not be done, and the journal stays for the next try.
+Finished finishLocked(const QString& folder, int folderFd, QString* why = nullptr) {
+    const QString journalPath = folder + u'/' + FileSetSave::kJournalName;
+    if (!QFileInfo::exists(journalPath) && !QFileInfo(journalPath).isSymLink()) return Finished::Done;
+    std::optional<SetSaveJournal> journal;
+    try {
+        journal = parseSetSaveJournal(readFile(journalPath, kMaxSetSaveJournalBytes));
+    } catch (const Error&) {
+    }
+    Finished result = journal ? Finished::Done : Finished::Damaged;
+    if (journal) {
+        // Renamed in order: those done before the cut are gone under their
+        // temporary names, the rest are still there.
+        for (const QString& file : journal->files) {
+            const QByteArray staged = nativePath(folder, temporaryName(file, journal->token));
+            struct stat st {};
+            if (::lstat(staged.constData(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+            if (::rename(staged.constData(), nativePath(folder, file).constData()) != 0) {
+                if (why) *why = QStringLiteral("Could not put %1 in place: %2").arg(file, reason(errno));
+                return Finished::Failed;
+            }
+        }
+        syncFolder(folderFd);
+    }
+    if (::unlink(QFile::encodeName(journalPath).constData()) != 0 && errno != ENOENT) {
+        if (why) *why = QStringLiteral("Could not remove %1: %2").arg(journalPath, reason(errno));
+        return Finished::Failed;
+    }
+    return result;
+}
+
+} // namespace
+
+const QString FileSetSave::kJournalName = QStringLiteral("saving.journal");
+
+QByteArray formatSetSaveJournal(const SetSaveJournal& journal) {
+    QStringList lines{kJournalMark, journal.token};
+    lines += journal.files;
+    return encodeText(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+}
+
+std::optional<SetSaveJournal> parseSetSaveJournal(const QByteArray& bytes) {
+    if (bytes.size() > kMaxSetSaveJournalBytes) return std::nullopt;
+    static const QRegularExpression token(QStringLiteral("^[0-9a-z]{1,7}$"));
+    RecordReader reader(decodeText(bytes));
+    try {
+        if (reader.readLine() != kJournalMark) return std::nullopt;
+        SetSaveJournal journal;
+        journal.token = reader.readLine();
+        if (!token.match(journal.token).hasMatch()) return std::nullopt;
+        while (!reader.atEnd()) {
+            const QString file = reader.readLine();
+            // Only plain names of files in the folder: a journal never leads
+            // a rename anywhere else, nor onto the journal or a temporary file.
+            if (!isSafeFileName(file) || file.contains(u'\\') || isSaveLeftover(file) ||
+                file == FileSetSave::kJournalName || journal.files.size() >= kMaxJournalFiles)
+                return std::nullopt;
+            journal.files.append(file);
+        }
+        if (journal.files.isEmpty()) return std::nullopt;
+        return journal;
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+}
+
+FileSetSave::FileSetSave(const QString& folder)
+    : m_folder(resolvePath(folder)), m_token(newTemporaryToken()) {
+    m_lock = openFolder(m_folder);
+    if (m_lock < 0)
+        throw Error(ErrorCode::PathNotFound,
+                    QStringLiteral("Could not open %1: %2").arg(m_folder, reason(errno)));
+    // Another program saving in the same folder is done within moments.
+    bool locked = false;
+    for (int attempt = 0; attempt < 100 && !locked; ++attempt) {
+        locked = ::flock(m_lock, LOCK_EX | LOCK_NB) == 0;
+        if (!locked) QThread::msleep(20);
+    }
+    QString why;
+    if (!locked) {
+        why = QStringLiteral("Another program is saving in %1").arg(m_folder);
+    } else if (finishLocked(m_folder, m_lock, &why) != Finished::Failed) {
+        return;
+    }
+    ::close(m_lock);
+    throw Error(ErrorCode::PathAccess, why);
+}
+
+FileSetSave::~FileSetSave() {
+    if (!m_committed)
+        for (const QString& file : m_files)
+            (void)::unlink(nativePath(m_folder, temporaryName(file, m_token)).constData());
+    ::close(m_lock);
+}
+
+QString FileSetSave::stage(const QString& fileName) {
+    const QString target = m_folder + u'/' + fileName;
+    if (QFileInfo(target).isDir())
+        throw Error(ErrorCode::PathAccess, QStringLiteral("Could not write %1: it is a folder").arg(target));
+    const QString staged = temporaryName(target, m_token);
+    // The token is new to the folder, so the staged file is one this save
+    // makes (and the only kind it removes on failure).
+    if (QFileInfo::exists(staged) || QFileInfo(staged).isSymLink())
+        throw Error(ErrorCode::PathAccess,
+                    QStringLiteral("Could not write %1: %2 is in the way").arg(target, staged));
+    if (!m_files.contains(fileName)) m_files.append(fileName);
+    return staged;
+}
+
+void FileSetSave::commit() {
+    for (const QString& file : m_files) {
+        struct stat st {};
+        const QByteArray staged = nativePath(m_folder, temporaryName(file, m_token));
+        if (::lstat(staged.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            throw Error(ErrorCode::PathAccess, QStringLiteral("%1 was not written").arg(file));
+        if (QFileInfo(m_folder + u'/' + file).isDir())
+            throw Error(ErrorCode::PathAccess,
+                        QStringLiteral("Could not write %1: it is a folder").arg(m_folder + u'/' + file));
+    }
+    // From the journal on, the set goes in whole: now, or at the next start.
+    saveFile(m_folder + u'/' + kJournalName, formatSetSaveJournal({m_token, m_files}));
+    syncFolder(m_lock);
+    m_committed = true;
+    QString why;
+    switch (finishLocked(m_folder, m_lock, &why)) {
+    case Finished::Done:
+        return;
+    case Finished::Damaged:
+        // Removed unread, with nothing renamed: the old files stand.
+        m_committed = false;
+        throw Error(ErrorCode::PathAccess, QStringLiteral("Could not read back %1").arg(kJournalName));
+    case Finished::Failed:
+        throw Error(ErrorCode::PathAccess, why);
+    }
+}
+
+bool finishInterruptedSetSave(const QString& folder) {
+    const QString resolved = resolvePath(folder);
+    if (!QFileInfo::exists(resolved + u'/' + FileSetSave::kJournalName)) return true;
+    const int lock = openFolder(resolved);
+    if (lock < 0) return false;
+    // A program saving there now finishes its own journal.
+    const bool done =
+        ::flock(lock, LOCK_EX | LOCK_NB) == 0 && finishLocked(resolved, lock) != Finished::Failed;
+    ::close(lock);
+    return done;
+}
+
+} // namespace ovalis

@@ -1,0 +1,88 @@
+#pragma once
+// Several files of one folder replaced as one change (a scenario's name file
+// and its twelve parts): after a kill or a power loss the folder holds all of
+// the old files or all of the new ones, never some of each.
+//
+// Each new file is written, with saveFile, under a temporary name beside the
+// file it replaces (temporaryName, with one token for the whole set). Once
+// every one is written, commit() records the renames still to do in a small
+// journal in the folder, renames the files into place in the order they were
+// staged, and removes the journal. A start that finds a journal (the program
+// was killed while renaming) finishes the renames: finishInterruptedSetSave.
+// Temporary files without a journal belong to a set that never reached its
+// commit: removeSaveLeftovers takes them away, and the old files stay as they
+// were. A save that fails before its commit removes its temporary files and
+// nothing else: no file it replaces is touched before the commit.
+//
+// While a set is being saved or finished its folder is locked, so a second
+// program starting then neither finishes its journal nor removes its files.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace ovalis {
+
+// What a journal holds: the token of the temporary names and the files of
+// the folder still to be put in place, in order.
+struct SetSaveJournal {
+    QString token;
+    QStringList files;
+    bool operator==(const SetSaveJournal&) const = default;
+};
+
+// No journal comes near this size; a larger file is damaged.
+constexpr qint64 kMaxSetSaveJournalBytes = 64 * 1024;
+
+QByteArray formatSetSaveJournal(const SetSaveJournal& journal);
+// The journal, or nothing when the bytes are not one: a file name that is not
+// a plain name in the folder (a separator, "..", a control character, a
+// temporary file's name) or a token that is not one makes the whole journal
+// void.
+std::optional<SetSaveJournal> parseSetSaveJournal(const QByteArray& bytes);
+
+class FileSetSave {
+public:
+    // The journal's name in the folder.
+    static const QString kJournalName;
+
+    // Takes the folder's lock (another program's save there is waited for a
+    // moment) and finishes a journal an earlier commit left. Throws
+    // Error(PathAccess) when the folder cannot be locked or an earlier
+    // journal cannot be finished.
+    explicit FileSetSave(const QString& folder);
+    // A set that was not committed: its temporary files are removed.
+    ~FileSetSave();
+    FileSetSave(const FileSetSave&) = delete;
+    FileSetSave& operator=(const FileSetSave&) = delete;
+
+    // The path the new contents of `fileName` (a file of the folder, named as
+    // on disk) are to be written to. Throws Error(PathAccess) when a folder
+    // stands where the file would go.
+    QString stage(const QString& fileName);
+    // Puts every staged file in place, in the order staged. Throws
+    // Error(PathAccess) when a staged file was not written (nothing is
+    // replaced then) or a rename fails (the journal then stays, and the next
+    // start finishes it).
+    void commit();
+    // True once the journal is written: the set then goes in whole, now or
+    // at the next start.
+    bool committed() const { return m_committed; }
+
+private:
+    QString m_folder;
+    int m_lock = -1;
+    QString m_token;
+    QStringList m_files;
+    bool m_committed = false;
+};
+
+// At a start: puts in place what a commit that was cut short left to rename
+// in `folder`, and removes its journal; a damaged journal is removed as it is
+// (its temporary files are then leftovers, and the old files stay). Returns
+// false when a journal is still there afterwards: a rename failed, or another
+// program is saving in the folder right now.
+bool finishInterruptedSetSave(const QString& folder);
+
+} // namespace ovalis

@@ -1,0 +1,214 @@
+// Files replaced together (a scenario's set), the journal that finishes a
+// set a kill cut short, and the clean-up of what interrupted saves leave.
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/fileset.h"
+#include "platform/paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+using namespace ovalis;
+
+namespace {
+
+struct Folder {
+    QTemporaryDir dir;
+    QString path(const QString& name) const { return dir.path() + u'/' + name; }
+    void write(const QString& name, const QByteArray& contents) const {
+        QDir().mkpath(QFileInfo(path(name)).absolutePath());
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+    }
+    QByteArray read(const QString& name) const {
+        QFile file(path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+    }
+    QStringList files() const { return QDir(dir.path()).entryList(QDir::Files, QDir::Name); }
+    // Sets the file's last write back by `seconds`.
+    void age(const QString& name, int seconds) const {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-seconds),
+                                     QFileDevice::FileModificationTime));
+    }
+};
+
+// Holds a file or folder locked as a save under way does.
+struct Held {
+    int fd;
+    Held(const QString& path, int how) : fd(::open(QFile::encodeName(path).constData(), O_RDONLY)) {
+        EXPECT_EQ(::flock(fd, how | LOCK_NB), 0);
+    }
+    ~Held() { ::close(fd); }
+};
+
+const QStringList kSet{"Rain1.scs", "Rain2.scs", "Rain.snl"};
+
+} // namespace
+
+TEST(FileSetSave, TheSetGoesInWholeOrNotAtAll) {
+    Folder f;
+    f.write("Rain1.scs", "old 1");
+    f.write("Rain2.scs", "old 2");
+    {
+        FileSetSave set(f.dir.path());
+        for (const QString& file : kSet)
+            saveFile(set.stage(file), "new " + file.toUtf8());
+        EXPECT_EQ(f.read("Rain1.scs"), "old 1") << "nothing is replaced before the commit";
+        set.commit();
+    }
+    for (const QString& file : kSet)
+        EXPECT_EQ(f.read(file), "new " + file.toUtf8());
+    EXPECT_EQ(f.files(), (QStringList{"Rain.snl", "Rain1.scs", "Rain2.scs"}))
+        << "no journal, nothing temporary";
+
+    // Given up before its commit (a part could not be written): every file
+    // stays as it was, and only what the save made goes.
+    {
+        FileSetSave set(f.dir.path());
+        saveFile(set.stage("Rain1.scs"), "newer 1");
+        saveFile(set.stage("Rain3.scs"), "newer 3");
+        set.stage("Rain2.scs");
+        EXPECT_THROW(set.commit(), Error) << "Rain2.scs was never written";
+    }
+    EXPECT_EQ(f.read("Rain1.scs"), "new Rain1.scs");
+    EXPECT_EQ(f.files(), (QStringList{"Rain.snl", "Rain1.scs", "Rain2.scs"}));
+
+    // A folder in a file's place is found before anything is written.
+    QDir().mkpath(f.path("Rain4.scs"));
+    FileSetSave set(f.dir.path());
+    EXPECT_THROW(set.stage("Rain4.scs"), Error);
+}
+
+// What a kill leaves, at each moment of the commit, and what the next start
+// makes of it: before the journal, the old set; from the journal on, the new.
+TEST(FileSetSave, TheNextStartFinishesOrDropsASetThatWasCutShort) {
+    for (int renamed = -1; renamed <= 3; ++renamed) {
+        SCOPED_TRACE(renamed);
+        Folder f;
+        for (const QString& file : kSet)
+            f.write(file, "old");
+        const QString token = QStringLiteral("k1ll");
+        for (int i = 0; i < kSet.size(); ++i)
+            f.write(i < renamed ? kSet[i] : temporaryName(kSet[i], token), "new");
+        if (renamed >= 0) f.write(FileSetSave::kJournalName, formatSetSaveJournal({token, kSet}));
+        for (const QString& file : f.files())
+            f.age(file, 60);
+
+        EXPECT_TRUE(finishInterruptedSetSave(f.dir.path()));
+        removeSaveLeftovers(f.dir.path(), false, QDateTime::currentDateTimeUtc());
+        for (const QString& file : kSet)
+            EXPECT_EQ(f.read(file), renamed >= 0 ? "new" : "old") << file.toStdString();
+        EXPECT_EQ(f.files(), (QStringList{"Rain.snl", "Rain1.scs", "Rain2.scs"}));
+    }
+}
+
+TEST(FileSetSave, ADamagedJournalRenamesNothing) {
+    const QByteArray journals[] = {
+        "",
+        "Sonmira Ovalis set save\r\n",                                // no token, no files
+        "Sonmira Ovalis set save\r\nk1ll\r\n",                        // no files
+        "something else\r\nk1ll\r\nRain1.scs\r\n",                    // not a journal
+        "Sonmira Ovalis set save\r\nK1LL\r\nRain1.scs\r\n",           // not a token
+        "Sonmira Ovalis set save\r\nk1ll\r\n../Rain1.scs\r\n",        // out of the folder
+        "Sonmira Ovalis set save\r\nk1ll\r\nsub/Rain1.scs\r\n",       // into another
+        "Sonmira Ovalis set save\r\nk1ll\r\n..\r\n",                  // the folder above
+        "Sonmira Ovalis set save\r\nk1ll\r\nRain1.scs.ab.part\r\n",   // a temporary file
+        "Sonmira Ovalis set save\r\nk1ll\r\nsaving.journal\r\n",      // itself
+        "Sonmira Ovalis set save\r\nk1ll\r\nRain1.scs\r\nRa\tin\r\n", // a control character
+    };
+    for (const QByteArray& journal : journals) {
+        SCOPED_TRACE(journal.toStdString());
+        EXPECT_FALSE(parseSetSaveJournal(journal).has_value());
+        Folder f;
+        f.write("Rain1.scs", "old");
+        f.write(temporaryName("Rain1.scs", "k1ll"), "new");
+        f.write(FileSetSave::kJournalName, journal);
+        EXPECT_TRUE(finishInterruptedSetSave(f.dir.path()));
+        EXPECT_EQ(f.read("Rain1.scs"), "old");
+        EXPECT_FALSE(QFile::exists(f.path(FileSetSave::kJournalName)));
+    }
+    const auto good = parseSetSaveJournal(formatSetSaveJournal({"k1ll", kSet}));
+    ASSERT_TRUE(good.has_value());
+    EXPECT_EQ(good->token, "k1ll");
+    EXPECT_EQ(good->files, kSet);
+}
+
+TEST(FileSetSave, AFolderBeingSavedIsLeftToItsSave) {
+    Folder f;
+    f.write("Rain1.scs", "old");
+    FileSetSave set(f.dir.path());
+    const QString staged = set.stage("Rain1.scs");
+    saveFile(staged, "new");
+    // A second program starting now: the set's temporary file is not its
+    // to remove, nor a journal there its to finish.
+    f.age(lastPathComponent(staged), 60);
+    EXPECT_EQ(removeSaveLeftovers(f.dir.path(), false, QDateTime::currentDateTimeUtc()), 0);
+    f.write(FileSetSave::kJournalName, formatSetSaveJournal({"k1ll", {"Rain1.scs"}}));
+    EXPECT_FALSE(finishInterruptedSetSave(f.dir.path()));
+    QFile::remove(f.path(FileSetSave::kJournalName));
+    set.commit();
+    EXPECT_EQ(f.read("Rain1.scs"), "new");
+}
+
+TEST(SaveLeftovers, OnlyOldUnheldFilesOfTheSaversPatternGo) {
+    Folder f;
+    const QDateTime start = QDateTime::currentDateTimeUtc();
+    const struct {
+        const char* name;
+        int age; // seconds before the start; negative: written after it
+        bool goes;
+    } files[] = {
+        {"main.tmp.1x9k2.part", 60, true},
+        {"Rain1.scs.a.part", 1, true},
+        {"main.tmp", 60, false},
+        {"notes.part", 60, false},             // no token
+        {"main.tmp.1X9K2.part", 60, false},    // not a token
+        {"main.tmp.12345678.part", 60, false}, // longer than a token
+        {"main.tmp.1x9k2.part.bak", 60, false},
+        {"mp3.tmp.zz.part", -60, false}, // begun after the start
+        {"sub/STATES.tmp.q.part", 60, true},
+        {"held/main2.tmp.q.part", 60, false},
+        {"pending/Rain2.scs.q.part", 60, false},
+    };
+    for (const auto& file : files) {
+        f.write(QString::fromLatin1(file.name), "x");
+        f.age(QString::fromLatin1(file.name), file.age);
+    }
+    // A save under way in another program holds its file; a journal still
+    // to be finished owns the temporary files of its folder.
+    Held held(f.path("held/main2.tmp.q.part"), LOCK_EX);
+    f.write("pending/" + FileSetSave::kJournalName, formatSetSaveJournal({"q", {"Rain2.scs"}}));
+
+    EXPECT_EQ(removeSaveLeftovers(f.dir.path(), false, start), 2);
+    EXPECT_TRUE(QFile::exists(f.path("sub/STATES.tmp.q.part"))) << "subfolders only when asked";
+    EXPECT_EQ(removeSaveLeftovers(f.dir.path(), true, start), 1);
+    for (const auto& file : files)
+        EXPECT_NE(QFile::exists(f.path(QString::fromLatin1(file.name))), file.goes) << file.name;
+}
+
+TEST(SaveLeftovers, ASaveHoldsItsTemporaryFileUntilItIsInPlace) {
+    Folder f;
+    f.write("main.tmp", "old");
+    int removedDuringSave = -1;
+    setSaveFailureForTesting([&](const QString&) {
+        // The temporary file exists now; a start in another program finds it.
+        removedDuringSave =
+            removeSaveLeftovers(f.dir.path(), false, QDateTime::currentDateTimeUtc().addSecs(60));
+        return 0;
+    });
+    saveFile(f.path("main.tmp"), "new");
+    setSaveFailureForTesting({});
+    EXPECT_EQ(removedDuringSave, 0);
+    EXPECT_EQ(f.read("main.tmp"), "new");
+    EXPECT_EQ(f.files(), QStringList{"main.tmp"});
+}
