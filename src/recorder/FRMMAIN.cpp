@@ -318,6 +318,9 @@ void FRMMAIN::Form_Load() {
     // The calibration comes back as it was saved; a first start has the
     // gain 1. (Raising it a step at every start made it creep upwards.)
     if (!restored.any) hsCalibration.setValue(10);
+    // The gain follows what the slider shows: a restored value the slider
+    // already held, or one that does not parse, raised no change.
+    hsCalibration_Change();
 }
 
 void FRMMAIN::Form_Unload(int& Cancel) {

@@ -67,6 +67,23 @@ TEST_F(RecorderTest, SettingsAreRestoredOnlyWhenTheWindowsPlaceWasStored) {
     }
 }
 
+TEST_F(RecorderTest, TheRestoredCalibrationIsTheGainRecordedWith) {
+    // The slider's own starting value is 100: restoring it, or a value that
+    // does not parse, changes nothing on the slider, yet the gain must follow.
+    const std::pair<const char*, int> cases[] = {{"100", 100}, {"abc", 100}, {"23", 23}};
+    for (const auto& [stored, shown] : cases) {
+        SCOPED_TRACE(stored);
+        saveSetting(t, "X", QStringLiteral("300"));
+        saveSetting(t, "Calibration", QString::fromLatin1(stored));
+        FRMMAIN& w = window();
+        EXPECT_EQ(w.hsCalibration.value(), shown);
+        EXPECT_FLOAT_EQ(w.dxVU1.gain(), shown / 10.0f);
+        EXPECT_FLOAT_EQ(w.Gain, shown / 10.0f);
+        EXPECT_EQ(w.lblFactor.Caption(), QStringLiteral("(x%1)").arg(shown / 10.0));
+        t.program().registry().unload(w);
+    }
+}
+
 class ManyDevicesTest : public RecorderTest {
 protected:
     ManyDevicesTest() : RecorderTest(3) {}
