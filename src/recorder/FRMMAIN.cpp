@@ -403,9 +403,8 @@ void FRMMAIN::cmdrecord_Click() {
     cDlg.InitDir = program().folder() + QStringLiteral("/saved recordings");
     cDlg.DialogTitle = QStringLiteral("Save Sampled Audio");
     cDlg.ShowSave();
-    QString path = cDlg.FileName;
+    const QString path = cDlg.FileName;
     if (path.isEmpty()) return giveUp();
-    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".wav");
     if (QFileInfo::exists(path) &&
         program().MsgBox(
             QStringLiteral("Recording over an existing file will append the recorded audio to the "

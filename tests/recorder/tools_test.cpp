@@ -218,6 +218,34 @@ TEST_F(RecorderTest, Mp3ReportsAFailedEncoderAndAsksBeforeOverwriting) {
     EXPECT_EQ(t.shell().started.size(), 1u);
 }
 
+TEST_F(RecorderTest, TheMp3AndTheRecordingAreNamedWithTheChosenFiltersExtension) {
+    const QString wave = recording(QStringLiteral("take.wav"));
+    t.writeFile(QStringLiteral("saved recordings/take.wav"), "RIFF");
+    struct Case {
+        const char* typed;
+        int filter;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"take1", 1, "take1.mp3"},
+        {"Rain.Night", 1, "Rain.Night.mp3"},
+        {"take1.MP3", 1, "take1.MP3"},
+        {"take1", 2, "take1"}, // "mp3 Files (*.*)" takes any name
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        t.dialogs().answerFileDialog(wave);
+        t.dialogs().answerFileDialog(recording(QString::fromLatin1(c.typed)), c.filter);
+        window().command3_Click();
+        ASSERT_FALSE(t.shell().started.empty());
+        EXPECT_EQ(t.shell().started.back().arguments.last(), recording(QString::fromLatin1(c.named)));
+    }
+    // The recording's own dialog likewise.
+    pressRecord(recording(QStringLiteral("Rain.Night")));
+    EXPECT_EQ(window().LastRecording, recording(QStringLiteral("Rain.Night.wav")));
+    window().cmdstop_Click();
+}
+
 TEST(ConverTest, TurnsAWaveIntoAnMp3OfTheSameLength) {
     QTemporaryDir dir;
     const QString wave = dir.filePath(QStringLiteral("a b.wav"));
