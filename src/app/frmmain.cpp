@@ -420,9 +420,7 @@ void frmmain::Form_Load() {
             frmcustom& custom = f.frmcustom();
             if (custom.chameleonButton60.Value()) {
                 custom.timerautorandom.setEnabled(true);
-                int interval = 0;
-                if (periodInterval(f.Form33().Combo1.Text(), interval))
-                    custom.timerautorandom.setInterval(interval);
+                custom.timerautorandom.setInterval(f.Form33().interval());
             }
             for (int bank = 1; bank <= 4; ++bank)
                 f.randomBank(bank).resumeAutoRandomize();

@@ -21,11 +21,11 @@ void frmmain::checklcd() {
     if (!f.frmrandommain().chameleonButton31.Value())
         LCD4.write(QStringLiteral("Disabled"), 4);
     else
-        LCD4.write(QStringLiteral("Enabled - ") + f.Form3().Combo1.Text() + QStringLiteral("mins"), 4);
+        LCD4.write(QStringLiteral("Enabled - ") + f.Form3().period() + QStringLiteral("mins"), 4);
     if (!f.frmcustom().chameleonButton60.Value())
         LCD4.write(QStringLiteral("Disabled"), 3);
     else
-        LCD4.write(QStringLiteral("Enabled - ") + f.Form33().Combo1.Text() + QStringLiteral("mins"), 3);
+        LCD4.write(QStringLiteral("Enabled - ") + f.Form33().period() + QStringLiteral("mins"), 3);
 }
 
 void frmmain::loadlcd1() {

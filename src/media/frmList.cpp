@@ -243,7 +243,7 @@ void frmList::List2_dblClick() {
     player.MediaPlayer1.setFileName(player.Text1);
     if (!player.Text1.isEmpty()) {
         player.MediaPlayer1.Play();
-        player.slider1.setMax(wholeNumber(player.MediaPlayer1.Duration()));
+        player.showLength();
     }
 }
 

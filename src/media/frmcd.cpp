@@ -276,6 +276,15 @@ void frmcd::Timer1_Timer() {
     LCD1.write(QString(), 1);
     LCD1.write(time, 1);
     forms(program()).frmremote2().Label4.setCaption(QStringLiteral("CD Time:[") + time);
+    // A disc that has played to its end has stopped by itself: the play button comes back, so the next
+    // click plays rather than pausing what no longer plays.
+    if (!Command4.isHidden()) {
+        mciSendString(QStringLiteral("status cd mode"), &reply);
+        if (reply.startsWith(QLatin1String("stopped"))) {
+            Command4.hide();
+            Command2.show();
+        }
+    }
 }
 
 void frmcd::hscroll1_Scroll() {

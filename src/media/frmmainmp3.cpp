@@ -94,6 +94,9 @@ frmmainmp3::frmmainmp3(Program& program)
     lblTime.setCaption(QStringLiteral("00:00"));
 
     MediaPlayer1.EndOfStream = [this] { MediaPlayer1_EndOfStream(); };
+    MediaPlayer1.Error = [this] { MediaPlayer1_Error(); };
+    // A file's measured length, when it differs from its header's, arrives after the start.
+    MediaPlayer1.DurationChange = [this] { showLength(); };
     // The design's 1 ms is as often as the system allows; a display needs no more than this.
     Timer1.setInterval(15);
     Timer1.onTimer = [this] { Timer1_Timer(); };
@@ -179,7 +182,7 @@ void frmmainmp3::cmdplay_Click() {
     }
     MediaPlayer1.setFileName(list.List2.Text()); // a file that will not open just stays silent
     showTrack(name);
-    slider1.setMax(wholeNumber(MediaPlayer1.Duration()));
+    showLength();
 }
 
 void frmmainmp3::Command7_Click() {
@@ -224,7 +227,7 @@ void frmmainmp3::command5_Click() {
     list.list1.AddItem(QFileInfo(path).fileName());
     list.List2.AddItem(path);
     selectAndStart(0);
-    slider1.setMax(wholeNumber(MediaPlayer1.Duration()));
+    showLength();
 }
 
 void frmmainmp3::MediaPlayer1_EndOfStream() {
@@ -243,23 +246,15 @@ void frmmainmp3::MediaPlayer1_EndOfStream() {
             return;
         }
         if (listStarts == before) MediaPlayer1.setFileName(path);
-        if (!MediaPlayer1.Play()) {
-            program().MsgBox(QStringLiteral("There was an error attempting to play this MP3."),
-                             vbOKOnly | vbInformation);
-            return;
-        }
+        if (!MediaPlayer1.Play()) return MediaPlayer1_Error();
         showTrack(list.list1.List(k));
-        slider1.setMax(wholeNumber(MediaPlayer1.Duration()));
+        showLength();
         return;
     }
     const int last = count - 1;
     if (list.list1.ListIndex() != last) {
         const int next = list.list1.ListIndex() + 1;
-        if (!selectAndStart(next) || !MediaPlayer1.Play()) {
-            program().MsgBox(QStringLiteral("There was an error attempting to play this MP3."),
-                             vbOKOnly | vbInformation);
-            return;
-        }
+        if (!selectAndStart(next) || !MediaPlayer1.Play()) return MediaPlayer1_Error();
     }
     // The automatic advance has just started the last entry: clear the selection, so that its end starts
     // the first one again (the list repeats). A last entry chosen any other way ends the play. The cleared
@@ -271,8 +266,20 @@ void frmmainmp3::MediaPlayer1_EndOfStream() {
     if (count == 1) list.list1.setListIndex(0); // a single entry repeats
 }
 
+void frmmainmp3::MediaPlayer1_Error() {
+    program().MsgBox(QStringLiteral("There was an error attempting to play this MP3."),
+                     vbOKOnly | vbInformation);
+}
+
 void frmmainmp3::slider1_Change() {
+    if (m_settingRange) return;
     MediaPlayer1.setCurrentPosition(slider1.value());
+}
+
+void frmmainmp3::showLength() {
+    m_settingRange = true;
+    slider1.setMax(wholeNumber(MediaPlayer1.Duration()));
+    m_settingRange = false;
 }
 
 void frmmainmp3::hscroll1_Scroll() {

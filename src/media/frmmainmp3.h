@@ -51,12 +51,18 @@ public:
     void Check1_Click();
     void chameleonbutton1_Click();
     void MediaPlayer1_EndOfStream();
+    // Says that a file could not be played: at an end of track that fails to start the next one, and when
+    // the open file stopped short on damage, before that end is handled as any other.
+    void MediaPlayer1_Error();
     void slider1_Change();
     void Timer1_Timer();
     void lblTime_Change();
     void docolors();
     // Puts the CD player above this window and the playlist below it.
     void dock();
+    // Gives slider1 the length of the open file as its range. The value the slider keeps from the last seek
+    // is moved into the new range without seeking: a track that has just started plays from its start.
+    void showLength();
 
     // m:ss for a play position in seconds.
     static QString timeText(double seconds);
@@ -83,6 +89,7 @@ private:
     void showTrack(const QString& name);
     bool dragOption();
 
+    bool m_settingRange = false;
     WindowDrag* m_drag = nullptr;     // Picture1
     WindowDrag* m_formDrag = nullptr; // the margin, where the desktop's own move is not offered
 };

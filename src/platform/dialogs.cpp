@@ -8,6 +8,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace ovalis {
 
@@ -137,7 +138,7 @@ QStringList QtDialogs::qtNameFilters(const QString& filter) {
     return result;
 }
 
-QString QtDialogs::fileDialog(QWidget* owner, const FileDialogRequest& request) {
+FileDialogResult QtDialogs::fileDialog(QWidget* owner, const FileDialogRequest& request) {
     QFileDialog dialog(ownerOr(owner));
     const bool save = request.kind == FileDialogRequest::Kind::Save;
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -147,13 +148,18 @@ QString QtDialogs::fileDialog(QWidget* owner, const FileDialogRequest& request) 
     dialog.setOption(QFileDialog::HideNameFilterDetails, true);
     if (!request.dialogTitle.isEmpty()) dialog.setWindowTitle(request.dialogTitle);
     const QStringList filters = qtNameFilters(request.filter);
-    if (!filters.isEmpty()) dialog.setNameFilters(filters);
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        if (request.filterIndex >= 1 && request.filterIndex <= filters.size())
+            dialog.selectNameFilter(filters[request.filterIndex - 1]);
+    }
     const QString initDir = resolvePath(request.initDir);
     if (!initDir.isEmpty() && FolderExists(initDir)) dialog.setDirectory(initDir);
     if (!request.fileName.isEmpty()) dialog.selectFile(resolvePath(request.fileName));
-    if (dialog.exec() != QDialog::Accepted) return {};
+    if (dialog.exec() != QDialog::Accepted) return {QString(), request.filterIndex};
     const QStringList chosen = dialog.selectedFiles();
-    return chosen.isEmpty() ? QString() : chosen.front();
+    const int filter = int(filters.indexOf(dialog.selectedNameFilter())) + 1;
+    return {chosen.isEmpty() ? QString() : chosen.front(), filter > 0 ? filter : request.filterIndex};
 }
 
 QString QtDialogs::browseForFolder(QWidget* owner, const QString& title, const QString& rootFolder) {
@@ -166,9 +172,33 @@ QString QtDialogs::browseForFolder(QWidget* owner, const QString& title, const Q
     return chosen.isEmpty() ? QString() : chosen.front();
 }
 
+QString withFilterExtension(const QString& path, const QString& filter, int filterIndex) {
+    const QStringList parts = filter.split(u'|');
+    const qsizetype at = 2 * qsizetype(filterIndex) - 1;
+    if (path.isEmpty() || filterIndex < 1 || at >= parts.size()) return path;
+    QStringList extensions;
+    for (const QString& part : parts[at].split(u';', Qt::SkipEmptyParts)) {
+        const QString pattern = part.trimmed();
+        const QString extension = pattern.mid(2);
+        // "*.*", "*" or a pattern that is no plain extension: any name stands as it is.
+        if (!pattern.startsWith(QLatin1String("*.")) || extension.isEmpty() ||
+            extension.contains(QRegularExpression(QStringLiteral("[*?\\[]"))))
+            return path;
+        extensions << extension;
+    }
+    if (extensions.isEmpty()) return path;
+    const QString name = path.mid(path.lastIndexOf(u'/') + 1);
+    for (const QString& extension : extensions)
+        if (name.endsWith(u'.' + extension, Qt::CaseInsensitive)) return path;
+    return path + (path.endsWith(u'.') ? QString() : QStringLiteral(".")) + extensions.front();
+}
+
 void CommonDialog::show(FileDialogRequest::Kind kind) {
-    FileDialogRequest request{kind, FileName, DialogTitle, Filter, InitDir};
-    FileName = m_program.dialogs().fileDialog(m_owner, request);
+    FileDialogRequest request{kind, FileName, DialogTitle, Filter, InitDir, FilterIndex};
+    const FileDialogResult result = m_program.dialogs().fileDialog(m_owner, request);
+    FilterIndex = result.filterIndex;
+    FileName = kind == FileDialogRequest::Kind::Save ? withFilterExtension(result.path, Filter, FilterIndex)
+                                                     : result.path;
 }
 
 } // namespace ovalis

@@ -48,7 +48,20 @@ struct FileDialogRequest {
     QString dialogTitle; // empty: the system's own title
     QString filter;      // "Description|*.ext|Other|*.a;*.b"
     QString initDir;
+    int filterIndex = 1; // the filter in force as the dialog opens, from 1
 };
+
+// What an open or save dialog hands back.
+struct FileDialogResult {
+    QString path;        // the full path chosen; "" on a cancel
+    int filterIndex = 1; // the filter in force as it closed, from 1
+};
+
+// A name chosen in a save dialog, with the extension of the filter in force added unless the name already
+// ends with one of the filter's extensions: a file saved as "my rain" under "*.bcf" is written as
+// "my rain.bcf", which that filter finds again; "Rain.Night" becomes "Rain.Night.bcf". A filter that
+// takes any name ("*.*") adds nothing.
+QString withFilterExtension(const QString& path, const QString& filter, int filterIndex);
 
 class Dialogs {
 public:
@@ -59,8 +72,7 @@ public:
     // Returns the text typed; a cancel gives "".
     virtual QString inputBox(QWidget* owner, const QString& prompt, const QString& title,
                              const QString& defaultText) = 0;
-    // Returns the full path chosen; a cancel gives "".
-    virtual QString fileDialog(QWidget* owner, const FileDialogRequest& request) = 0;
+    virtual FileDialogResult fileDialog(QWidget* owner, const FileDialogRequest& request) = 0;
     // Returns the folder chosen inside `rootFolder` (or the root itself); a
     // cancel gives "".
     virtual QString browseForFolder(QWidget* owner, const QString& title, const QString& rootFolder) = 0;
@@ -72,7 +84,7 @@ public:
     int msgBox(QWidget* owner, const QString& prompt, int style, const QString& title) override;
     QString inputBox(QWidget* owner, const QString& prompt, const QString& title,
                      const QString& defaultText) override;
-    QString fileDialog(QWidget* owner, const FileDialogRequest& request) override;
+    FileDialogResult fileDialog(QWidget* owner, const FileDialogRequest& request) override;
     QString browseForFolder(QWidget* owner, const QString& title, const QString& rootFolder) override;
 
     // "Text files (*.txt)|*.txt|All|*.*" -> Qt's name filters, the patterns
@@ -84,7 +96,8 @@ public:
 class Program;
 
 // The common dialog control as a window keeps it: its members stay set from
-// one use to the next. A cancelled dialog leaves an empty FileName.
+// one use to the next. A cancelled dialog leaves an empty FileName; a save
+// gives the name with the chosen filter's extension (withFilterExtension).
 class CommonDialog {
 public:
     explicit CommonDialog(Program& program, QWidget* owner = nullptr) : m_program(program), m_owner(owner) {}
@@ -93,6 +106,7 @@ public:
     QString DialogTitle;
     QString Filter;
     QString InitDir;
+    int FilterIndex = 1; // the filter shown first; after a dialog, the one chosen
 
     void ShowOpen() { show(FileDialogRequest::Kind::Open); }
     void ShowSave() { show(FileDialogRequest::Kind::Save); }

@@ -22,6 +22,7 @@ MediaPlayer::MediaPlayer(SoundLibrary& sound, QObject* parent) : QObject(parent)
 }
 
 MediaPlayer::~MediaPlayer() {
+    stopMeasuring();
     halt();
 }
 
@@ -38,20 +39,28 @@ void MediaPlayer::halt() {
 bool MediaPlayer::start(std::int64_t fromFrame) {
     halt();
     std::int64_t frames = 0;
-    auto reader = sound::openFileStream(m_fileName.toStdString(), m_sound.mixRate(), frames);
+    sound::FileStreamState state;
+    auto reader = sound::openFileStream(m_fileName.toStdString(), m_sound.mixRate(), frames, &state);
     if (!reader) return false;
-    m_frames = frames;
+    // A measured length stands; a header's is taken only until the measurement comes.
+    if (!m_measured || m_measured->load() < 0) m_frames = frames;
+    if (state.lengthIsEstimate && !m_measured) measure();
+    m_failed = state.failed;
     if (fromFrame > 0 && !reader->seek(fromFrame)) fromFrame = 0;
     QPointer<MediaPlayer> self(this);
-    const int handle = m_sound.Stream_Start(std::move(reader), fromFrame, gain(), [self] {
+    const int handle = m_sound.Stream_Start(std::move(reader), fromFrame, gain(), [self, failed = m_failed] {
         // From the library's poll: hand the end to the event loop, so it never runs inside another call.
         QMetaObject::invokeMethod(
             self.data(),
-            [self] {
+            [self, failed] {
                 if (!self) return;
                 self->m_stream = 0;
                 self->m_resumeAt = 0;
                 self->m_poll.stop();
+                if (failed && failed->load() && self->Error) {
+                    self->Error();
+                    if (!self) return;
+                }
                 if (self->EndOfStream) self->EndOfStream();
             },
             Qt::QueuedConnection);
@@ -64,6 +73,8 @@ bool MediaPlayer::start(std::int64_t fromFrame) {
 
 bool MediaPlayer::setFileName(const QString& path) {
     halt();
+    stopMeasuring();
+    ++m_opened;
     m_fileName = path;
     m_frames = 0;
     m_resumeAt = 0;
@@ -109,6 +120,45 @@ bool MediaPlayer::Play() {
 void MediaPlayer::Stop() {
     halt();
     m_resumeAt = 0;
+}
+
+void MediaPlayer::measure() {
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    auto measured = std::make_shared<std::atomic<std::int64_t>>(-1);
+    m_measureCancel = cancel;
+    m_measured = measured;
+    const std::string path = m_fileName.toStdString();
+    const int rate = m_sound.mixRate();
+    const int opened = m_opened;
+    // The destructor waits for this thread, so the player outlives it; a result that arrives after another
+    // file was opened is dropped by takeLength.
+    m_measure = std::thread([this, path, rate, opened, cancel, measured] {
+        const std::int64_t frames = sound::measureFileStream(path, rate, *cancel);
+        if (frames < 0) return;
+        measured->store(frames);
+        QMetaObject::invokeMethod(
+            this, [this, opened] { takeLength(opened); }, Qt::QueuedConnection);
+    });
+}
+
+void MediaPlayer::stopMeasuring() {
+    if (m_measureCancel) m_measureCancel->store(true);
+    if (m_measure.joinable()) m_measure.join();
+    m_measureCancel.reset();
+    m_measured.reset();
+}
+
+void MediaPlayer::takeLength(int opened) {
+    if (opened != m_opened || !m_measured) return;
+    const std::int64_t frames = m_measured->load();
+    if (frames < 0 || frames == m_frames) return;
+    m_frames = frames;
+    if (DurationChange) DurationChange();
+}
+
+void MediaPlayer::waitForDuration() {
+    if (m_measure.joinable()) m_measure.join();
+    takeLength(m_opened);
 }
 
 } // namespace ovalis

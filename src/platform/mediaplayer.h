@@ -4,8 +4,11 @@
 #include <QString>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <thread>
 
 namespace ovalis {
 
@@ -25,7 +28,9 @@ public:
     // name closes the file. False, with nothing playing, when the file cannot be opened.
     bool setFileName(const QString& path);
     QString FileName() const { return m_fileName; }
-    // Length of the open file in seconds, exact from the moment it was opened; 0 without a file.
+    // Length of the open file in seconds; 0 without a file. Exact from the moment it was opened, except for
+    // an MPEG file, whose header may promise more than decodes (a file cut short or damaged): its length is
+    // then measured by decoding it on a thread of its own, and DurationChange tells when it differs.
     double Duration() const;
     // Play position in seconds; setting it seeks (clamped to the file).
     double CurrentPosition() const;
@@ -42,11 +47,21 @@ public:
 
     // Runs on the UI thread, from the event loop, once each time the open file has played to its end.
     std::function<void()> EndOfStream;
+    // Runs just before EndOfStream when the file stopped short, on damage the decoder could not get past.
+    std::function<void()> Error;
+    // Runs on the UI thread, from the event loop, when the measured length of the open file differs from
+    // the one given at the open.
+    std::function<void()> DurationChange;
+    // Blocks until the open file's length is measured, and takes it (tests).
+    void waitForDuration();
 
 private:
     bool start(std::int64_t fromFrame);
     void halt();
     float gain() const;
+    void measure();
+    void stopMeasuring();
+    void takeLength(int opened);
 
     SoundLibrary& m_sound;
     QString m_fileName;
@@ -55,6 +70,11 @@ private:
     int m_stream = 0;            // the library's stream handle while playing
     int m_volume = 0;
     QTimer m_poll; // lets the library report the end while nothing else calls it
+    std::shared_ptr<const std::atomic<bool>> m_failed; // the playing reader's: it stopped on damage
+    int m_opened = 0;                                  // counts the files opened, to match a measurement
+    std::thread m_measure;
+    std::shared_ptr<std::atomic<bool>> m_measureCancel;
+    std::shared_ptr<std::atomic<std::int64_t>> m_measured; // frames, -1 until known
 };
 
 } // namespace ovalis

@@ -318,6 +318,9 @@ void FRMMAIN::Form_Load() {
     // The calibration comes back as it was saved; a first start has the
     // gain 1. (Raising it a step at every start made it creep upwards.)
     if (!restored.any) hsCalibration.setValue(10);
+    // The gain follows what the slider shows: a restored value the slider
+    // already held, or one that does not parse, raised no change.
+    hsCalibration_Change();
 }
 
 void FRMMAIN::Form_Unload(int& Cancel) {
@@ -400,9 +403,8 @@ void FRMMAIN::cmdrecord_Click() {
     cDlg.InitDir = program().folder() + QStringLiteral("/saved recordings");
     cDlg.DialogTitle = QStringLiteral("Save Sampled Audio");
     cDlg.ShowSave();
-    QString path = cDlg.FileName;
+    const QString path = cDlg.FileName;
     if (path.isEmpty()) return giveUp();
-    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".wav");
     if (QFileInfo::exists(path) &&
         program().MsgBox(
             QStringLiteral("Recording over an existing file will append the recorded audio to the "

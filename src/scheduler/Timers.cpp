@@ -14,7 +14,6 @@
 #include "scheduler/schedulerfiles.h"
 
 #include <QDateTime>
-#include <QFileInfo>
 
 namespace ovalis {
 
@@ -28,12 +27,6 @@ const QString kScenariosFolder = QStringLiteral("config/scenarios");
 
 // The interval choices, in list order.
 const char* const kIntervals[] = {"5 Min", "10 Min", "30 Min", "60 Min", "6 Hr", "12 Hr", "24 Hr"};
-
-// A chosen save name without an extension gets the one its list shows, so
-// the load dialog's filter finds the file again.
-QString withExtension(const QString& path, const QString& extension) {
-    return QFileInfo(path).suffix().isEmpty() ? path + extension : path;
-}
 
 // Opens one of the window's file dialogs afresh; returns the path chosen,
 // "" on a cancel.
@@ -599,8 +592,7 @@ void Timers::command3_Click() {
         schedule.rows.times[i] = timeBox(row).Text();
         schedule.rows.scenarios[i] = ScheduledScenarioName[std::size_t(row)];
     }
-    saveOrSay(QStringLiteral("The schedule"),
-              [&] { schedule.write(withExtension(chosen, QStringLiteral(".sch"))); });
+    saveOrSay(QStringLiteral("The schedule"), [&] { schedule.write(chosen); });
 }
 
 void Timers::load_Click() {
@@ -698,8 +690,7 @@ void Timers::xpbs7_Click() {
     QStringList names;
     for (int i = 0; i < list1.ListCount(); ++i)
         names << list1.List(i);
-    saveOrSay(QStringLiteral("The list"),
-              [&] { writeLineList(withExtension(chosen, QStringLiteral(".scp")), names); });
+    saveOrSay(QStringLiteral("The list"), [&] { writeLineList(chosen, names); });
 }
 
 void Timers::xpbs8_Click() {

@@ -118,10 +118,10 @@ TEST_F(StatusDisplays, AutoRandomStatusAndItsOneShotRefreshes) {
     EXPECT_EQ(m.LCD4.rowText(3), "Enabled - 15mins");
     EXPECT_EQ(m.LCD4.rowText(4), "Disabled");
 
-    // An empty minute box: the words run together, as they always did.
+    // An emptied minute box leaves the period in force.
     forms.Form33().Combo1.setText(QString());
     m.checklcd();
-    EXPECT_EQ(m.LCD4.rowText(3), "Enabled - mins");
+    EXPECT_EQ(m.LCD4.rowText(3), "Enabled - 15mins");
 }
 
 TEST_F(StatusDisplays, CarriersCopyNamesOntoTheDisplaysAndTheRemote) {

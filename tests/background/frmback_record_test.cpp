@@ -395,15 +395,17 @@ TEST(BackgroundPage, ConfigurationDialogsSaveAndLoadBcfFiles) {
     EXPECT_TRUE(QDir(folder).isEmpty());
 
     page.ucSlider[6].setValue(44);
-    f.t.dialogs().answerFileDialog(folder + QStringLiteral("/calm")); // no extension added
+    // Saved under the filter's extension, so that the Load dialog finds it again.
+    f.t.dialogs().answerFileDialog(folder + QStringLiteral("/my rain"));
     page.chameleonButton33_Click();
-    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/calm")));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/my rain.bcf")));
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/my rain")));
 
     page.ucSlider[6].setValue(90);
     f.t.dialogs().answerFileDialog(QString());
     page.chameleonButton34_Click();
     EXPECT_EQ(page.ucSlider[6].value(), 90);
-    f.t.dialogs().answerFileDialog(folder + QStringLiteral("/calm"));
+    f.t.dialogs().answerFileDialog(folder + QStringLiteral("/my rain.bcf"));
     page.chameleonButton34_Click();
     EXPECT_EQ(page.ucSlider[6].value(), 44);
     const test::DialogCall& open = f.t.dialogs().calls().back();

@@ -361,7 +361,7 @@ TEST_F(CustomRandomFiles, TheDialogsCloseRestartsTheTimerOnlyWhileAutoIsDown) {
     const Case cases[] = {
         {"Auto up", false, "1", false, 1000},
         {"Auto down", true, "2", true, 2000},
-        {"a period that is no number", true, "soon", true, 5000},
+        {"a period that is no number keeps the one in force", true, "soon", true, 2000},
         {"half a minute", true, "0.5", true, 500},
     };
     for (const Case& c : cases) {
@@ -376,7 +376,7 @@ TEST_F(CustomRandomFiles, TheDialogsCloseRestartsTheTimerOnlyWhileAutoIsDown) {
         EXPECT_EQ(page.timerautorandom.Enabled(), c.runs);
         EXPECT_EQ(page.timerautorandom.Interval(), c.interval);
         EXPECT_EQ(main.LCD4.rowText(3),
-                  c.autoDown ? "Enabled - " + QString::fromLatin1(c.period) + "mins" : QString("Disabled"));
+                  c.autoDown ? "Enabled - " + dialog.period() + "mins" : QString("Disabled"));
     }
     page.chameleonButton61_Click();
     EXPECT_TRUE(dialog.isVisible());

@@ -66,9 +66,15 @@ void checkSampleStream(const std::string& path) {
 
 void checkStream(const std::string& path) {
     std::int64_t frames = 0;
-    const std::unique_ptr<sound::StreamReader> reader = sound::openFileStream(path, kMixRate, frames);
+    sound::FileStreamState state;
+    const std::unique_ptr<sound::StreamReader> reader = sound::openFileStream(path, kMixRate, frames, &state);
     if (!reader) return;
     FUZZ_CHECK(frames >= 0);
+    FUZZ_CHECK(state.failed != nullptr);
+    // The length of what decodes, as the MP3 player measures it.
+    const std::atomic<bool> cancel{false};
+    FUZZ_CHECK(sound::measureFileStream(path, kMixRate, cancel) >= 0,
+               QStringLiteral("a file that opens could not be measured"));
     std::vector<float> block(2 * 4096);
     std::int64_t total = 0;
     for (int pass = 0; pass < 2; ++pass) {

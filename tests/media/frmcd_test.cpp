@@ -178,6 +178,23 @@ TEST(CdPlayerStatus, ThePollShowsTrackAndTimeAndStopEjectAndAMissingDiscShowWhat
     EXPECT_EQ(p.remote(), " CD Ejected");
 }
 
+TEST(CdPlayerStatus, AtTheEndOfTheDiscThePlayButtonComesBackAndItsFirstClickPlays) {
+    CdPlayer p;
+    frmcd& w = p.player();
+    p.disc->trackSeconds = {0.2, 0.2};
+    w.Command2_Click();
+    p.render(cd::kCdRate / 5);
+    w.Timer1_Timer(); // still playing: the pause button stays
+    EXPECT_FALSE(w.Command4.isHidden());
+    EXPECT_TRUE(w.Command2.isHidden());
+    p.render(cd::kCdRate / 2);
+    w.Timer1_Timer();
+    EXPECT_TRUE(w.Command4.isHidden());
+    EXPECT_FALSE(w.Command2.isHidden());
+    w.Command2_Click();
+    EXPECT_EQ(p.send("status cd mode"), "playing");
+}
+
 TEST(CdPlayerVolume, TheLineTakesSliderTimesMasterAndTheMasterAloneChangesNothing) {
     CdPlayer p;
     frmcd& w = p.player();

@@ -10,9 +10,11 @@
 #include "media/frmremote2.h"
 #include "platform/fifoguard.h"
 #include "platform/files.h"
+#include "platform/numbers.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -41,13 +43,28 @@ struct Mp3Player : ::testing::Test, test::MainWindowFixture {
             [=](int i, int) { return amplitude * float(std::sin(2 * M_PI * 440 * i / kRate)); });
         return path;
     }
-    // Entries as the add-folder dialog adds them.
+    // A real MP3 of `seconds`, its bytes then damaged by `damage`.
+    QString damagedMp3(const QString& name, double seconds, const std::function<void(QByteArray&)>& damage) {
+        const QString path = writeTrack(name, seconds, 0.5f, true);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        damage(bytes);
+        file.resize(0);
+        file.seek(0);
+        file.write(bytes);
+        return path;
+    }
+    // An entry as the add-folder dialog adds it.
+    void addEntry(const QString& path) {
+        list().list1.AddItem(frmList::displayName(path));
+        list().List2.AddItem(path);
+    }
     QStringList addTracks(std::initializer_list<const char*> names, double seconds = 0.1) {
         QStringList paths;
         for (const char* n : names) {
             paths << writeTrack(QString::fromLatin1(n), seconds);
-            list().list1.AddItem(frmList::displayName(paths.back()));
-            list().List2.AddItem(paths.back());
+            addEntry(paths.back());
         }
         return paths;
     }
@@ -203,6 +220,71 @@ TEST_F(Mp3Player, TimeDisplaySeekAndStop) {
     mp3().Command7_Click();
     EXPECT_EQ(mp3().MediaPlayer1.CurrentPosition(), 0.0);
     EXPECT_EQ(playing(), "");
+}
+
+TEST_F(Mp3Player, ASeekFarIntoALongTrackLeavesTheShorterTrackAfterItWhole) {
+    QStringList p = addTracks({"long.mp3"}, 3.0);
+    p += addTracks({"short.mp3"}, 1.0);
+    list().list1.setListIndex(0);
+    mp3().slider1.setValue(2);
+    render(kRate + kRate / 5); // the first ends; the second starts, and the slider's range shrinks to it
+    ASSERT_EQ(playing(), p[1]);
+    EXPECT_EQ(mp3().slider1.max(), 1);
+    render(kRate / 2);
+    EXPECT_EQ(playing(), p[1]);
+    EXPECT_NEAR(mp3().MediaPlayer1.CurrentPosition(), 0.5, 0.1);
+}
+
+TEST_F(Mp3Player, ADamagedMp3ShowsTheLengthOfWhatDecodesAndPlaysPastTheDamage) {
+    struct Case {
+        const char* name;
+        std::function<void(QByteArray&)> damage;
+        double shortest, longest; // of the 4 s the header gives
+    };
+    const Case cases[] = {
+        {"cut.mp3", [](QByteArray& d) { d.truncate(d.size() * 45 / 100); }, 1.2, 2.2},
+        {"hole.mp3",
+         [](QByteArray& d) {
+             for (int i = 0; i < 2000; ++i)
+                 d[d.size() * 4 / 10 + i] = char(i * 37);
+         },
+         3.0, 3.95},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = damagedMp3(QString::fromLatin1(c.name), 4.0, c.damage);
+        t.dialogs().answerFileDialog(path);
+        mp3().command5_Click();
+        mp3().MediaPlayer1.waitForDuration();
+        const double length = mp3().MediaPlayer1.Duration();
+        EXPECT_GT(length, c.shortest);
+        EXPECT_LT(length, c.longest);
+        EXPECT_EQ(mp3().slider1.max(), wholeNumber(length));
+        // Heard to the end of what decodes, past the damage.
+        render(int((length - 0.3) * kRate));
+        EXPECT_EQ(playing(), path);
+        EXPECT_NEAR(mp3().MediaPlayer1.CurrentPosition(), length - 0.3, 0.1);
+        mp3().Command7_Click();
+    }
+    EXPECT_EQ(t.dialogs().calls().size(), 2u) << "the two open dialogs, and no message";
+}
+
+TEST_F(Mp3Player, ATrackThatStopsOnDamageSaysSoAndThePlaylistGoesOn) {
+    // More damage than the decoder searches through for a good frame.
+    const QString broken = damagedMp3(QStringLiteral("broken.mp3"), 2.0, [](QByteArray& d) {
+        d.insert(d.size() / 2, QByteArray(200000, '\0'));
+    });
+    const QString next = writeTrack(QStringLiteral("next.mp3"), 0.5);
+    addEntry(broken);
+    addEntry(next);
+    list().list1.setListIndex(0);
+    t.dialogs().answerMsgBox(vbOK);
+    render(kRate * 3 / 2);
+    ASSERT_EQ(t.dialogs().calls().size(), 1u);
+    EXPECT_EQ(t.dialogs().calls()[0].prompt, "There was an error attempting to play this MP3.");
+    EXPECT_EQ(t.dialogs().calls()[0].style, vbOKOnly | vbInformation);
+    EXPECT_EQ(playing(), next);
+    EXPECT_EQ(line1(), "next.mp3");
 }
 
 TEST_F(Mp3Player, CancelledOpenKeepsThePlaylist) {

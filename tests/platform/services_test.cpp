@@ -91,6 +91,47 @@ TEST(CommonDialogTest, KeepsItsMembersAndACancelEmptiesTheFileName) {
     EXPECT_EQ(calls[1].file.filter, "Sonmira Ovalis Preset Files (*.pst)| *.pst");
 }
 
+TEST(CommonDialogTest, ASaveAddsTheChosenFiltersExtensionWhereTheNameLacksIt) {
+    struct Case {
+        const char* filter;
+        int chosen; // 0: the one the dialog opened with
+        const char* typed;
+        const char* saved;
+    };
+    const char* bank = "Background Config Files (*.bcf)|*.bcf";
+    const char* mp3 = "Mp3 Files (*.mp3)|*.mp3|mp3 Files (*.*)|*.*";
+    const Case cases[] = {
+        {bank, 0, "/c/my rain", "/c/my rain.bcf"},
+        {bank, 0, "/c/Rain.Night", "/c/Rain.Night.bcf"},
+        {bank, 0, "/c/rain.BCF", "/c/rain.BCF"},
+        {bank, 0, "/c/rain.", "/c/rain.bcf"},
+        {bank, 0, "/c.bcf/rain", "/c.bcf/rain.bcf"},
+        {mp3, 0, "/r/take1", "/r/take1.mp3"},
+        {mp3, 2, "/r/take1", "/r/take1"}, // *.* takes any name
+        {"Schedule Files (*.sch)| *.sch", 0, "/s/week", "/s/week.sch"},
+        {"Audio|*.wav;*.mp3", 0, "/a/x.mp3", "/a/x.mp3"},
+        {"Audio|*.wav;*.mp3", 0, "/a/x", "/a/x.wav"},
+        {"", 0, "/a/x", "/a/x"},
+        {bank, 0, "", ""}, // a cancel
+    };
+    test::TestProgram t;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.filter) + " " + c.typed);
+        CommonDialog dlg(t.program());
+        dlg.Filter = QString::fromLatin1(c.filter);
+        t.dialogs().answerFileDialog(QString::fromLatin1(c.typed), c.chosen);
+        dlg.ShowSave();
+        EXPECT_EQ(dlg.FileName, c.saved);
+        EXPECT_EQ(dlg.FilterIndex, c.chosen ? c.chosen : 1);
+    }
+    // An open dialog hands back the name as it is.
+    CommonDialog dlg(t.program());
+    dlg.Filter = QString::fromLatin1(bank);
+    t.dialogs().answerFileDialog(QStringLiteral("/c/calm"));
+    dlg.ShowOpen();
+    EXPECT_EQ(dlg.FileName, "/c/calm");
+}
+
 TEST(QtDialogsFilters, OriginalFiltersBecomeCaseInsensitiveQtFilters) {
     EXPECT_EQ(QtDialogs::qtNameFilters("Sonmira Ovalis 6.0 Scenario Files (*.snl)| *.snl"),
               QStringList{"Sonmira Ovalis 6.0 Scenario Files (*.[sS][nN][lL])"});

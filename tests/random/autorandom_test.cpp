@@ -4,6 +4,12 @@
 
 #include "app/programvalues.h"
 #include "app/statefiles.h"
+#include "panels/customrandom/Form33.h"
+#include "panels/customrandom/frmcustom.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 
 using namespace ovalis;
 using namespace ovalis::test;
@@ -148,11 +154,65 @@ TEST_F(AutoRandomize, CloseGivesTheRunningTimersTheNewPeriod) {
     }
     EXPECT_EQ(autoStatus(), "Enabled - 2mins");
 
-    // A period that is no number keeps the interval in force.
+    // A period that is no number keeps the period in force, and the box shows it again.
     dialog.Combo1.setText(QStringLiteral("soon"));
     dialog.chameleonButton6_Click();
     for (int n = 1; n <= 4; ++n)
         EXPECT_EQ(bank(n).timerautorandom.Interval(), 2000);
+    EXPECT_EQ(dialog.Combo1.Text(), "2");
+    EXPECT_EQ(autoStatus(), "Enabled - 2mins");
+}
+
+// Keys typed into the period box over its whole text, as a user replaces it.
+void typeOver(ComboBox& box, const QString& text) {
+    QLineEdit* edit = box.lineEdit();
+    edit->selectAll();
+    const auto key = [edit](int code, const QString& character) {
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, character);
+        QCoreApplication::sendEvent(edit, &press);
+    };
+    if (text.isEmpty()) key(Qt::Key_Backspace, QString());
+    for (const QChar c : text)
+        key(c.toUpper().unicode(), QString(c));
+}
+
+TEST_F(AutoRandomize, BothPeriodBoxesTakeOnlyZeroTo65Point535MinutesAndElseKeepTheLastPeriod) {
+    struct Case {
+        const char* typed;
+        const char* period;
+        int interval;
+    };
+    const Case cases[] = {
+        {"abc", "5", 5000},
+        {"70", "7", 7000}, // the 0 would pass the top
+        {"65.535", "65.535", 65535},
+        {"2.5", "2.5", 2500},
+        {"0", "0", 0},
+        {"", "5", 5000},
+        {".", "5", 5000}, // left unfinished
+    };
+    clickAuto(1);
+    frmcustom& custom = f().frmcustom();
+    custom.chameleonButton60.setValue(true);
+    custom.chameleonButton60_Click();
+    struct Dialog {
+        AutoRandomDialog& dialog;
+        Timer& timer;
+        int row;
+    };
+    for (const Dialog d :
+         {Dialog{f().Form3(), bank(3).timerautorandom, 4}, Dialog{f().Form33(), custom.timerautorandom, 3}}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(d.dialog.metaObject()->className()) + " \"" + c.typed + '"');
+            d.dialog.Combo1.setText(QStringLiteral("5"));
+            d.dialog.Show();
+            typeOver(d.dialog.Combo1, QString::fromLatin1(c.typed));
+            d.dialog.chameleonButton6_Click();
+            EXPECT_EQ(d.dialog.Combo1.Text(), c.period);
+            EXPECT_EQ(d.timer.Interval(), c.interval);
+            EXPECT_EQ(main().LCD4.rowText(d.row).trimmed(), QStringLiteral("Enabled - %1mins").arg(c.period));
+        }
+    }
 }
 
 TEST(PeriodInterval, MinutesToMillisecondsOrNothing) {

@@ -67,6 +67,23 @@ TEST_F(RecorderTest, SettingsAreRestoredOnlyWhenTheWindowsPlaceWasStored) {
     }
 }
 
+TEST_F(RecorderTest, TheRestoredCalibrationIsTheGainRecordedWith) {
+    // The slider's own starting value is 100: restoring it, or a value that
+    // does not parse, changes nothing on the slider, yet the gain must follow.
+    const std::pair<const char*, int> cases[] = {{"100", 100}, {"abc", 100}, {"23", 23}};
+    for (const auto& [stored, shown] : cases) {
+        SCOPED_TRACE(stored);
+        saveSetting(t, "X", QStringLiteral("300"));
+        saveSetting(t, "Calibration", QString::fromLatin1(stored));
+        FRMMAIN& w = window();
+        EXPECT_EQ(w.hsCalibration.value(), shown);
+        EXPECT_FLOAT_EQ(w.dxVU1.gain(), shown / 10.0f);
+        EXPECT_FLOAT_EQ(w.Gain, shown / 10.0f);
+        EXPECT_EQ(w.lblFactor.Caption(), QStringLiteral("(x%1)").arg(shown / 10.0));
+        t.program().registry().unload(w);
+    }
+}
+
 class ManyDevicesTest : public RecorderTest {
 protected:
     ManyDevicesTest() : RecorderTest(3) {}
@@ -199,6 +216,34 @@ TEST_F(RecorderTest, Mp3ReportsAFailedEncoderAndAsksBeforeOverwriting) {
     t.dialogs().answerFileDialog(QString());
     window().command3_Click();
     EXPECT_EQ(t.shell().started.size(), 1u);
+}
+
+TEST_F(RecorderTest, TheMp3AndTheRecordingAreNamedWithTheChosenFiltersExtension) {
+    const QString wave = recording(QStringLiteral("take.wav"));
+    t.writeFile(QStringLiteral("saved recordings/take.wav"), "RIFF");
+    struct Case {
+        const char* typed;
+        int filter;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"take1", 1, "take1.mp3"},
+        {"Rain.Night", 1, "Rain.Night.mp3"},
+        {"take1.MP3", 1, "take1.MP3"},
+        {"take1", 2, "take1"}, // "mp3 Files (*.*)" takes any name
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        t.dialogs().answerFileDialog(wave);
+        t.dialogs().answerFileDialog(recording(QString::fromLatin1(c.typed)), c.filter);
+        window().command3_Click();
+        ASSERT_FALSE(t.shell().started.empty());
+        EXPECT_EQ(t.shell().started.back().arguments.last(), recording(QString::fromLatin1(c.named)));
+    }
+    // The recording's own dialog likewise.
+    pressRecord(recording(QStringLiteral("Rain.Night")));
+    EXPECT_EQ(window().LastRecording, recording(QStringLiteral("Rain.Night.wav")));
+    window().cmdstop_Click();
 }
 
 TEST(ConverTest, TurnsAWaveIntoAnMp3OfTheSameLength) {

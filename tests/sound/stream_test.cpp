@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <atomic>
 #include <cmath>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <numbers>
 
 using namespace ovalis;
@@ -152,6 +155,56 @@ TEST_F(StreamTest, OtherRatesAndChannelCountsComeOutAsStereoAtTheMixRate) {
     }
     std::int64_t frames = 0;
     EXPECT_FALSE(sound::openFileStream(dir.path("missing.mp3").string(), kRate, frames));
+}
+
+TEST_F(StreamTest, ADamagedMp3IsReadPastItsDamageToTheLengthMeasuredAndOneBeyondSavingSaysSo) {
+    struct Case {
+        const char* name;
+        int rate;
+        std::function<void(std::string&)> damage;
+        double shortest; // seconds of the 4 the header gives
+        bool failed;
+    };
+    const auto cut = [](std::string& d) { d.resize(d.size() * 45 / 100); };
+    const Case cases[] = {
+        {"cut.mp3", kRate, cut, 1.2, false},
+        {"cut48.mp3", 48000, cut, 1.2, false}, // converted to the mix rate: no silence after the cut
+        {"hole.mp3", kRate,
+         [](std::string& d) {
+             for (int i = 0; i < 2000; ++i)
+                 d[d.size() * 4 / 10 + std::size_t(i)] = char(i * 37);
+         },
+         3.0, false},
+        {"dead.mp3", kRate, [](std::string& d) { d.insert(d.size() / 2, std::string(200000, '\0')); }, 1.2,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = writeSound(dir.path(c.name), kMp3, 2, c.rate, 4 * c.rate,
+                                     [&](int i, int) { return sine(i, 440, c.rate, 0.5f); });
+        std::string bytes;
+        {
+            std::ifstream in(file, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        c.damage(bytes);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+
+        std::int64_t header = 0;
+        sound::FileStreamState state;
+        auto reader = sound::openFileStream(file, kRate, header, &state);
+        ASSERT_TRUE(reader);
+        EXPECT_TRUE(state.lengthIsEstimate);
+        std::vector<float> buf(2 * 4096);
+        std::int64_t read = 0;
+        for (int got; (got = reader->read(buf.data(), 4096)) > 0;)
+            read += got;
+        const std::atomic<bool> cancel{false};
+        EXPECT_EQ(sound::measureFileStream(file, kRate, cancel), read);
+        EXPECT_GT(read, c.shortest * kRate);
+        EXPECT_LT(read, header - kRate / 20);
+        EXPECT_EQ(state.failed->load(), c.failed);
+    }
 }
 
 TEST_F(StreamTest, AFileWhoseLengthCannotBeToldIsRefusedNotGivenANegativeLength) {

@@ -9,9 +9,8 @@ namespace ovalis {
 void Form33::chameleonButton6_Click() {
     Forms f(program());
     Timer& timer = f.frmcustom().timerautorandom;
-    int interval = 0;
-    // A period that is no number keeps the interval in force.
-    if (periodInterval(Combo1.Text(), interval)) timer.setInterval(interval);
+    settlePeriod();
+    timer.setInterval(interval());
     // The new period counts from now, but only while Auto is down: with Auto
     // up the frequencies stay as the user left them.
     if (f.frmcustom().chameleonButton60.Value()) {

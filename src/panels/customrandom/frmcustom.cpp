@@ -457,10 +457,7 @@ void frmcustom::chameleonButton60_Click() {
         timerautorandom.setEnabled(false);
         chameleonButton60.setBackColor(values(program()).schemeColour(11));
         timerautorandom.setEnabled(true);
-        int interval = 0;
-        // A period that is no number keeps the interval in force.
-        if (periodInterval(forms(program()).Form33().Combo1.Text(), interval))
-            timerautorandom.setInterval(interval);
+        timerautorandom.setInterval(forms(program()).Form33().interval());
     } else {
         chameleonButton60.setBackColor(values(program()).schemeColour(5));
         timerautorandom.setEnabled(false);

@@ -8,14 +8,12 @@ namespace ovalis {
 
 void Form3::chameleonButton6_Click() {
     Forms f(program());
-    int interval = 0;
-    const bool period = periodInterval(Combo1.Text(), interval);
+    settlePeriod();
     // The four banks switch together, so bank one's Auto speaks for all.
     if (f.frmrandommain().chameleonButton31.Value()) {
         for (int n = 1; n <= 4; ++n) {
             Timer& timer = f.randomBank(n).timerautorandom;
-            // A period that is no number keeps the interval in force.
-            if (period) timer.setInterval(interval);
+            timer.setInterval(interval());
             // Each timer counts its period afresh; the banks' tick counts stand.
             timer.setEnabled(false);
             timer.setEnabled(true);

@@ -6,7 +6,34 @@
 #include "platform/numbers.h"
 #include "platform/windowdrag.h"
 
+#include <QRegularExpression>
+#include <QValidator>
+
 namespace ovalis {
+
+namespace {
+
+// Lets the period box hold only a period, or what may still become one as it is typed (nothing yet, a lone
+// point); a number past the top is refused at the key that makes it. Left unfinished, the box goes back to
+// the period in force.
+class PeriodValidator : public QValidator {
+public:
+    explicit PeriodValidator(AutoRandomDialog& dialog) : QValidator(&dialog), m_dialog(dialog) {}
+
+    State validate(QString& input, int&) const override {
+        static const QRegularExpression number(QStringLiteral("^\\s*[0-9]*\\.?[0-9]*\\s*$"));
+        if (!number.match(input).hasMatch()) return Invalid;
+        int interval = 0;
+        if (periodInterval(input, interval)) return Acceptable;
+        return input.contains(QRegularExpression(QStringLiteral("[0-9]"))) ? Invalid : Intermediate;
+    }
+    void fixup(QString& input) const override { input = m_dialog.period(); }
+
+private:
+    AutoRandomDialog& m_dialog;
+};
+
+} // namespace
 
 const QStringList& autoRandomPeriods() {
     static const QStringList periods = {QStringLiteral("1"),  QStringLiteral("2"),  QStringLiteral("5"),
@@ -53,6 +80,13 @@ AutoRandomDialog::AutoRandomDialog(Program& program, QString positionSection)
     Combo1.setParent(&Picture1);
     // A little right of the design's 1560: our font is wider than the original's.
     placeTwips(&Combo1, 1800, 200, 615, 315);
+    Combo1.setValidator(new PeriodValidator(*this));
+    connect(&Combo1, &QComboBox::currentTextChanged, this, [this](const QString& text) {
+        int ms = 0;
+        if (!periodInterval(text, ms)) return;
+        m_period = text;
+        m_interval = ms;
+    });
     ucSlider1.setParent(&Picture1);
     placeTwips(&ucSlider1, 1920, 840, 2175, 270);
     ucSlider1.setMax(245);
@@ -72,6 +106,11 @@ void AutoRandomDialog::Form_Load() {
     for (const QString& item : autoRandomPeriods())
         Combo1.AddItem(item);
     Combo1.setText(QStringLiteral("5"));
+}
+
+void AutoRandomDialog::settlePeriod() {
+    int ms = 0;
+    if (!periodInterval(Combo1.Text(), ms)) Combo1.setText(m_period);
 }
 
 void AutoRandomDialog::Form_Unload(int& Cancel) {

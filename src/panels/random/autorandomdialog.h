@@ -4,6 +4,10 @@
 // two randomizations, the frequency threshold (the ceiling of the new
 // frequencies) and "Close", whose click each dialog handles for its pages.
 // Each keeps its own position in the settings.
+//
+// The period box takes only a number of minutes a timer can count (0 to
+// 65.535); whatever else it holds, the last such period stays in force, and
+// the box shows it again once it is left or closed.
 #include "controls/chameleonbutton.h"
 #include "controls/label.h"
 #include "controls/listbox.h"
@@ -33,8 +37,18 @@ public:
     void Form_Activate() override;
     virtual void chameleonButton6_Click() = 0;
 
+    // The period in force, as the box last showed it, and its timer interval in ms.
+    const QString& period() const { return m_period; }
+    int interval() const { return m_interval; }
+
+protected:
+    // Puts the period in force back into the box when the box holds none.
+    void settlePeriod();
+
 private:
     QString m_positionSection;
+    QString m_period = QStringLiteral("5");
+    int m_interval = 5000;
     WindowDrag* m_drag = nullptr;
 };
 

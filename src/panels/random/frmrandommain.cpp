@@ -539,9 +539,7 @@ void frmrandommain::chameleonButton1_Click() {
 }
 
 void frmrandommain::applyPeriod() {
-    int interval = 0;
-    if (periodInterval(forms(program()).Form3().Combo1.Text(), interval))
-        timerautorandom.setInterval(interval);
+    timerautorandom.setInterval(forms(program()).Form3().interval());
 }
 
 void frmrandommain::setAutoOn(bool on) {

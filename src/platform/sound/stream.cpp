@@ -73,13 +73,42 @@ void Stream::skip(int frames) {
 
 namespace {
 
+// Failed reads in a row, with no sound between them, after which a file counts as damaged past saving. Each
+// failure lets the MP3 decoder search about a kilobyte further for the next good frame, so this is some
+// 128 kB of damage (eight seconds at 128 kbit/s); it also ends the reading of a file that can no longer be
+// read at all.
+constexpr int kMostFailedReads = 128;
+
+// Reads up to `frames` frames. A damaged stretch of a compressed file makes the decoder report an error and
+// drop what it held; reading on lets it find the next good frame, so only the damage is lost. Returns 0 at
+// the end of the file, and also, with `failed` set, after a run of errors it could not get past.
+sf_count_t readPastDamage(SNDFILE* file, float* out, sf_count_t frames, bool& failed) {
+    for (int failures = 0;;) {
+        const sf_count_t got = sf_readf_float(file, out, frames);
+        if (got > 0) return got;
+        if (sf_error(file) == SF_ERR_NO_ERROR) return 0;
+        if (++failures == kMostFailedReads) {
+            failed = true;
+            return 0;
+        }
+    }
+}
+
+// A header length libsndfile cannot vouch for: an MPEG file's comes from its first frames (or its frame
+// count tag) and says nothing of a truncated or damaged rest.
+bool lengthIsEstimate(const SF_INFO& info) {
+    return (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
+}
+
 // A file decoded piece by piece: channels reduced or doubled to stereo, the rate converted by the same
 // windowed sinc the sample decoder uses.
 class FileStreamReader : public StreamReader {
 public:
-    FileStreamReader(SNDFILE* file, const SF_INFO& info, int mixRate)
+    FileStreamReader(SNDFILE* file, const SF_INFO& info, int mixRate,
+                     std::shared_ptr<std::atomic<bool>> failed)
         : m_file(file), m_channels(info.channels), m_inRate(info.samplerate), m_outRate(mixRate),
-          m_inFrames(info.frames), m_read(std::size_t(kPiece) * std::size_t(info.channels)) {
+          m_inFrames(info.frames), m_read(std::size_t(kPiece) * std::size_t(info.channels)),
+          m_failed(std::move(failed)) {
         if (m_inRate != m_outRate) m_sinc = std::make_unique<SincTable>(m_inRate, m_outRate);
         restart(0);
     }
@@ -91,7 +120,7 @@ public:
         if (!m_sinc) return readDirect(lr, frames);
         const double step = double(m_inRate) / m_outRate;
         int done = 0;
-        while (done < frames && m_written < length()) {
+        while (done < frames && m_written < m_end) {
             if (std::size_t(m_position) + kHalfTaps >= m_pending.size() / 2) {
                 pull();
                 continue;
@@ -114,7 +143,9 @@ public:
     bool seek(std::int64_t frame) override {
         frame = std::clamp<std::int64_t>(frame, 0, length());
         const sf_count_t in = sf_count_t(std::llround(double(frame) * m_inRate / m_outRate));
-        if (sf_seek(m_file, std::min<sf_count_t>(in, m_inFrames), SEEK_SET) < 0) return false;
+        const sf_count_t at = sf_seek(m_file, std::min<sf_count_t>(in, m_inFrames), SEEK_SET);
+        if (at < 0) return false;
+        m_inPosition = at;
         restart(frame);
         return true;
     }
@@ -126,6 +157,7 @@ private:
 
     void restart(std::int64_t outFrame) {
         m_written = outFrame;
+        m_end = length();
         m_atEnd = false;
         m_pending.assign(std::size_t(2 * (kHalfTaps - 1)), 0.0f); // silence before the first frame
         m_position = kHalfTaps - 1;
@@ -133,7 +165,10 @@ private:
 
     // Reads a piece of the file as stereo into `out` (kPiece frames at most); returns the frames read.
     int readStereo(float* out, int frames) {
-        const sf_count_t got = sf_readf_float(m_file, m_read.data(), std::min(frames, kPiece));
+        bool failed = false;
+        const sf_count_t got = readPastDamage(m_file, m_read.data(), std::min(frames, kPiece), failed);
+        if (failed) m_failed->store(true, std::memory_order_relaxed);
+        m_inPosition += got;
         for (sf_count_t i = 0; i < got; ++i) {
             const float* in = &m_read[std::size_t(i * m_channels)];
             out[2 * i] = in[0];
@@ -157,7 +192,11 @@ private:
         const std::size_t at = m_pending.size();
         m_pending.resize(at + std::size_t(2 * kPiece), 0.0f);
         const int got = m_atEnd ? 0 : readStereo(&m_pending[at], kPiece);
-        if (got == 0) m_atEnd = true;
+        if (got == 0 && !m_atEnd) {
+            m_atEnd = true;
+            // What decoded may fall short of the header's length: the converted sound ends with it.
+            m_end = std::min(m_end, outFrames(m_inPosition));
+        }
         m_pending.resize(at + std::size_t(2 * (got > 0 ? got : kHalfTaps + 1)), 0.0f);
     }
 
@@ -169,12 +208,16 @@ private:
     std::vector<float> m_pending; // stereo input from kHalfTaps - 1 frames before the position on
     double m_position = 0;
     std::int64_t m_written = 0;
+    std::int64_t m_end = 0;        // output frames there are to give
+    std::int64_t m_inPosition = 0; // the file's next frame
     bool m_atEnd = false;
+    std::shared_ptr<std::atomic<bool>> m_failed;
 };
 
 } // namespace
 
-std::unique_ptr<StreamReader> openFileStream(const std::string& path, int mixRate, std::int64_t& frames) {
+std::unique_ptr<StreamReader> openFileStream(const std::string& path, int mixRate, std::int64_t& frames,
+                                             FileStreamState* state) {
     SF_INFO info{};
     SNDFILE* file = openSoundFile(path, info);
     if (!file) return nullptr;
@@ -186,9 +229,33 @@ std::unique_ptr<StreamReader> openFileStream(const std::string& path, int mixRat
         sf_close(file);
         return nullptr;
     }
-    auto reader = std::make_unique<FileStreamReader>(file, info, mixRate);
+    auto failed = std::make_shared<std::atomic<bool>>(false);
+    if (state) *state = FileStreamState{lengthIsEstimate(info), failed};
+    auto reader = std::make_unique<FileStreamReader>(file, info, mixRate, std::move(failed));
     frames = reader->length();
     return reader;
+}
+
+std::int64_t measureFileStream(const std::string& path, int mixRate, const std::atomic<bool>& cancel) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file) return -1;
+    std::int64_t frames = 0;
+    if (info.channels > 0 && info.samplerate > 0 && mixRate > 0) {
+        std::vector<float> piece(std::size_t(std::max(16384, info.channels)));
+        const sf_count_t each = sf_count_t(piece.size()) / info.channels;
+        bool failed = false;
+        for (sf_count_t got; (got = readPastDamage(file, piece.data(), each, failed)) > 0;) {
+            if (cancel.load(std::memory_order_relaxed)) {
+                frames = -1;
+                break;
+            }
+            frames += got;
+        }
+        if (frames >= 0) frames = std::llround(double(frames) * mixRate / info.samplerate);
+    }
+    sf_close(file);
+    return frames;
 }
 
 } // namespace ovalis::sound

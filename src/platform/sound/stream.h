@@ -66,8 +66,25 @@ private:
     bool fillLocked(int wanted);
 };
 
-// A sound file read as a stream: opened by its content, converted to stereo at the mix rate.
-// `frames` receives its exact length at the mix rate. Null when the file is missing or not audio.
-std::unique_ptr<StreamReader> openFileStream(const std::string& path, int mixRate, std::int64_t& frames);
+// What a file stream tells beside its sound.
+struct FileStreamState {
+    // The length given at the open comes from the header and may be more than decodes (an MPEG file cut
+    // short or damaged): measureFileStream finds the true one.
+    bool lengthIsEstimate = false;
+    // Set by the reading thread when the decoding stopped on damage it could not get past rather than at the
+    // end of the file; it outlives the reader, which the stream may already have dropped.
+    std::shared_ptr<const std::atomic<bool>> failed;
+};
+
+// A sound file read as a stream: opened by its content, converted to stereo at the mix rate. `frames`
+// receives its length at the mix rate, as its header gives it. Damage that the decoder can get past costs
+// only the damaged stretch. Null when the file is missing or not audio.
+std::unique_ptr<StreamReader> openFileStream(const std::string& path, int mixRate, std::int64_t& frames,
+                                             FileStreamState* state = nullptr);
+
+// The length at the mix rate of what decodes from the file, read to its end as a stream reads it: as long
+// as decoding the whole file takes, so never on a thread that must answer at once. -1 when the file cannot
+// be opened or `cancel` was set meanwhile.
+std::int64_t measureFileStream(const std::string& path, int mixRate, const std::atomic<bool>& cancel);
 
 } // namespace ovalis::sound

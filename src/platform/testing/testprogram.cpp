@@ -42,8 +42,8 @@ void ScriptedDialogs::answerMsgBox(int button) {
 void ScriptedDialogs::answerInputBox(const QString& text) {
     m_answers.push_back({AnswerKind::Input, 0, text});
 }
-void ScriptedDialogs::answerFileDialog(const QString& path) {
-    m_answers.push_back({AnswerKind::File, 0, path});
+void ScriptedDialogs::answerFileDialog(const QString& path, int filterIndex) {
+    m_answers.push_back({AnswerKind::File, filterIndex, path});
 }
 void ScriptedDialogs::answerFolder(const QString& folder) {
     m_answers.push_back({AnswerKind::Folder, 0, folder});
@@ -91,13 +91,14 @@ QString ScriptedDialogs::inputBox(QWidget*, const QString& prompt, const QString
     return take(AnswerKind::Input, call, answer) ? answer.text : QString();
 }
 
-QString ScriptedDialogs::fileDialog(QWidget*, const FileDialogRequest& request) {
+FileDialogResult ScriptedDialogs::fileDialog(QWidget*, const FileDialogRequest& request) {
     DialogCall call;
     call.kind = request.kind == FileDialogRequest::Kind::Open ? DialogCall::Kind::OpenFile
                                                               : DialogCall::Kind::SaveFile;
     call.file = request;
     Answer answer;
-    return take(AnswerKind::File, call, answer) ? answer.text : QString();
+    if (!take(AnswerKind::File, call, answer)) return {QString(), request.filterIndex};
+    return {answer.text, answer.button > 0 ? answer.button : request.filterIndex};
 }
 
 QString ScriptedDialogs::browseForFolder(QWidget*, const QString& title, const QString& rootFolder) {

@@ -42,7 +42,9 @@ public:
 
     void answerMsgBox(int button);
     void answerInputBox(const QString& text);   // "" answers as a cancel
-    void answerFileDialog(const QString& path); // open or save; "" is a cancel
+    // Open or save; "" is a cancel. `filterIndex` is the filter the user chose (0: the one the dialog
+    // opened with).
+    void answerFileDialog(const QString& path, int filterIndex = 0);
     void answerFolder(const QString& folder);   // "" is a cancel
     // Message boxes with no queued answer take `button` instead of failing
     // the test (for the fuzz targets, which feed files nobody can predict
@@ -56,7 +58,7 @@ public:
     int msgBox(QWidget* owner, const QString& prompt, int style, const QString& title) override;
     QString inputBox(QWidget* owner, const QString& prompt, const QString& title,
                      const QString& defaultText) override;
-    QString fileDialog(QWidget* owner, const FileDialogRequest& request) override;
+    FileDialogResult fileDialog(QWidget* owner, const FileDialogRequest& request) override;
     QString browseForFolder(QWidget* owner, const QString& title, const QString& rootFolder) override;
 
 private:
