@@ -134,6 +134,9 @@ void frmDemo::buildControls() {
     Label17.setFont(heading);
     place(Combo1, Picture1, 240, 840, 3615, 330);
     Combo1.onClick = [this] { Combo1_Click(); };
+    // Choosing the scheme that is already chosen reads its file again: the way back from colours tweaked
+    // since.
+    Combo1.onChosenAgain = [this] { Combo1_Click(); };
 
     struct Button {
         chameleonButton& button;
@@ -580,7 +583,12 @@ void frmDemo::r6_Click() {
 void frmDemo::r7_Click() {
     if (Combo1.ListCount() == 0) return;
     if (Combo1.Text().isEmpty()) Combo1.setListIndex(0);
-    Combo1.setListIndex(Combo1.ListIndex() == Combo1.ListCount() - 1 ? 0 : Combo1.ListIndex() + 1);
+    const int next = Combo1.ListIndex() == Combo1.ListCount() - 1 ? 0 : Combo1.ListIndex() + 1;
+    // With one scheme the next is the one chosen: loaded again all the same.
+    if (next == Combo1.ListIndex())
+        Combo1_Click();
+    else
+        Combo1.setListIndex(next);
 }
 
 void frmDemo::xpbs2_Click() {
