@@ -313,10 +313,11 @@ void frmDemo::chameleonButton4_Click() {
     frmmain& main = f.frmmain();
     if (customPreset()) {
         const SchemeRecord s = currentScheme();
+        // The players keep these colours, like the main window's displays. (The original gave them the
+        // sample display's last preset after them, which put the "No backlight" set back on both players
+        // at every start and every Apply.)
         setLcdColours(f.frmcd().LCD1, s);
         setLcdColours(f.frmmainmp3().LCD1, s);
-        f.frmcd().LCD1.setColorpresetpalette(LCD1.colorpresetpalette());
-        f.frmmainmp3().LCD1.setColorpresetpalette(LCD1.colorpresetpalette());
         main.Shape5.setBackColor(LCD1.colorbacklight());
         for (LCD* lcd : {&main.LCD2, &main.LCD4, &main.LCD5, &main.LCD6, &main.LCD8, &main.LCD7})
             setLcdColours(*lcd, s);
@@ -335,6 +336,13 @@ void frmDemo::chameleonButton4_Click() {
         if (onRepaint) onRepaint(QString::fromLatin1(target.name));
         resumeNext([&] { target.repaint(f); });
     }
+}
+
+void frmDemo::showSchemeOn(LCD& lcd) const {
+    if (customPreset())
+        setLcdColours(lcd, currentScheme());
+    else
+        lcd.setColorpresetpalette(LCD1.colorpresetpalette());
 }
 
 // ---- Swatches ---------------------------------------------------------------

@@ -251,7 +251,7 @@ bool frmcustom::eventFilter(QObject* watched, QEvent* event) {
 // ---- Load and unload ------------------------------------------------------------
 
 void frmcustom::Form_Load() {
-    docolors();
+    resumeNext([&] { docolors(); });
     frmmain& m = main();
     m.ucSlider2_Scroll();
     m.ucSlider3_Scroll();
@@ -574,7 +574,8 @@ void frmcustom::chameleonButton12_Click() {
 
 void frmcustom::docolors() {
     const ProgramValues& v = values(program());
-    const auto role = [&v](int r) { return v.schemeColour(r); };
+    // A role that does not convert ends the routine at its first use.
+    const auto role = [&v](int r) { return v.roleColour(r); };
     std::vector<ovalis::ucSlider*> sliders{&maxvol,     &ucSlider19, &ucSlider20,
                                            &ucSlider40, &ucSlider41, &hscroll51};
     for (int k = 1; k <= kSlots; ++k) {
