@@ -226,6 +226,7 @@ QString FRMOPTIONS::settingsIni() const {
 
 void FRMOPTIONS::Form_Load() {
     Program& p = program();
+    openCentredOver();
     resumeNext(
         [&] { Label5.setCaption(CStringToString(p.sound().GetDriverName(values(p).SoundDriverIndex))); });
     for (CheckBox* box : {&Check1, &Check2, &Check20, &Check4})

@@ -108,8 +108,10 @@ void Frmcolorpicker::buildControls() {
 void Frmcolorpicker::Form_Load() {
     // Opens where it was closed. (The original added 500 twips to the top at
     // every start, which walked the window off the screen.)
-    restorePosition(QStringLiteral("Settings13"));
-    keepOnScreen(*this);
+    if (restorePosition(QStringLiteral("Settings13")))
+        keepOnScreen(*this);
+    else
+        openCentredOver();
     if (OpenPallet(program().path(QStringLiteral("XP.pal"))) != 1) {
         QString title;
         resumeNext([&] { title = forms(program()).Form1().Caption(); });

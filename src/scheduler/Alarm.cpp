@@ -182,8 +182,10 @@ void Alarm::Form_Load() {
     // Where it was closed, kept on the screen (it once came back 500 twips
     // lower at every start).
     resumeNext([&] {
-        restorePosition(QStringLiteral("Settings1"));
-        keepOnScreen(*this);
+        if (restorePosition(QStringLiteral("Settings1")))
+            keepOnScreen(*this);
+        else
+            openCentredOver();
     });
     resumeNext([&] { setWindowIcon(forms(p).frmmain().windowIcon()); });
     cd1.FileName = defaultSound();

@@ -244,7 +244,7 @@ QString Timers::folder(const QString& relative) const {
 
 void Timers::Form_Load() {
     resumeNext([&] { docolors(); });
-    restorePosition(QStringLiteral("Settings26"));
+    if (!restorePosition(QStringLiteral("Settings26"))) openCentredOver();
     ProgramValues& v = values(program());
     v.SchedulerMinuteCount = 0;
 

@@ -122,6 +122,8 @@ void Form2::showFiles() {
 // ---- Window events ----------------------------------------------------------
 
 void Form2::Form_Load() {
+    // Its stored place is never read back: it opens over the main window.
+    openCentredOver();
     layOut();
     goToStartFolder();
     File1.setPattern(QStringLiteral("*.wav"));
