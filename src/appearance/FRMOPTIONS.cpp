@@ -14,6 +14,7 @@
 
 #include <QFont>
 #include <QRegularExpression>
+#include <utility>
 
 namespace ovalis {
 
@@ -150,6 +151,15 @@ void FRMOPTIONS::buildControls() {
         b.button.setCaption(QString::fromLatin1(b.caption));
         b.button.onClick = [this, click = b.click] { (this->*click)(); };
     }
+    // A panel's tab clicked in the window while another window was active: the activation that click
+    // brings may come after it, and must not take the panel back to General.
+    for (auto [tab, click] : {std::pair{&chameleonButton8, &FRMOPTIONS::chameleonButton8_Click},
+                              std::pair{&chameleonButton10, &FRMOPTIONS::chameleonButton10_Click},
+                              std::pair{&chameleonButton11, &FRMOPTIONS::chameleonButton11_Click}})
+        tab->onClick = [this, click = click] {
+            if (!m_active) m_tabBeforeActivation = click;
+            (this->*click)();
+        };
     xpbs25.setToolTip(QStringLiteral("Hide"));
     Line1.setParent(&Picture5);
     Line1.setLine(2640, 840, 2640, 4980);
@@ -256,6 +266,17 @@ void FRMOPTIONS::Form_Load() {
 
 void FRMOPTIONS::Form_Activate() {
     docolors();
+    m_active = true;
+    // The click that activated the window still chooses its panel.
+    if (auto tab = std::exchange(m_tabBeforeActivation, nullptr)) (this->*tab)();
+}
+
+bool FRMOPTIONS::event(QEvent* event) {
+    if (event->type() == QEvent::WindowDeactivate) {
+        m_active = false;
+        m_tabBeforeActivation = nullptr;
+    }
+    return Form::event(event);
 }
 
 void FRMOPTIONS::Form_Unload(int& Cancel) {
