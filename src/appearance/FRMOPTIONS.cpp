@@ -153,12 +153,12 @@ void FRMOPTIONS::buildControls() {
     }
     // A panel's tab clicked in the window while another window was active: the activation that click
     // brings may come after it, and must not take the panel back to General.
-    for (auto [tab, click] : {std::pair{&chameleonButton8, &FRMOPTIONS::chameleonButton8_Click},
-                              std::pair{&chameleonButton10, &FRMOPTIONS::chameleonButton10_Click},
-                              std::pair{&chameleonButton11, &FRMOPTIONS::chameleonButton11_Click}})
-        tab->onClick = [this, click = click] {
-            if (!m_active) m_tabBeforeActivation = click;
-            (this->*click)();
+    for (auto [tab, panel] :
+         {std::pair{&chameleonButton8, &picgeneral}, std::pair{&chameleonButton10, &Piccolor},
+          std::pair{&chameleonButton11, &Picsoundcard}})
+        tab->onClick = [this, tab = tab, panel = panel] {
+            if (!m_active) m_tabBeforeActivation = tab;
+            showPanel(*panel, *tab);
         };
     xpbs25.setToolTip(QStringLiteral("Hide"));
     Line1.setParent(&Picture5);
@@ -268,7 +268,7 @@ void FRMOPTIONS::Form_Activate() {
     docolors();
     m_active = true;
     // The click that activated the window still chooses its panel.
-    if (auto tab = std::exchange(m_tabBeforeActivation, nullptr)) (this->*tab)();
+    if (chameleonButton* tab = std::exchange(m_tabBeforeActivation, nullptr)) tab->onClick();
 }
 
 bool FRMOPTIONS::event(QEvent* event) {

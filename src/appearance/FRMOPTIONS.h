@@ -88,7 +88,7 @@ private:
 
     // Whether the window is the active one, and the panel tab clicked while it was not.
     bool m_active = false;
-    void (FRMOPTIONS::*m_tabBeforeActivation)() = nullptr;
+    chameleonButton* m_tabBeforeActivation = nullptr;
 
     WindowDrag m_backgroundDrag; // Picture5
     WindowDrag m_windowDrag;     // the window's own margin
