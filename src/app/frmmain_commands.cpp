@@ -52,15 +52,6 @@ void frmmain::wireCommands() {
 
 namespace {
 
-// A role's colour; none for text that is not a number (a damaged scheme or
-// state file), which leaves the controls of that role as they are.
-std::optional<std::int64_t> roleColour(const ProgramValues& v, int role) {
-    bool ok = false;
-    const qint64 value = v.SchemeColours[std::size_t(role)].trimmed().toLongLong(&ok);
-    if (!ok) return std::nullopt;
-    return value;
-}
-
 template <class Set> void paint(const std::optional<std::int64_t>& colour, Set set) {
     if (colour) set(*colour);
 }
@@ -76,7 +67,9 @@ void paintSurface(QWidget& surface, std::optional<std::int64_t> colour) {
 
 void frmmain::Command1_Click() {
     const ProgramValues& v = values(program());
-    const auto role = [&v](int r) { return roleColour(v, r); };
+    // A role that does not convert (a damaged state file) ends the routine there: what was painted before
+    // keeps its new colour, the rest its old one.
+    const auto role = [&v](int r) -> std::optional<std::int64_t> { return v.roleColour(r); };
     const std::optional<std::int64_t> backlight = LCD1.colorbacklight();
     const std::optional<std::int64_t> lit = LCD1.colorlcdon();
 

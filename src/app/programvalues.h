@@ -3,13 +3,18 @@
 // scheduler, alarm and visual mode leave for the main window, the scenario
 // names and the program folder. One object per program, reached from any
 // window through values(program()).
+#include "platform/errors.h"
+#include "platform/numbers.h"
 #include "platform/program.h"
+
+#include <QLocale>
 
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 
@@ -19,12 +24,27 @@ struct ProgramValues {
     // The colour scheme: the decimal text of a colour value for each colour
     // role 5 to 15 (roles 1 to 4 are the LCD colours and are not kept here).
     std::array<QString, 16> SchemeColours;
-    // A role's colour as a number; 0 for text that is not a number.
-    std::int64_t schemeColour(int role) const {
-        if (role < 0 || role >= int(SchemeColours.size())) return 0;
+    // A role's colour as the colour routines convert it: a decimal number, blanks around it allowed, a
+    // fraction taken to the nearest whole number, halves to the even one ("12.5" gives 12). Text that is no
+    // number, or a number outside 32 bits, throws Error: a routine painting from it stops there.
+    std::int64_t roleColour(int role) const {
+        if (role < 0 || role >= int(SchemeColours.size()))
+            throw Error(ErrorCode::SubscriptOutOfRange, QStringLiteral("no colour role %1").arg(role));
+        const QString& text = SchemeColours[std::size_t(role)];
         bool ok = false;
-        const qint64 v = SchemeColours[std::size_t(role)].trimmed().toLongLong(&ok);
-        return ok ? v : 0;
+        const double value = QLocale::c().toDouble(text.trimmed(), &ok);
+        if (!ok || !std::isfinite(value))
+            throw Error(ErrorCode::TypeMismatch,
+                        QStringLiteral("colour role %1 is not a number: %2").arg(role).arg(text));
+        return toInt32(value);
+    }
+    // The same, with 0 for text that does not convert.
+    std::int64_t schemeColour(int role) const {
+        try {
+            return roleColour(role);
+        } catch (const Error&) {
+            return 0;
+        }
     }
 
     // "True" or "False"; written by the alarm switch and the alarm window.

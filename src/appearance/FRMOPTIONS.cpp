@@ -15,6 +15,7 @@
 
 #include <QFont>
 #include <QRegularExpression>
+#include <utility>
 
 namespace ovalis {
 
@@ -157,6 +158,15 @@ void FRMOPTIONS::buildControls() {
         b.button.setCaption(QString::fromLatin1(b.caption));
         b.button.onClick = [this, click = b.click] { (this->*click)(); };
     }
+    // A panel's tab clicked in the window while another window was active: the activation that click
+    // brings may come after it, and must not take the panel back to General.
+    for (auto [tab, panel] :
+         {std::pair{&chameleonButton8, &picgeneral}, std::pair{&chameleonButton10, &Piccolor},
+          std::pair{&chameleonButton11, &Picsoundcard}})
+        tab->onClick = [this, tab = tab, panel = panel] {
+            if (!m_active) m_tabBeforeActivation = tab;
+            showPanel(*panel, *tab);
+        };
     xpbs25.setToolTip(QStringLiteral("Hide"));
     Line1.setParent(&Picture5);
     Line1.setLine(2640, 840, 2640, 4980);
@@ -233,6 +243,7 @@ QString FRMOPTIONS::settingsIni() const {
 
 void FRMOPTIONS::Form_Load() {
     Program& p = program();
+    openCentredOver();
     resumeNext(
         [&] { Label5.setCaption(CStringToString(p.sound().GetDriverName(values(p).SoundDriverIndex))); });
     for (CheckBox* box : {&Check1, &Check2, &Check20, &Check4})
@@ -262,6 +273,17 @@ void FRMOPTIONS::Form_Load() {
 
 void FRMOPTIONS::Form_Activate() {
     docolors();
+    m_active = true;
+    // The click that activated the window still chooses its panel.
+    if (chameleonButton* tab = std::exchange(m_tabBeforeActivation, nullptr)) tab->onClick();
+}
+
+bool FRMOPTIONS::event(QEvent* event) {
+    if (event->type() == QEvent::WindowDeactivate) {
+        m_active = false;
+        m_tabBeforeActivation = nullptr;
+    }
+    return Form::event(event);
 }
 
 void FRMOPTIONS::Form_Unload(int& Cancel) {

@@ -78,10 +78,17 @@ public:
     void xpbs1_Click();
     void xpbs25_Click();
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     void buildControls();
     void showPanel(PictureBox& panel, chameleonButton& tab);
     QString settingsIni() const;
+
+    // Whether the window is the active one, and the panel tab clicked while it was not.
+    bool m_active = false;
+    chameleonButton* m_tabBeforeActivation = nullptr;
 
     WindowDrag m_backgroundDrag; // Picture5
     WindowDrag m_windowDrag;     // the window's own margin

@@ -42,7 +42,9 @@ void Frmcolorpicker::buildControls() {
     place(Shape1, Picture1, 60, 60, 5700, 2100);
     place(Shape2, Picture1, 60, 2220, 5700, 1440);
 
-    place(PicPallet, Picture1, 120, 120, 3825, 1980);
+    // Four whole rows of squares (the design's 1980 twips showed a sliver of a fifth), level with the
+    // shades strip's middle.
+    place(PicPallet, Picture1, 120, 150, 3825, 1920);
     PicPallet.setBorderStyle(0);
     PicPallet.setBackColor(kWhite);
     m_palette = QImage(PicPallet.size(), QImage::Format_RGB32);
@@ -106,8 +108,10 @@ void Frmcolorpicker::buildControls() {
 void Frmcolorpicker::Form_Load() {
     // Opens where it was closed. (The original added 500 twips to the top at
     // every start, which walked the window off the screen.)
-    restorePosition(QStringLiteral("Settings13"));
-    keepOnScreen(*this);
+    if (restorePosition(QStringLiteral("Settings13")))
+        keepOnScreen(*this);
+    else
+        openCentredOver();
     if (OpenPallet(program().path(QStringLiteral("XP.pal"))) != 1) {
         QString title;
         resumeNext([&] { title = forms(program()).Form1().Caption(); });

@@ -134,6 +134,9 @@ void frmDemo::buildControls() {
     Label17.setFont(heading);
     place(Combo1, Picture1, 240, 840, 3615, 330);
     Combo1.onClick = [this] { Combo1_Click(); };
+    // Choosing the scheme that is already chosen reads its file again: the way back from colours tweaked
+    // since.
+    Combo1.onChosenAgain = [this] { Combo1_Click(); };
 
     struct Button {
         chameleonButton& button;
@@ -240,8 +243,10 @@ void frmDemo::buildControls() {
 void frmDemo::Form_Load() {
     // The window opens where it was closed. (The original added 500 twips to
     // the top at every start, which walked the window off the screen.)
-    restorePosition(QStringLiteral("Settings15"));
-    keepOnScreen(*this);
+    if (restorePosition(QStringLiteral("Settings15")))
+        keepOnScreen(*this);
+    else
+        openCentredOver();
     // From here on a step that fails is passed over and the next one runs.
     resumeNext([&] { LCD1.write(QStringLiteral(" Sample Display"), 2); });
     resumeNext([&] {
@@ -310,10 +315,11 @@ void frmDemo::chameleonButton4_Click() {
     frmmain& main = f.frmmain();
     if (customPreset()) {
         const SchemeRecord s = currentScheme();
+        // The players keep these colours, like the main window's displays. (The original gave them the
+        // sample display's last preset after them, which put the "No backlight" set back on both players
+        // at every start and every Apply.)
         setLcdColours(f.frmcd().LCD1, s);
         setLcdColours(f.frmmainmp3().LCD1, s);
-        f.frmcd().LCD1.setColorpresetpalette(LCD1.colorpresetpalette());
-        f.frmmainmp3().LCD1.setColorpresetpalette(LCD1.colorpresetpalette());
         main.Shape5.setBackColor(LCD1.colorbacklight());
         for (LCD* lcd : {&main.LCD2, &main.LCD4, &main.LCD5, &main.LCD6, &main.LCD8, &main.LCD7})
             setLcdColours(*lcd, s);
@@ -332,6 +338,13 @@ void frmDemo::chameleonButton4_Click() {
         if (onRepaint) onRepaint(QString::fromLatin1(target.name));
         resumeNext([&] { target.repaint(f); });
     }
+}
+
+void frmDemo::showSchemeOn(LCD& lcd) const {
+    if (customPreset())
+        setLcdColours(lcd, currentScheme());
+    else
+        lcd.setColorpresetpalette(LCD1.colorpresetpalette());
 }
 
 // ---- Swatches ---------------------------------------------------------------
@@ -588,7 +601,12 @@ void frmDemo::r6_Click() {
 void frmDemo::r7_Click() {
     if (Combo1.ListCount() == 0) return;
     if (Combo1.Text().isEmpty()) Combo1.setListIndex(0);
-    Combo1.setListIndex(Combo1.ListIndex() == Combo1.ListCount() - 1 ? 0 : Combo1.ListIndex() + 1);
+    const int next = Combo1.ListIndex() == Combo1.ListCount() - 1 ? 0 : Combo1.ListIndex() + 1;
+    // With one scheme the next is the one chosen: loaded again all the same.
+    if (next == Combo1.ListIndex())
+        Combo1_Click();
+    else
+        Combo1.setListIndex(next);
 }
 
 void frmDemo::xpbs2_Click() {

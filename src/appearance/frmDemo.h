@@ -113,6 +113,9 @@ public:
 
     // Whether the preset list shows "CUSTOM".
     bool customPreset() const;
+    // The scheme's LCD look on a player's display: the four colours under
+    // "CUSTOM", otherwise the preset the sample display shows.
+    void showSchemeOn(LCD& lcd) const;
     // The scheme as it stands: preset, swatches and the program's roles.
     SchemeRecord currentScheme() const;
 

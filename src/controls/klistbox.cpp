@@ -33,7 +33,8 @@ public:
     }
 };
 
-// One part of the bar: a step button or the thumb, drawn by the list box and passing its mouse on.
+// One part of the bar: a step button or the thumb, drawn by the list box and passing its mouse on. Every
+// mouse event stops here: a move passed on to the window under the list would drag the whole window.
 class BarPart : public QWidget {
 public:
     std::function<void(QPainter&)> paint;
@@ -49,18 +50,21 @@ protected:
     void mousePressEvent(QMouseEvent* e) override {
         if (down) down(mouseArgs(e).Button);
     }
+    void mouseMoveEvent(QMouseEvent*) override {}
     void mouseReleaseEvent(QMouseEvent* e) override {
         if (up) up(e->button() == Qt::LeftButton ? 1 : 2);
     }
 };
 
-// The track: a click outside the parts jumps the list.
+// The track: a click outside the parts jumps the list. It keeps the press and the moves, like the parts.
 class Track : public QWidget {
 public:
     std::function<void(double yTwips)> click;
     using QWidget::QWidget;
 
 protected:
+    void mousePressEvent(QMouseEvent*) override {}
+    void mouseMoveEvent(QMouseEvent*) override {}
     void mouseReleaseEvent(QMouseEvent* e) override {
         if (click) click(e->position().y() * kTwips);
     }
@@ -256,12 +260,15 @@ void KListBox::layOut() {
     picSide.setGeometry(width() - trackWidth - 2, 2, trackWidth, std::max(0, inner - 4));
     for (QObject* child : picSide.children())
         if (auto* track = dynamic_cast<Track*>(child)) track->setGeometry(0, 0, trackWidth, picSide.height());
+    m_downTop = std::max(picSide.height() * kTwips - kButtonTwips, upHeight() + kThumbTwips);
     picSBar[0]->setGeometry(0, 0, trackWidth, px(kButtonTwips));
     picSBar[1]->setGeometry(0, px(downTop()), trackWidth, px(kButtonTwips));
     picMove->setGeometry(0, px(m_thumbTop), trackWidth, px(kThumbTwips));
     m_trackLength = int(std::lround(downTop() - upHeight()));
     m_rows = wholeNumber(double(lstMain.height()) / rowHeight);
     m_laying = false;
+    // A new height moves the down button, and the thumb's place along the track with it.
+    placeThumbFromList();
 }
 
 void KListBox::refreshBar() {

@@ -1,8 +1,9 @@
 #pragma once
 // The scenario list: a single-selection list whose scroll bar is drawn by the control itself, so it takes
-// the colour scheme. Positions count from 1, 0 meaning no item. The bar is a fixed track: two 265-twip step
-// buttons 2950 twips apart and a 135-twip thumb that follows the list's first visible row, whatever the
-// control's height (a lower control cuts the down button off, as the original did).
+// the colour scheme. Positions count from 1, 0 meaning no item. The bar is a track as high as the list, with
+// a 265-twip step button at each end and a 135-twip thumb that follows the list's first visible row. (The
+// original kept the buttons 2950 twips apart whatever the control's height, so on the main window's shorter
+// list the down button and a scrolled thumb lay out of sight.)
 #include "controls/listbox.h"
 #include "controls/timer.h"
 
@@ -95,10 +96,9 @@ private:
     void returnFocus();
     void jumpTo(double y);
     double upHeight() const { return kButtonTwips; }
-    double downTop() const { return kButtonTwips + kSpanTwips; }
+    double downTop() const { return m_downTop; }
 
     static constexpr double kButtonTwips = 265;
-    static constexpr double kSpanTwips = 2950;
     static constexpr double kThumbTwips = 135;
 
     std::int64_t m_barBack = 0x80000000;
@@ -110,6 +110,8 @@ private:
     int m_dragTop = 0;
     int m_dragY = 0;
     double m_thumbTop = kButtonTwips;
+    // Top of the down button: the track's foot, but never so high that the thumb has no room.
+    double m_downTop = kButtonTwips + kThumbTwips;
     int m_pressed = -1;
     bool m_laying = false;
 };

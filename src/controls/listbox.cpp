@@ -148,6 +148,11 @@ ComboBox::ComboBox(QWidget* parent) : QComboBox(parent) {
     setInsertPolicy(QComboBox::NoInsert);
     setCurrentIndex(-1);
     connect(this, &QComboBox::currentIndexChanged, this, &ComboBox::indexChanged);
+    connect(this, &QComboBox::activated, this, [this](int index) {
+        const bool again = m_changes == m_changesAtPopup && index == m_index && index >= 0;
+        m_changesAtPopup = -1;
+        if (again) fire(onChosenAgain);
+    });
     connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
         if (text == m_text) return;
         m_text = text;
@@ -155,7 +160,13 @@ ComboBox::ComboBox(QWidget* parent) : QComboBox(parent) {
     });
 }
 
+void ComboBox::showPopup() {
+    m_changesAtPopup = m_changes;
+    QComboBox::showPopup();
+}
+
 void ComboBox::indexChanged(int index) {
+    ++m_changes;
     m_text = currentText();
     if (m_quiet || index == m_index) return;
     m_index = index;

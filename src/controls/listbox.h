@@ -82,11 +82,19 @@ public:
 
     Event onClick;  // a new entry chosen
     Event onChange; // the text edited
+    // The user chose, from the list, the entry that was chosen already: no change, so no Click.
+    Event onChosenAgain;
+
+    void showPopup() override;
 
 private:
     void indexChanged(int index);
 
     int m_index = -1;
+    // Changes of the chosen entry, counted, and the count when the list last dropped down: a choice
+    // from the list that changed nothing leaves the two equal.
+    int m_changes = 0;
+    int m_changesAtPopup = -1;
     bool m_quiet = false;
     QString m_text;
     std::int64_t m_backColor = 0x80000005;

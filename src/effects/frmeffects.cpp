@@ -210,6 +210,8 @@ void frmeffects::buildControls() {
 // ---- Load, unload, activation ------------------------------------------------------
 
 void frmeffects::Form_Load() {
+    // Its stored place is never read back: it opens over the main window.
+    openCentredOver();
     if (Combo1.Text().isEmpty()) Combo1.setText(QStringLiteral("Custom"));
     passOver([this] { FillEqPresetList(); });
     passOver([this] { FillReverbPresetList(); });

@@ -64,7 +64,10 @@ Formmp3adddir::Formmp3adddir(Program& program) : Form(program) {
 }
 
 void Formmp3adddir::Form_Load() {
-    resumeNext([&] { restorePosition(kSettings); });
+    // With no place of its own it opens over the playlist that opened it.
+    resumeNext([&] {
+        if (!restorePosition(kSettings)) openCentredOver(QStringLiteral("frmList"));
+    });
     // Every showing starts in the user's home folder.
     startFolderLists(Dir1, Drive1, QDir::homePath(), QDir::rootPath());
 }

@@ -37,7 +37,7 @@ folderselect::folderselect(Program& program) : Form(program) {
 void folderselect::Form_Load() {
     // The stored top edge as it is: adding to it at every load would walk the window down the screen run
     // after run.
-    restorePosition(QStringLiteral("Settings2"));
+    if (!restorePosition(QStringLiteral("Settings2"))) openCentredOver();
     try {
         Dir1.setPath(forms(program()).frmremote2().Dir1.Path());
         // The folder may be the one the list started on, which raises no change.

@@ -137,10 +137,9 @@ int frmcd::mciSendString(const QString& command, QString* reply) {
 void frmcd::Form_Load() {
     restorePosition(kSettings);
     Forms f(program());
-    // The scheme's display preset, when the colour-scheme window is up (loading it here would change the
-    // order of the start-up); its broadcast brings it otherwise.
-    if (f.isLoaded(QStringLiteral("frmDemo")))
-        LCD1.setColorpresetpalette(f.frmDemo().LCD1.colorpresetpalette());
+    // The scheme's display colours, when the colour-scheme window is up (loading it here would change the
+    // order of the start-up); its broadcast brings them otherwise.
+    if (f.isLoaded(QStringLiteral("frmDemo"))) f.frmDemo().showSchemeOn(LCD1);
     Detect_CDs();
     CdAudio& audio = cdAudio(program());
     if (!audio.openLine())
@@ -345,7 +344,7 @@ void frmcd::mouseReleaseEvent(QMouseEvent* event) {
 void frmcd::docolors() {
     Forms f(program());
     ProgramValues& v = values(program());
-    LCD1.setColorpresetpalette(f.frmDemo().LCD1.colorpresetpalette());
+    f.frmDemo().showSchemeOn(LCD1);
     const std::int64_t background = v.schemeColour(8); // what the main window's background takes
     Picture2.setBackColor(background);
     hscroll1.setBackcolor(background);

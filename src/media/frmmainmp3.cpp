@@ -117,11 +117,10 @@ bool frmmainmp3::dragOption() {
 
 void frmmainmp3::Form_Load() {
     restorePosition(kSettings);
-    // The scheme's display preset, when the colour-scheme window is up (loading it here would change the
-    // order of the start-up); its broadcast brings it otherwise.
+    // The scheme's display colours, when the colour-scheme window is up (loading it here would change the
+    // order of the start-up); its broadcast brings them otherwise.
     Forms f(program());
-    if (f.isLoaded(QStringLiteral("frmDemo")))
-        LCD1.setColorpresetpalette(f.frmDemo().LCD1.colorpresetpalette());
+    if (f.isLoaded(QStringLiteral("frmDemo"))) f.frmDemo().showSchemeOn(LCD1);
     slider1.setValue(0);
     // The main window's MP3 slider, restored from its saved state, speaks for the volume: take it before
     // the volume step passes this slider's value on.
@@ -351,8 +350,8 @@ void frmmainmp3::docolors() {
         b->setBackColor(v.schemeColour(5));
         b->setBackOver(v.schemeColour(7));
     }
-    // The scheme's display preset; with its own colours (no preset) Apply has set them already.
-    LCD1.setColorpresetpalette(f.frmDemo().LCD1.colorpresetpalette());
+    // The playlist below copies the display's colours: they come first.
+    f.frmDemo().showSchemeOn(LCD1);
     f.frmList().list1.setBackColor(LCD1.colorbacklight());
     const std::int64_t background = v.schemeColour(8);
     Picture1.setBackColor(background);

@@ -8,6 +8,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <utility>
 
 namespace ovalis {
 
@@ -47,6 +53,7 @@ int Form::Height() const {
 }
 
 void Form::Move(double left, double top) {
+    m_centreOver.clear();
     move(twipsToPixels(left), twipsToPixels(top));
 }
 
@@ -55,14 +62,44 @@ void Form::Move(double left, double top, double width, double height) {
     resize(twipsToPixels(width), twipsToPixels(height));
 }
 
-void Form::restorePosition(const QString& section, int topOffset) {
-    const auto number = [&](const QString& key) {
+bool Form::restorePosition(const QString& section, int topOffset) {
+    const auto number = [&](const QString& key) -> std::optional<double> {
         bool ok = false;
-        const double v =
-            m_program.GetSetting(m_program.title(), section, key, QStringLiteral("0")).toDouble(&ok);
-        return ok ? v : 0.0;
+        const double v = m_program.GetSetting(m_program.title(), section, key).trimmed().toDouble(&ok);
+        if (!ok || !std::isfinite(v)) return std::nullopt;
+        return v;
     };
-    Move(number(QStringLiteral("MainLeft")), number(QStringLiteral("Maintop")) + topOffset);
+    const std::optional<double> left = number(QStringLiteral("MainLeft"));
+    const std::optional<double> top = number(QStringLiteral("Maintop"));
+    if (!left || !top || (*left == 0 && *top == 0)) return false;
+    Move(*left, *top + topOffset);
+    return true;
+}
+
+void Form::openCentredOver(const QString& formName) {
+    m_centreOver = formName;
+}
+
+void Form::setVisible(bool visible) {
+    if (visible && !isVisible() && !m_centreOver.isEmpty()) {
+        const QString over = std::exchange(m_centreOver, QString());
+        Form* anchor = m_program.registry().find(over);
+        if (!anchor || anchor == this) anchor = m_program.registry().find(QStringLiteral("frmmain"));
+        if (anchor && anchor != this) {
+            QRect place(QPoint(0, 0), frameGeometry().size());
+            place.moveCenter(anchor->frameGeometry().center());
+            // Kept on the screen the window it opens over stands on.
+            if (const QScreen* screen = anchor->screen()) {
+                const QRect area = screen->availableGeometry();
+                place.moveLeft(std::clamp(place.left(), area.left(),
+                                          std::max(area.left(), area.right() - place.width() + 1)));
+                place.moveTop(std::clamp(place.top(), area.top(),
+                                         std::max(area.top(), area.bottom() - place.height() + 1)));
+            }
+            move(place.topLeft());
+        }
+    }
+    QWidget::setVisible(visible);
 }
 
 void Form::storePosition(const QString& section) {

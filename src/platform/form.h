@@ -62,10 +62,19 @@ public:
     void Move(double left, double top, double width, double height);
 
     // Window positions in the settings store under the program's title:
-    // "MainLeft" and "Maintop" are read (a missing value is 0; the top edge
-    // plus `topOffset` twips), "Mainleft" and "Maintop" are written.
-    void restorePosition(const QString& section, int topOffset = 0);
+    // "MainLeft" and "Maintop" are read (the top edge plus `topOffset`
+    // twips), "Mainleft" and "Maintop" are written. Restoring returns whether
+    // there was a place to go to: a missing key, a value that is no number,
+    // or 0, 0 (what the unload of a window never shown writes) is none, and
+    // the window is not moved.
+    bool restorePosition(const QString& section, int topOffset = 0);
     void storePosition(const QString& section);
+    // At its first showing the window opens centred over the loaded window
+    // `formName` (the main window when that one is not loaded), on that
+    // window's screen. A Move before then keeps the window where it was put.
+    void openCentredOver(const QString& formName = QStringLiteral("frmmain"));
+
+    void setVisible(bool visible) override;
 
 protected:
     bool event(QEvent* event) override;
@@ -81,6 +90,7 @@ private:
     QString m_formName;
     bool m_keyPreview = false;
     bool m_forwardKeyDowns = false;
+    QString m_centreOver; // the window to open over at the first showing; empty: none
 };
 
 } // namespace ovalis

@@ -182,8 +182,10 @@ void Alarm::Form_Load() {
     // Where it was closed, kept on the screen (it once came back 500 twips
     // lower at every start).
     resumeNext([&] {
-        restorePosition(QStringLiteral("Settings1"));
-        keepOnScreen(*this);
+        if (restorePosition(QStringLiteral("Settings1")))
+            keepOnScreen(*this);
+        else
+            openCentredOver();
     });
     resumeNext([&] { setWindowIcon(forms(p).frmmain().windowIcon()); });
     cd1.FileName = defaultSound();
@@ -207,7 +209,12 @@ void Alarm::Form_Load() {
     };
     spinTo(VScroll1, 23, saved.hour);
     spinTo(VScroll2, 59, saved.minute);
-    if (saved.durationItem) resumeNext([&] { scombobox1.setListIndex(*saved.durationItem); });
+    if (saved.durationItem)
+        resumeNext([&] {
+            scombobox1.setListIndex(*saved.durationItem);
+            // No entry chosen (the last run's duration was typed): the box is empty, not the design's "60".
+            if (*saved.durationItem == -1) scombobox1.setText(QString());
+        });
     if (saved.repeat) resumeNext([&] { Check1.setValue(*saved.repeat); });
     if (saved.fadeIn) resumeNext([&] { Check4.setValue(*saved.fadeIn); });
     if (saved.volume) hscroll2.setValue(*saved.volume);

@@ -237,7 +237,7 @@ QString Timers::folder(const QString& relative) const {
 
 void Timers::Form_Load() {
     resumeNext([&] { docolors(); });
-    restorePosition(QStringLiteral("Settings26"));
+    if (!restorePosition(QStringLiteral("Settings26"))) openCentredOver();
     ProgramValues& v = values(program());
     v.SchedulerMinuteCount = 0;
 
@@ -260,13 +260,16 @@ void Timers::Form_Load() {
     resumeNext([&] { state = TimerSettingsFile::read(stateFile); });
 
     // The saved mode runs its switch, even where the design already shows it.
+    // (Plain functions rather than member pointers: gcc's sanitizers report calls through member pointers
+    // of these windows falsely.)
     OptionButton* modes[] = {&Optionex1, &Optionex2, &Optionex3};
-    void (Timers::*switches[])() = {&Timers::Optionex1_Click, &Timers::Optionex2_Click,
-                                    &Timers::Optionex3_Click};
+    void (*switches[])(Timers&) = {[](Timers& w) { w.Optionex1_Click(); },
+                                   [](Timers& w) { w.Optionex2_Click(); },
+                                   [](Timers& w) { w.Optionex3_Click(); }};
     for (int i = 0; i < 3; ++i) {
         if (!state.modes[std::size_t(i)].value_or(false)) continue;
         if (modes[i]->Value())
-            (this->*switches[i])();
+            switches[i](*this);
         else
             modes[i]->setValue(true);
     }

@@ -61,8 +61,11 @@ void frmaddscenariodirectory::Form_Load() {
     // Where it was closed, kept on the screen (it once came back 500 twips
     // lower every time).
     resumeNext([&] {
-        restorePosition(QStringLiteral("Settings7"));
-        keepOnScreen(*this);
+        // With no place of its own it opens over the scheduler that opened it.
+        if (restorePosition(QStringLiteral("Settings7")))
+            keepOnScreen(*this);
+        else
+            openCentredOver(QStringLiteral("Timers"));
     });
     // Without the scenarios folder the lists start at the program folder.
     startFolderLists(Dir1, Drive1, program().path(QStringLiteral("config/scenarios")), program().folder());

@@ -19,6 +19,7 @@
 #include "panels/customrandom/frmcustom.h"
 #include "panels/random/Frmsoundindent.h"
 #include "panels/random/frmrandommain.h"
+#include "platform/errors.h"
 #include "scheduler/Alarm.h"
 #include "scheduler/Timers.h"
 
@@ -285,7 +286,7 @@ TEST_F(Commands, InfoTogglesTheNotesAndTypingNotesSuspendsTheHotkeys) {
     EXPECT_FALSE(v().HotkeysSuspended);
 }
 
-TEST_F(Commands, ColoursComeFromTheSchemeAndABadValueLeavesItsControlsAlone) {
+TEST_F(Commands, ColoursComeFromTheSchemeAndABadValueEndsThePainting) {
     frmmain& m = main();
     for (int role = 5; role <= 15; ++role)
         v().SchemeColours[std::size_t(role)] = QString::number(role * 1000);
@@ -315,13 +316,16 @@ TEST_F(Commands, ColoursComeFromTheSchemeAndABadValueLeavesItsControlsAlone) {
     EXPECT_EQ(m.Picture1.palette().color(QPalette::Window), controlColor(8000));
     EXPECT_EQ(m.Picture8.palette().color(QPalette::Window), controlColor(m.LCD1.colorbacklight()));
 
-    // A damaged text colour: the buttons keep the text colour they had; the
-    // rest of the scheme still applies.
+    // A damaged text colour ends the painting at its first use: what came before it (the sliders, the
+    // first button's face) takes the scheme, the rest keeps the colours it had.
     v().SchemeColours[6] = QStringLiteral("dark grey");
     v().SchemeColours[5] = QStringLiteral("5555");
-    m.Command1_Click();
+    v().SchemeColours[8] = QStringLiteral("8888");
+    EXPECT_THROW(m.Command1_Click(), Error);
+    EXPECT_EQ(m.ucSlider1.backcolor(), 8888);
+    EXPECT_EQ(m.xpbs6.BackColor(), 5555);
+    EXPECT_EQ(m.chameleonButton20.BackColor(), 5000);
     EXPECT_EQ(m.chameleonButton20.ForeColor(), 6000);
-    EXPECT_EQ(m.chameleonButton20.BackColor(), 5555);
 }
 
 TEST_F(Commands, ScreenshotsOfTheMainWindowInTwoSchemes) {

@@ -2,6 +2,7 @@
 // buttons, the snapshot "Close" returns to, the swatches and its place on
 // the screen.
 #include "appearance/schemefixture.h"
+#include "controls/events.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ TEST_F(Editor, NextAndPreviousStepThroughTheList) {
     const Case cases[] = {
         {"> on the last gives the first", {"A", "B", "C"}, 2, next, "A", "100"},
         {"> in the middle gives the next", {"A", "B", "C"}, 0, next, "B", "200"},
-        {"> with one entry keeps it", {"A"}, 0, next, "A", ""},
+        {"> with one entry loads it again", {"A"}, 0, next, "A", "100"},
         {"> with nothing chosen gives the first", {"A", "B"}, -1, next, "A", "100"},
         {"< on the first loads it again", {"A", "B", "C"}, 0, previous, "A", "100"},
         {"< gives the one before", {"A", "B", "C"}, 2, previous, "B", "200"},
@@ -76,6 +77,17 @@ TEST_F(Editor, NextAndPreviousStepThroughTheList) {
     d->r6_Click();
     EXPECT_EQ(d->Combo1.Text(), "typed");
     EXPECT_EQ(role5(), "7");
+}
+
+// The way back from colours tweaked since a scheme was chosen: choosing it again from the list.
+TEST_F(Editor, ChoosingTheChosenSchemeReadsItsFileAgain) {
+    d->show();
+    chooseFromList(d->Combo1, 1);
+    ASSERT_EQ(role5(), "200");
+    v().SchemeColours[5] = QStringLiteral("7");
+    chooseFromList(d->Combo1, 1);
+    EXPECT_EQ(role5(), "200");
+    EXPECT_EQ(d->Combo1.Text(), "B");
 }
 
 TEST_F(Editor, SaveSaveAsAndDelete) {

@@ -4,6 +4,7 @@
 #include "appearance/FRMOPTIONS.h"
 #include "appearance/Frmhotkeys.h"
 #include "appearance/schemefixture.h"
+#include "controls/events.h"
 
 #include <gtest/gtest.h>
 
@@ -184,6 +185,44 @@ TEST_F(Options, ColoursAndPanels) {
     o.Form_Activate();
     EXPECT_TRUE(o.picgeneral.isVisibleTo(&o));
     EXPECT_EQ(o.chameleonButton8.BackColor(), 1111);
+}
+
+// Coming back from another window with a click on a panel's tab: the activation, whether the desktop
+// reports it before or after the click, goes to General, and the click still chooses its panel.
+TEST_F(Options, TheClickThatActivatesTheWindowStillChoosesItsPanel) {
+    main();
+    FRMOPTIONS& o = options();
+    o.show();
+    const auto send = [&](QEvent::Type type) {
+        QEvent event(type);
+        QApplication::sendEvent(&o, &event);
+    };
+    const auto clickOn = [](chameleonButton& tab) { click(&tab, QPointF(10, 10)); };
+    send(QEvent::WindowActivate);
+    ASSERT_TRUE(o.picgeneral.isVisibleTo(&o));
+
+    // The click first, then the activation it brings.
+    send(QEvent::WindowDeactivate);
+    clickOn(o.chameleonButton10);
+    send(QEvent::WindowActivate);
+    EXPECT_TRUE(o.Piccolor.isVisibleTo(&o));
+    EXPECT_FALSE(o.picgeneral.isVisibleTo(&o));
+
+    // The activation first, then the click.
+    send(QEvent::WindowDeactivate);
+    send(QEvent::WindowActivate);
+    EXPECT_TRUE(o.picgeneral.isVisibleTo(&o));
+    clickOn(o.chameleonButton11);
+    EXPECT_TRUE(o.Picsoundcard.isVisibleTo(&o));
+
+    // Coming back without a click, and a later activation after a click in the active window: General.
+    send(QEvent::WindowDeactivate);
+    send(QEvent::WindowActivate);
+    EXPECT_TRUE(o.picgeneral.isVisibleTo(&o));
+    clickOn(o.chameleonButton10);
+    send(QEvent::WindowDeactivate);
+    send(QEvent::WindowActivate);
+    EXPECT_TRUE(o.picgeneral.isVisibleTo(&o));
 }
 
 TEST_F(Options, Screenshots) {

@@ -26,8 +26,12 @@ TEST_F(Picker, ThePaletteFileAndItsFailures) {
     // The palette is drawn in 32-pixel squares; the first colour is taken.
     Frmcolorpicker& p = picker();
     EXPECT_EQ(pixel(p.PicPallet, 0, 0), qRgb(0, 255, 100));
-    EXPECT_EQ(pixel(p.PicPallet, 32 * 7 + 5, 32 * 4 + 2), qRgb(5 * 43, 255 - 5 * 43, 100))
-        << "column 7, row 4";
+    EXPECT_EQ(pixel(p.PicPallet, 32 * 7 + 5, 32 * 3 + 2), qRgb(5 * 34, 255 - 5 * 34, 100))
+        << "column 7, row 3";
+    // Whole rows only: no sliver of the fifth row below the fourth.
+    EXPECT_EQ(p.PicPallet.height() % 32, 0);
+    EXPECT_EQ(pixel(p.PicPallet, 5, p.PicPallet.height() - 1), pixel(p.PicPallet, 5, 32 * 3))
+        << "the last line of the box is the fourth row's";
     EXPECT_EQ(preview(), RGB(0, 255, 100));
     EXPECT_EQ(p.hsbgreen.value(), 255);
     ASSERT_TRUE(p.Unload());

@@ -5,14 +5,20 @@
 #include "appearance/FRMOPTIONS.h"
 #include "appearance/frmDemo.h"
 #include "appearance/schemefiles.h"
+#include "media/frmList.h"
 #include "media/frmcd.h"
 #include "media/frmmainmp3.h"
 #include "panels/background/frmback.h"
+#include "panels/custombackground/frmbackcustom.h"
+#include "panels/customrandom/frmcustom.h"
+#include "platform/errors.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDir>
+
+#include <functional>
 
 namespace ovalis::test {
 namespace {
@@ -291,11 +297,91 @@ TEST_F(Schemes, TheDisplaysShowWhatWasWrittenLast) {
         EXPECT_EQ(m.Shape5.BackColor(), 111);
         EXPECT_EQ(m.Picture8.palette().color(QPalette::Window), controlColor(111))
             << "the main window repainted after";
-        // The players' displays get the colours, then the sample display's
-        // preset, which is what they show.
+        // The players keep the colours too, whatever the sample display
+        // showed before, and their own repaint keeps them.
+        g.frmcd().docolors();
+        g.frmmainmp3().docolors();
         for (LCD* lcd : {&g.frmcd().LCD1, &g.frmmainmp3().LCD1}) {
-            EXPECT_EQ(lcd->colorpresetpalette(), c.shownBefore);
-            EXPECT_EQ(lcd->colorbacklight(), LCD::presetPalette(c.shownBefore).backlight);
+            EXPECT_EQ(lcd->colorbacklight(), 111);
+            EXPECT_EQ(lcd->colorlcdon(), 222);
+            EXPECT_EQ(lcd->colorblend(), 333);
+            EXPECT_EQ(lcd->colorlcdoff(), 444);
+        }
+        EXPECT_EQ(g.frmList().list1.BackColor(), 111) << "the playlist copies the MP3 display";
+    }
+}
+
+// The next start restores CUSTOM from colors.tmp and applies it: the players
+// come up with the custom colours, not a preset.
+TEST_F(Schemes, CustomColoursComeBackOnThePlayersAtTheNextStart) {
+    t.writeFile(QStringLiteral("colors.tmp"), "10,111,222,444,333,\"9001\",\"11001\",\"Night\"\r\n");
+    w.main();
+    Forms g = f();
+    ASSERT_EQ(demo().scombobox1.Text(), "CUSTOM");
+    for (LCD* lcd : {&g.frmcd().LCD1, &g.frmmainmp3().LCD1, &w.main().LCD1}) {
+        EXPECT_EQ(lcd->colorbacklight(), 111);
+        EXPECT_EQ(lcd->colorlcdon(), 222);
+        EXPECT_EQ(lcd->colorblend(), 333);
+        EXPECT_EQ(lcd->colorlcdoff(), 444);
+    }
+    // How the players look under a custom night-blue set.
+    frmDemo& d = demo();
+    d.swatch(1).setBackColor(RGB(20, 30, 70));
+    d.swatch(2).setBackColor(RGB(120, 200, 255));
+    d.swatch(3).setBackColor(RGB(30, 45, 90));
+    d.swatch(4).setBackColor(RGB(35, 50, 95));
+    d.chameleonButton4_Click();
+    g.frmmainmp3().LCD1.write(QStringLiteral("Night Rain.mp3"), 1);
+    QDir().mkpath(QStringLiteral(OVALIS_SCREENSHOT_DIR));
+    EXPECT_TRUE(g.frmcd().grab().save(QStringLiteral(OVALIS_SCREENSHOT_DIR "/frmcd-custom-lcd.png")));
+    EXPECT_TRUE(
+        g.frmmainmp3().grab().save(QStringLiteral(OVALIS_SCREENSHOT_DIR "/frmmainmp3-custom-lcd.png")));
+}
+
+// Role text as the colour routines of the main window and the custom pages take it: a fraction to the
+// nearest whole number, halves to even; text that is no number ends the routine at its first use, so what
+// it painted before keeps the new colour and the rest the old one.
+TEST_F(Schemes, RoleTextIsRoundedOrEndsTheRoutine) {
+    frmmain& m = w.main();
+    Forms g = f();
+    frmbackcustom& back = g.frmbackcustom();
+    frmcustom& random = g.frmcustom();
+    struct Window {
+        const char* name;
+        std::function<void()> repaint;
+        std::function<std::int64_t()> early; // painted from role 8 before any button
+        std::function<std::int64_t()> late;  // a button's face, role 5
+    };
+    const Window windows[] = {
+        {"main window", [&] { m.Command1_Click(); }, [&] { return m.ucSlider1.backcolor(); },
+         [&] { return m.xpbs6.BackColor(); }},
+        {"custom backgrounds", [&] { back.docolors(); }, [&] { return back.ucSlider[1].backcolor(); },
+         [&] { return back.chameleonButton[10].BackColor(); }},
+        {"custom random", [&] { random.docolors(); }, [&] { return random.volumeSlider(1).backcolor(); },
+         [&] { return random.chameleonButton16.BackColor(); }},
+    };
+    struct Case {
+        const char* role8;
+        const char* role5;
+        std::int64_t early, late; // -1: as before
+    };
+    const Case cases[] = {{"12.5", "5", 12, 5}, {" 13.5 ", "2.51", 14, 3}, {"-0.5", "6", 0, 6},
+                          {"7", "abc", 7, -1},  {"9", "", 9, -1},          {"4", "1e10", 4, -1}};
+    for (const Window& window : windows) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(window.name) + " / " + c.role8 + " / " + c.role5);
+            v().SchemeColours[8] = QStringLiteral("1");
+            v().SchemeColours[5] = QStringLiteral("99");
+            window.repaint();
+            v().SchemeColours[8] = QString::fromLatin1(c.role8);
+            v().SchemeColours[5] = QString::fromLatin1(c.role5);
+            try {
+                window.repaint();
+            } catch (const Error&) {
+                // The failure goes back to the caller, past what it did not paint.
+            }
+            EXPECT_EQ(window.early(), c.early);
+            EXPECT_EQ(window.late(), c.late < 0 ? 99 : c.late);
         }
     }
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Sends the mouse and key events a user's hand would, straight to a control.
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QEnterEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -43,6 +45,13 @@ inline void click(QWidget* w, QPointF pos) {
 inline void key(QWidget* w, int code) {
     QKeyEvent event(QEvent::KeyPress, code, Qt::NoModifier);
     QApplication::sendEvent(w, &event);
+}
+
+// Drops the list down and picks entry `index` from it, as a user choosing with the mouse or the keys.
+inline void chooseFromList(QComboBox& combo, int index) {
+    combo.showPopup();
+    combo.view()->setCurrentIndex(combo.model()->index(index, 0));
+    key(combo.view(), Qt::Key_Return);
 }
 
 inline void wheel(QWidget* w, int delta) {

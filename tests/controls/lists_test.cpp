@@ -137,6 +137,31 @@ TEST(ComboBox, AddingSelectsNothingAndChoosingRaisesClick) {
     EXPECT_THROW(combo.setListIndex(2), ControlError);
 }
 
+// The user's choice from the list: a new entry is a Click; the entry already chosen is no change, but the
+// window may want to act on it again.
+TEST(ComboBox, ChoosingTheChosenEntryAgainIsReportedApart) {
+    ComboBox combo;
+    int clicks = 0, again = 0;
+    combo.onClick = [&] { ++clicks; };
+    combo.onChosenAgain = [&] { ++again; };
+    combo.AddItem("Default");
+    combo.AddItem("Night");
+    combo.show();
+    chooseFromList(combo, 1);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(again, 0);
+    combo.setText("Night, tweaked");
+    chooseFromList(combo, 1);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(again, 1);
+    EXPECT_EQ(combo.Text(), "Night");
+    combo.setListIndex(1); // code setting what is there already: nothing
+    EXPECT_EQ(again, 1);
+    chooseFromList(combo, 0);
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(again, 1);
+}
+
 TEST(MenuItem, ChoosingRaisesClickAndKeepsTheTickTheCodeGave) {
     MenuItem item("Mute");
     int clicks = 0;

@@ -66,7 +66,6 @@ TEST(KListBox, StepButtonsAreEnabledOnlyWhenTheListIsLongerThanItsRows) {
     KListBox box;
     showRows(box, 5);
     ASSERT_EQ(box.mRows(), 5);
-    EXPECT_EQ(box.mTrackLength(), 2950);
     for (int i = 1; i <= 5; ++i)
         box.AddItem(QString::number(i));
     EXPECT_FALSE(box.upEnabled());
@@ -122,29 +121,93 @@ TEST(KListBox, ThumbFollowsTheListAndADragOrClickMapsBack) {
     for (int i = 1; i <= 40; ++i)
         box.AddItem(QString::number(i));
     settle();
+    const double length = box.mTrackLength();
+    const double downTop = 265 + length;
     box.setFirstRow(11);
-    EXPECT_DOUBLE_EQ(box.thumbTop(), 1690); // 11 / 22 x 2950 - 50 + 265
+    EXPECT_DOUBLE_EQ(box.thumbTop(), 11.0 / 22 * length - 50 + 265);
     box.setFirstRow(22);
-    EXPECT_DOUBLE_EQ(box.thumbTop(), 3215 - 135)
-        << "the last page pulls the thumb back above the down button";
+    EXPECT_DOUBLE_EQ(box.thumbTop(), downTop - 135) << "the last page pulls the thumb back above the down button";
 
-    // A drag that leaves the thumb at 1690 twips makes row 16 the first: 40 x 1290 / 2950 = 17.49 -> 17,
-    // less 1.
+    // The drag maps the thumb's top back through the thumb's height, so the list lands further on than the
+    // place that put the thumb there: 40 x (top - 400) / length, to the nearest, less 1.
     box.setFirstRow(11);
+    const double top = std::lround(box.thumbTop());
     QPoint pointer(0, 500);
     box.pointerPosition = [&] { return pointer; };
     box.thumbDown(1);
     box.tmrMove_Timer();
-    EXPECT_EQ(box.firstRow(), 16);
-    EXPECT_DOUBLE_EQ(box.thumbTop(), 1690) << "the drag, not the list, places the thumb";
+    const int landed = wholeNumber(40 * (top - 400) / length) - 1;
+    EXPECT_GT(landed, 11);
+    EXPECT_EQ(box.firstRow(), landed);
+    EXPECT_DOUBLE_EQ(box.thumbTop(), top) << "the drag, not the list, places the thumb";
     pointer.ry() += 1000; // far below: the thumb stops above the down button
     box.tmrMove_Timer();
-    EXPECT_DOUBLE_EQ(box.thumbTop(), 3080);
+    EXPECT_DOUBLE_EQ(box.thumbTop(), std::lround(downTop - 135));
     box.thumbUp();
     EXPECT_FALSE(box.tmrMove.Enabled());
 
-    box.trackClick(1690);
-    EXPECT_EQ(box.firstRow(), 16);
+    box.trackClick(top);
+    EXPECT_EQ(box.firstRow(), landed);
+}
+
+// The track is as high as the list, so the down button and the thumb at the last page stay in sight at every
+// height, the main window's 2040-twip list among them.
+TEST(KListBox, TheBarFitsTheVisibleHeight) {
+    for (int rows : {4, 8, 18, 30}) {
+        SCOPED_TRACE(rows);
+        KListBox box;
+        showRows(box, rows);
+        for (int i = 1; i <= 60; ++i)
+            box.AddItem(QString::number(i));
+        settle();
+        box.setFirstRow(60 - box.mRows());
+        const QRect track = box.picSide.rect();
+        EXPECT_TRUE(track.contains(box.picSBar[1]->geometry())) << "down button out of sight";
+        EXPECT_GE(box.picSBar[1]->geometry().bottom(), track.bottom() - 1) << "down button off the foot";
+        EXPECT_TRUE(track.contains(box.picMove->geometry())) << "thumb out of sight";
+        EXPECT_GT(box.mTrackLength(), 0);
+    }
+    // Growing the list carries the thumb along.
+    KListBox box;
+    showRows(box, 8);
+    for (int i = 1; i <= 60; ++i)
+        box.AddItem(QString::number(i));
+    settle();
+    box.setFirstRow(60 - box.mRows());
+    const int lowTop = box.picMove->y();
+    showRows(box, 16);
+    settle();
+    EXPECT_GT(box.picMove->y(), lowTop);
+    EXPECT_TRUE(box.picSide.rect().contains(box.picMove->geometry()));
+}
+
+// Pressing and moving on the bar is the list's own business: none of it may reach the window under the list,
+// whose drag would carry the whole window along with the thumb.
+TEST(KListBox, TheBarKeepsItsMouseFromTheWindowBelow) {
+    struct Host : QWidget {
+        int presses = 0;
+        int moves = 0;
+        void mousePressEvent(QMouseEvent*) override { ++presses; }
+        void mouseMoveEvent(QMouseEvent*) override { ++moves; }
+    } host;
+    host.resize(400, 400);
+    auto* box = new KListBox(&host);
+    box->setGeometry(10, 10, 230, 200);
+    for (int i = 1; i <= 60; ++i)
+        box->AddItem(QString::number(i));
+    host.show();
+    settle();
+    QWidget* track = box->picSide.childAt(box->picSide.width() / 2, box->picSide.height() / 2 + 20);
+    ASSERT_NE(track, nullptr);
+    ASSERT_NE(track, box->picMove);
+    for (QWidget* part : {box->picMove, box->picSBar[0], box->picSBar[1], track}) {
+        press(part, QPointF(2, 2));
+        move(part, QPointF(2, 40));
+        release(part, QPointF(2, 40));
+    }
+    box->thumbUp();
+    EXPECT_EQ(host.presses, 0);
+    EXPECT_EQ(host.moves, 0);
 }
 
 TEST(KListBox, BevelColoursComeFromTheFace) {

@@ -302,6 +302,14 @@ TEST(FilePicker, DriveMessageKeysDraggingAndTheStoredPosition) {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
     QApplication::sendEvent(&picker, &press);
     EXPECT_EQ(keys, std::vector<int>{116});
+    // An F-key pressed in a list stays with it, though the list leaves it unused and it travels up to the
+    // window: the picker does not preview its controls' keys.
+    for (QWidget* list : std::initializer_list<QWidget*>{&picker.File1, &picker.Dir1, &picker.lbfiles}) {
+        list->setFocus();
+        QKeyEvent inList(QEvent::KeyPress, Qt::Key_F6, Qt::NoModifier);
+        QApplication::sendEvent(list, &inList);
+    }
+    EXPECT_EQ(keys, std::vector<int>{116});
 
     picker.Move(1500, 1500);
     ASSERT_TRUE(picker.Unload());

@@ -6,13 +6,17 @@
 #include "app/frmmain.h"
 #include "app/programvalues.h"
 #include "panels/custombackground/Form2.h"
+#include "panels/custombackground/frmbackcustom.h"
 #include "panels/customrandom/frmcustom.h"
 #include "panels/random/Frmsoundindent.h"
 #include "panels/random/frmrandommain.h"
 #include "platform/testing/testprogram.h"
 #include "soundfixtures.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QFontMetrics>
+#include <QImage>
 
 #include <sndfile.h>
 
@@ -275,4 +279,59 @@ TEST_F(CustomRandom, TabsAndDir) {
     EXPECT_TRUE(f.Form2().isVisible());
     page.chameleonButton57_Click();
     EXPECT_TRUE(f.Frmsoundindent().isVisible());
+}
+
+// What the page shows of the line colour: the band under the mirrors, the frames of the strip's groups and
+// of the slot grid, and the two rules, each where the sibling pages have theirs and each painted.
+TEST_F(CustomRandom, TheLineColourHasItsShapesAndLines) {
+    ProgramValues& v = values(t.program());
+    v.SchemeColours[9] = QString::number(RGB(200, 30, 40));
+    page.docolors();
+    page.show();
+    QApplication::processEvents();
+    EXPECT_EQ(geometryTwips(&page.Shape10), QRect(0, 900, 10770, 45));
+    EXPECT_EQ(page.Shape10.parentWidget(), &page.Picture1);
+    for (Shape* shape : {&page.Shape1, &page.Shape2, &page.Shape3, &page.Shape10, &page.Shape12}) {
+        EXPECT_EQ(shape->BorderColor(), RGB(200, 30, 40));
+        EXPECT_TRUE(shape->isVisibleTo(&page));
+    }
+    EXPECT_EQ(page.Shape10.BackColor(), RGB(200, 30, 40));
+    for (Line* line : {&page.Line1, &page.Line2})
+        EXPECT_EQ(line->BorderColor(), RGB(200, 30, 40));
+    // Each frame holds its group whole: the strip's three and the grid's 28 slots.
+    const auto holds = [](Shape& frame, std::initializer_list<QWidget*> controls) {
+        for (QWidget* c : controls)
+            if (!frame.geometry().contains(c->geometry())) return false;
+        return true;
+    };
+    EXPECT_TRUE(
+        holds(page.Shape1, {&page.chameleonButton28, &page.chameleonButton27, &page.chameleonButton12}));
+    EXPECT_TRUE(holds(page.Shape2, {&page.Label[42], &page.chameleonButton9, &page.chameleonButton19,
+                                    &page.chameleonButton11}));
+    EXPECT_TRUE(
+        holds(page.Shape3, {&page.chameleonButton1, &page.chameleonButton60, &page.chameleonButton61}));
+    EXPECT_TRUE(holds(page.Shape12, {&page.SelectButton[1], &page.frequencySlider(14), &page.SelectButton[15],
+                                     &page.frequencySlider(28)}));
+    // The band lies in the picture the page's colour fills, and shows the line colour there.
+    const QImage shot = page.grab().toImage();
+    const QPoint band = page.Shape10.mapTo(&page, page.Shape10.rect().center());
+    EXPECT_EQ(shot.pixelColor(band), QColor(200, 30, 40));
+}
+
+// The tab captions fit their buttons whole, and the configuration buttons say which way the file goes.
+TEST_F(CustomRandom, CaptionsFitAndTheFileButtonsPoint) {
+    for (chameleonButton* tab : {&page.chameleonButton22, &page.chameleonButton23, &page.chameleonButton26,
+                                 &page.chameleonButton10, &page.chameleonButton2, &page.chameleonButton57}) {
+        SCOPED_TRACE(tab->Caption().toStdString());
+        // The face's text area is the button less 3 pixels each side, and it draws a caption up to 1.5
+        // points smaller rather than cut it.
+        QFont smallest = tab->font();
+        smallest.setPointSizeF(smallest.pointSizeF() - 1.5);
+        EXPECT_LE(QFontMetrics(smallest).horizontalAdvance(tab->Caption()), tab->width() - 6);
+    }
+    EXPECT_EQ(page.chameleonButton27.Caption(), QStringLiteral("\u25B2")) << "load";
+    EXPECT_EQ(page.chameleonButton12.Caption(), QStringLiteral("\u25BC")) << "save";
+    frmbackcustom& back = f.frmbackcustom();
+    EXPECT_EQ(back.chameleonButton[40].Caption(), page.chameleonButton27.Caption());
+    EXPECT_EQ(back.chameleonButton[41].Caption(), page.chameleonButton12.Caption());
 }

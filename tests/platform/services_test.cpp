@@ -236,13 +236,19 @@ TEST(FormGeometry, TwipsAndStoredPositions) {
     // Stored as "Mainleft", read back as "MainLeft".
     EXPECT_EQ(t.settings().GetSetting("Sonmiraovalis6.0", "Settings1", "Mainleft"), "1500");
     Form other(t.program());
-    other.restorePosition("Settings1", 500);
+    EXPECT_TRUE(other.restorePosition("Settings1", 500));
     EXPECT_EQ(other.Left(), 1500);
     EXPECT_EQ(other.Top(), 3495); // 3500 twips: 233 whole pixels
-    Form fresh(t.program());
-    fresh.restorePosition("Settings99", 500); // nothing stored: 0, 0 + 500
-    EXPECT_EQ(fresh.Left(), 0);
-    EXPECT_EQ(fresh.Top(), 495); // 500 twips is 33.3 pixels: whole pixels only
+    // Nothing stored, half a place, or the 0, 0 of a window never shown: no place, and no move.
+    t.settings().SaveSetting("Sonmiraovalis6.0", "Settings2", "Mainleft", "0");
+    t.settings().SaveSetting("Sonmiraovalis6.0", "Settings2", "Maintop", "0");
+    t.settings().SaveSetting("Sonmiraovalis6.0", "Settings3", "Mainleft", "900");
+    for (const char* section : {"Settings99", "Settings2", "Settings3"}) {
+        Form fresh(t.program());
+        fresh.move(20, 30);
+        EXPECT_FALSE(fresh.restorePosition(section, 500)) << section;
+        EXPECT_EQ(fresh.pos(), QPoint(20, 30)) << section;
+    }
 }
 
 TEST(DirectX, ReportsAPassingVersionUnlessSet) {

@@ -379,6 +379,16 @@ TEST_F(AlarmTest, AlarmTmpComesBackAsItWasWritten) {
     EXPECT_EQ(damaged.Text2.Text(), "05");
     EXPECT_EQ(damaged.wavname.Caption(), "/s.wav");
     EXPECT_TRUE(t().dialogs().calls().empty());
+    ASSERT_TRUE(damaged.Unload());
+
+    // No entry chosen: the box comes back empty, and saves as no entry again.
+    const QByteArray none = "-1,0,0,180,0,0,\"/s.wav\",\"07\",\"31\"\r\n";
+    t().writeFile(QStringLiteral("alarm.tmp"), none);
+    Alarm& typed = f.Alarm();
+    EXPECT_EQ(typed.scombobox1.ListIndex(), -1);
+    EXPECT_EQ(typed.scombobox1.Text(), "");
+    ASSERT_TRUE(typed.Unload());
+    EXPECT_EQ(t().readFile(QStringLiteral("alarm.tmp")), none);
 }
 
 TEST_F(AlarmTest, TheWindowOpensWhereItWasClosedOnTheScreen) {

@@ -138,6 +138,20 @@ int main(int argc, char** argv) {
         if (!savePicture(player, out + QStringLiteral("/ovalis6-frmcd-disc.png"))) ++failures;
     }
 
+    // The main window with more scenarios than its list shows, scrolled to the last: the bar's down button
+    // and thumb stay in sight.
+    {
+        ovalis::test::TestProgram t(ovalis::mainProgramTitle(), ovalis::mainProgramExeName());
+        for (int n = 1; n <= 24; ++n)
+            t.writeFile(QStringLiteral("config/scenarios/Scenario %1.snl").arg(n, 2, 10, QLatin1Char('0')),
+                        QByteArray());
+        ovalis::frmmain& m = ovalis::forms(t.program()).frmmain();
+        m.show();
+        QApplication::processEvents();
+        m.combobox1.setFirstRow(m.combobox1.ListCount() - m.combobox1.mRows());
+        if (!savePicture(m, out + QStringLiteral("/ovalis6-frmmain-scenarios-scrolled.png"))) ++failures;
+    }
+
     // The remote narrowed to its main strip.
     {
         ovalis::test::TestProgram t(ovalis::mainProgramTitle(), ovalis::mainProgramExeName());

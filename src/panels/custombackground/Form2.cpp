@@ -9,6 +9,7 @@
 #include "platform/program.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPalette>
 
 namespace ovalis {
@@ -121,6 +122,8 @@ void Form2::showFiles() {
 // ---- Window events ----------------------------------------------------------
 
 void Form2::Form_Load() {
+    // Its stored place is never read back: it opens over the main window.
+    openCentredOver();
     layOut();
     goToStartFolder();
     File1.setPattern(QStringLiteral("*.wav"));
@@ -134,12 +137,24 @@ bool Form2::event(QEvent* event) {
     return Form::event(event);
 }
 
+void Form2::keyPressEvent(QKeyEvent* event) {
+    // The picker does not preview its controls' keys: a key a list leaves unused (an F-key in the file or
+    // folder list) travels up to the window, but only one the window gets while none of its controls has
+    // the focus goes on to the hotkeys.
+    QWidget* focus = focusWidget();
+    if (focus && focus != this) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    Form::keyPressEvent(event);
+}
+
 void Form2::Form_Activate() {
     if (m_ownBoxClosed) {
         m_ownBoxClosed = false;
         return;
     }
-    docolors();
+    resumeNext([&] { docolors(); });
     layOut();
     list1.Clear();
     lbfiles.Clear();
@@ -296,7 +311,8 @@ void Form2::docolors() {
     palette.setColor(QPalette::Window, forms(program()).frmmain().Picture1.palette().color(QPalette::Window));
     Picture1.setPalette(palette);
     const ProgramValues& v = values(program());
-    const auto role = [&v](int r) { return v.schemeColour(r); };
+    // A role that does not convert ends the routine at its first use.
+    const auto role = [&v](int r) { return v.roleColour(r); };
     for (chameleonButton* b : {&command12, &chameleonButton7, &xpbs38, &xpbs41, &xpbs42, &xpbs39, &xpbs210,
                                &cmdmask, &chameleonButton1}) {
         b->setBackColor(role(5));

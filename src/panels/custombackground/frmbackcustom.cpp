@@ -235,7 +235,7 @@ void frmbackcustom::Form_Load() {
     // the start.
     for (int k = 1; k <= kSlots; ++k)
         applySpeed(k);
-    docolors();
+    resumeNext([&] { docolors(); });
 }
 
 void frmbackcustom::Form_Unload(int& Cancel) {
@@ -639,7 +639,8 @@ void frmbackcustom::Command1_Click() {
 
 void frmbackcustom::docolors() {
     const ProgramValues& v = values(program());
-    const auto role = [&v](int r) { return v.schemeColour(r); };
+    // A role that does not convert ends the routine at its first use.
+    const auto role = [&v](int r) { return v.roleColour(r); };
 
     std::vector<ovalis::ucSlider*> sliders;
     for (int n = 1; n <= 59; ++n) {

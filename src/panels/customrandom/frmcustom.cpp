@@ -108,14 +108,27 @@ void frmcustom::buildControls() {
     // A double-click on the CD copy opens the CD player.
     hscroll51.onDblClick = [this] { forms(program()).frmcd().Show(); };
 
-    // The toolbar strip.
+    // The band under the mirrors, where the custom background page has it.
+    place(Shape10, Picture1, 0, 900, 10770, 45);
+    Shape10.setBackStyle(1);
+    Shape10.setBorderWidth(0);
+
+    // The toolbar strip, its three groups framed as on the random banks' strip.
     place(Picture3, Picture1, 0, 960, 10815, 975);
+    // Borderless, as on the random banks: the frames below are its only lines.
+    Picture3.setBorderStyle(0);
+    place(Shape1, Picture3, 120, 120, 1695, 735);
+    place(Shape2, Picture3, 1920, 120, 3255, 735);
+    place(Shape3, Picture3, 5205, 120, 1245, 735);
     button(chameleonButton28, Picture3, "Dir", 240, 480, 735, 255, "Load mutliple files at once",
            [this] { chameleonButton28_Click(); });
     button(chameleonButton27, Picture3, "", 960, 480, 375, 255,
            "Load a previously saved configuration for this form", [this] { chameleonButton27_Click(); });
     button(chameleonButton12, Picture3, "", 1320, 480, 375, 255, "Save this forms current configuration",
            [this] { chameleonButton12_Click(); });
+    // The design gives the two no caption; the arrows of the custom background page say which is which.
+    chameleonButton27.setCaption(QStringLiteral("\u25B2"));
+    chameleonButton12.setCaption(QStringLiteral("\u25BC"));
     place(Label[42], Picture3, 2040, 240, 1455, 225);
     Label[42].setCaption(QStringLiteral("Volume"));
     place(Label[43], Picture3, 3600, 240, 1080, 225);
@@ -164,6 +177,16 @@ void frmcustom::buildControls() {
     chameleonButton2.setEnabled(false);
     button(chameleonButton57, Picture3, "Identify", 9900, 240, 615, 495, "Identify currently playing sounds",
            [this] { chameleonButton57_Click(); });
+    // The random banks' small face, narrowed where the caption is long, so " Custom" and "Identify" fit
+    // their 615-twip buttons whole.
+    QFont tabFont = font();
+    tabFont.setPointSizeF(8);
+    for (chameleonButton* tab : {&chameleonButton22, &chameleonButton23, &chameleonButton26,
+                                 &chameleonButton10, &chameleonButton2, &chameleonButton57})
+        tab->setFont(tabFont);
+    tabFont.setStretch(QFont::SemiCondensed);
+    chameleonButton2.setFont(tabFont);
+    chameleonButton57.setFont(tabFont);
     // "Reset All" stays out of sight.
     chameleonButton24.setParent(&Picture3);
     chameleonButton24.setCaption(QStringLiteral("Reset All"));
@@ -179,8 +202,18 @@ void frmcustom::buildControls() {
         heading.setCaption(QString::fromLatin1(headings[i % 3]));
     }
 
-    // The slot grid.
+    // The slot grid, under a rule that lies where the random banks' lies below their headings, framed,
+    // and parted between its columns.
     place(Picture2, Picture1, 120, 2400, 10455, 5845);
+    Picture2.setBorderStyle(0);
+    for (Line* line : {&Line1, &Line2}) {
+        line->setParent(&Picture2);
+        line->setAttribute(Qt::WA_TransparentForMouseEvents);
+        line->show();
+    }
+    Line1.setLine(120, 60, 10410, 60);
+    place(Shape12, Picture2, 120, 150, 10215, 5160);
+    Line2.setLine(5280, 200, 5280, 5230);
     for (int k = 1; k <= kSlots; ++k) {
         const bool second = k > 14;
         const double top = rowTop(second ? k - 14 : k);
@@ -222,6 +255,12 @@ void frmcustom::buildControls() {
     }
     SelectButton[0].setParent(&Picture1);
     SelectButton[0].hide();
+    // The shapes and lines lie under everything else.
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{&Shape10, &Shape1, &Shape2, &Shape3, &Shape12, &Line1, &Line2})
+        w->lower();
+    for (Shape* frame : {&Shape1, &Shape2, &Shape3, &Shape10, &Shape12})
+        frame->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     // The page previews the keys: a key reaches the hotkeys whichever
     // control has the focus.
@@ -251,7 +290,7 @@ bool frmcustom::eventFilter(QObject* watched, QEvent* event) {
 // ---- Load and unload ------------------------------------------------------------
 
 void frmcustom::Form_Load() {
-    docolors();
+    resumeNext([&] { docolors(); });
     frmmain& m = main();
     m.ucSlider2_Scroll();
     m.ucSlider3_Scroll();
@@ -571,7 +610,8 @@ void frmcustom::chameleonButton12_Click() {
 
 void frmcustom::docolors() {
     const ProgramValues& v = values(program());
-    const auto role = [&v](int r) { return v.schemeColour(r); };
+    // A role that does not convert ends the routine at its first use.
+    const auto role = [&v](int r) { return v.roleColour(r); };
     std::vector<ovalis::ucSlider*> sliders{&maxvol,     &ucSlider19, &ucSlider20,
                                            &ucSlider40, &ucSlider41, &hscroll51};
     for (int k = 1; k <= kSlots; ++k) {
@@ -603,6 +643,11 @@ void frmcustom::docolors() {
         b->setForeColor(role(6));
         b->setBackOver(role(7));
     }
+    for (Shape* shape : {&Shape1, &Shape2, &Shape3, &Shape10, &Shape12})
+        shape->setBorderColor(role(9));
+    Shape10.setBackColor(role(9));
+    for (Line* line : {&Line1, &Line2})
+        line->setBorderColor(role(9));
     // Auto stands out while it is down.
     if (chameleonButton60.Value()) chameleonButton60.setBackColor(role(11));
 }

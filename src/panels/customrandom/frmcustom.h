@@ -63,7 +63,12 @@ public:
     chameleonButton chameleonButton60; // "Auto": down while the page auto-randomizes
     chameleonButton chameleonButton61; // "...": the auto-randomize settings
     chameleonButton chameleonButton24; // "Reset All": never shown
-    Timer Timer2;                      // the trigger, every 500 ms
+    // The line colour's shapes and lines, placed as on the sibling pages: the band under the mirrors
+    // (Shape10), the frames of the strip's three groups (Shape1 to Shape3) and of the slot grid
+    // (Shape12), the rule under the column headings (Line1) and the one between the columns (Line2).
+    Shape Shape1, Shape2, Shape3, Shape10, Shape12;
+    Line Line1, Line2;
+    Timer Timer2; // the trigger, every 500 ms
     Timer timerautorandom;
     CommonDialog CommonDialog1; // the slots' sound files
     CommonDialog CommonDialog2; // configuration files

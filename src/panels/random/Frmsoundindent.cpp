@@ -33,6 +33,8 @@ Frmsoundindent::Frmsoundindent(Program& program) : Form(program) {
     setCaption(QStringLiteral("Sounds Played"));
     setWindowFlag(Qt::FramelessWindowHint, true);
     resize(twipsToPixels(4095), twipsToPixels(5970));
+    // Its stored place is never read back: it opens over the main window.
+    openCentredOver();
     QFont small = font();
     small.setPointSizeF(8);
     setFont(small);

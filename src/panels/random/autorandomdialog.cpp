@@ -102,7 +102,7 @@ AutoRandomDialog::AutoRandomDialog(Program& program, QString positionSection)
 
 void AutoRandomDialog::Form_Load() {
     // Where it was closed last (the stored top edge as it is).
-    restorePosition(m_positionSection);
+    if (!restorePosition(m_positionSection)) openCentredOver();
     for (const QString& item : autoRandomPeriods())
         Combo1.AddItem(item);
     Combo1.setText(QStringLiteral("5"));
