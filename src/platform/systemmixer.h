@@ -3,9 +3,15 @@
 // (PulseAudio, or PipeWire through its PulseAudio service) keeps them; the master-volume control on the main
 // window shows and sets them. Values follow the server's scale: 0 to volumeMaximum() (the server's normal,
 // 100 %, level).
+//
+// Every call returns at once and none waits for the server: reads give what the server last said (with the
+// changes asked for since laid over it), writes are sent on and answered later. A server that is slow or
+// gone therefore never holds the window.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace ovalis {
 
@@ -13,17 +19,17 @@ class SystemMixer {
 public:
     virtual ~SystemMixer() = default;
 
-    // Connects to the server; false when none answers within a moment (the desktop has no sound server,
-    // or the program runs headless). Opening again first closes.
+    // Starts talking to the server; false when that cannot even begin. Opening again first closes.
     virtual bool open() = 0;
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
 
-    // The default output's volume, or nothing when no output is found (looked up anew on every call, so a
-    // change of the default output is followed).
+    // The default output's volume as last known, or nothing while no output is known (the server has not
+    // answered yet, has none, or is gone). A change of the default output is followed.
     virtual std::optional<std::uint32_t> volume() = 0;
     // The top of the volume scale; 0 until an output has been found.
     virtual std::uint32_t volumeMaximum() const = 0;
+    // Asks for the change; false when no output is known to change.
     virtual bool setVolume(std::uint32_t value) = 0;
     virtual std::optional<bool> mute() = 0;
     virtual bool setMute(bool mute) = 0;
@@ -44,5 +50,35 @@ public:
     std::optional<bool> mute() override { return std::nullopt; }
     bool setMute(bool) override { return false; }
 };
+
+// The conversation with a sound server, as the mixer above holds it. Every call returns at once; answers
+// come later, in the order the requests were made, on the link's own thread. A link may be called from its
+// own thread (from within an answer) as well as from the window's.
+class SoundServerLink {
+public:
+    struct Output {
+        std::string name;
+        std::uint32_t volume = 0; // the loudest channel's
+        bool mute = false;
+    };
+
+    virtual ~SoundServerLink() = default;
+    // Starts connecting; `changed` runs once connected and again whenever the server reports a change of
+    // its outputs, their volume or mute, or which one is the default. false when connecting cannot begin.
+    virtual bool connect(std::function<void()> changed) = 0;
+    // Ends the conversation; once it returns, no answer and no `changed` runs any more.
+    virtual void disconnect() = 0;
+    // The default output, or nothing when there is none.
+    virtual void readDefaultOutput(std::function<void(std::optional<Output>)> answer) = 0;
+    // Sets the output's volume (keeping the balance of its channels) or mute; `done` runs once the server has
+    // taken it (or failed to).
+    virtual void writeVolume(const std::string& output, std::uint32_t volume, std::function<void()> done) = 0;
+    virtual void writeMute(const std::string& output, bool mute, std::function<void()> done) = 0;
+    // The server's normal (100 %) volume.
+    virtual std::uint32_t volumeNormal() const = 0;
+};
+
+// The mixer over any link; SystemMixer::create() gives it the libpulse link.
+std::unique_ptr<SystemMixer> makeServerMixer(std::unique_ptr<SoundServerLink> link);
 
 } // namespace ovalis

@@ -49,6 +49,36 @@ TEST_F(CdImage, TheBackendPlaysATrackOfAnImageAndHoldsItsPlaceWhenPaused) {
     EXPECT_GT(device->position(), held);
 }
 
+TEST_F(CdImage, PauseThenPlayGoesOnAtTheFrameThePauseLeftOff) {
+    const std::string cue = test::writeCdImage(dir.path("").string(), "disc", {100, 100});
+    // The same disc played through without a break, on a library of its own.
+    OfflineLibrary through;
+    auto reference = cd::openCdioDevice(cue, through.lib);
+    ASSERT_TRUE(reference && reference->play(0));
+    const auto whole = through.renderFromNow(cd::kCdRate);
+
+    // Played, paused mid-sector, and played on with a bare "play cd", as the CD player's buttons do.
+    CdAudio audio;
+    audio.openDevice = [&](const QString& drive) { return cd::openCdioDevice(drive.toStdString(), mix.lib); };
+    ASSERT_EQ(audio.mciSendString(QStringLiteral("open %1 type cdaudio alias cd").arg(QString::fromStdString(cue))),
+              mci::Ok);
+    ASSERT_EQ(audio.mciSendString(QStringLiteral("set cd time format tmsf")), mci::Ok);
+    ASSERT_EQ(audio.mciSendString(QStringLiteral("play cd from 1")), mci::Ok);
+    constexpr int kBefore = 17 * cd::kSectorFrames + 300;
+    mix.renderFromNow(kBefore);
+    ASSERT_EQ(audio.mciSendString(QStringLiteral("pause cd wait")), mci::Ok);
+    mix.renderFromNow(cd::kCdRate / 10);
+    ASSERT_EQ(audio.mciSendString(QStringLiteral("play cd")), mci::Ok);
+    const auto after = mix.renderFromNow(cd::kCdRate / 4);
+
+    // The mix had read its look-ahead beyond what was heard when the pause came, and that is where the
+    // disc goes on: past the play's short fade-in, every frame is the one the unbroken play has there.
+    const int resumedAt = kBefore + mix.lib.outputLatency();
+    for (int i = 200; i < cd::kCdRate / 4; ++i)
+        for (int c = 0; c < 2; ++c)
+            ASSERT_EQ(after[std::size_t(2 * i + c)], whole[std::size_t(2 * (resumedAt + i) + c)]) << "frame " << i;
+}
+
 TEST_F(CdImage, NothingOpensWhereThereIsNoDiscOrImage) {
     EXPECT_FALSE(cd::openCdioDevice("", mix.lib));
     EXPECT_FALSE(cd::openCdioDevice(dir.path("missing.cue").string(), mix.lib));

@@ -314,6 +314,52 @@ TEST(EffectChainTest, SwitchingEffectsOnAndOffNeverInterruptsTheDrySignal) {
         ASSERT_GT(windows[w], std::max(windows[w - 1], windows[w + 1]) - 1.0) << "window " << w;
 }
 
+// The largest second difference of either channel over [begin, end) frames: how sharply the waveform bends.
+double sharpestBend(const std::vector<float>& lr, int begin, int end) {
+    double most = 0;
+    for (int c = 0; c < 2; ++c)
+        for (int i = begin + 1; i + 1 < end; ++i) {
+            const auto at = [&](int k) { return double(lr[std::size_t(2 * k + c)]); };
+            most = std::max(most, std::abs(at(i + 1) - 2 * at(i) + at(i - 1)));
+        }
+    return most;
+}
+
+TEST(EffectChainTest, TurningTheReverbOnAddsNoClick) {
+    // A steady 200 Hz tone, and a Bwaves tone (200 Hz in the left ear, 208 Hz in the right), each with the
+    // effects window turning the reverb on, its sliders at rest or with a long decay. While the reverb comes
+    // in, the waveform bends no more sharply than twice as much as the steady sound with the reverb does.
+    TempDir dir;
+    struct Case {
+        const char* name;
+        double beat;
+        float decay;
+    };
+    for (const Case c : {Case{"sine", 0, 0.2f}, Case{"sine, long decay", 0, 1.5f}, Case{"Bwaves tone", 8, 0.2f},
+                         Case{"Bwaves tone, long decay", 8, 1.5f}}) {
+        SCOPED_TRACE(c.name);
+        OfflineLibrary mix;
+        const std::string tone = writeSound(dir.path("tone" + std::to_string(int(c.beat)) + ".wav"), kWav16, 2,
+                                            44100, kSecond, [&](int i, int side) {
+                                                return 0.5f * float(std::sin(2 * std::numbers::pi *
+                                                                             (200 + side * c.beat) * i / 44100));
+                                            });
+        const int ch = mix.lib.PlaySound(FSOUND_FREE, mix.load(tone));
+        mix.lib.SetLoopMode(ch, FSOUND_LOOP_NORMAL);
+        mix.render(kSecond / 2);
+        mix.lib.SetPaused(FSOUND_SYSTEMCHANNEL, true);
+        mix.lib.FX_Disable(FSOUND_SYSTEMCHANNEL);
+        const int rev = mix.lib.FX_Enable(FSOUND_SYSTEMCHANNEL, FSOUND_FX_I3DL2REVERB);
+        mix.lib.FX_SetI3DL2Reverb(rev, -1000, 0, 0.0f, c.decay, 0.83f, -2602, 0.007f, 11, 0.001f, 100, 100, 5000);
+        mix.lib.SetPaused(FSOUND_SYSTEMCHANNEL, false);
+        const auto out = mix.renderFromNow(3 * kSecond);
+        const double onset = sharpestBend(out, 0, kSecond), steady = sharpestBend(out, 2 * kSecond, 3 * kSecond);
+        std::printf("%-24s switching the reverb on: largest second difference %.2f times the steady sound's\n",
+                    c.name, onset / steady);
+        EXPECT_LT(onset, 2 * steady);
+    }
+}
+
 TEST(EffectChainTest, ChainListsItsUnitsInOrderWithTheSettingsAsPassed) {
     OfflineLibrary mix;
     const int eq = mix.lib.FX_Enable(FSOUND_SYSTEMCHANNEL, FSOUND_FX_PARAMEQ);

@@ -1,11 +1,13 @@
 // The output limiter: what it does to a mix that is too loud, and that it does nothing to one that is not.
 #include "platform/sound/limiter.h"
 #include "soundfixtures.h"
+#include "soundmeasures.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <random>
 
@@ -25,34 +27,13 @@ std::vector<float> runLimiter(Limiter& lim, std::vector<float> lr) {
     return lr;
 }
 
-// Peak of the waveform between the samples too, by 8x band-limited interpolation.
-double truePeak(const std::vector<float>& lr) {
-    constexpr int kOver = 8, kHalf = 32;
-    double peak = 0;
-    const int n = int(lr.size() / 2);
-    for (int c = 0; c < 2; ++c)
-        for (int i = kHalf; i + kHalf < n; ++i)
-            for (int p = 0; p < kOver; ++p) {
-                const double t = double(p) / kOver;
-                double v = 0;
-                for (int j = -kHalf + 1; j <= kHalf; ++j) {
-                    const double x = t - j;
-                    const double w = 0.5 * (1 + std::cos(std::numbers::pi * x / kHalf));
-                    v += lr[std::size_t(2 * (i + j) + c)] *
-                         (x == 0 ? 1.0 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x)) * w;
-                }
-                peak = std::max(peak, std::abs(v));
-            }
-    return peak;
-}
-
 TEST(LimiterTest, BelowTheCeilingTheOutputIsTheInputLaterBitForBit) {
-    // Three noise beds at volume 100 of 255: a quiet scene.
+    // Three noise beds at volume 80 of 255: a quiet scene, its waveform peaking near -3 dBFS.
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> noise(-0.6f, 0.6f);
     std::vector<float> in(2 * kRate);
     for (float& v : in)
-        v = (noise(rng) + noise(rng) + noise(rng)) * 100.0f / 255.0f;
+        v = (noise(rng) + noise(rng) + noise(rng)) * 80.0f / 255.0f;
     Limiter lim(kRate);
     const auto out = runLimiter(lim, in);
     const std::size_t lag = std::size_t(lim.latency());
@@ -67,54 +48,110 @@ TEST(LimiterTest, BelowTheCeilingTheOutputIsTheInputLaterBitForBit) {
 TEST(LimiterTest, LoudSignalsStayUnderTheCeilingBetweenSamplesToo) {
     struct Case {
         const char* name;
-        std::function<float(int, int)> signal;
+        std::vector<float> in;
     };
-    std::mt19937 rng(3);
-    std::normal_distribution<float> gauss(0.0f, 1.2f);
-    std::vector<float> noise(2 * kRate);
-    for (float& v : noise)
-        v = gauss(rng);
+    auto tone = [](const std::function<float(int, int)>& value) {
+        std::vector<float> lr(kRate);
+        for (int i = 0; i < kRate / 2; ++i)
+            for (int c = 0; c < 2; ++c)
+                lr[std::size_t(2 * i + c)] = value(i, c);
+        return lr;
+    };
     const Case cases[] = {
-        {"loud noise", [&](int i, int c) { return noise[std::size_t(2 * i + c)]; }},
+        // Broadband noise from 5 dB to 17 dB over full scale: energy right up to the top of the band, where
+        // the waveform rises furthest above its samples.
+        {"white noise at -6 dBFS rms", whiteNoise(0.5, 0.5, 1)},
+        {"white noise at 0 dBFS rms", whiteNoise(0.5, 1.0, 2)},
+        {"white noise at +6 dBFS rms", whiteNoise(0.5, 2.0, 3)},
+        {"pink noise at -6 dBFS rms", pinkNoise(0.5, 0.5, 4)},
+        {"pink noise at 0 dBFS rms", pinkNoise(0.5, 1.0, 5)},
         // A quarter of the rate with a phase that puts every sample beside the crest: the waveform peaks
         // 3 dB above its samples.
         {"intersample peaks",
-         [](int i, int) { return 1.4f * float(std::sin(std::numbers::pi * (i / 2.0 + 0.25))); }},
+         tone([](int i, int) { return 1.4f * float(std::sin(std::numbers::pi * (i / 2.0 + 0.25))); })},
         {"bass",
-         [](int i, int c) {
-             return (c ? 3.0f : 2.0f) * float(std::sin(2 * std::numbers::pi * 60 * i / kRate));
-         }},
+         tone([](int i, int c) { return (c ? 3.0f : 2.0f) * float(std::sin(2 * std::numbers::pi * 60 * i / kRate)); })},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<float> in(2 * kRate / 2);
-        for (int i = 0; i < kRate / 2; ++i)
-            for (int ch = 0; ch < 2; ++ch)
-                in[std::size_t(2 * i + ch)] = c.signal(i, ch);
         Limiter lim(kRate);
-        const auto out = runLimiter(lim, in);
-        float peak = 0;
-        for (float v : out)
-            peak = std::max(peak, std::abs(v));
-        EXPECT_LE(peak, Limiter::kCeiling * 1.0001f);
-        const double between = truePeak(out);
-        EXPECT_LE(between, 1.0);                     // no overs in what the converter makes of it
-        EXPECT_GT(between, 0.8 * Limiter::kCeiling); // limited, not muted
+        const TruePeak before = truePeak(c.in);
+        const TruePeak after = truePeak(runLimiter(lim, c.in));
+        std::printf("%-28s true peak %+6.2f dBFS before; after: %+6.2f (BS.1770), %+6.2f (4x), %+6.2f (8x)\n",
+                    c.name, dB(before.at8), dB(after.bs1770), dB(after.at4), dB(after.at8));
+        EXPECT_LE(after.bs1770, Limiter::kCeiling);
+        EXPECT_LE(after.at4, Limiter::kCeiling);
+        EXPECT_LE(after.at8, Limiter::kCeiling);
+        EXPECT_GT(after.at8, 0.9 * Limiter::kCeiling); // limited, not muted
+    }
+}
+
+TEST(LimiterTest, ASteadyLoudBedGetsASteadyGain) {
+    // Eight seconds of each bed; the first second lets the limiter find its level.
+    struct Case {
+        const char* name;
+        std::vector<float> in;
+    };
+    const Case cases[] = {
+        {"pink noise at -6 dBFS rms", pinkNoise(8, 0.5, 6)},
+        {"white noise at -12 dBFS rms", whiteNoise(8, 0.25, 8)},
+        {"white noise at 0 dBFS rms", whiteNoise(8, 1.0, 9)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Limiter lim(kRate);
+        const auto out = runLimiter(lim, c.in);
+        const int lag = lim.latency();
+        const double modulation = gainModulation(gainOf(c.in, out, lag), kRate);
+        // The input as the output is aligned, for its own level variation.
+        std::vector<float> in(c.in.size(), 0.0f);
+        std::copy(c.in.begin(), c.in.end() - 2 * lag, in.begin() + 2 * lag);
+        const double variationIn = levelVariation(in, kRate), variationOut = levelVariation(out, kRate);
+        std::printf("%-28s gain modulation 1-20 Hz %.3f dB rms; 50 ms level variation %.3f dB in, %.3f dB out\n",
+                    c.name, modulation, variationIn, variationOut);
+        EXPECT_LT(modulation, 0.3);
+        EXPECT_LT(variationOut, variationIn + 0.15);
+    }
+}
+
+TEST(LimiterTest, AShortLoudEventCostsTheBedNothingOnceItHasPassed) {
+    // A steady bed that needs limiting, with a tenth of a second twice as loud every three seconds.
+    auto in = pinkNoise(12, 0.5, 10);
+    for (std::size_t i = 0; i < in.size() / 2; ++i)
+        if (i > std::size_t(kRate) && i % (3 * kRate) < std::size_t(kRate / 10)) {
+            in[2 * i] *= 2;
+            in[2 * i + 1] *= 2;
+        }
+    Limiter lim(kRate);
+    const int lag = lim.latency();
+    const auto gain = gainOf(in, runLimiter(lim, in), lag);
+    auto level = [&](int from) { // mean gain in dB over 50 ms
+        double sum = 0;
+        for (int j = 0; j < kRate / 20; ++j)
+            sum += dB(gain[std::size_t(from + lag + j)]);
+        return sum / (kRate / 20);
+    };
+    for (int event = 3 * kRate; event + 2 * kRate < int(gain.size()); event += 3 * kRate) {
+        SCOPED_TRACE(event / kRate);
+        const double before = level(event - kRate / 10);
+        EXPECT_LT(level(event + kRate / 20), before - 3.0); // the event itself is limited
+        EXPECT_NEAR(level(event + kRate / 10 + kRate / 2), before, 0.5);
     }
 }
 
 TEST(LimiterTest, GainRampsIntoALoudPassageAndRecoversWithoutSteps) {
-    // A steady level, then four times as loud for a quarter second, then the first level again. A steady
-    // level shows the gain in every frame.
-    auto level = [](int i) { return i < kRate / 4 ? 0.4f : i < kRate / 2 ? 1.6f : 0.4f; };
-    std::vector<float> in(std::size_t(2 * 2 * kRate));
-    for (int i = 0; i < 2 * kRate; ++i)
+    // A steady level, then four times as loud for two seconds, then the first level again. A steady level
+    // shows the gain in every frame.
+    auto level = [](int i) { return i < kRate / 4 ? 0.4f : i < 9 * kRate / 4 ? 1.6f : 0.4f; };
+    std::vector<float> in(std::size_t(2 * 6 * kRate));
+    for (int i = 0; i < 6 * kRate; ++i)
         in[std::size_t(2 * i)] = in[std::size_t(2 * i + 1)] = level(i);
     Limiter lim(kRate);
     const auto out = runLimiter(lim, in);
     const int lag = lim.latency();
+    const int ramp = int(std::lround(Limiter::kLookAheadSeconds * kRate)) + 1;
     float maxStep = 0, minGain = 1;
-    for (int i = lag + 1; i < 2 * kRate; ++i) {
+    for (int i = lag + 1; i < 6 * kRate; ++i) {
         const float g = out[std::size_t(2 * i)] / in[std::size_t(2 * (i - lag))];
         const float before = out[std::size_t(2 * i - 2)] / in[std::size_t(2 * (i - 1 - lag))];
         maxStep = std::max(maxStep, std::abs(g - before));
@@ -122,10 +159,11 @@ TEST(LimiterTest, GainRampsIntoALoudPassageAndRecoversWithoutSteps) {
     }
     EXPECT_LE(minGain, Limiter::kCeiling / 1.6f);
     EXPECT_GT(minGain, 0.85f * Limiter::kCeiling / 1.6f);
-    // A ramp over the look-ahead, never a jump: no click at the onset.
-    EXPECT_LT(maxStep, 1.5f * (1.0f - minGain) / float(lag - 4));
-    // Back to the first level a second later: exactly the input again.
-    EXPECT_EQ(out[std::size_t(2 * (2 * kRate - 1))], 0.4f);
+    // A ramp over the look-ahead, never a jump: no click at the onset, nor on the way back.
+    EXPECT_LT(maxStep, 1.01f * (1.0f - minGain) / float(ramp));
+    // Back to the first level within three seconds: exactly the input again.
+    for (int i = 5 * kRate + 1; i < 6 * kRate; ++i)
+        ASSERT_EQ(out[std::size_t(2 * i)], 0.4f) << i;
 }
 
 TEST(LimiterTest, AFullBankWithEveryBandRaisedNeverLeavesTheRange) {

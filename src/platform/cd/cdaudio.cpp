@@ -106,19 +106,17 @@ int CdAudio::mciSendString(const QString& command, QString* reply) {
         }
         if (verb == u"play" || verb == u"seek") {
             if (!d.mediaPresent()) return mci::DeviceNotReady;
-            std::int32_t at = d.position();
-            const char* keyword = verb == u"play" ? "from" : "to";
-            if (!rest.isEmpty()) {
-                if (rest.size() != 2 || rest[0] != QLatin1String(keyword)) return mci::UnrecognisedKeyword;
-                const auto parsed =
-                    rest[1] == u"start" ? std::optional(d.trackStart(1)) : parsePosition(rest[1]);
-                if (!parsed) return mci::OutOfRange;
-                at = *parsed;
-            } else if (verb == u"seek") {
-                return mci::MissingParameter;
+            if (rest.isEmpty()) {
+                if (verb == u"seek") return mci::MissingParameter;
+                // A bare play goes on where the pause left off, to the frame.
+                return d.resume() ? mci::Ok : mci::DeviceNotReady;
             }
-            if (verb == u"seek") return d.seek(at) ? mci::Ok : mci::DeviceNotReady;
-            return d.play(at) ? mci::Ok : mci::DeviceNotReady;
+            const char* keyword = verb == u"play" ? "from" : "to";
+            if (rest.size() != 2 || rest[0] != QLatin1String(keyword)) return mci::UnrecognisedKeyword;
+            const auto at = rest[1] == u"start" ? std::optional(d.trackStart(1)) : parsePosition(rest[1]);
+            if (!at) return mci::OutOfRange;
+            if (verb == u"seek") return d.seek(*at) ? mci::Ok : mci::DeviceNotReady;
+            return d.play(*at) ? mci::Ok : mci::DeviceNotReady;
         }
         return mci::UnrecognisedCommand;
     }();

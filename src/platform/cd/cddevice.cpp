@@ -36,10 +36,11 @@ constexpr auto kLateDrive = std::chrono::milliseconds(100);
 
 class SectorStreamReader : public sound::StreamReader {
 public:
-    SectorStreamReader(std::shared_ptr<SectorSource> source, std::int32_t from, std::int32_t end, int mixRate,
-                       std::shared_ptr<PlayProgress>& progress)
+    // Plays from frame `skip` of sector `from` on.
+    SectorStreamReader(std::shared_ptr<SectorSource> source, std::int32_t from, int skip, std::int32_t end,
+                       int mixRate, std::shared_ptr<PlayProgress>& progress)
         : m_source(std::move(source)), m_end(end), m_step(double(kCdRate) / mixRate), m_progress(progress),
-          m_thread([this, from] { run(from); }) {}
+          m_phase(skip), m_thread([this, from] { run(from); }) {}
 
     ~SectorStreamReader() override {
         {
@@ -130,7 +131,7 @@ private:
     std::condition_variable m_wake;
     std::vector<std::int16_t> m_buffer; // interleaved stereo from m_head on
     std::size_t m_head = 0;
-    double m_phase = 0; // output position in frames past m_head
+    double m_phase; // output position in frames past m_head
     bool m_done = false;
     bool m_stop = false;
     std::thread m_thread; // last: it starts once everything it uses is there
@@ -151,13 +152,13 @@ bool StreamedCdDevice::streaming() {
     // Played to the end of the disc: back to its start, as a CD player does.
     m_stream = 0;
     m_mode = Mode::Stopped;
-    m_position = std::max(0, trackStart(1));
+    m_frame = std::int64_t(std::max(0, trackStart(1))) * kSectorFrames;
     return false;
 }
 
 void StreamedCdDevice::halt(Mode after) {
     if (streaming()) {
-        m_position = position();
+        m_frame = framePosition();
         m_sound.Stream_Stop(m_stream);
         m_stream = 0;
     }
@@ -165,22 +166,35 @@ void StreamedCdDevice::halt(Mode after) {
 }
 
 bool StreamedCdDevice::play(std::int32_t fromSector) {
+    return playFrom(std::int64_t(fromSector) * kSectorFrames);
+}
+
+bool StreamedCdDevice::resume() {
+    return playFrom(-1);
+}
+
+// frame < 0: from where the device stands once the current play has ended.
+bool StreamedCdDevice::playFrom(std::int64_t frame) {
     halt(m_mode == Mode::Playing ? Mode::Stopped : m_mode);
+    if (frame < 0) frame = m_frame;
     const int tracks = trackCount();
     if (tracks <= 0 || !mediaPresent()) return false;
+    const std::int64_t first = std::int64_t(trackStart(1)) * kSectorFrames;
     const std::int32_t end = trackStart(tracks + 1);
-    fromSector = std::max(fromSector, trackStart(1));
-    if (fromSector >= end) fromSector = trackStart(1);
+    frame = std::max(frame, first);
+    if (frame >= std::int64_t(end) * kSectorFrames) frame = first;
     const int rate = m_sound.mixRate();
     std::shared_ptr<SectorSource> src = rate > 0 ? source() : nullptr;
     if (!src) return false;
     m_progress = std::make_shared<PlayProgress>();
     const int handle = m_sound.Stream_Start(
-        std::make_unique<SectorStreamReader>(std::move(src), fromSector, end, rate, m_progress), 0, m_gain);
+        std::make_unique<SectorStreamReader>(std::move(src), std::int32_t(frame / kSectorFrames),
+                                             int(frame % kSectorFrames), end, rate, m_progress),
+        0, m_gain);
     if (handle <= 0) return false;
     m_stream = handle;
-    m_startSector = fromSector;
-    m_position = fromSector;
+    m_startFrame = frame;
+    m_frame = frame;
     m_mode = Mode::Playing;
     return true;
 }
@@ -189,7 +203,7 @@ bool StreamedCdDevice::seek(std::int32_t sector) {
     halt(Mode::Stopped);
     const int tracks = trackCount();
     if (tracks <= 0) return false;
-    m_position = std::clamp(sector, trackStart(1), trackStart(tracks + 1));
+    setPosition(std::clamp(sector, trackStart(1), trackStart(tracks + 1)));
     return true;
 }
 
@@ -201,13 +215,16 @@ void StreamedCdDevice::stop() {
     halt(Mode::Stopped);
 }
 
-std::int32_t StreamedCdDevice::position() {
-    if (!streaming()) return m_position;
+std::int64_t StreamedCdDevice::framePosition() {
+    if (!streaming()) return m_frame;
     const int rate = m_sound.mixRate();
     const std::int64_t frames = std::max<std::int64_t>(
         0, m_sound.Stream_Position(m_stream) - m_progress->paddedFrames.load(std::memory_order_relaxed));
-    const std::int64_t cdFrames = rate > 0 ? frames * kCdRate / rate : 0;
-    return m_startSector + std::int32_t(cdFrames / kSectorFrames);
+    return m_startFrame + (rate > 0 ? frames * kCdRate / rate : 0);
+}
+
+std::int32_t StreamedCdDevice::position() {
+    return std::int32_t(framePosition() / kSectorFrames);
 }
 
 Mode StreamedCdDevice::mode() {

@@ -39,6 +39,8 @@ public:
     // Both keep the position; a later play goes on from there.
     virtual void pause() = 0;
     virtual void stop() = 0;
+    // Plays on from the exact frame where the last pause or stop left it (or from where a seek put it).
+    virtual bool resume() = 0;
     virtual std::int32_t position() = 0;
     virtual Mode mode() = 0;
     // Stops and opens the tray; the disc is then absent.
@@ -70,6 +72,7 @@ public:
     bool seek(std::int32_t sector) override;
     void pause() override;
     void stop() override;
+    bool resume() override;
     std::int32_t position() override;
     Mode mode() override;
     void setGain(float gain) override;
@@ -79,17 +82,21 @@ protected:
     virtual std::shared_ptr<SectorSource> source() = 0;
     // Ends the play at once, keeping the position (before an eject or when the disc goes).
     void halt(Mode after);
-    void setPosition(std::int32_t sector) { m_position = sector; }
+    void setPosition(std::int32_t sector) { m_frame = std::int64_t(sector) * kSectorFrames; }
     void setMode(Mode mode) { m_mode = mode; }
 
 private:
     bool streaming();
+    bool playFrom(std::int64_t frame);
+    // Where the play has got, in frames of the disc (588 to a sector) from its start.
+    std::int64_t framePosition();
 
     SoundLibrary& m_sound;
     int m_stream = 0;
-    std::int32_t m_startSector = 0;
+    std::int64_t m_startFrame = 0;
     std::shared_ptr<PlayProgress> m_progress;
-    std::int32_t m_position = 0;
+    // The position to the frame, so a pause and a play go on exactly where the pause left off.
+    std::int64_t m_frame = 0;
     Mode m_mode = Mode::Stopped;
     float m_gain = 1.0f;
 };

@@ -54,6 +54,10 @@ constexpr float kInSign[I3dl2Reverb::kLines] = {1, 1, 1, -1, -1, 1, 1, 1};
 constexpr float kDiffuserMs[I3dl2Reverb::kDiffusers] = {1.3f, 2.1f, 3.4f, 4.7f};
 constexpr float kMaxDiffusion = 0.6f;
 
+// A unit that starts (empty) fades its input in over this long with a raised cosine, so that every tap and
+// line of the wet sound comes in smoothly rather than with the step of a tone cut in mid-wave.
+constexpr float kInputFadeSeconds = 0.02f;
+
 // I3DL2 limits of the pre-delays plus the reflection pattern's spread.
 constexpr float kMaxPreDelaySeconds = 0.3f + 0.1f + 0.03f;
 
@@ -165,7 +169,8 @@ void I3dl2Reverb::makeDelay(Delay& d, int maxLength) {
     d.pos = 0;
 }
 
-I3dl2Reverb::I3dl2Reverb(float rate) : m_rate(rate) {
+I3dl2Reverb::I3dl2Reverb(float rate)
+    : m_rate(rate), m_fadeFrames(std::max(1, int(std::lround(kInputFadeSeconds * rate)))) {
     makeDelay(m_pre, int(std::ceil(kMaxPreDelaySeconds * rate)) + 2);
     for (int i = 0; i < kDiffusers; ++i)
         makeDelay(m_diff[i], int(std::ceil(kDiffuserMs[i] * 0.001f * rate)) + 1);
@@ -183,6 +188,7 @@ void I3dl2Reverb::reset() {
         std::fill(d.buf.begin(), d.buf.end(), 0.0f);
     m_lineState.fill(0.0f);
     m_inState = 0;
+    m_fadedIn = 0;
     m_erGain = m_erTarget;
     m_lateGain = m_lateTarget;
     m_lastTapDelay = m_tapDelay;
@@ -259,7 +265,11 @@ template <bool Glide> void I3dl2Reverb::run(float* lr, int frames) {
     constexpr float kInScale = 0.35355339f; // 1 / sqrt(8): spreads the input over the lines without gain
 
     for (int i = 0; i < frames; ++i) {
-        const float x = 0.5f * (lr[2 * i] + lr[2 * i + 1]);
+        float x = 0.5f * (lr[2 * i] + lr[2 * i + 1]);
+        if (m_fadedIn < m_fadeFrames) {
+            x *= float(0.5 - 0.5 * std::cos(std::numbers::pi * m_fadedIn / m_fadeFrames));
+            ++m_fadedIn;
+        }
         inState = x + inCoef * (inState - x);
         pre[prePos] = inState;
 

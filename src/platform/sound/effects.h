@@ -95,6 +95,9 @@ private:
 
     // Input shaping: the room HF level is a one-pole low-pass at the HF reference.
     float m_inCoef = 0, m_inState = 0;
+    // After reset() the input fades in, so switching the unit on adds no click to the wet sound.
+    int m_fadeFrames;
+    int m_fadedIn = 0;
 
     Delay m_pre; // shared pre-delay for reflections and late reverb
     std::array<int, kTaps> m_tapDelay{};
