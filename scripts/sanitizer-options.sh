@@ -7,3 +7,27 @@ export LSAN_OPTIONS=suppressions=$_ovalis_root/scripts/lsan-suppressions.txt:pri
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 export QT_QPA_PLATFORM=offscreen
+
+# The AddressSanitizer/UBSan build in build-asan/ serves both the tests and
+# the fuzzers: built with clang and libFuzzer's coverage throughout, its fuzz
+# targets are libFuzzer fuzzers and everything else is the usual tests, so the
+# program is compiled once for both. -O1 keeps the sanitizers' reports exact
+# and builds much faster than -O2; line tables are all a report's stack
+# needs. The content comes from the first build (build/) when it has made it,
+# and the benchmarks are left out.
+configure_asan() {
+  local flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+  flags+=" -fsanitize=fuzzer-no-link"
+  local content=()
+  if [[ -f build/content/content.stamp ]]; then
+    content=(-DOVALIS_CONTENT_FROM="$PWD/build")
+  fi
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
+    -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+    -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
+    -DOVALIS_FUZZ=ON -DOVALIS_BENCHMARKS=OFF "${content[@]}" >/dev/null
+}

@@ -3,10 +3,12 @@
 # then configures and builds into ./build. Used by run.sh and test.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/stages.sh
 
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libsdl2-dev
           libsndfile1-dev libebur128-dev libpulse-dev libcdio-dev libcdio-paranoia-dev libgtest-dev libgmock-dev
-          libbenchmark-dev fonts-dejavu-core openssl clang libclang-rt-14-dev)
+          libbenchmark-dev fonts-dejavu-core openssl clang libclang-rt-14-dev ccache lld)
+stage_begin "set-up: packages"
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -19,5 +21,9 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+stage_end
+
+stage_begin "build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --parallel "$(nproc)"
+stage_end

@@ -2,7 +2,9 @@
 # Sets up and builds, then runs every test headless.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/stages.sh
 scripts/setup.sh
 export QT_QPA_PLATFORM=offscreen
-cd build
-ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+stage_begin "tests"
+(cd build && ctest --output-on-failure --parallel "$(nproc)" --timeout 600)
+stage_end

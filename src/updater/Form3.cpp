@@ -100,6 +100,17 @@ QString Form3::address(const QString& path) const {
     return host + path;
 }
 
+qint64 Form3::installerSizeLimit() const {
+    bool ok = false;
+    const qint64 mb = program()
+                          .GetSetting(programExeName(), QStringLiteral("Settings"), QStringLiteral("Update Size Limit"))
+                          .trimmed()
+                          .toLongLong(&ok);
+    // Up to a terabyte; anything else, or no setting, is the default.
+    if (!ok || mb <= 0 || mb > 1024 * 1024) return WebUpdate::kDefaultInstallerSizeLimit;
+    return mb * 1024 * 1024;
+}
+
 QString Form3::versionFileAddress() const {
     return address(QStringLiteral("/versionfiles/sonmiraovalis.txt"));
 }
@@ -121,6 +132,7 @@ void Form3::cmddownload_Click() {
     ctlWebUpdate->setLogFile(folder + QStringLiteral("/download.log"));
     ctlWebUpdate->setConfirmDownload(true);
     ctlWebUpdate->setAutoRun(true);
+    ctlWebUpdate->setInstallerSizeLimit(installerSizeLimit());
     ctlWebUpdate->Start();
     m_updating = false;
     program().MsgBox(QStringLiteral("Finished"), vbInformation, programTitle(), this);

@@ -37,6 +37,9 @@ public:
     // as a setting; both empty when none is set.
     QString versionFileAddress() const;
     QString installerAddress() const;
+    // The installer's upper size in bytes: the setting "Update Size Limit"
+    // beside the host, in megabytes, 512 when it is not set.
+    qint64 installerSizeLimit() const;
 
     Image Image1;
     Label lblTitle;

@@ -11,8 +11,13 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QStorageInfo>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
 
 namespace ovalis::updater {
 
@@ -20,6 +25,16 @@ namespace {
 
 // A version file is two short lines; anything much longer is not one.
 constexpr qint64 kVersionFileLimit = 4096;
+// What a reply may hold before the network thread stops reading from the
+// server until we have taken it: the installer is hashed and written on this
+// thread, which a fast server outruns.
+constexpr qint64 kVersionFileBuffer = 64 * 1024;
+constexpr qint64 kInstallerBuffer = 1024 * 1024;
+
+QString megabytes(qint64 bytes) {
+    const double mb = double(bytes) / (1024 * 1024);
+    return mb == std::floor(mb) ? QString::number(qint64(mb)) : QString::number(mb, 'f', 1);
+}
 
 QList<qulonglong> versionParts(const QString& text, bool* ok) {
     QList<qulonglong> parts;
@@ -95,6 +110,7 @@ void WebUpdate::Start() {
     if (m_running) return;
     m_running = true;
     m_cancelled = false;
+    m_stopped.clear();
     run();
     m_running = false;
 }
@@ -133,18 +149,26 @@ QNetworkReply* WebUpdate::get(const QUrl& url) {
 
 bool WebUpdate::await(QNetworkReply* reply, int limitMs, const QString& what) {
     bool timedOut = false;
-    if (!reply->isFinished() && !m_cancelled) {
+    bool stalled = false;
+    if (!reply->isFinished() && !m_cancelled && m_stopped.isEmpty()) {
         QEventLoop loop;
         m_loop = &loop;
         QTimer limit;
-        limit.setSingleShot(true);
-        connect(&limit, &QTimer::timeout, &loop, [&] {
-            timedOut = true;
-            reply->abort();
-            loop.quit();
-        });
+        // A server that goes quiet half-way would otherwise hold us until
+        // the whole transfer's limit; every byte that arrives restarts this.
+        QTimer idle;
+        for (const auto& [timer, flag] : {std::pair{&limit, &timedOut}, std::pair{&idle, &stalled}}) {
+            timer->setSingleShot(true);
+            connect(timer, &QTimer::timeout, &loop, [&, flag = flag] {
+                *flag = true;
+                reply->abort();
+                loop.quit();
+            });
+        }
+        connect(reply, &QNetworkReply::downloadProgress, &idle, [&] { idle.start(m_inactivityLimit); });
         connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         limit.start(limitMs);
+        idle.start(m_inactivityLimit);
         loop.exec();
         m_loop = nullptr;
     }
@@ -153,8 +177,18 @@ bool WebUpdate::await(QNetworkReply* reply, int limitMs, const QString& what) {
         report(QStringLiteral("Cancelled; nothing was kept."));
         return false;
     }
+    if (!m_stopped.isEmpty()) {
+        report(m_stopped);
+        return false;
+    }
     if (timedOut) {
         report(QStringLiteral("Failed: the %1 did not arrive within %2 s.").arg(what).arg(limitMs / 1000.0));
+        return false;
+    }
+    if (stalled) {
+        report(QStringLiteral("Failed: nothing of the %1 arrived for %2 s, so it was given up.")
+                   .arg(what)
+                   .arg(m_inactivityLimit / 1000.0));
         return false;
     }
     if (reply->error() != QNetworkReply::NoError) {
@@ -170,6 +204,13 @@ bool WebUpdate::await(QNetworkReply* reply, int limitMs, const QString& what) {
     return true;
 }
 
+void WebUpdate::stop(QNetworkReply* reply, const QString& why) {
+    if (!m_stopped.isEmpty()) return;
+    m_stopped = why;
+    reply->abort();
+    if (m_loop) m_loop->quit();
+}
+
 void WebUpdate::run() {
     report(QStringLiteral("Looking for a newer version than %1.").arg(m_currentVersion));
     if (m_autoRun || m_confirmDownload)
@@ -181,8 +222,10 @@ void WebUpdate::run() {
     if (installerUrl.isEmpty()) return;
 
     QNetworkReply* reply = get(versionUrl);
-    connect(reply, &QNetworkReply::readyRead, reply, [reply] {
-        if (reply->bytesAvailable() > kVersionFileLimit) reply->abort();
+    reply->setReadBufferSize(kVersionFileBuffer);
+    connect(reply, &QNetworkReply::readyRead, reply, [this, reply] {
+        if (reply->bytesAvailable() > kVersionFileLimit)
+            stop(reply, QStringLiteral("Failed: the version file is far longer than a version file."));
     });
     const bool fetched = await(reply, m_versionFileLimit, QStringLiteral("version file"));
     const QByteArray contents =
@@ -213,43 +256,74 @@ void WebUpdate::download(const QUrl& url, const QString& version, const QByteArr
     const QString target = QDir(m_localFolder).filePath(name);
     // QSaveFile writes beside the target and renames only on commit, so a
     // cancelled, failed or mismatched download never leaves a file behind.
+    const auto notWritten = [&](const QString& why) {
+        return QStringLiteral("Failed: %1 could not be written: %2").arg(QDir::toNativeSeparators(target), why);
+    };
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly)) {
-        report(QStringLiteral("Failed: %1 could not be written: %2").arg(target, file.errorString()));
+        report(notWritten(file.errorString()));
         return;
     }
+    const QString tooLarge =
+        QStringLiteral("Refused: the installer is larger than the %1 MB allowed; nothing was kept.")
+            .arg(megabytes(m_installerSizeLimit));
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    bool writeFailed = false;
     qint64 received = 0;
-    QNetworkReply* reply = get(url);
-    connect(reply, &QNetworkReply::readyRead, reply, [&] {
-        const QByteArray chunk = reply->readAll();
-        hash.addData(chunk);
+    qint64 total = -1;
+    // Takes what has arrived; what went wrong when it cannot.
+    const auto take = [&](const QByteArray& chunk) -> QString {
         received += chunk.size();
-        if (file.write(chunk) != chunk.size() && !writeFailed) {
-            writeFailed = true;
-            reply->abort();
+        if (received > m_installerSizeLimit) return tooLarge;
+        hash.addData(chunk);
+        // A disk that fills up first takes part of a write and fails only
+        // the next one, which says why.
+        for (qint64 done = 0; done < chunk.size();) {
+            const qint64 written = file.write(chunk.constData() + done, chunk.size() - done);
+            if (written <= 0) return notWritten(file.errorString());
+            done += written;
+        }
+        return {};
+    };
+    QNetworkReply* reply = get(url);
+    reply->setReadBufferSize(kInstallerBuffer);
+    // The announced size is judged before any of the body is read.
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
+        // A redirect's own length says nothing about the installer.
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        bool known = false;
+        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (status < 200 || status > 299 || !known) return;
+        total = length;
+        if (length > m_installerSizeLimit) {
+            stop(reply, tooLarge);
             return;
         }
-        if (onProgress)
-            onProgress(received, reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
+        const qint64 free = QStorageInfo(QFileInfo(target).absolutePath()).bytesAvailable();
+        if (free >= 0 && length > free)
+            stop(reply, notWritten(QStringLiteral("%1 (the installer needs %2 MB, %3 MB are free)")
+                                       .arg(QString::fromLocal8Bit(std::strerror(ENOSPC)), megabytes(length),
+                                            megabytes(free))));
     });
-    const bool fetched = await(reply, m_installerLimit, QStringLiteral("installer"));
+    connect(reply, &QNetworkReply::readyRead, reply, [&] {
+        if (!m_stopped.isEmpty()) return;
+        if (const QString why = take(reply->readAll()); !why.isEmpty()) {
+            stop(reply, why);
+            return;
+        }
+        if (onProgress) onProgress(received, total);
+    });
+    bool fetched = await(reply, m_installerLimit, QStringLiteral("installer"));
     if (fetched) {
-        const QByteArray rest = reply->readAll();
-        hash.addData(rest);
-        if (file.write(rest) != rest.size()) writeFailed = true;
+        if (const QString why = take(reply->readAll()); !why.isEmpty()) {
+            report(why);
+            fetched = false;
+        }
     }
     reply->disconnect(this);
     reply->disconnect();
     reply->deleteLater();
     if (!fetched) {
         file.cancelWriting();
-        return;
-    }
-    if (writeFailed) {
-        file.cancelWriting();
-        report(QStringLiteral("Failed: %1 could not be written: %2").arg(target, file.errorString()));
         return;
     }
     if (hash.result() != sha256) {
@@ -259,7 +333,7 @@ void WebUpdate::download(const QUrl& url, const QString& version, const QByteArr
         return;
     }
     if (!file.commit()) {
-        report(QStringLiteral("Failed: %1 could not be written: %2").arg(target, file.errorString()));
+        report(notWritten(file.errorString()));
         return;
     }
     // Readable, never executable: the user decides whether to install it.

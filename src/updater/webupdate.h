@@ -13,6 +13,13 @@
 // temporary file beside its final name and kept under that name only when its
 // SHA-256 matches; otherwise nothing is kept.
 //
+// The installer has an upper size: a Content-Length above it is refused before
+// the body is read, and a body that passes it is aborted. So is one that does
+// not fit in the free space of the local folder. The reply's read buffer is
+// bounded, so a server that sends faster than the installer is hashed and
+// written waits for us instead of filling memory; and a transfer that receives
+// nothing for a while is given up.
+//
 // Every step is shown in the control's display, one line each, and appended
 // to the log file.
 #include <QNetworkAccessManager>
@@ -58,11 +65,17 @@ public:
     // The display's lines, oldest first.
     QStringList statusLines() const;
 
-    // Time limits of the two transfers, in milliseconds.
+    // Time limits of the two transfers, in milliseconds, and how long either
+    // may go without receiving a byte.
     void setTimeLimits(int versionFileMs, int installerMs) {
         m_versionFileLimit = versionFileMs;
         m_installerLimit = installerMs;
     }
+    void setInactivityLimit(int ms) { m_inactivityLimit = ms; }
+    // The installer's upper size in bytes.
+    void setInstallerSizeLimit(qint64 bytes) { m_installerSizeLimit = bytes; }
+    qint64 installerSizeLimit() const { return m_installerSizeLimit; }
+    static constexpr qint64 kDefaultInstallerSizeLimit = qint64(512) * 1024 * 1024;
 
     // Raised while the installer arrives (bytes so far, total or -1).
     std::function<void(qint64 received, qint64 total)> onProgress;
@@ -75,8 +88,10 @@ private:
     QUrl checkedUrl(const QString& address, const QString& what);
     QNetworkReply* get(const QUrl& url);
     // Waits for `reply` within `limitMs`; false (with a report) on a failure,
-    // a time-out or a cancel.
+    // a time-out, a stall, a cancel or a stop().
     bool await(QNetworkReply* reply, int limitMs, const QString& what);
+    // Aborts the transfer in hand; `why` is what await() then reports.
+    void stop(QNetworkReply* reply, const QString& why);
     void download(const QUrl& url, const QString& version, const QByteArray& sha256);
 
     QString m_versionFileUrl;
@@ -93,8 +108,11 @@ private:
     QEventLoop* m_loop = nullptr;
     bool m_running = false;
     bool m_cancelled = false;
+    QString m_stopped;
     int m_versionFileLimit = 30 * 1000;
     int m_installerLimit = 30 * 60 * 1000;
+    int m_inactivityLimit = 60 * 1000;
+    qint64 m_installerSizeLimit = kDefaultInstallerSizeLimit;
 };
 
 // What the version file says: the newest version and the installer's

@@ -1,12 +1,10 @@
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/smalldisk.h"
 #include "platform/testing/testprogram.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -134,31 +132,14 @@ TEST(SaveFile, KeepsTheOldFilesPermissions) {
 // test runs itself there as a child process (FullDiskChild); where the
 // machine allows no such namespace, it is skipped.
 TEST(SaveFile, OnAFullDiskTheSaveFailsAndTheOldFileStays) {
-    QTemporaryDir mountPoint;
-    ASSERT_TRUE(mountPoint.isValid());
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("OVALIS_FULL_DISK"), mountPoint.path());
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStringLiteral("unshare"),
-                {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
-                 QStringLiteral("mount -t tmpfs -o size=64k tmpfs \"$1\" || exit 77; shift; exec \"$@\""),
-                 QStringLiteral("sh"), mountPoint.path(), QCoreApplication::applicationFilePath(),
-                 QStringLiteral("--gtest_filter=SaveFile.FullDiskChild")});
-    if (!child.waitForStarted()) GTEST_SKIP() << "no unshare here";
-    ASSERT_TRUE(child.waitForFinished(60000));
-    const QString output = QString::fromLocal8Bit(child.readAll());
-    if (child.exitCode() == 77 || (child.exitCode() != 0 && output.contains("unshare:")))
-        GTEST_SKIP() << "no private file system here: " << output.toStdString();
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+    const test::SmallDiskRun child = test::runOnSmallDisk(QStringLiteral("SaveFile.FullDiskChild"), "64k");
+    if (!child.ran) GTEST_SKIP() << "no private file system here: " << child.output.toStdString();
+    EXPECT_TRUE(child.passed) << child.output.toStdString();
 }
 
 TEST(SaveFile, FullDiskChild) {
-    const QByteArray folder = qgetenv("OVALIS_FULL_DISK");
-    if (folder.isEmpty()) GTEST_SKIP() << "runs inside OnAFullDiskTheSaveFailsAndTheOldFileStays";
-    const QString dir = QString::fromLocal8Bit(folder);
+    const QString dir = test::smallDiskFolder();
+    if (dir.isEmpty()) GTEST_SKIP() << "runs inside OnAFullDiskTheSaveFailsAndTheOldFileStays";
     const QString path = dir + QStringLiteral("/STATES.tmp");
     saveFile(path, ",0,0,2\r\n");
     // Fill what is left.

@@ -1,4 +1,5 @@
 #include "loopbackserver.h"
+#include "platform/smalldisk.h"
 #include "platform/testing/testprogram.h"
 #include "updater/Form3.h"
 #include "updater/forms.h"
@@ -7,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@ using namespace ovalis;
 using namespace ovalis::updater;
 using ovalis::test::LoopbackHttpsServer;
 using ovalis::test::LoopbackResponse;
+using ovalis::test::LoopbackServerThread;
 using ovalis::test::TestProgram;
 
 namespace {
@@ -36,9 +39,9 @@ class UpdaterTest : public ::testing::Test {
 protected:
     UpdaterTest() : t(programTitle(), programExeName()) {}
 
-    void setHost(const QString& host) {
-        t.settings().SaveSetting(QStringLiteral("updater"), QStringLiteral("Settings"),
-                                 QStringLiteral("Update Host"), host);
+    void setHost(const QString& host) { setSetting(QStringLiteral("Update Host"), host); }
+    void setSetting(const QString& key, const QString& value) {
+        t.settings().SaveSetting(QStringLiteral("updater"), QStringLiteral("Settings"), key, value);
     }
     // Presses "Update Now" and answers its "Finished", which must follow.
     void updateNow() {
@@ -179,6 +182,145 @@ TEST_F(UpdaterTest, CancelDuringADownloadLeavesNoPartialFile) {
     EXPECT_GT(receivedAtCancel, 0);
     EXPECT_TRUE(installerFiles().isEmpty()) << installerFiles().join(' ').toStdString();
     EXPECT_TRUE(display().contains("Cancelled")) << display().toStdString();
+}
+
+constexpr qint64 kMB = 1024 * 1024;
+
+// The process's resident memory in kB: now, and at its peak since
+// resetPeakMemory().
+qint64 memoryKb(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field)) return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+bool resetPeakMemory() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+TEST_F(UpdaterTest, AnInstallerAnnouncedAsTooLargeIsRefusedBeforeItsBody) {
+    setHost(server.host());
+    setSetting(QStringLiteral("Update Size Limit"), QStringLiteral("1"));
+    server.routes[kVersionPath] = {200, versionFile("7.0", "x"), {}, false};
+    server.routes[kInstallerPath] = {200, {}, {}, false, 3 * 1024 * kMB};
+    qint64 taken = 0;
+    form().ctlWebUpdate->onProgress = [&](qint64 received, qint64) { taken = received; };
+    updateNow();
+    EXPECT_EQ(form().ctlWebUpdate->installerSizeLimit(), kMB);
+    EXPECT_TRUE(display().contains("larger than the 1 MB allowed")) << display().toStdString();
+    EXPECT_TRUE(log().contains("larger than the 1 MB allowed"));
+    EXPECT_EQ(taken, 0);
+    EXPECT_TRUE(installerFiles().isEmpty()) << installerFiles().join(' ').toStdString();
+}
+
+// The server sends without end and faster than the window takes it: the
+// window holds its thread as a slow disk would, until the server can push no
+// more. Only the reply's bounded buffer (and the sockets') may wait in memory,
+// and the body is dropped once it passes the limit.
+TEST_F(UpdaterTest, ABodyPassingTheLimitIsAbortedInBoundedMemory) {
+    setHost(server.host());
+    setSetting(QStringLiteral("Update Size Limit"), QStringLiteral("16"));
+    server.routes[kVersionPath] = {200, versionFile("7.0", "x"), {}, false};
+    LoopbackResponse endless{200, {}, {}, false, 64 * 1024 * kMB};
+    endless.noLength = true;
+    server.routes[kInstallerPath] = endless;
+    const bool peakKnown = resetPeakMemory();
+    const qint64 before = memoryKb("VmRSS:");
+    qint64 pushedWhileHeld = 0;
+    qint64 taken = 0;
+    form().ctlWebUpdate->onProgress = [&](qint64 received, qint64) {
+        taken = received;
+        if (pushedWhileHeld) return;
+        // Until nothing more has gone out for 0.2 s (or 5 s have passed, or
+        // far more than the buffers can hold).
+        qint64 last = -1;
+        for (int quiet = 0, i = 0; quiet < 8 && i < 200 && server.generatedSent < 512 * kMB; ++i) {
+            quiet = server.generatedSent == last ? quiet + 1 : 0;
+            last = server.generatedSent;
+            QThread::msleep(25);
+        }
+        pushedWhileHeld = server.generatedSent;
+    };
+    {
+        LoopbackServerThread serving(server);
+        updateNow();
+    }
+    EXPECT_TRUE(display().contains("larger than the 16 MB allowed")) << display().toStdString();
+    EXPECT_TRUE(installerFiles().isEmpty()) << installerFiles().join(' ').toStdString();
+    EXPECT_LE(taken, 16 * kMB);
+    // What the server got out while the window was held: the reply's buffer
+    // and the two sockets' kernel buffers, not what a fast server can send.
+    EXPECT_LT(pushedWhileHeld, 64 * kMB);
+    EXPECT_LT(server.generatedSent, 96 * kMB);
+#if !defined(__SANITIZE_ADDRESS__)
+    // (AddressSanitizer keeps freed blocks aside, which says nothing here.)
+    if (peakKnown && before > 0) {
+        const qint64 peak = memoryKb("VmHWM:");
+        EXPECT_LT(peak, 100 * 1024) << "kB at the peak";
+        EXPECT_LT(peak - before, 64 * 1024) << "kB more at the peak than before";
+    }
+#else
+    (void)peakKnown;
+    (void)before;
+#endif
+}
+
+TEST_F(UpdaterTest, AStalledBodyIsGivenUpAfterTheInactivityLimit) {
+    setHost(server.host());
+    const QByteArray installer = installerBytes();
+    server.routes[kVersionPath] = {200, versionFile("7.0", installer), {}, false};
+    server.routes[kInstallerPath] = {200, installer, {}, true};
+    WebUpdate& control = *form().ctlWebUpdate;
+    // A stall must end the wait long before the transfer's own limit.
+    control.setTimeLimits(20 * 1000, 20 * 1000);
+    control.setInactivityLimit(300);
+    qint64 taken = 0;
+    control.onProgress = [&](qint64 received, qint64) { taken = received; };
+    updateNow();
+    EXPECT_GT(taken, 0);
+    EXPECT_TRUE(display().contains("nothing of the installer arrived for 0.3 s, so it was given up"))
+        << display().toStdString();
+    EXPECT_TRUE(installerFiles().isEmpty()) << installerFiles().join(' ').toStdString();
+}
+
+// A real full disk (a small file system of its own) takes the download.
+TEST(UpdaterFullDisk, AFullDiskIsReportedAsAWriteFailure) {
+    const test::SmallDiskRun child = test::runOnSmallDisk(QStringLiteral("UpdaterFullDisk.FullDiskChild"), "1m");
+    if (!child.ran) GTEST_SKIP() << "no private file system here: " << child.output.toStdString();
+    EXPECT_TRUE(child.passed) << child.output.toStdString();
+}
+
+TEST(UpdaterFullDisk, FullDiskChild) {
+    const QString folder = test::smallDiskFolder();
+    if (folder.isEmpty()) GTEST_SKIP() << "runs inside AFullDiskIsReportedAsAWriteFailure";
+    LoopbackHttpsServer server;
+    QByteArray installer;
+    for (int i = 0; i < 3 * kMB; ++i)
+        installer.append(char(i * 7 % 251));
+    server.routes[kVersionPath] = {200, versionFile("7.0", installer), {}, false};
+    // Announced, the size is weighed against the free space before the body;
+    // unannounced, the disk fills up under the download.
+    for (const bool announced : {true, false}) {
+        SCOPED_TRACE(announced ? "with a Content-Length" : "without a Content-Length");
+        LoopbackResponse response{200, installer, {}, false};
+        response.noLength = !announced;
+        server.routes[kInstallerPath] = response;
+        WebUpdate control;
+        control.setVersionFileURL("https://" + server.host() + kVersionPath);
+        control.setInstallerURL("https://" + server.host() + kInstallerPath);
+        control.setLocalFolder(folder);
+        control.setCurrentVersion(QStringLiteral("6.0.0"));
+        qint64 taken = 0;
+        control.onProgress = [&](qint64 received, qint64) { taken = received; };
+        control.Start();
+        const QString shown = control.statusLines().join(u'\n');
+        EXPECT_TRUE(shown.contains("Failed: " + folder + "/snmovalis.exe could not be written: No space left on device"))
+            << shown.toStdString();
+        EXPECT_EQ(taken > 0, !announced);
+        EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
 }
 
 // A web-update control that only notes what it is told.
