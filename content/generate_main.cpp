@@ -42,11 +42,6 @@ std::vector<Job> allJobs() {
     jobs.push_back({"XP.pal", 0, [] { return palette(); }});
     jobs.push_back({"visual/menu.png", 0, [] { return menuPicture(); }});
     jobs.push_back({"visual/volume slider.png", 0, [] { return volumeSliderPicture(); }});
-    // The reverb preset "Restore Defaults" loads: the reverb sliders' resting values, one record line.
-    jobs.push_back({"config/fx/reverb presets/Default.rvf", 0, [] {
-                        const std::string line = "9000,10000,83,83,10,83,20,83,7398,7,11,1,100,100,5000\r\n";
-                        return std::vector<uint8_t>(line.begin(), line.end());
-                    }});
     std::stable_sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) { return a.cost > b.cost; });
     return jobs;
 }

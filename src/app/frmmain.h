@@ -207,6 +207,9 @@ public:
     void chameleonButton14_Click(); // preset list "Save As"
     void chameleonButton24_Click(); // preset list "Load"
     void chameleonButton7_Click();  // preset list "Clear"
+    // The installation's preset list, which a first start (no main2.tmp)
+    // puts on the preset buttons.
+    static constexpr const char* kShippedPresetList = "config/presets/Default.pst";
     // Save sets it just before it runs Save As, which then writes at once.
     bool OverwriteFlag = false;
     // "flashing" while an assignment waits for a preset click.
@@ -225,6 +228,9 @@ private:
     void failLoad(bool autoChange);
     void randomScenario(bool tellWhenEmpty);
     void refreshpresets();
+    // The fourteen captions of a preset list file; false, with `captions`
+    // untouched, when it cannot be read or holds fewer.
+    static bool readPresetList(const QString& path, QStringList& captions);
     ScenarioFiles scenarioFiles();
     struct QueuedLoad {
         QString name;

@@ -99,16 +99,25 @@ void frmmain::chameleonButton24_Click() {
     const QString path = CommonDialog2.FileName;
     if (path.isEmpty()) return;
     QStringList captions;
-    try {
-        for (const RecordField& field : RecordReader::open(path).read(int(Label300.size())))
-            captions.append(field.toString());
-    } catch (const Error&) {
+    if (!readPresetList(path, captions)) {
         program().MsgBox(QStringLiteral("The preset file could not be opened."), vbInformation);
         return;
     }
     for (std::size_t i = 0; i < Label300.size(); ++i)
         Label300[i].setCaption(captions[qsizetype(i)]);
     refreshpresets();
+}
+
+bool frmmain::readPresetList(const QString& path, QStringList& captions) {
+    QStringList read;
+    try {
+        for (const RecordField& field : RecordReader::open(path).read(int(std::tuple_size_v<decltype(Label300)>)))
+            read.append(field.toString());
+    } catch (const Error&) {
+        return false;
+    }
+    captions = read;
+    return true;
 }
 
 void frmmain::chameleonButton7_Click() {

@@ -238,9 +238,6 @@ TEST(ContentFiles, PictureCursorAndPalette) {
         colours.insert(v);
     }
     EXPECT_GE(colours.size(), 40u);
-
-    EXPECT_EQ(slurp(kRoot / "config/fx/reverb presets/Default.rvf"),
-              "9000,10000,83,83,10,83,20,83,7398,7,11,1,100,100,5000\r\n");
 }
 
 TEST(ContentFiles, GeneratedAgainGivesTheSameBytes) {

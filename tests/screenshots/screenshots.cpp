@@ -5,6 +5,7 @@
 #include "app/frmmain.h"
 #include "app/opticaldrives.h"
 #include "app/programinfo.h"
+#include "appearance/frmDemo.h"
 #include "controls/gallery.h"
 #include "controls/odmenus.h"
 #include "media/form999.h"
@@ -166,6 +167,33 @@ int main(int argc, char** argv) {
         gallery->show();
         QApplication::processEvents();
         if (!savePicture(*gallery, out + QStringLiteral("/controls-gallery.png"))) ++failures;
+    }
+
+    // A first start as the installation ships it: the scenario list and the presets filled, in the start-up
+    // colours, then in some of the shipped schemes.
+    {
+        ovalis::test::TestProgram t(ovalis::mainProgramTitle(), ovalis::mainProgramExeName());
+        for (const char* folder :
+             {"config/colors", "config/scenarios", "config/presets", "config/fx/EQ Presets", "config/fx/reverb presets"}) {
+            const QDir from(QStringLiteral(OVALIS_PROGRAM_DIR "/") + QLatin1String(folder));
+            for (const QString& name : from.entryList(QDir::Files)) {
+                QFile file(from.filePath(name));
+                if (file.open(QIODevice::ReadOnly))
+                    t.writeFile(QLatin1String(folder) + u'/' + name, file.readAll());
+            }
+        }
+        ovalis::Forms f(t.program());
+        ovalis::frmmain& m = f.frmmain();
+        m.combobox1.setListIndex(1);
+        if (!savePicture(m, out + QStringLiteral("/ovalis6-frmmain-shipped.png"))) ++failures;
+        ovalis::frmDemo& editor = f.frmDemo();
+        for (const char* scheme : {"Midnight", "Autumn", "Daylight", "High Contrast"}) {
+            editor.Combo1.setText(QLatin1String(scheme));
+            editor.Combo1_Click();
+            editor.chameleonButton4_Click();
+            if (!savePicture(m, out + QStringLiteral("/ovalis6-frmmain-scheme-%1.png").arg(QLatin1String(scheme))))
+                ++failures;
+        }
     }
 
     // The tray menu as the right button opens it, on the built picture, "Mute" checked and the scenario
