@@ -312,7 +312,9 @@ public:
     QString inputBox(QWidget*, const QString& prompt, const QString&, const QString&) override {
         return take(prompt);
     }
-    QString fileDialog(QWidget*, const FileDialogRequest& request) override { return take(request.dialogTitle); }
+    FileDialogResult fileDialog(QWidget*, const FileDialogRequest& request) override {
+        return {take(request.dialogTitle), 1};
+    }
     QString browseForFolder(QWidget*, const QString& title, const QString&) override { return take(title); }
 
 private:

@@ -289,7 +289,8 @@ TEST(MixerStreaming, AnEmptyReadAheadIsSilenceAndThePlayGoesOnWhereItStopped) {
     stream.fill(5000);
     mixer.render(out.data(), 4096, false);
     EXPECT_EQ(out[2 * lag], 1000.0f / 32768); // and on from where it stopped, nothing skipped
-    EXPECT_EQ(out[2 * (3999 + lag)], 4999.0f / 32768);
+    ASSERT_LT(2999 + lag, 4096);
+    EXPECT_EQ(out[2 * (2999 + lag)], 3999.0f / 32768);
 }
 
 // A buffer whose refill hangs until released, as a read from a stalled disk does.
