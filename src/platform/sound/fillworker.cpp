@@ -58,7 +58,13 @@ void FillWorker::run() {
             more = b->refill() || more;
         round.clear(); // a buffer removed meanwhile may go here, outside the lock
         lock.lock();
-        if (!more) m_wake.wait_for(lock, kIdle, [&] { return m_stop || m_added != seen; });
+        if (more) continue;
+        const auto woken = [&] { return m_stop || m_added != seen; };
+        // With nothing registered there is nothing to top up: sleep until a buffer comes.
+        if (m_buffers.empty())
+            m_wake.wait(lock, woken);
+        else
+            m_wake.wait_for(lock, kIdle, woken);
     }
 }
 
