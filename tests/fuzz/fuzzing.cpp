@@ -84,11 +84,14 @@ void writeSeedsIfAsked(int argc, char** argv) {
     }
 }
 
+#ifndef OVALIS_LIBFUZZER
+// libFuzzer reads its inputs itself; only the seed-test main below needs this.
 QByteArray contentsOf(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) fail(__FILE__, __LINE__, "input readable", path);
     return file.readAll();
 }
+#endif
 
 } // namespace
 
