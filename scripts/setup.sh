@@ -24,6 +24,9 @@ fi
 stage_end
 
 stage_begin "build"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# clang: it compiles this code about twice as fast as gcc, and the sanitizer
+# builds use it too.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build build --parallel "$(nproc)"
 stage_end
