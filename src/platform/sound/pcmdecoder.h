@@ -71,7 +71,7 @@ private:
     int readDirect(std::int16_t* dst, int frames);
     int readPcm16(std::int16_t* dst, int frames);
     int readResampled(std::int16_t* dst, int frames);
-    // Input frames reduced to the output's channels, appended to `pending`; false at the end of the file.
+    // Converts the next piece of input; false once the file has ended and all it made is converted.
     bool pull();
 
     std::unique_ptr<SoundFile> m_file;
@@ -82,14 +82,11 @@ private:
     std::vector<float> m_read;
     std::vector<std::int16_t> m_readPcm;
 
-    // Rate conversion. Output frame k stands at input position k * inRate / outRate, kept as a whole part
-    // and a remainder in whole numbers so that it never drifts and does not depend on how the output is cut
-    // into pieces. `pending` holds input frames from `pendingFirst` on (silence before the file's start).
-    std::unique_ptr<SincTable> m_sinc;
-    std::vector<float> m_pending;
-    std::int64_t m_pendingFirst = 0;
-    std::int64_t m_inPos = 0, m_rem = 0;
-    std::int64_t m_stepWhole = 0, m_stepRem = 0;
+    // Rate conversion: input read in pieces whose size depends only on the rates, converted, and the frames
+    // that came out (`converted`, from `convertedAt` on) handed out as asked.
+    std::unique_ptr<Resampler> m_resampler;
+    std::vector<float> m_converted;
+    std::size_t m_convertedAt = 0;
     std::int64_t m_inTotal = 0, m_outCount = 0, m_outWanted = -1;
 };
 
