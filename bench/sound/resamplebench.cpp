@@ -108,18 +108,24 @@ Signal convertSinc(const Signal& in, int ch, int inRate, int outRate) {
     return result;
 }
 
-// The program's converter (libsoxr), fed pieces of about 65536 frames as the decoder does, then drained; cut
-// or padded to the same length as the above.
+// The program's converter (libsoxr), read in pieces of 65536 frames as the decoder does; padded to the same
+// length as the above.
 Signal convertSoxr(const Signal& in, int ch, int inRate, int outRate) {
-    sound::Resampler resampler(ch, inRate, outRate);
+    sound::Resampler resampler(ch, inRate, outRate, 65536);
     const std::size_t frames = in.size() / std::size_t(ch);
-    const std::size_t piece = resampler.inputPiece(65536, 65536);
-    Signal result;
-    result.reserve(std::size_t(outLength(std::int64_t(frames), inRate, outRate) + 65536) * std::size_t(ch));
-    for (std::size_t at = 0; at < frames; at += piece)
-        resampler.process(&in[at * std::size_t(ch)], std::min(piece, frames - at), result);
-    resampler.finish(result);
-    result.resize(std::size_t(outLength(std::int64_t(frames), inRate, outRate) * ch), 0.0f);
+    const std::size_t want = std::size_t(outLength(std::int64_t(frames), inRate, outRate));
+    std::size_t fed = 0;
+    const auto source = [&](float* dst, std::size_t n) {
+        n = std::min(n, frames - fed);
+        std::copy_n(&in[fed * std::size_t(ch)], n * std::size_t(ch), dst);
+        fed += n;
+        return n;
+    };
+    Signal result((want + 65536) * std::size_t(ch), 0.0f);
+    for (std::size_t done = 0, got;
+         done < want && (got = resampler.read(&result[done * std::size_t(ch)], 65536, source)) > 0;)
+        done += got;
+    result.resize(want * std::size_t(ch), 0.0f);
     return result;
 }
 

@@ -53,7 +53,10 @@ PcmDecoder::PcmDecoder(std::unique_ptr<SoundFile> file, int outRate)
     const int sub = m_file->info().format & SF_FORMAT_SUBMASK;
     m_pcm16 = m_inRate == m_outRate &&
               (sub == SF_FORMAT_PCM_16 || sub == SF_FORMAT_PCM_S8 || sub == SF_FORMAT_PCM_U8);
-    if (m_inRate != m_outRate) m_resampler = std::make_unique<Resampler>(m_channels, m_inRate, m_outRate);
+    if (m_inRate != m_outRate) {
+        const int most = std::max(1, std::min(kPiece, kMaxPieceSamples / m_inChannels));
+        m_resampler = std::make_unique<Resampler>(m_channels, m_inRate, m_outRate, std::size_t(most));
+    }
 }
 
 PcmDecoder::~PcmDecoder() = default;
@@ -104,31 +107,21 @@ int PcmDecoder::readDirect(std::int16_t* dst, int frames) {
     return done;
 }
 
-bool PcmDecoder::pull() {
-    if (m_ended) return false;
-    // About kPiece frames out of each piece, whatever the rates; the piece never depends on what was asked.
-    const int most = std::max(1, std::min(kPiece, kMaxPieceSamples / m_inChannels));
-    const int want = int(m_resampler->inputPiece(std::size_t(kPiece), std::size_t(most)));
-    m_read.resize(std::size_t(want) * std::size_t(m_inChannels));
-    const sf_count_t got = std::max<sf_count_t>(sf_readf_float(m_file->handle(), m_read.data(), want), 0);
-    if (m_inChannels != m_channels) {
-        // Keep the first channels, in place.
-        for (sf_count_t i = 0; i < got; ++i)
-            for (int c = 0; c < m_channels; ++c)
-                m_read[std::size_t(i * m_channels + c)] = m_read[std::size_t(i * m_inChannels + c)];
-    }
-    // Everything converted so far has been handed out.
-    m_converted.clear();
-    m_convertedAt = 0;
-    m_resampler->process(m_read.data(), std::size_t(got), m_converted);
+std::size_t PcmDecoder::readInput(float* dst, std::size_t frames) {
+    if (m_ended) return 0;
+    m_read.resize(frames * std::size_t(m_inChannels));
+    const sf_count_t got =
+        std::max<sf_count_t>(sf_readf_float(m_file->handle(), m_read.data(), sf_count_t(frames)), 0);
+    for (sf_count_t i = 0; i < got; ++i)
+        for (int c = 0; c < m_channels; ++c)
+            dst[i * m_channels + c] = m_read[std::size_t(i * m_inChannels + c)];
     m_inTotal += got;
-    if (got < want) {
-        // The end: what the filter still holds, and the length at the mix rate is known.
+    if (got == 0) {
+        // The end: the length at the mix rate is known.
         m_ended = true;
-        m_resampler->finish(m_converted);
         m_outWanted = std::llround(double(m_inTotal) * m_outRate / m_inRate);
     }
-    return true;
+    return std::size_t(got);
 }
 
 int PcmDecoder::readResampled(std::int16_t* dst, int frames) {
@@ -140,7 +133,15 @@ int PcmDecoder::readResampled(std::int16_t* dst, int frames) {
         if (room <= 0) break;
         const std::size_t held = (m_converted.size() - m_convertedAt) / ch;
         if (held == 0) {
-            if (pull()) continue;
+            // The next kPiece frames; the pieces never depend on what was asked.
+            m_converted.resize(std::size_t(kPiece) * ch);
+            const std::size_t got =
+                m_resampler->read(m_converted.data(), std::size_t(kPiece),
+                                  [this](float* in, std::size_t n) { return readInput(in, n); });
+            m_converted.resize(got * ch);
+            m_convertedAt = 0;
+            if (got > 0) continue;
+            if (m_outWanted < 0) break; // the converter could not be made
             // The converter gave less than the length at the mix rate: silence makes up the rest.
             std::fill_n(dst + std::size_t(done) * ch, std::size_t(room) * ch, std::int16_t(0));
             done += int(room);

@@ -71,8 +71,8 @@ private:
     int readDirect(std::int16_t* dst, int frames);
     int readPcm16(std::int16_t* dst, int frames);
     int readResampled(std::int16_t* dst, int frames);
-    // Converts the next piece of input; false once the file has ended and all it made is converted.
-    bool pull();
+    // Input frames reduced to the output's channels; 0 at the end of the file.
+    std::size_t readInput(float* dst, std::size_t frames);
 
     std::unique_ptr<SoundFile> m_file;
     int m_inChannels, m_channels, m_inRate, m_outRate;
@@ -82,8 +82,8 @@ private:
     std::vector<float> m_read;
     std::vector<std::int16_t> m_readPcm;
 
-    // Rate conversion: input read in pieces whose size depends only on the rates, converted, and the frames
-    // that came out (`converted`, from `convertedAt` on) handed out as asked.
+    // Rate conversion: kPiece frames at a time converted, whatever the caller asks for, and handed out from
+    // `converted` (from `convertedAt` on) as asked.
     std::unique_ptr<Resampler> m_resampler;
     std::vector<float> m_converted;
     std::size_t m_convertedAt = 0;

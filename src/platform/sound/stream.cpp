@@ -109,7 +109,7 @@ public:
         : m_file(file), m_channels(info.channels), m_inRate(info.samplerate), m_outRate(mixRate),
           m_inFrames(info.frames), m_read(std::size_t(kPiece) * std::size_t(info.channels)),
           m_failed(std::move(failed)) {
-        if (m_inRate != m_outRate) m_resampler = std::make_unique<Resampler>(2, m_inRate, m_outRate);
+        if (m_inRate != m_outRate) m_resampler = std::make_unique<Resampler>(2, m_inRate, m_outRate, kPiece);
         restart(0);
     }
     ~FileStreamReader() override { sf_close(m_file); }
@@ -128,7 +128,7 @@ public:
                 m_convertedAt += std::size_t(n);
                 m_written += n;
                 done += n;
-            } else if (!pull()) {
+            } else if (!convert()) {
                 // The converter gave less than the length at the mix rate: silence makes up the rest.
                 const int rest = int(std::min<std::int64_t>(frames - done, m_end - m_written));
                 std::fill_n(lr + 2 * done, 2 * rest, 0.0f);
@@ -187,21 +187,22 @@ private:
         return done;
     }
 
-    // Converts the next piece of the file; false once it has ended and all it made is converted.
-    bool pull() {
-        if (m_atEnd) return false;
-        m_converted.clear();
+    // The next kPiece converted frames, whatever the caller asks for; false once all are out.
+    bool convert() {
+        m_converted.resize(std::size_t(2 * kPiece));
+        const std::size_t got =
+            m_resampler->read(m_converted.data(), kPiece, [this](float* in, std::size_t n) {
+                const int read = readStereo(in, int(n));
+                if (read == 0 && !m_atEnd) {
+                    m_atEnd = true;
+                    // What decoded may fall short of the header's length: the converted sound ends with it.
+                    m_end = std::min(m_end, outFrames(m_inPosition));
+                }
+                return std::size_t(read);
+            });
+        m_converted.resize(2 * got);
         m_convertedAt = 0;
-        // A piece makes about kPiece frames at the mix rate, even from a header claiming an absurd rate.
-        const int got = readStereo(m_pending.data(), int(m_resampler->inputPiece(kPiece, kPiece)));
-        m_resampler->process(m_pending.data(), std::size_t(got), m_converted);
-        if (got == 0) {
-            m_atEnd = true;
-            m_resampler->finish(m_converted);
-            // What decoded may fall short of the header's length: the converted sound ends with it.
-            m_end = std::min(m_end, outFrames(m_inPosition));
-        }
-        return true;
+        return got > 0;
     }
 
     SNDFILE* m_file;
@@ -209,9 +210,8 @@ private:
     std::int64_t m_inFrames;
     std::vector<float> m_read;
     std::unique_ptr<Resampler> m_resampler;
-    std::vector<float> m_pending = std::vector<float>(std::size_t(2 * kPiece)); // a piece of stereo input
-    std::vector<float> m_converted;                                             // and what it made
-    std::size_t m_convertedAt = 0;                                              // frames handed out
+    std::vector<float> m_converted; // a piece converted
+    std::size_t m_convertedAt = 0;  // frames of it handed out
     std::int64_t m_written = 0;
     std::int64_t m_end = 0;        // output frames there are to give
     std::int64_t m_inPosition = 0; // the file's next frame
