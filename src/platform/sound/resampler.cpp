@@ -65,7 +65,8 @@ std::size_t Resampler::read(float* out, std::size_t frames, const Source& source
         lock.unlock();
         m_inputAt += took;
         done += made;
-        if (error || (drain && made == 0)) break;
+        // Drained, failed, or (never seen) neither taking nor giving anything: stop rather than spin.
+        if (error || (made == 0 && (drain || took == 0))) break;
     }
     return done;
 }
