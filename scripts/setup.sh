@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 source scripts/stages.sh
 
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libsdl2-dev
-          libsndfile1-dev libebur128-dev libpulse-dev libcdio-dev libcdio-paranoia-dev libgtest-dev libgmock-dev
+          libsndfile1-dev libsoxr-dev libebur128-dev libpulse-dev libcdio-dev libcdio-paranoia-dev libgtest-dev libgmock-dev
           libbenchmark-dev fonts-dejavu-core openssl clang libclang-rt-14-dev ccache lld)
 stage_begin "set-up: packages"
 missing=()

@@ -3,6 +3,10 @@
 // quality list. The writer keeps the RIFF and data sizes right every few
 // seconds while it records, so a crash leaves a playable file, and appends
 // to an existing file only when its format is the same.
+// Written by hand rather than through libsndfile's read/write mode: that
+// mode takes a cut-short file's header at its word and cuts off what was
+// recorded after the last size update, and refuses to extend a file with a
+// LIST chunk before its samples (bench/recorder/wavebench.cpp shows both).
 #include <QFile>
 #include <QString>
 

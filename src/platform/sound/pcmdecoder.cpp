@@ -10,8 +10,8 @@ namespace ovalis::sound {
 
 namespace {
 
-// Input frames read at a time: about a second and a half of sound. A file may have up to 1024 channels; the
-// piece shrinks so its buffer stays a few megabytes.
+// Frames read at a time: about a second and a half of sound (at another rate, about as many come out of each
+// piece). A file may have up to 1024 channels; the piece shrinks so its buffer stays a few megabytes.
 constexpr int kPiece = 65536;
 constexpr int kMaxPieceSamples = 1 << 20;
 
@@ -54,11 +54,8 @@ PcmDecoder::PcmDecoder(std::unique_ptr<SoundFile> file, int outRate)
     m_pcm16 = m_inRate == m_outRate &&
               (sub == SF_FORMAT_PCM_16 || sub == SF_FORMAT_PCM_S8 || sub == SF_FORMAT_PCM_U8);
     if (m_inRate != m_outRate) {
-        m_sinc = std::make_unique<SincTable>(m_inRate, m_outRate);
-        m_pendingFirst = -(kHalfTaps - 1); // silence before the first frame
-        m_pending.assign(std::size_t((kHalfTaps - 1) * m_channels), 0.0f);
-        m_stepWhole = m_inRate / m_outRate;
-        m_stepRem = m_inRate % m_outRate;
+        const int most = std::max(1, std::min(kPiece, kMaxPieceSamples / m_inChannels));
+        m_resampler = std::make_unique<Resampler>(m_channels, m_inRate, m_outRate, std::size_t(most));
     }
 }
 
@@ -66,7 +63,7 @@ PcmDecoder::~PcmDecoder() = default;
 
 int PcmDecoder::read(std::int16_t* dst, int frames) {
     if (frames <= 0) return 0;
-    if (m_sinc) return readResampled(dst, frames);
+    if (m_resampler) return readResampled(dst, frames);
     return m_pcm16 ? readPcm16(dst, frames) : readDirect(dst, frames);
 }
 
@@ -110,53 +107,55 @@ int PcmDecoder::readDirect(std::int16_t* dst, int frames) {
     return done;
 }
 
-bool PcmDecoder::pull() {
-    if (m_ended) return false;
-    const int want = std::max(1, std::min(kPiece, kMaxPieceSamples / m_inChannels));
-    m_read.resize(std::size_t(want) * std::size_t(m_inChannels));
-    const sf_count_t got = std::max<sf_count_t>(sf_readf_float(m_file->handle(), m_read.data(), want), 0);
+std::size_t PcmDecoder::readInput(float* dst, std::size_t frames) {
+    if (m_ended) return 0;
+    m_read.resize(frames * std::size_t(m_inChannels));
+    const sf_count_t got =
+        std::max<sf_count_t>(sf_readf_float(m_file->handle(), m_read.data(), sf_count_t(frames)), 0);
     for (sf_count_t i = 0; i < got; ++i)
         for (int c = 0; c < m_channels; ++c)
-            m_pending.push_back(m_read[std::size_t(i * m_inChannels + c)]);
+            dst[i * m_channels + c] = m_read[std::size_t(i * m_inChannels + c)];
     m_inTotal += got;
-    if (got < want) {
-        // The end: silence after the last frame for its window, and the length at the mix rate is known.
+    if (got == 0) {
+        // The end: the length at the mix rate is known.
         m_ended = true;
-        m_pending.insert(m_pending.end(), std::size_t((kHalfTaps + 1) * m_channels), 0.0f);
         m_outWanted = std::llround(double(m_inTotal) * m_outRate / m_inRate);
     }
-    return true;
+    return std::size_t(got);
 }
 
 int PcmDecoder::readResampled(std::int16_t* dst, int frames) {
-    const int ch = m_channels;
-    const double toFraction = 1.0 / m_outRate;
+    const std::size_t ch = std::size_t(m_channels);
     int done = 0;
     while (done < frames) {
-        if (m_outWanted >= 0 && m_outCount >= m_outWanted) break;
-        // Input frames m_inPos - (kHalfTaps - 1) to m_inPos + kHalfTaps make this output frame.
-        const std::int64_t last = m_inPos + kHalfTaps - m_pendingFirst;
-        if (last >= std::int64_t(m_pending.size()) / ch) {
-            // Drop what no later output reaches, then read more.
-            const std::int64_t drop = std::max<std::int64_t>(0, m_inPos - (kHalfTaps - 1) - m_pendingFirst);
-            const std::size_t dropped = std::min<std::size_t>(std::size_t(drop) * ch, m_pending.size());
-            m_pending.erase(m_pending.begin(), m_pending.begin() + std::ptrdiff_t(dropped));
-            m_pendingFirst += std::int64_t(dropped) / ch;
-            if (!pull()) break;
-            continue;
+        std::int64_t room = frames - done;
+        if (m_outWanted >= 0) room = std::min(room, m_outWanted - m_outCount);
+        if (room <= 0) break;
+        const std::size_t held = (m_converted.size() - m_convertedAt) / ch;
+        if (held == 0) {
+            // The next kPiece frames; the pieces never depend on what was asked.
+            m_converted.resize(std::size_t(kPiece) * ch);
+            const std::size_t got =
+                m_resampler->read(m_converted.data(), std::size_t(kPiece),
+                                  [this](float* in, std::size_t n) { return readInput(in, n); });
+            m_converted.resize(got * ch);
+            m_convertedAt = 0;
+            if (got > 0) continue;
+            if (m_outWanted < 0) break; // the converter could not be made
+            // The converter gave less than the length at the mix rate: silence makes up the rest.
+            std::fill_n(dst + std::size_t(done) * ch, std::size_t(room) * ch, std::int16_t(0));
+            done += int(room);
+            m_outCount += room;
+            break;
         }
-        const float* first = &m_pending[std::size_t(m_inPos - (kHalfTaps - 1) - m_pendingFirst) * ch];
-        const double frac = double(m_rem) * toFraction;
-        for (int c = 0; c < ch; ++c)
-            dst[std::size_t(done) * ch + c] = toPcm16(m_sinc->apply(first + c, ch, frac));
-        ++done;
-        ++m_outCount;
-        m_inPos += m_stepWhole;
-        m_rem += m_stepRem;
-        if (m_rem >= m_outRate) {
-            m_rem -= m_outRate;
-            ++m_inPos;
-        }
+        const std::size_t n = std::min(held, std::size_t(room));
+        const float* src = &m_converted[m_convertedAt];
+        std::int16_t* out = dst + std::size_t(done) * ch;
+        for (std::size_t i = 0; i < n * ch; ++i)
+            out[i] = toPcm16(src[i]);
+        m_convertedAt += n * ch;
+        done += int(n);
+        m_outCount += std::int64_t(n);
     }
     return done;
 }

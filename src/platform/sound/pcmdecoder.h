@@ -71,8 +71,8 @@ private:
     int readDirect(std::int16_t* dst, int frames);
     int readPcm16(std::int16_t* dst, int frames);
     int readResampled(std::int16_t* dst, int frames);
-    // Input frames reduced to the output's channels, appended to `pending`; false at the end of the file.
-    bool pull();
+    // Input frames reduced to the output's channels; 0 at the end of the file.
+    std::size_t readInput(float* dst, std::size_t frames);
 
     std::unique_ptr<SoundFile> m_file;
     int m_inChannels, m_channels, m_inRate, m_outRate;
@@ -82,14 +82,11 @@ private:
     std::vector<float> m_read;
     std::vector<std::int16_t> m_readPcm;
 
-    // Rate conversion. Output frame k stands at input position k * inRate / outRate, kept as a whole part
-    // and a remainder in whole numbers so that it never drifts and does not depend on how the output is cut
-    // into pieces. `pending` holds input frames from `pendingFirst` on (silence before the file's start).
-    std::unique_ptr<SincTable> m_sinc;
-    std::vector<float> m_pending;
-    std::int64_t m_pendingFirst = 0;
-    std::int64_t m_inPos = 0, m_rem = 0;
-    std::int64_t m_stepWhole = 0, m_stepRem = 0;
+    // Rate conversion: kPiece frames at a time converted, whatever the caller asks for, and handed out from
+    // `converted` (from `convertedAt` on) as asked.
+    std::unique_ptr<Resampler> m_resampler;
+    std::vector<float> m_converted;
+    std::size_t m_convertedAt = 0;
     std::int64_t m_inTotal = 0, m_outCount = 0, m_outWanted = -1;
 };
 

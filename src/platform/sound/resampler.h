@@ -1,58 +1,44 @@
 #pragma once
 
-#include <algorithm>
-#include <cmath>
-#include <numbers>
+#include <cstddef>
+#include <functional>
 #include <vector>
+
+struct soxr;
 
 namespace ovalis::sound {
 
-// Sample-rate conversion by windowed sinc: kTaps input frames around each output position, weights from a
-// table of kPhases fractional positions (interpolated between neighbours). The cut-off follows the lower of
-// the two rates, so a file above the mix rate is low-passed before it is thinned out and nothing aliases.
-constexpr int kHalfTaps = 16;
-constexpr int kTaps = 2 * kHalfTaps;
-constexpr int kPhases = 256;
-
-class SincTable {
+// Sample-rate conversion by libsoxr at its high quality (linear phase, 20-bit precision, flat to 0.91 of the
+// lower Nyquist frequency). It replaced a 32-tap windowed sinc of our own that lost 2.5 dB at 20 kHz and let
+// aliases through 13 dB down, for two and a half to six times the CPU time (bench/sound/resamplebench.cpp).
+// Its output is aligned with its input (no filter delay to skip) and the same whatever the pieces it is fed
+// in; the callers still ask for pieces whose sizes depend only on the file, so that identity never rests on
+// the library alone.
+class Resampler {
 public:
-    SincTable(int inRate, int outRate) : m_weights(std::size_t((kPhases + 1) * kTaps)) {
-        // 0.95 of the lower Nyquist frequency leaves room for the window's transition band.
-        const double cutoff = 0.95 * std::min(1.0, double(outRate) / inRate);
-        for (int p = 0; p <= kPhases; ++p) {
-            const double frac = double(p) / kPhases;
-            double sum = 0;
-            float* row = &m_weights[std::size_t(p * kTaps)];
-            for (int j = 0; j < kTaps; ++j) {
-                const double x = frac + (kHalfTaps - 1) - j; // distance from input frame j to the position
-                const double arg = std::numbers::pi * cutoff * x;
-                const double sinc = x == 0.0 ? 1.0 : std::sin(arg) / arg;
-                const double w = std::abs(x) >= kHalfTaps
-                                     ? 0.0
-                                     : 0.42 + 0.5 * std::cos(std::numbers::pi * x / kHalfTaps) +
-                                           0.08 * std::cos(2 * std::numbers::pi * x / kHalfTaps);
-                row[j] = float(sinc * w);
-                sum += sinc * w;
-            }
-            for (int j = 0; j < kTaps; ++j)
-                row[j] = float(row[j] / sum); // unity gain at DC for every phase
-        }
-    }
-    // Weighted sum of kTaps frames starting at `first` (interleaved, `ch` channels) for a fraction in [0, 1).
-    float apply(const float* first, int ch, double frac) const {
-        const double pos = frac * kPhases;
-        const int p = std::min(int(pos), kPhases - 1);
-        const float t = float(pos - p);
-        const float* a = &m_weights[std::size_t(p * kTaps)];
-        const float* b = a + kTaps;
-        float acc = 0;
-        for (int j = 0; j < kTaps; ++j)
-            acc += first[j * ch] * (a[j] + (b[j] - a[j]) * t);
-        return acc;
-    }
+    // Writes up to `frames` interleaved input frames to `dst` and returns how many: 0 at the end.
+    using Source = std::function<std::size_t(float* dst, std::size_t frames)>;
+
+    // `channels` interleaved float channels from inRate to outRate, reading at most `mostIn` input frames at
+    // a time from the source.
+    Resampler(int channels, int inRate, int outRate, std::size_t mostIn);
+    ~Resampler();
+    Resampler(const Resampler&) = delete;
+    Resampler& operator=(const Resampler&) = delete;
+
+    // Writes up to `frames` converted frames to `out`, reading from `source` as it needs; fewer only at the
+    // end, 0 once all is out. The input it reads is in proportion to what is asked, so even a header
+    // claiming an absurd rate (1 Hz) never makes more than `frames` at once.
+    std::size_t read(float* out, std::size_t frames, const Source& source);
+    // Ready for a fresh signal, as just made.
+    void clear();
 
 private:
-    std::vector<float> m_weights;
+    soxr* m_soxr = nullptr;
+    std::size_t m_channels, m_piece;
+    std::vector<float> m_input; // read from the source, from m_inputAt on not yet taken
+    std::size_t m_inputFrames = 0, m_inputAt = 0;
+    bool m_inputEnded = false;
 };
 
 } // namespace ovalis::sound

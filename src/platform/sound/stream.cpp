@@ -101,7 +101,7 @@ bool lengthIsEstimate(const SF_INFO& info) {
 }
 
 // A file decoded piece by piece: channels reduced or doubled to stereo, the rate converted by the same
-// windowed sinc the sample decoder uses.
+// converter the sample decoder uses.
 class FileStreamReader : public StreamReader {
 public:
     FileStreamReader(SNDFILE* file, const SF_INFO& info, int mixRate,
@@ -109,7 +109,7 @@ public:
         : m_file(file), m_channels(info.channels), m_inRate(info.samplerate), m_outRate(mixRate),
           m_inFrames(info.frames), m_read(std::size_t(kPiece) * std::size_t(info.channels)),
           m_failed(std::move(failed)) {
-        if (m_inRate != m_outRate) m_sinc = std::make_unique<SincTable>(m_inRate, m_outRate);
+        if (m_inRate != m_outRate) m_resampler = std::make_unique<Resampler>(2, m_inRate, m_outRate, kPiece);
         restart(0);
     }
     ~FileStreamReader() override { sf_close(m_file); }
@@ -117,26 +117,25 @@ public:
     std::int64_t length() const { return outFrames(m_inFrames); }
 
     int read(float* lr, int frames) override {
-        if (!m_sinc) return readDirect(lr, frames);
-        const double step = double(m_inRate) / m_outRate;
+        if (!m_resampler) return readDirect(lr, frames);
         int done = 0;
         while (done < frames && m_written < m_end) {
-            if (std::size_t(m_position) + kHalfTaps >= m_pending.size() / 2) {
-                pull();
-                continue;
+            const std::size_t held = m_converted.size() / 2 - m_convertedAt;
+            const int n = int(std::min<std::int64_t>({std::int64_t(held), frames - done, m_end - m_written}));
+            if (n > 0) {
+                std::memcpy(lr + 2 * done, &m_converted[2 * m_convertedAt],
+                            sizeof(float) * 2 * std::size_t(n));
+                m_convertedAt += std::size_t(n);
+                m_written += n;
+                done += n;
+            } else if (!convert()) {
+                // The converter gave less than the length at the mix rate: silence makes up the rest.
+                const int rest = int(std::min<std::int64_t>(frames - done, m_end - m_written));
+                std::fill_n(lr + 2 * done, 2 * rest, 0.0f);
+                m_written += rest;
+                done += rest;
             }
-            const std::size_t i = std::size_t(m_position);
-            const float* first = &m_pending[(i - (kHalfTaps - 1)) * 2];
-            lr[2 * done] = m_sinc->apply(first, 2, m_position - double(i));
-            lr[2 * done + 1] = m_sinc->apply(first + 1, 2, m_position - double(i));
-            m_position += step;
-            ++m_written;
-            ++done;
         }
-        // Drop the input that no later output reaches.
-        const std::size_t keepFrom = std::size_t(m_position) - (kHalfTaps - 1);
-        m_pending.erase(m_pending.begin(), m_pending.begin() + std::ptrdiff_t(2 * keepFrom));
-        m_position -= double(keepFrom);
         return done;
     }
 
@@ -159,8 +158,9 @@ private:
         m_written = outFrame;
         m_end = length();
         m_atEnd = false;
-        m_pending.assign(std::size_t(2 * (kHalfTaps - 1)), 0.0f); // silence before the first frame
-        m_position = kHalfTaps - 1;
+        m_converted.clear();
+        m_convertedAt = 0;
+        if (m_resampler) m_resampler->clear();
     }
 
     // Reads a piece of the file as stereo into `out` (kPiece frames at most); returns the frames read.
@@ -187,26 +187,31 @@ private:
         return done;
     }
 
-    // More input for the converter; past the end of the file, silence for the last frames' window.
-    void pull() {
-        const std::size_t at = m_pending.size();
-        m_pending.resize(at + std::size_t(2 * kPiece), 0.0f);
-        const int got = m_atEnd ? 0 : readStereo(&m_pending[at], kPiece);
-        if (got == 0 && !m_atEnd) {
-            m_atEnd = true;
-            // What decoded may fall short of the header's length: the converted sound ends with it.
-            m_end = std::min(m_end, outFrames(m_inPosition));
-        }
-        m_pending.resize(at + std::size_t(2 * (got > 0 ? got : kHalfTaps + 1)), 0.0f);
+    // The next kPiece converted frames, whatever the caller asks for; false once all are out.
+    bool convert() {
+        m_converted.resize(std::size_t(2 * kPiece));
+        const std::size_t got =
+            m_resampler->read(m_converted.data(), kPiece, [this](float* in, std::size_t n) {
+                const int read = readStereo(in, int(n));
+                if (read == 0 && !m_atEnd) {
+                    m_atEnd = true;
+                    // What decoded may fall short of the header's length: the converted sound ends with it.
+                    m_end = std::min(m_end, outFrames(m_inPosition));
+                }
+                return std::size_t(read);
+            });
+        m_converted.resize(2 * got);
+        m_convertedAt = 0;
+        return got > 0;
     }
 
     SNDFILE* m_file;
     int m_channels, m_inRate, m_outRate;
     std::int64_t m_inFrames;
     std::vector<float> m_read;
-    std::unique_ptr<SincTable> m_sinc;
-    std::vector<float> m_pending; // stereo input from kHalfTaps - 1 frames before the position on
-    double m_position = 0;
+    std::unique_ptr<Resampler> m_resampler;
+    std::vector<float> m_converted; // a piece converted
+    std::size_t m_convertedAt = 0;  // frames of it handed out
     std::int64_t m_written = 0;
     std::int64_t m_end = 0;        // output frames there are to give
     std::int64_t m_inPosition = 0; // the file's next frame
