@@ -12,22 +12,36 @@
 // re-apply its slots' volumes.
 #include "controls/chameleonbutton.h"
 #include "controls/label.h"
+#include "controls/picture.h"
 #include "controls/picturebutton.h"
 #include "controls/ucslider.h"
 #include "platform/form.h"
 #include "platform/windowdrag.h"
 
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <optional>
+#include <vector>
 
 namespace ovalis {
 
 class frmmain;
 
+// The number a slot's volume becomes in the sound library, on every sound
+// page: the slot slider (0 to 255) / 14 x the group slider / 6 / 100 x the
+// master slider, in double precision and in that order (the order decides
+// the halves), to the nearest whole number with halves to the even one. Not
+// limited to 0..255: the library clamps it.
+int slotVolume(int slot, int group, int master);
+
 class SoundPage : public Form {
     Q_OBJECT
 
 public:
-    // Which of the main window's group sliders the page's `maxvol` copies.
+    // Which of the main window's group sliders the page's `maxvol` copies
+    // (in the main window's order).
     enum class Group { Background, Random, Bwaves };
 
     SoundPage(Program& program, Group group, const QString& title);
@@ -99,6 +113,35 @@ protected:
     bool m_groupAppliesFirst = false;
 
     frmmain& main();
+    // slotVolume of a slot slider under the page's group slider and the
+    // main window's master.
+    int slotVolumeOf(const ucSlider& slot);
+
+    // Places `control` on the page's picture box (twips) and shows it.
+    void place(QWidget& control, double left, double top, double width, double height);
+    // The navigation tabs, left to right from the top left corner;
+    // `smallerFace` where five narrow tabs must keep "Cust B" whole.
+    struct Tab {
+        chameleonButton& button;
+        const char* caption;
+    };
+    void placeTabs(std::initializer_list<Tab> tabs, bool smallerFace);
+    // The six copies of the main window's sliders in the row along the top,
+    // each under its caption: MP3, CD, Background, Random, Bwaves, Master
+    // (`captions` in that order), and the band under the row.
+    void placeMirrors(const std::array<Label*, 6>& captions, Shape& band);
+    // Labels drawn on the page's face, on one line.
+    static void setPlainLabels(std::initializer_list<Label*> labels);
+
+    // The scheme's colours: sliders back role 8 with the highlight running
+    // from role 14 to role 15; buttons role 6 on role 5, role 7 under the
+    // pointer. `role` may throw, which ends the painting there.
+    using Role = std::function<std::int64_t(int)>;
+    static void colourSliders(const std::vector<ucSlider*>& sliders, const Role& role);
+    // The six copies: maxvol, ucSlider19, ucSlider20, ucSlider40, ucSlider41
+    // and hscroll51.
+    std::vector<ucSlider*> mirrorSliders();
+    static void colourButtons(const std::vector<chameleonButton*>& buttons, const Role& role);
     // The custom pages' sound files. A file the user chose is loaded from the
     // path as chosen; a slot's stored path (Program::storedSoundPath) from
     // the file it names, and an empty one loads nothing. Each gives the
