@@ -174,13 +174,6 @@ void SoundPage::placeMirrors(const std::array<Label*, 6>& captions, Shape& band)
     band.setBorderWidth(0);
 }
 
-void SoundPage::setPlainLabels(std::initializer_list<Label*> labels) {
-    for (Label* label : labels) {
-        label->setBackStyle(0);
-        label->setWordWrap(false);
-    }
-}
-
 void SoundPage::colourSliders(const std::vector<ucSlider*>& sliders, const Role& role) {
     for (ucSlider* s : sliders) {
         s->setBackcolor(role(8));
@@ -199,6 +192,23 @@ void SoundPage::colourButtons(const std::vector<chameleonButton*>& buttons, cons
 
 std::vector<ucSlider*> SoundPage::mirrorSliders() {
     return {&maxvol, &ucSlider19, &ucSlider20, &ucSlider40, &ucSlider41, &hscroll51};
+}
+
+void SoundPage::loadConfiguration(CommonDialog& dialog, const QString& folder, const QString& filter) {
+    dialog.FileName.clear();
+    dialog.InitDir = program().path(folder);
+    dialog.Filter = filter;
+    dialog.ShowOpen();
+    if (!dialog.FileName.isEmpty()) doload(dialog.FileName);
+}
+
+void SoundPage::saveConfiguration(CommonDialog& dialog, const QString& folder, const QString& filter,
+                                  const std::optional<QString>& name) {
+    dialog.InitDir = program().path(folder);
+    if (name) dialog.FileName = *name;
+    dialog.Filter = filter;
+    dialog.ShowSave();
+    if (!dialog.FileName.isEmpty()) dosave(dialog.FileName);
 }
 
 bool SoundPage::dragOptionOn() {

@@ -15,6 +15,7 @@
 #include "controls/picture.h"
 #include "controls/picturebutton.h"
 #include "controls/ucslider.h"
+#include "platform/dialogs.h"
 #include "platform/form.h"
 #include "platform/windowdrag.h"
 
@@ -130,8 +131,6 @@ protected:
     // each under its caption: MP3, CD, Background, Random, Bwaves, Master
     // (`captions` in that order), and the band under the row.
     void placeMirrors(const std::array<Label*, 6>& captions, Shape& band);
-    // Labels drawn on the page's face, on one line.
-    static void setPlainLabels(std::initializer_list<Label*> labels);
 
     // The scheme's colours: sliders back role 8 with the highlight running
     // from role 14 to role 15; buttons role 6 on role 5, role 7 under the
@@ -150,6 +149,14 @@ protected:
     int loadStoredSound(const QString& stored);
     // A stored path whose file is gone; a slot that never had a file is not.
     bool storedSoundMissing(const QString& stored);
+    // The page's configuration files, through `dialog` in `folder` (under
+    // the program folder) with `filter`: the file chosen is loaded, or the
+    // page saved to it; a cancelled dialog hands back no name and nothing
+    // happens. The save dialog offers `name` where the page gives one, else
+    // the name the dialog last had.
+    void loadConfiguration(CommonDialog& dialog, const QString& folder, const QString& filter);
+    void saveConfiguration(CommonDialog& dialog, const QString& folder, const QString& filter,
+                           const std::optional<QString>& name = std::nullopt);
     // True while the option "Show window contents while dragging" is on.
     bool dragOptionOn();
 

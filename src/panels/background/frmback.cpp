@@ -24,6 +24,8 @@ constexpr int kRecordItems = 128;
 constexpr int kFirstCheckItem = 59;
 constexpr int kFirstSpinnerItem = 95;
 
+const QString kConfigFilter = QStringLiteral("Background Config Files (*.bcf)|*.bcf");
+
 int sliderOfItem(int item) {
     return item <= 38 ? item : item + 1;
 }
@@ -308,19 +310,12 @@ void frmback::applyPan(int k) {
 }
 
 void frmback::chameleonButton33_Click() {
-    CommonDialog2.InitDir = program().path(m_bank.configFolder);
-    CommonDialog2.FileName = Text[1].Text();
-    CommonDialog2.Filter = QStringLiteral("Background Config Files (*.bcf)|*.bcf");
-    CommonDialog2.ShowSave();
-    if (!CommonDialog2.FileName.isEmpty()) dosave(CommonDialog2.FileName);
+    // The dialog offers the first range box's text as the name.
+    saveConfiguration(CommonDialog2, m_bank.configFolder, kConfigFilter, Text[1].Text());
 }
 
 void frmback::chameleonButton34_Click() {
-    CommonDialog2.FileName.clear();
-    CommonDialog2.InitDir = program().path(m_bank.configFolder);
-    CommonDialog2.Filter = QStringLiteral("Background Config Files (*.bcf)|*.bcf");
-    CommonDialog2.ShowOpen();
-    if (!CommonDialog2.FileName.isEmpty()) doload(CommonDialog2.FileName);
+    loadConfiguration(CommonDialog2, m_bank.configFolder, kConfigFilter);
 }
 
 void frmback::chameleonButton22_Click() {

@@ -413,21 +413,12 @@ void frmbackcustom::doload(const QString& path, bool takeGroupVolumes) {
 }
 
 void frmbackcustom::chameleonButton40_Click() {
-    CommonDialog2.FileName.clear();
-    CommonDialog2.InitDir = program().path(kConfigFolder);
-    CommonDialog2.Filter = kConfigFilter;
-    CommonDialog2.ShowOpen();
-    if (!CommonDialog2.FileName.isEmpty()) doload(CommonDialog2.FileName);
+    loadConfiguration(CommonDialog2, kConfigFolder, kConfigFilter);
 }
 
 void frmbackcustom::chameleonButton41_Click() {
-    CommonDialog2.InitDir = program().path(kConfigFolder);
-    CommonDialog2.FileName = Text[1].Text();
-    CommonDialog2.Filter = kConfigFilter;
-    CommonDialog2.ShowSave();
-    // A cancelled dialog hands back no name.
-    if (CommonDialog2.FileName.isEmpty()) return;
-    dosave(CommonDialog2.FileName);
+    // The dialog offers the first range box's text as the name.
+    saveConfiguration(CommonDialog2, kConfigFolder, kConfigFilter, Text[1].Text());
 }
 
 // ---- Reset ------------------------------------------------------------------

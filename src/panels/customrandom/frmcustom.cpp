@@ -245,14 +245,7 @@ void frmcustom::buildControls() {
         ucSlider[n].setParent(&Picture1);
         ucSlider[n].hide();
     }
-    for (std::size_t n = 0; n < Label.size(); ++n) {
-        Label[n].setBackStyle(0);
-        Label[n].setWordWrap(false);
-        if (!Label[n].parentWidget()) {
-            Label[n].setParent(&Picture1);
-            Label[n].hide();
-        }
-    }
+    setPlainLabels(Label, Picture1);
     SelectButton[0].setParent(&Picture1);
     SelectButton[0].hide();
     // The shapes and lines lie under everything else.
@@ -336,9 +329,7 @@ void frmcustom::Timer2_Timer() {
 // ---- Slot sliders and mirrors --------------------------------------------------------
 
 void frmcustom::volumeSlider_Change(int k) {
-    program().sound().SetVolume(
-        m_channel[std::size_t(k)],
-        randomSlotVolume(volumeSlider(k).value(), maxvol.value(), main().ucSlider3.value()));
+    program().sound().SetVolume(m_channel[std::size_t(k)], slotVolumeOf(volumeSlider(k)));
 }
 
 void frmcustom::maxvol_Change() {
@@ -383,9 +374,7 @@ void frmcustom::Label_MouseDown(int k, const MouseArgs& args) {
         SoundLibrary& sound = program().sound();
         int& channel = m_channel[std::size_t(k)];
         channel = sound.PlaySound(FSOUND_FREE, m_sample[std::size_t(k)]);
-        const int group = maxvol.value();
-        const int master = main().ucSlider3.value();
-        sound.SetVolume(channel, randomSlotVolume(volumeSlider(k).value(), group, master));
+        sound.SetVolume(channel, slotVolumeOf(volumeSlider(k)));
     } else if (args.Button == 2) {
         const QString name = program().InputBox(QStringLiteral("Please type a name to identify this sound."));
         if (!name.isEmpty()) slotLabel(k).setCaption(name);
@@ -590,20 +579,11 @@ void frmcustom::doload(const QString& path, bool takeGroupVolumes) {
 }
 
 void frmcustom::chameleonButton27_Click() {
-    CommonDialog2.FileName.clear();
-    CommonDialog2.InitDir = program().path(kConfigFolder);
-    CommonDialog2.Filter = kConfigFilter;
-    CommonDialog2.ShowOpen();
-    if (!CommonDialog2.FileName.isEmpty()) doload(CommonDialog2.FileName);
+    loadConfiguration(CommonDialog2, kConfigFolder, kConfigFilter);
 }
 
 void frmcustom::chameleonButton12_Click() {
-    CommonDialog2.InitDir = program().path(kConfigFolder);
-    CommonDialog2.Filter = kConfigFilter;
-    CommonDialog2.ShowSave();
-    // A cancelled dialog hands back no name.
-    if (CommonDialog2.FileName.isEmpty()) return;
-    dosave(CommonDialog2.FileName);
+    saveConfiguration(CommonDialog2, kConfigFolder, kConfigFilter);
 }
 
 // ---- Colours -----------------------------------------------------------------------------
@@ -612,17 +592,12 @@ void frmcustom::docolors() {
     const ProgramValues& v = values(program());
     // A role that does not convert ends the routine at its first use.
     const auto role = [&v](int r) { return v.roleColour(r); };
-    std::vector<ovalis::ucSlider*> sliders{&maxvol,     &ucSlider19, &ucSlider20,
-                                           &ucSlider40, &ucSlider41, &hscroll51};
+    std::vector<ovalis::ucSlider*> sliders = mirrorSliders();
     for (int k = 1; k <= kSlots; ++k) {
         sliders.push_back(&volumeSlider(k));
         sliders.push_back(&frequencySlider(k));
     }
-    for (ovalis::ucSlider* s : sliders) {
-        s->setBackcolor(role(8));
-        s->setHighlightcolor(role(14));
-        s->setHighlightcolorend(role(15));
-    }
+    colourSliders(sliders, role);
     for (ovalis::Label& l : Label)
         l.setForeColor(role(10));
     Picture1.setAutoFillBackground(true);
@@ -638,11 +613,7 @@ void frmcustom::docolors() {
         &chameleonButton60, &chameleonButton61};
     for (int k = 1; k <= kSlots; ++k)
         buttons.push_back(&SelectButton[std::size_t(k)]);
-    for (chameleonButton* b : buttons) {
-        b->setBackColor(role(5));
-        b->setForeColor(role(6));
-        b->setBackOver(role(7));
-    }
+    colourButtons(buttons, role);
     for (Shape* shape : {&Shape1, &Shape2, &Shape3, &Shape10, &Shape12})
         shape->setBorderColor(role(9));
     Shape10.setBackColor(role(9));

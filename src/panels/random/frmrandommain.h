@@ -37,10 +37,11 @@ struct RandomBank {
 
 const RandomBank& randomBankTable(int number);
 
-// A slot's volume for the sound library: slot slider / 14 x group / 6 / 100
-// x master, to the nearest whole number (halves to even). Not limited to the
-// library's 0 to 255; the library clamps.
-int randomSlotVolume(int slot, int group, int master);
+// A slot's volume for the sound library: the rule of every sound page
+// (slotVolume, app/soundpage.h), which the random banks have always shared.
+inline int randomSlotVolume(int slot, int group, int master) {
+    return slotVolume(slot, group, master);
+}
 
 class frmrandommain : public SoundPage {
     Q_OBJECT
