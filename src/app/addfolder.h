@@ -3,19 +3,56 @@
 // scheduler and the MP3 folder dialog of the playlist. Each picks a folder
 // with a drive list and a folder list, shows the folder's files, and appends
 // them all to its playlist's two aligned lists (names and paths).
+#include "controls/chameleonbutton.h"
+#include "controls/filelists.h"
+#include "controls/label.h"
+#include "controls/picture.h"
+#include "platform/form.h"
+
 #include <QString>
 
 #include <initializer_list>
 
 namespace ovalis {
 
-class Program;
-class PictureBox;
-class chameleonButton;
-class DriveListBox;
-class DirListBox;
-class FileListBox;
-class ListBox;
+class WindowDrag;
+
+// The dialog itself: borderless, in the small face, dragged by its
+// background and by Picture1. Each dialog places the controls as its design
+// has them, says what its lists show and where "Select" appends, and ends
+// its building with finishControls.
+class AddFolderDialog : public Form {
+    Q_OBJECT
+
+public:
+    // ---- Controls (containers before what they hold) -------------------
+    PictureBox Picture1;
+    ovalis::Label Label3; // the title
+    ovalis::Label Label1;
+    ovalis::Label Label2;
+    DriveListBox Drive1;
+    DirListBox Dir1;
+    FileListBox File1;        // what "Select" adds
+    chameleonButton Command1; // "Select"
+    chameleonButton Command2; // "Cancel"
+
+    void Drive1_Change();
+    virtual void Dir1_Change() = 0;
+    virtual void Command1_Click() = 0;
+    virtual void Command2_Click() = 0;
+
+protected:
+    AddFolderDialog(Program& program, const QString& title, int heightTwips);
+
+    // The title in Label3, bold, on `parent`.
+    void placeTitle(QWidget& parent, double left, double top, double width);
+    // The labels drawn on the face, the lists' and buttons' handlers, the
+    // drag and the arrow pointer.
+    void finishControls();
+
+private:
+    WindowDrag* m_drag = nullptr;
+};
 
 // Points the folder list at `folder`, or at `fallback` when `folder` cannot
 // be read, and the drive list at the place it is on.
