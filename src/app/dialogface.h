@@ -1,12 +1,8 @@
 #pragma once
-// Helpers for the windows whose subsystem is still to be built. Such a window
-// already offers what the rest of the program calls on it, but shows the user
-// nothing it cannot stand behind: its title, and nothing else.
-#include "controls/label.h"
-#include "platform/form.h"
-
-#include <QByteArray>
-#include <QString>
+// The look of the start-up dialogs and the windows that stand alone on the
+// screen: where they open and the face they paint.
+#include <QRect>
+#include <QWidget>
 
 namespace ovalis {
 
@@ -17,8 +13,5 @@ void centreOnScreen(QWidget& window);
 // The look of the start-up dialogs, which are borderless: a pale face, a
 // gradient title strip (`strip`, pixels) and a thin frame.
 void paintDialogFace(QWidget& window, const QRect& strip);
-
-// Gives the window its caption and size (twips) and shows the title alone.
-void showTitleOnly(Form& form, const QString& title, int widthTwips, int heightTwips);
 
 } // namespace ovalis
