@@ -70,6 +70,21 @@ int SoundPage::loadStoredSound(const QString& stored) {
     return stored.isEmpty() ? 0 : loadSoundFile(program().fromStoredPath(stored));
 }
 
+QString SoundPage::chooseSoundFile(CommonDialog& dialog, const QString& folder, const QString& cannotOpen) {
+    dialog.InitDir = program().path(folder);
+    dialog.Filter =
+        QStringLiteral("All Supported Samples (*.wav, *.mp3, *.ogg, *.wma)|*.wav;*.ogg;*.mp3;*.wma");
+    // A cancel leaves the name empty.
+    dialog.ShowOpen();
+    const QString file = dialog.FileName;
+    if (!FileExists(file)) return {};
+    if (file.contains(u'\n') || file.contains(u'\r')) {
+        program().MsgBox(cannotOpen, vbOKOnly);
+        return {};
+    }
+    return file;
+}
+
 bool SoundPage::storedSoundMissing(const QString& stored) {
     return !stored.isEmpty() && !FileExists(program().fromStoredPath(stored));
 }

@@ -147,6 +147,12 @@ protected:
     // sample handle, 0 when the file is no sound.
     int loadSoundFile(const QString& file);
     int loadStoredSound(const QString& stored);
+    // The open dialog for a slot's sound, in `folder` (under the program
+    // folder), offering every sound file kind the pages take. Gives the file
+    // chosen, or nothing when the dialog was cancelled or the name is no
+    // usable file; a name the page's record cannot keep on one line is
+    // refused with `cannotOpen`.
+    QString chooseSoundFile(CommonDialog& dialog, const QString& folder, const QString& cannotOpen);
     // A stored path whose file is gone; a slot that never had a file is not.
     bool storedSoundMissing(const QString& stored);
     // The page's configuration files, through `dialog` in `folder` (under

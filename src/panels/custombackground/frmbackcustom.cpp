@@ -26,8 +26,6 @@ constexpr int rowTop(int k) {
     return 1800 + 360 * (k - 1);
 }
 
-const QString kSoundFilter =
-    QStringLiteral("All Supported Samples (*.wav, *.mp3, *.ogg, *.wma)|*.wav;*.ogg;*.mp3;*.wma");
 const QString kCannotOpen = QStringLiteral("This audio file could not be opened..");
 const QString kConfigFolder = QStringLiteral("config/main/custom background");
 const QString kConfigFilter = QStringLiteral("Custom Background Files (*.cbf)|*.cbf");
@@ -238,18 +236,11 @@ void frmbackcustom::chameleonButton_Click(int Index) {
     const int k = Index - 21;
     if (k < 1 || k > kSlots) return;
     CheckBox& box = Check[std::size_t(k)];
-    CommonDialog1.Filter = kSoundFilter;
-    CommonDialog1.InitDir = program().path(QStringLiteral("soundbanks/background sounds"));
-    CommonDialog1.ShowOpen();
-    const QString file = CommonDialog1.FileName;
+    const QString file =
+        chooseSoundFile(CommonDialog1, QStringLiteral("soundbanks/background sounds"), kCannotOpen);
     // Cancelled, or a name that is no usable file: the slot goes on as it
     // was, playing or not.
-    if (!FileExists(file)) return;
-    // The page's record keeps a path on one line.
-    if (file.contains(u'\n') || file.contains(u'\r')) {
-        program().MsgBox(kCannotOpen, vbOKOnly);
-        return;
-    }
+    if (file.isEmpty()) return;
     // A new sound waits for the slot's next switch-on.
     box.setValue(0);
     SlotSample[std::size_t(k)] = loadSoundFile(file);

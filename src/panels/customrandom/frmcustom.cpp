@@ -39,21 +39,12 @@ int draw(Program& program, double range) {
 
 } // namespace
 
-int frmcustom::labelNumber(int k) {
-    return k <= 13 ? k + 6 : (k == 14 ? 21 : k + 7);
-}
-
-int frmcustom::volumeNumber(int k) {
-    return k <= 18 ? k : (k <= 23 ? k + 16 : k + 18);
-}
-
-int frmcustom::frequencyNumber(int k) {
-    return k <= 14 ? k + 20 : k + 32;
-}
-
 frmcustom::frmcustom(Program& program)
-    : SoundPage(program, Group::Random, QStringLiteral("Custom Random Sounds")), CommonDialog1(program, this),
+    : RandomPage(program, QStringLiteral("Custom Random Sounds")), CommonDialog1(program, this),
       CommonDialog2(program, this) {
+    takeSlots(ucSlider, Label, chameleonButton11);
+    // Volume "<<" is 10, not 0: every slot stays faintly audible.
+    m_volumeFloor = 10;
     buildControls();
 }
 
@@ -344,18 +335,10 @@ void frmcustom::groupVolumeChanged() {
 // ---- Choosing, previewing and naming --------------------------------------------------
 
 void frmcustom::ChooseSlotSound(int k) {
-    CommonDialog1.InitDir = program().path(QStringLiteral("soundbanks/random sounds"));
-    CommonDialog1.Filter =
-        QStringLiteral("All Supported Samples (*.wav, *.mp3, *.ogg, *.wma)|*.wav;*.ogg;*.mp3;*.wma");
-    // A cancel leaves the name empty: the slot keeps what it had.
-    CommonDialog1.ShowOpen();
-    const QString file = CommonDialog1.FileName;
-    if (!FileExists(file)) return;
-    // The page's record keeps a path on one line.
-    if (file.contains(u'\n') || file.contains(u'\r')) {
-        program().MsgBox(kCannotOpen, vbOKOnly);
-        return;
-    }
+    const QString file =
+        chooseSoundFile(CommonDialog1, QStringLiteral("soundbanks/random sounds"), kCannotOpen);
+    // Cancelled or refused: the slot keeps what it had.
+    if (file.isEmpty()) return;
     SoundLibrary& sound = program().sound();
     int& sample = m_sample[std::size_t(k)];
     sample = loadSoundFile(file);
@@ -381,49 +364,7 @@ void frmcustom::Label_MouseDown(int k, const MouseArgs& args) {
     }
 }
 
-// ---- Bulk buttons -----------------------------------------------------------------------
-
-void frmcustom::setColumn(bool frequency, int value, bool activeOnly) {
-    for (int k = 1; k <= kSlots; ++k) {
-        ovalis::ucSlider& slider = frequency ? frequencySlider(k) : volumeSlider(k);
-        if (!activeOnly || slider.value() > 0) slider.setValue(value);
-    }
-}
-
-// The sliders keep themselves in range: a step past an end stops there.
-void frmcustom::stepColumn(bool frequency, int step, bool activeOnly) {
-    for (int k = 1; k <= kSlots; ++k) {
-        ovalis::ucSlider& slider = frequency ? frequencySlider(k) : volumeSlider(k);
-        if (!activeOnly || slider.value() > 0) slider.setValue(slider.value() + step);
-    }
-}
-
-// Volume "<<" is 10, not 0: every slot stays faintly audible.
-void frmcustom::chameleonButton9_Click() {
-    setColumn(false, 10);
-}
-void frmcustom::chameleonButton4_Click() {
-    stepColumn(false, -25);
-}
-void frmcustom::chameleonButton5_Click() {
-    stepColumn(false, 25);
-}
-void frmcustom::chameleonButton18_Click() {
-    setColumn(false, 255);
-}
-void frmcustom::chameleonButton6_Click() {
-    setColumn(true, 0);
-}
-void frmcustom::chameleonButton8_Click() {
-    stepColumn(true, -25);
-}
-// Raising frequencies wakes a silent slot only while "All" is down.
-void frmcustom::chameleonButton7_Click() {
-    stepColumn(true, 25, !chameleonButton11.Value());
-}
-void frmcustom::chameleonButton19_Click() {
-    setColumn(true, 255, !chameleonButton11.Value());
-}
+// ---- Tool windows -----------------------------------------------------------------------
 
 void frmcustom::chameleonButton28_Click() {
     values(program()).FilePickerMode = QStringLiteral("Random");

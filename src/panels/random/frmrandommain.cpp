@@ -115,17 +115,6 @@ const RandomBank& randomBankTable(int number) {
 
 namespace {
 
-// Control numbers of slot k's volume slider, frequency slider and label.
-int volumeNumber(int k) {
-    return k <= 18 ? k : (k <= 23 ? k + 16 : k + 18);
-}
-int frequencyNumber(int k) {
-    return k <= 14 ? k + 20 : k + 32;
-}
-int labelNumber(int k) {
-    return k <= 13 ? k + 6 : k + 7;
-}
-
 // The whole part of a non-negative product, as the original's Int took it.
 int wholePart(double value) {
     return int(std::floor(value));
@@ -134,21 +123,10 @@ int wholePart(double value) {
 } // namespace
 
 frmrandommain::frmrandommain(Program& program, int bank)
-    : SoundPage(program, Group::Random, randomBankTable(bank).title), CommonDialog2(program, this),
+    : RandomPage(program, randomBankTable(bank).title), CommonDialog2(program, this),
       m_bank(randomBankTable(bank)) {
+    takeSlots(ucSlider, Label, chameleonButton11);
     buildControls();
-}
-
-ovalis::ucSlider& frmrandommain::volumeSlider(int slot) {
-    return ucSlider[std::size_t(volumeNumber(slot))];
-}
-
-ovalis::ucSlider& frmrandommain::frequencySlider(int slot) {
-    return ucSlider[std::size_t(frequencyNumber(slot))];
-}
-
-ovalis::Label& frmrandommain::slotLabel(int slot) {
-    return Label[std::size_t(labelNumber(slot))];
 }
 
 QString frmrandommain::soundFile(int slot) const {
@@ -467,54 +445,6 @@ void frmrandommain::volumeSlider_Change(int k) {
 void frmrandommain::groupVolumeChanged() {
     for (int k = 1; k <= kSlots; ++k)
         volumeSlider_Change(k);
-}
-
-// ---- Bulk buttons ------------------------------------------------------------------
-
-void frmrandommain::stepSliders(ovalis::ucSlider& (frmrandommain::*slider)(int), int step, bool onlyOn) {
-    for (int k = 1; k <= kSlots; ++k) {
-        ovalis::ucSlider& s = (this->*slider)(k);
-        if (onlyOn && s.value() <= 0) continue;
-        // The slider keeps its range: a step past an end stops there.
-        s.setValue(s.value() + step);
-    }
-}
-
-void frmrandommain::chameleonButton9_Click() {
-    for (int k = 1; k <= kSlots; ++k)
-        volumeSlider(k).setValue(0);
-}
-
-void frmrandommain::chameleonButton4_Click() {
-    stepSliders(&frmrandommain::volumeSlider, -25, false);
-}
-
-void frmrandommain::chameleonButton5_Click() {
-    stepSliders(&frmrandommain::volumeSlider, 25, false);
-}
-
-void frmrandommain::chameleonButton18_Click() {
-    for (int k = 1; k <= kSlots; ++k)
-        volumeSlider(k).setValue(255);
-}
-
-void frmrandommain::chameleonButton6_Click() {
-    for (int k = 1; k <= kSlots; ++k)
-        frequencySlider(k).setValue(0);
-}
-
-void frmrandommain::chameleonButton8_Click() {
-    stepSliders(&frmrandommain::frequencySlider, -25, false);
-}
-
-void frmrandommain::chameleonButton7_Click() {
-    stepSliders(&frmrandommain::frequencySlider, 25, !chameleonButton11.Value());
-}
-
-void frmrandommain::chameleonButton19_Click() {
-    const bool all = chameleonButton11.Value();
-    for (int k = 1; k <= kSlots; ++k)
-        if (all || frequencySlider(k).value() > 0) frequencySlider(k).setValue(255);
 }
 
 // ---- Auto-randomize --------------------------------------------------------------
