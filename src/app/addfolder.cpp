@@ -12,7 +12,9 @@
 
 namespace ovalis {
 
-AddFolderDialog::AddFolderDialog(Program& program, const QString& title, int heightTwips) : Form(program) {
+AddFolderDialog::AddFolderDialog(Program& program, const QString& title, int heightTwips,
+                                 const QString& settings)
+    : Form(program), m_settings(settings) {
     setCaption(title);
     setWindowFlag(Qt::FramelessWindowHint, true);
     resize(twipsToPixels(4800), twipsToPixels(heightTwips));
@@ -43,9 +45,18 @@ void AddFolderDialog::finishControls() {
     setCursor(Qt::ArrowCursor);
 }
 
+void AddFolderDialog::Form_Unload(int& Cancel) {
+    (void)Cancel;
+    resumeNext([&] { storePosition(m_settings); });
+}
+
 void AddFolderDialog::Drive1_Change() {
     // A place that cannot be read keeps the folder shown.
     resumeNext([&] { Dir1.setPath(Drive1.Drive()); });
+}
+
+void AddFolderDialog::Dir1_Change() {
+    resumeNext([&] { m_shownFiles->setPath(Dir1.Path()); });
 }
 
 void startFolderLists(DirListBox& dir, DriveListBox& drive, const QString& folder, const QString& fallback) {

@@ -18,9 +18,10 @@ namespace ovalis {
 class WindowDrag;
 
 // The dialog itself: borderless, in the small face, dragged by its
-// background and by Picture1. Each dialog places the controls as its design
-// has them, says what its lists show and where "Select" appends, and ends
-// its building with finishControls.
+// background and by Picture1; its place is kept under its own settings key
+// when it unloads. Each dialog places the controls as its design has them,
+// says where it opens and where "Select" appends, and ends its building with
+// finishControls.
 class AddFolderDialog : public Form {
     Q_OBJECT
 
@@ -36,19 +37,27 @@ public:
     chameleonButton Command1; // "Select"
     chameleonButton Command2; // "Cancel"
 
+    void Form_Unload(int& Cancel) override;
+
     void Drive1_Change();
-    virtual void Dir1_Change() = 0;
+    // The folder's files into the list the user sees.
+    void Dir1_Change();
     virtual void Command1_Click() = 0;
     virtual void Command2_Click() = 0;
 
 protected:
-    AddFolderDialog(Program& program, const QString& title, int heightTwips);
+    AddFolderDialog(Program& program, const QString& title, int heightTwips, const QString& settings);
 
     // The title in Label3, bold, on `parent`.
     void placeTitle(QWidget& parent, double left, double top, double width);
     // The labels drawn on the face, the lists' and buttons' handlers, the
     // drag and the arrow pointer.
     void finishControls();
+
+    // The settings key of the dialog's place.
+    const QString m_settings;
+    // The list that shows the folder's files to the user.
+    FileListBox* m_shownFiles = &File1;
 
 private:
     WindowDrag* m_drag = nullptr;

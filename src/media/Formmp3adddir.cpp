@@ -15,7 +15,9 @@ const QString kPattern = QStringLiteral("*.mp3");
 } // namespace
 
 Formmp3adddir::Formmp3adddir(Program& program)
-    : AddFolderDialog(program, QStringLiteral("MP3 - Add Directory"), 5400) {
+    : AddFolderDialog(program, QStringLiteral("MP3 - Add Directory"), 5400, kSettings) {
+    // File1 stays hidden: the user sees the files in File2.
+    m_shownFiles = &File2;
     const auto place = placeOn;
     place(Picture1, *this, 0, 0, 4800, 375);
     Picture1.setBorderStyle(0);
@@ -47,17 +49,8 @@ void Formmp3adddir::Form_Load() {
     startFolderLists(Dir1, Drive1, QDir::homePath(), QDir::rootPath());
 }
 
-void Formmp3adddir::Form_Unload(int& Cancel) {
-    (void)Cancel;
-    resumeNext([&] { storePosition(kSettings); });
-}
-
 void Formmp3adddir::Form_Activate() {
     paintFolderDialog(program(), Picture1, {&Command1, &Command2}, Drive1, Dir1, File2);
-}
-
-void Formmp3adddir::Dir1_Change() {
-    resumeNext([&] { File2.setPath(Dir1.Path()); });
 }
 
 void Formmp3adddir::Command1_Click() {

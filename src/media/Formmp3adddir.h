@@ -20,10 +20,8 @@ public:
     FileListBox File2; // "*.mp3", for the user to see
 
     void Form_Load() override;
-    void Form_Unload(int& Cancel) override;
     void Form_Activate() override;
 
-    void Dir1_Change() override;
     void Command1_Click() override; // Select
     void Command2_Click() override; // Cancel
 };

@@ -10,7 +10,8 @@
 namespace ovalis {
 
 frmaddscenariodirectory::frmaddscenariodirectory(Program& program)
-    : AddFolderDialog(program, QStringLiteral("Select Scenario Directory"), 5460) {
+    : AddFolderDialog(program, QStringLiteral("Select Scenario Directory"), 5460,
+                      QStringLiteral("Settings7")) {
     const auto place = placeOn;
     placeTitle(*this, 120, 90, 4200);
     place(Shape1, *this, 60, 390, 4680, 4440);
@@ -37,7 +38,7 @@ void frmaddscenariodirectory::Form_Load() {
     // lower every time).
     resumeNext([&] {
         // With no place of its own it opens over the scheduler that opened it.
-        if (restorePosition(QStringLiteral("Settings7")))
+        if (restorePosition(m_settings))
             keepOnScreen(*this);
         else
             openCentredOver(QStringLiteral("Timers"));
@@ -46,21 +47,12 @@ void frmaddscenariodirectory::Form_Load() {
     startFolderLists(Dir1, Drive1, program().path(QStringLiteral("config/scenarios")), program().folder());
 }
 
-void frmaddscenariodirectory::Form_Unload(int& Cancel) {
-    (void)Cancel;
-    resumeNext([&] { storePosition(QStringLiteral("Settings7")); });
-}
-
 void frmaddscenariodirectory::Form_Activate() {
     paintFolderDialog(program(), Picture1, {&Command1, &Command2}, Drive1, Dir1, File1);
     const ProgramValues& v = values(program());
     for (ovalis::Label* l : {&Label1, &Label2, &Label3})
         l->setForeColor(v.schemeColour(10));
     Shape1.setBorderColor(v.schemeColour(9));
-}
-
-void frmaddscenariodirectory::Dir1_Change() {
-    resumeNext([&] { File1.setPath(Dir1.Path()); });
 }
 
 void frmaddscenariodirectory::Command1_Click() {

@@ -22,10 +22,8 @@ public:
     Shape Shape1; // the frame around Picture1
 
     void Form_Load() override;
-    void Form_Unload(int& Cancel) override;
     void Form_Activate() override;
 
-    void Dir1_Change() override;
     void Command1_Click() override; // Select
     void Command2_Click() override; // Cancel
 };
