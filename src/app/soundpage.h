@@ -9,7 +9,11 @@
 //
 // A page class derives from SoundPage, places the mirrors where its design
 // has them and overrides groupVolumeChanged / masterVolumeChanged to
-// re-apply its slots' volumes.
+// re-apply its slots' volumes. The pages of looping slots derive through
+// SlotPage (panels/background/slotpage.h), the pages of one-shot slots
+// through RandomPage (panels/random/randompage.h). What several pages build
+// alike (the tabs, the mirror row, the scheme's colours, the configuration
+// and sound file dialogs) is here for them to call.
 #include "controls/chameleonbutton.h"
 #include "controls/label.h"
 #include "controls/picture.h"
@@ -141,6 +145,7 @@ protected:
     // and hscroll51.
     std::vector<ucSlider*> mirrorSliders();
     static void colourButtons(const std::vector<chameleonButton*>& buttons, const Role& role);
+
     // The custom pages' sound files. A file the user chose is loaded from the
     // path as chosen; a slot's stored path (Program::storedSoundPath) from
     // the file it names, and an empty one loads nothing. Each gives the
