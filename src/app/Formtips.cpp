@@ -1,6 +1,6 @@
 #include "app/Formtips.h"
 
-#include "app/stubwindow.h"
+#include "app/dialogface.h"
 
 #include "media/maketopmost.h"
 
@@ -46,8 +46,10 @@ Formtips::Formtips(Program& program) : Form(program) {
          780, 720},
         {Label4, "Press F1 at anytime to open the helpfile. ", 1560, 360},
         {Label5,
-         "Sonmira Ovalis is currently configured to change color schemes with each scenario. This may result in "
-         "scenario loading taking a few seconds longer. You can disable this feature from the program options "
+         "Sonmira Ovalis is currently configured to change color schemes with each scenario. This may result "
+         "in "
+         "scenario loading taking a few seconds longer. You can disable this feature from the program "
+         "options "
          "panel if you prefer a static color scheme or you find loading takes too long.",
          2040, 1380},
     };

@@ -1,6 +1,6 @@
 #include "app/STARTUP.h"
 
-#include "app/stubwindow.h"
+#include "app/dialogface.h"
 
 #include "app/forms.h"
 #include "app/frmmain.h"

@@ -8,8 +8,56 @@
 #include "controls/picture.h"
 #include "platform/colorvalue.h"
 #include "platform/errors.h"
+#include "platform/windowdrag.h"
 
 namespace ovalis {
+
+AddFolderDialog::AddFolderDialog(Program& program, const QString& title, int heightTwips,
+                                 const QString& settings)
+    : Form(program), m_settings(settings) {
+    setCaption(title);
+    setWindowFlag(Qt::FramelessWindowHint, true);
+    resize(twipsToPixels(4800), twipsToPixels(heightTwips));
+    QFont small = font();
+    small.setPointSizeF(8);
+    setFont(small);
+    setForwardKeyDowns(true);
+}
+
+void AddFolderDialog::placeTitle(QWidget& parent, double left, double top, double width) {
+    placeOn(Label3, parent, left, top, width, 255);
+    Label3.setCaption(Caption());
+    QFont bold = Label3.font();
+    bold.setBold(true);
+    Label3.setFont(bold);
+}
+
+void AddFolderDialog::finishControls() {
+    setPlainLabels({&Label1, &Label2, &Label3});
+    Drive1.onChange = [this] { Drive1_Change(); };
+    Dir1.onChange = [this] { Dir1_Change(); };
+    Command1.onClick = [this] { Command1_Click(); };
+    Command2.onClick = [this] { Command2_Click(); };
+
+    m_drag = new WindowDrag(this);
+    m_drag->attach(this);
+    m_drag->attach(&Picture1);
+    setCursor(Qt::ArrowCursor);
+}
+
+void AddFolderDialog::Form_Unload(int& Cancel) {
+    (void)Cancel;
+    resumeNext([&] { storePosition(m_settings); });
+}
+
+void AddFolderDialog::Drive1_Change() {
+    // A place that cannot be read keeps the folder shown.
+    resumeNext([&] { Dir1.setPath(Drive1.Drive()); });
+}
+
+void AddFolderDialog::Dir1_Change() {
+    resumeNext([&] { m_shownFiles->setPath(Dir1.Path()); });
+}
 
 void startFolderLists(DirListBox& dir, DriveListBox& drive, const QString& folder, const QString& fallback) {
     if (!resumeNext([&] { dir.setPath(folder); })) resumeNext([&] { dir.setPath(fallback); });

@@ -3,19 +3,65 @@
 // scheduler and the MP3 folder dialog of the playlist. Each picks a folder
 // with a drive list and a folder list, shows the folder's files, and appends
 // them all to its playlist's two aligned lists (names and paths).
+#include "controls/chameleonbutton.h"
+#include "controls/filelists.h"
+#include "controls/label.h"
+#include "controls/picture.h"
+#include "platform/form.h"
+
 #include <QString>
 
 #include <initializer_list>
 
 namespace ovalis {
 
-class Program;
-class PictureBox;
-class chameleonButton;
-class DriveListBox;
-class DirListBox;
-class FileListBox;
-class ListBox;
+class WindowDrag;
+
+// The dialog itself: borderless, in the small face, dragged by its
+// background and by Picture1; its place is kept under its own settings key
+// when it unloads. Each dialog places the controls as its design has them,
+// says where it opens and where "Select" appends, and ends its building with
+// finishControls.
+class AddFolderDialog : public Form {
+    Q_OBJECT
+
+public:
+    // ---- Controls (containers before what they hold) -------------------
+    PictureBox Picture1;
+    ovalis::Label Label3; // the title
+    ovalis::Label Label1;
+    ovalis::Label Label2;
+    DriveListBox Drive1;
+    DirListBox Dir1;
+    FileListBox File1;        // what "Select" adds
+    chameleonButton Command1; // "Select"
+    chameleonButton Command2; // "Cancel"
+
+    void Form_Unload(int& Cancel) override;
+
+    void Drive1_Change();
+    // The folder's files into the list the user sees.
+    void Dir1_Change();
+    virtual void Command1_Click() = 0;
+    virtual void Command2_Click() = 0;
+
+protected:
+    AddFolderDialog(Program& program, const QString& title, int heightTwips, const QString& settings);
+
+    // The title in Label3, bold, on `parent`.
+    void placeTitle(QWidget& parent, double left, double top, double width);
+    // The labels drawn on the face, the lists' and buttons' handlers, the
+    // drag and the arrow pointer.
+    void finishControls();
+
+    // The settings key of the dialog's place.
+    const QString m_settings;
+    // The list that shows the folder's files to the user.
+    FileListBox* m_shownFiles = &File1;
+
+private:
+    WindowDrag* m_drag = nullptr;
+};
 
 // Points the folder list at `folder`, or at `fallback` when `folder` cannot
 // be read, and the drive list at the place it is on.

@@ -1,12 +1,11 @@
 #include "app/frmLauncher.h"
 
-#include "app/stubwindow.h"
+#include "app/dialogface.h"
 
 #include "app/STARTUP.h"
 #include "app/forms.h"
 #include "platform/program.h"
 #include "platform/windowdrag.h"
-
 
 namespace ovalis {
 
@@ -41,8 +40,8 @@ frmLauncher::frmLauncher(Program& program) : Form(program) {
     Label2.setFont(bold);
     text(lblReq, "DirectX Version Required:", 1200, 300);
     text(lblGot, "DirectX Version Installed:", 1500, 300);
-    text(Label1, "Your system has passed the DirectX requirement check. You may now run the application.", 2040,
-         720);
+    text(Label1, "Your system has passed the DirectX requirement check. You may now run the application.",
+         2040, 720);
     text(lblwarning,
          "You Need To Install DirectX 7 or higher before this application can function. Click on the install "
          "button below to start the installation.",
@@ -72,7 +71,8 @@ frmLauncher::frmLauncher(Program& program) : Form(program) {
 void frmLauncher::Form_Load() {
     Program& p = program();
     bool ok = false;
-    const int flag = p.GetSetting(p.exeName(), flagSection(), flagKey(), QStringLiteral("0")).trimmed().toInt(&ok);
+    const int flag =
+        p.GetSetting(p.exeName(), flagSection(), flagKey(), QStringLiteral("0")).trimmed().toInt(&ok);
     if (ok && flag == 1) {
         forms(p).STARTUP().Show();
         Unload();

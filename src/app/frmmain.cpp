@@ -1,6 +1,6 @@
 #include "app/frmmain.h"
 
-#include "app/stubwindow.h"
+#include "app/dialogface.h"
 
 #include "app/STARTUP.h"
 #include "app/forms.h"

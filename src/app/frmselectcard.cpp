@@ -1,6 +1,6 @@
 #include "app/frmselectcard.h"
 
-#include "app/stubwindow.h"
+#include "app/dialogface.h"
 
 #include "app/forms.h"
 #include "app/programvalues.h"
@@ -70,15 +70,17 @@ void frmselectcard::xpbs1_Click() {
     ProgramValues& v = values(p);
     try {
         const int entry = Combo4.ListIndex();
-        v.SoundDriverIndex = entry >= 0 && entry < int(m_entryDrivers.size()) ? m_entryDrivers[std::size_t(entry)] : -1;
+        v.SoundDriverIndex =
+            entry >= 0 && entry < int(m_entryDrivers.size()) ? m_entryDrivers[std::size_t(entry)] : -1;
         forms(p).FRMOPTIONS().Label5.setCaption(CStringToString(p.sound().GetDriverName(v.SoundDriverIndex)));
         p.MsgBox(QStringLiteral("You will need to restart the program for the new settings to take effect."),
                  vbInformation, p.title(), this);
     } catch (...) {
-        p.MsgBox(QStringLiteral("There was a problem selecting this source. Please select again. If the problem "
-                                "persists, please contact ") +
-                     p.GetSetting(p.exeName(), QStringLiteral("Options"), QStringLiteral("Support Address")),
-                 vbOKOnly, QString(), this);
+        p.MsgBox(
+            QStringLiteral("There was a problem selecting this source. Please select again. If the problem "
+                           "persists, please contact ") +
+                p.GetSetting(p.exeName(), QStringLiteral("Options"), QStringLiteral("Support Address")),
+            vbOKOnly, QString(), this);
         return;
     }
     Unload();

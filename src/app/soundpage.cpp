@@ -3,6 +3,7 @@
 #include "app/forms.h"
 #include "app/frmmain.h"
 #include "appearance/FRMOPTIONS.h"
+#include "platform/numbers.h"
 #include "platform/paths.h"
 #include "platform/program.h"
 
@@ -38,6 +39,13 @@ bool isPlainVisibleFile(const QFileInfo& info) {
 
 } // namespace
 
+int slotVolume(int slot, int group, int master) {
+    const double a = double(slot) / 14;
+    const double b = double(group) / 6 / 100;
+    const double c = b * a;
+    return toInt32(double(master) * c);
+}
+
 bool SoundPage::FileExists(const QString& name) {
     if (name.isEmpty()) return false;
     const qsizetype cut = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
@@ -60,6 +68,21 @@ int SoundPage::loadSoundFile(const QString& file) {
 
 int SoundPage::loadStoredSound(const QString& stored) {
     return stored.isEmpty() ? 0 : loadSoundFile(program().fromStoredPath(stored));
+}
+
+QString SoundPage::chooseSoundFile(CommonDialog& dialog, const QString& folder, const QString& cannotOpen) {
+    dialog.InitDir = program().path(folder);
+    dialog.Filter =
+        QStringLiteral("All Supported Samples (*.wav, *.mp3, *.ogg, *.wma)|*.wav;*.ogg;*.mp3;*.wma");
+    // A cancel leaves the name empty.
+    dialog.ShowOpen();
+    const QString file = dialog.FileName;
+    if (!FileExists(file)) return {};
+    if (file.contains(u'\n') || file.contains(u'\r')) {
+        program().MsgBox(cannotOpen, vbOKOnly);
+        return {};
+    }
+    return file;
 }
 
 bool SoundPage::storedSoundMissing(const QString& stored) {
@@ -121,6 +144,86 @@ SoundPage::SoundPage(Program& program, Group group, const QString& title) : Form
 
 frmmain& SoundPage::main() {
     return forms(program()).frmmain();
+}
+
+int SoundPage::slotVolumeOf(const ucSlider& slot) {
+    return slotVolume(slot.value(), maxvol.value(), main().ucSlider3.value());
+}
+
+void SoundPage::place(QWidget& control, double left, double top, double width, double height) {
+    placeOn(control, Picture1, left, top, width, height);
+}
+
+void SoundPage::placeTabs(std::initializer_list<Tab> tabs, bool smallerFace) {
+    int i = 0;
+    for (const Tab& tab : tabs) {
+        place(tab.button, 240 + 600 * i++, 240, 615, 495);
+        tab.button.setCaption(QString::fromLatin1(tab.caption));
+        if (!smallerFace) continue;
+        QFont font = tab.button.font();
+        font.setPointSizeF(font.pointSizeF() * 0.85);
+        tab.button.setFont(font);
+    }
+}
+
+void SoundPage::placeMirrors(const std::array<Label*, 6>& captions, Shape& band) {
+    // The page's own group has maxvol; of the two other groups the first in
+    // the main window's order (background, random, Bwaves) has ucSlider41,
+    // the second ucSlider19.
+    ucSlider* const others[2] = {&ucSlider41, &ucSlider19};
+    ucSlider* groups[3];
+    for (int g = 0, next = 0; g < 3; ++g)
+        groups[g] = g == int(m_group) ? &maxvol : others[next++];
+    const std::array<ucSlider*, 6> sliders = {&ucSlider40, &hscroll51, groups[0],
+                                              groups[1],   groups[2],  &ucSlider20};
+    const char* const texts[6] = {"MP3", "CD", "Background", "Random", "Bwaves", "Master"};
+    for (std::size_t i = 0; i < 6; ++i) {
+        const double left = 3480 + 1200 * double(i);
+        place(*captions[i], left, 240, 1080, 225);
+        captions[i]->setCaption(QString::fromLatin1(texts[i]));
+        captions[i]->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+        place(*sliders[i], left, 480, 1080, 285);
+    }
+    place(band, 0, 900, 10770, 45);
+    band.setBackStyle(1);
+    band.setBorderWidth(0);
+}
+
+void SoundPage::colourSliders(const std::vector<ucSlider*>& sliders, const Role& role) {
+    for (ucSlider* s : sliders) {
+        s->setBackcolor(role(8));
+        s->setHighlightcolor(role(14));
+        s->setHighlightcolorend(role(15));
+    }
+}
+
+void SoundPage::colourButtons(const std::vector<chameleonButton*>& buttons, const Role& role) {
+    for (chameleonButton* b : buttons) {
+        b->setBackColor(role(5));
+        b->setForeColor(role(6));
+        b->setBackOver(role(7));
+    }
+}
+
+std::vector<ucSlider*> SoundPage::mirrorSliders() {
+    return {&maxvol, &ucSlider19, &ucSlider20, &ucSlider40, &ucSlider41, &hscroll51};
+}
+
+void SoundPage::loadConfiguration(CommonDialog& dialog, const QString& folder, const QString& filter) {
+    dialog.FileName.clear();
+    dialog.InitDir = program().path(folder);
+    dialog.Filter = filter;
+    dialog.ShowOpen();
+    if (!dialog.FileName.isEmpty()) doload(dialog.FileName);
+}
+
+void SoundPage::saveConfiguration(CommonDialog& dialog, const QString& folder, const QString& filter,
+                                  const std::optional<QString>& name) {
+    dialog.InitDir = program().path(folder);
+    if (name) dialog.FileName = *name;
+    dialog.Filter = filter;
+    dialog.ShowSave();
+    if (!dialog.FileName.isEmpty()) dosave(dialog.FileName);
 }
 
 bool SoundPage::dragOptionOn() {

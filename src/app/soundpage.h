@@ -9,25 +9,44 @@
 //
 // A page class derives from SoundPage, places the mirrors where its design
 // has them and overrides groupVolumeChanged / masterVolumeChanged to
-// re-apply its slots' volumes.
+// re-apply its slots' volumes. The pages of looping slots derive through
+// SlotPage (panels/background/slotpage.h), the pages of one-shot slots
+// through RandomPage (panels/random/randompage.h). What several pages build
+// alike (the tabs, the mirror row, the scheme's colours, the configuration
+// and sound file dialogs) is here for them to call.
 #include "controls/chameleonbutton.h"
 #include "controls/label.h"
+#include "controls/picture.h"
 #include "controls/picturebutton.h"
 #include "controls/ucslider.h"
+#include "platform/dialogs.h"
 #include "platform/form.h"
 #include "platform/windowdrag.h"
 
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <optional>
+#include <vector>
 
 namespace ovalis {
 
 class frmmain;
 
+// The number a slot's volume becomes in the sound library, on every sound
+// page: the slot slider (0 to 255) / 14 x the group slider / 6 / 100 x the
+// master slider, in double precision and in that order (the order decides
+// the halves), to the nearest whole number with halves to the even one. Not
+// limited to 0..255: the library clamps it.
+int slotVolume(int slot, int group, int master);
+
 class SoundPage : public Form {
     Q_OBJECT
 
 public:
-    // Which of the main window's group sliders the page's `maxvol` copies.
+    // Which of the main window's group sliders the page's `maxvol` copies
+    // (in the main window's order).
     enum class Group { Background, Random, Bwaves };
 
     SoundPage(Program& program, Group group, const QString& title);
@@ -99,14 +118,56 @@ protected:
     bool m_groupAppliesFirst = false;
 
     frmmain& main();
+    // slotVolume of a slot slider under the page's group slider and the
+    // main window's master.
+    int slotVolumeOf(const ucSlider& slot);
+
+    // Places `control` on the page's picture box (twips) and shows it.
+    void place(QWidget& control, double left, double top, double width, double height);
+    // The navigation tabs, left to right from the top left corner;
+    // `smallerFace` where five narrow tabs must keep "Cust B" whole.
+    struct Tab {
+        chameleonButton& button;
+        const char* caption;
+    };
+    void placeTabs(std::initializer_list<Tab> tabs, bool smallerFace);
+    // The six copies of the main window's sliders in the row along the top,
+    // each under its caption: MP3, CD, Background, Random, Bwaves, Master
+    // (`captions` in that order), and the band under the row.
+    void placeMirrors(const std::array<Label*, 6>& captions, Shape& band);
+
+    // The scheme's colours: sliders back role 8 with the highlight running
+    // from role 14 to role 15; buttons role 6 on role 5, role 7 under the
+    // pointer. `role` may throw, which ends the painting there.
+    using Role = std::function<std::int64_t(int)>;
+    static void colourSliders(const std::vector<ucSlider*>& sliders, const Role& role);
+    // The six copies: maxvol, ucSlider19, ucSlider20, ucSlider40, ucSlider41
+    // and hscroll51.
+    std::vector<ucSlider*> mirrorSliders();
+    static void colourButtons(const std::vector<chameleonButton*>& buttons, const Role& role);
+
     // The custom pages' sound files. A file the user chose is loaded from the
     // path as chosen; a slot's stored path (Program::storedSoundPath) from
     // the file it names, and an empty one loads nothing. Each gives the
     // sample handle, 0 when the file is no sound.
     int loadSoundFile(const QString& file);
     int loadStoredSound(const QString& stored);
+    // The open dialog for a slot's sound, in `folder` (under the program
+    // folder), offering every sound file kind the pages take. Gives the file
+    // chosen, or nothing when the dialog was cancelled or the name is no
+    // usable file; a name the page's record cannot keep on one line is
+    // refused with `cannotOpen`.
+    QString chooseSoundFile(CommonDialog& dialog, const QString& folder, const QString& cannotOpen);
     // A stored path whose file is gone; a slot that never had a file is not.
     bool storedSoundMissing(const QString& stored);
+    // The page's configuration files, through `dialog` in `folder` (under
+    // the program folder) with `filter`: the file chosen is loaded, or the
+    // page saved to it; a cancelled dialog hands back no name and nothing
+    // happens. The save dialog offers `name` where the page gives one, else
+    // the name the dialog last had.
+    void loadConfiguration(CommonDialog& dialog, const QString& folder, const QString& filter);
+    void saveConfiguration(CommonDialog& dialog, const QString& folder, const QString& filter,
+                           const std::optional<QString>& name = std::nullopt);
     // True while the option "Show window contents while dragging" is on.
     bool dragOptionOn();
 

@@ -1,9 +1,9 @@
 #include "appearance/Frmhotkeys.h"
 
+#include "app/dialogface.h"
 #include "app/forms.h"
 #include "app/frmmain.h"
 #include "app/programvalues.h"
-#include "app/stubwindow.h"
 #include "appearance/onscreen.h"
 #include "media/Form1.h"
 #include "media/frmremote2.h"

@@ -10,6 +10,24 @@ Label::Label(const QString& caption, QWidget* parent) : MouseEvents<QLabel>(capt
     setWordWrap(true);
 }
 
+void setPlainLabels(std::initializer_list<Label*> labels) {
+    for (Label* label : labels) {
+        label->setBackStyle(0);
+        label->setWordWrap(false);
+    }
+}
+
+void setPlainLabels(std::span<Label> labels, QWidget& spare) {
+    for (Label& label : labels) {
+        label.setBackStyle(0);
+        label.setWordWrap(false);
+        if (!label.parentWidget()) {
+            label.setParent(&spare);
+            label.hide();
+        }
+    }
+}
+
 void Label::setForeColor(std::int64_t color) {
     m_foreColor = color;
     setPaletteColor(this, QPalette::WindowText, color);

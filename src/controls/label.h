@@ -5,6 +5,9 @@
 
 #include <QLabel>
 
+#include <initializer_list>
+#include <span>
+
 namespace ovalis {
 
 class Label : public MouseEvents<QLabel> {
@@ -26,5 +29,11 @@ private:
     std::int64_t m_foreColor = 0x80000012;
     std::int64_t m_backColor = 0x8000000F;
 };
+
+// Labels drawn on their window's face, on one line: transparent, no wrapping.
+void setPlainLabels(std::initializer_list<Label*> labels);
+// The same for a numbered array of labels; a number at which the window
+// placed no label is kept, hidden, on `spare`.
+void setPlainLabels(std::span<Label> labels, QWidget& spare);
 
 } // namespace ovalis

@@ -193,14 +193,7 @@ void frmeffects::buildControls() {
 
     for (chameleonButton* b : {&xpbs1, &xpbs2, &xpbs3, &xpbs5, &xpbs6, &xpbs7})
         b->setEnabled(false);
-    for (std::size_t n = 0; n < Label.size(); ++n) {
-        Label[n].setBackStyle(0);
-        Label[n].setWordWrap(false);
-        if (!Label[n].parentWidget()) {
-            Label[n].setParent(&Picture1);
-            Label[n].hide();
-        }
-    }
+    setPlainLabels(Label, Picture1);
 
     m_drag.attach(this);
     m_drag.attach(&Picture3);
@@ -252,8 +245,9 @@ void frmeffects::saveEffectsState() {
         record.save(path);
     } catch (const Error& error) {
         // At exit with the other files the exit could not save.
-        reportSaveFailure(program(), path, error,
-                          QStringLiteral("The effect settings could not be saved to \"%1\".").arg(kStateFile));
+        reportSaveFailure(
+            program(), path, error,
+            QStringLiteral("The effect settings could not be saved to \"%1\".").arg(kStateFile));
     }
 }
 

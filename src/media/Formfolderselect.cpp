@@ -1,9 +1,9 @@
 #include "media/Formfolderselect.h"
 
+#include "app/dialogface.h"
 #include "app/forms.h"
 #include "app/frmmain.h"
 #include "app/programvalues.h"
-#include "app/stubwindow.h"
 #include "media/frmremote2.h"
 #include "media/visualpointer.h"
 #include "platform/errors.h"

@@ -4,7 +4,6 @@
 #include "app/forms.h"
 #include "media/frmList.h"
 #include "platform/errors.h"
-#include "platform/windowdrag.h"
 
 #include <QDir>
 
@@ -15,33 +14,20 @@ const QString kSettings = QStringLiteral("Settings6");
 const QString kPattern = QStringLiteral("*.mp3");
 } // namespace
 
-Formmp3adddir::Formmp3adddir(Program& program) : Form(program) {
-    setCaption(QStringLiteral("MP3 - Add Directory"));
-    setWindowFlag(Qt::FramelessWindowHint, true);
-    resize(twipsToPixels(4800), twipsToPixels(5400));
-    QFont small = font();
-    small.setPointSizeF(8);
-    setFont(small);
-    setForwardKeyDowns(true);
-
+Formmp3adddir::Formmp3adddir(Program& program)
+    : AddFolderDialog(program, QStringLiteral("MP3 - Add Directory"), 5400, kSettings) {
+    // File1 stays hidden: the user sees the files in File2.
+    m_shownFiles = &File2;
     const auto place = placeOn;
     place(Picture1, *this, 0, 0, 4800, 375);
     Picture1.setBorderStyle(0);
-    place(Label3, Picture1, 120, 60, 4560, 255);
-    Label3.setCaption(QStringLiteral("MP3 - Add Directory"));
-    QFont bold = Label3.font();
-    bold.setBold(true);
-    Label3.setFont(bold);
+    placeTitle(Picture1, 120, 60, 4560);
     place(Label1, *this, 120, 480, 4560, 255);
     Label1.setCaption(QStringLiteral("Select the folder that contains your MP3s"));
     place(Drive1, *this, 120, 780, 4560, 330);
     place(Dir1, *this, 120, 1200, 4560, 1740);
     place(Label2, *this, 120, 3030, 4560, 255);
     Label2.setCaption(QStringLiteral("MP3s Files In This Folder"));
-    for (ovalis::Label* l : {&Label1, &Label2, &Label3}) {
-        l->setBackStyle(0);
-        l->setWordWrap(false);
-    }
     place(File2, *this, 120, 3330, 4560, 1380);
     File2.setPattern(kPattern);
     File1.setParent(this);
@@ -51,16 +37,7 @@ Formmp3adddir::Formmp3adddir(Program& program) : Form(program) {
     Command1.setCaption(QStringLiteral("Select"));
     place(Command2, *this, 3480, 4860, 1200, 375);
     Command2.setCaption(QStringLiteral("Cancel"));
-
-    Drive1.onChange = [this] { Drive1_Change(); };
-    Dir1.onChange = [this] { Dir1_Change(); };
-    Command1.onClick = [this] { Command1_Click(); };
-    Command2.onClick = [this] { Command2_Click(); };
-
-    m_drag = new WindowDrag(this);
-    m_drag->attach(this);
-    m_drag->attach(&Picture1);
-    setCursor(Qt::ArrowCursor);
+    finishControls();
 }
 
 void Formmp3adddir::Form_Load() {
@@ -72,22 +49,8 @@ void Formmp3adddir::Form_Load() {
     startFolderLists(Dir1, Drive1, QDir::homePath(), QDir::rootPath());
 }
 
-void Formmp3adddir::Form_Unload(int& Cancel) {
-    (void)Cancel;
-    resumeNext([&] { storePosition(kSettings); });
-}
-
 void Formmp3adddir::Form_Activate() {
     paintFolderDialog(program(), Picture1, {&Command1, &Command2}, Drive1, Dir1, File2);
-}
-
-void Formmp3adddir::Drive1_Change() {
-    // A place that cannot be read keeps the folder shown.
-    resumeNext([&] { Dir1.setPath(Drive1.Drive()); });
-}
-
-void Formmp3adddir::Dir1_Change() {
-    resumeNext([&] { File2.setPath(Dir1.Path()); });
 }
 
 void Formmp3adddir::Command1_Click() {

@@ -557,13 +557,11 @@ void FRMMAIN::picturebutton1_Click() {
 }
 
 void FRMMAIN::Picture_MouseDown(const MouseArgs& args) {
-    m_dragX = args.X;
-    m_dragY = args.Y;
+    m_drag.press(args);
 }
 
 void FRMMAIN::Picture_MouseMove(const MouseArgs& args) {
-    if (args.Button != 1) return;
-    Move(Left() + (args.X - m_dragX), Top() + (args.Y - m_dragY));
+    m_drag.move(*this, args);
 }
 
 namespace {

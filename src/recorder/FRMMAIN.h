@@ -4,6 +4,7 @@
 // of the drive it records to, and plays the recording back.
 #include "controls/chameleonbutton.h"
 #include "controls/checkbox.h"
+#include "controls/handledrag.h"
 #include "controls/label.h"
 #include "controls/lcd.h"
 #include "controls/listbox.h"
@@ -166,8 +167,7 @@ private:
     // The encoder has ended: the question, or why there is no MP3.
     void mp3Finished(const QString& mp3, int exitCode);
 
-    double m_dragX = 0;
-    double m_dragY = 0;
+    HandleDrag m_drag;
 };
 
 } // namespace ovalis::recorder

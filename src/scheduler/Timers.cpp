@@ -297,7 +297,7 @@ void Timers::Form_Load() {
     RefreshSchedulerStatus();
 }
 
-void Timers::keepOff() {
+void Timers::showOff() {
     Timerinterval.setEnabled(false);
     Timer1.setEnabled(false);
     Frame12.show();
@@ -305,6 +305,10 @@ void Timers::keepOff() {
     Optionex3.setValue(false);
     Frame6.hide();
     Frame11.hide();
+}
+
+void Timers::keepOff() {
+    showOff();
     Forms f(program());
     resumeNext([&] { f.frmremote2().Label16.setCaption(QStringLiteral("Scheduler Off")); });
     f.frmmain().loadlcd1();
@@ -432,13 +436,7 @@ void Timers::docolors() {
 // ---- Modes --------------------------------------------------------------------
 
 void Timers::Optionex1_Click() {
-    Timerinterval.setEnabled(false);
-    Timer1.setEnabled(false);
-    Frame12.show();
-    Optionex2.setValue(false);
-    Optionex3.setValue(false);
-    Frame6.hide();
-    Frame11.hide();
+    showOff();
     Forms f(program());
     f.frmremote2().Label16.setCaption(QStringLiteral("Scheduler Off"));
     f.frmmain().Command3_Click();

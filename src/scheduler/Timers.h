@@ -137,6 +137,9 @@ public:
 
 private:
     void buildControls();
+    // Off: neither timer runs, the off panel shows and the two other modes
+    // are cleared.
+    void showOff();
     void keepOff();
     // One second of the time-of-day check: the rows whose match time reads
     // `time` and are enabled fire, in row order.

@@ -5,26 +5,15 @@
 #include "app/programvalues.h"
 #include "appearance/onscreen.h"
 #include "platform/errors.h"
-#include "platform/windowdrag.h"
 #include "scheduler/Timers.h"
 
 namespace ovalis {
 
-frmaddscenariodirectory::frmaddscenariodirectory(Program& program) : Form(program) {
-    setCaption(QStringLiteral("Select Scenario Directory"));
-    setWindowFlag(Qt::FramelessWindowHint, true);
-    resize(twipsToPixels(4800), twipsToPixels(5460));
-    QFont small = font();
-    small.setPointSizeF(8);
-    setFont(small);
-    setForwardKeyDowns(true);
-
+frmaddscenariodirectory::frmaddscenariodirectory(Program& program)
+    : AddFolderDialog(program, QStringLiteral("Select Scenario Directory"), 5460,
+                      QStringLiteral("Settings7")) {
     const auto place = placeOn;
-    place(Label3, *this, 120, 90, 4200, 255);
-    Label3.setCaption(QStringLiteral("Select Scenario Directory"));
-    QFont bold = Label3.font();
-    bold.setBold(true);
-    Label3.setFont(bold);
+    placeTitle(*this, 120, 90, 4200);
     place(Shape1, *this, 60, 390, 4680, 4440);
     place(Picture1, *this, 120, 450, 4560, 4320);
     Picture1.setBorderStyle(0);
@@ -34,26 +23,13 @@ frmaddscenariodirectory::frmaddscenariodirectory(Program& program) : Form(progra
     place(Dir1, Picture1, 120, 840, 4320, 1740);
     place(Label1, Picture1, 120, 2670, 4320, 255);
     Label1.setCaption(QStringLiteral("Scenario files contained in selected folder:"));
-    for (ovalis::Label* l : {&Label1, &Label2, &Label3}) {
-        l->setBackStyle(0);
-        l->setWordWrap(false);
-    }
     place(File1, Picture1, 120, 2970, 4320, 1230);
     File1.setPattern(QStringLiteral("*.snl"));
     place(Command1, *this, 2100, 4950, 1200, 375);
     Command1.setCaption(QStringLiteral("Select"));
     place(Command2, *this, 3420, 4950, 1200, 375);
     Command2.setCaption(QStringLiteral("Cancel"));
-
-    Drive1.onChange = [this] { Drive1_Change(); };
-    Dir1.onChange = [this] { Dir1_Change(); };
-    Command1.onClick = [this] { Command1_Click(); };
-    Command2.onClick = [this] { Command2_Click(); };
-
-    m_drag = new WindowDrag(this);
-    m_drag->attach(this);
-    m_drag->attach(&Picture1);
-    setCursor(Qt::ArrowCursor);
+    finishControls();
     Picture1.setCursor(Qt::ArrowCursor);
 }
 
@@ -62,7 +38,7 @@ void frmaddscenariodirectory::Form_Load() {
     // lower every time).
     resumeNext([&] {
         // With no place of its own it opens over the scheduler that opened it.
-        if (restorePosition(QStringLiteral("Settings7")))
+        if (restorePosition(m_settings))
             keepOnScreen(*this);
         else
             openCentredOver(QStringLiteral("Timers"));
@@ -71,26 +47,12 @@ void frmaddscenariodirectory::Form_Load() {
     startFolderLists(Dir1, Drive1, program().path(QStringLiteral("config/scenarios")), program().folder());
 }
 
-void frmaddscenariodirectory::Form_Unload(int& Cancel) {
-    (void)Cancel;
-    resumeNext([&] { storePosition(QStringLiteral("Settings7")); });
-}
-
 void frmaddscenariodirectory::Form_Activate() {
     paintFolderDialog(program(), Picture1, {&Command1, &Command2}, Drive1, Dir1, File1);
     const ProgramValues& v = values(program());
     for (ovalis::Label* l : {&Label1, &Label2, &Label3})
         l->setForeColor(v.schemeColour(10));
     Shape1.setBorderColor(v.schemeColour(9));
-}
-
-void frmaddscenariodirectory::Drive1_Change() {
-    // A place that cannot be read keeps the folder shown.
-    resumeNext([&] { Dir1.setPath(Drive1.Drive()); });
-}
-
-void frmaddscenariodirectory::Dir1_Change() {
-    resumeNext([&] { File1.setPath(Dir1.Path()); });
 }
 
 void frmaddscenariodirectory::Command1_Click() {

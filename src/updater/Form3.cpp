@@ -102,10 +102,11 @@ QString Form3::address(const QString& path) const {
 
 qint64 Form3::installerSizeLimit() const {
     bool ok = false;
-    const qint64 mb = program()
-                          .GetSetting(programExeName(), QStringLiteral("Settings"), QStringLiteral("Update Size Limit"))
-                          .trimmed()
-                          .toLongLong(&ok);
+    const qint64 mb =
+        program()
+            .GetSetting(programExeName(), QStringLiteral("Settings"), QStringLiteral("Update Size Limit"))
+            .trimmed()
+            .toLongLong(&ok);
     // Up to a terabyte; anything else, or no setting, is the default.
     if (!ok || mb <= 0 || mb > 1024 * 1024) return WebUpdate::kDefaultInstallerSizeLimit;
     return mb * 1024 * 1024;
@@ -158,13 +159,11 @@ void Form3::Form_Unload(int& Cancel) {
 }
 
 void Form3::Image1_MouseDown(const MouseArgs& args) {
-    m_dragX = args.X;
-    m_dragY = args.Y;
+    m_drag.press(args);
 }
 
 void Form3::Image1_MouseMove(const MouseArgs& args) {
-    if (args.Button != 1) return;
-    Move(Left() + (args.X - m_dragX), Top() + (args.Y - m_dragY));
+    m_drag.move(*this, args);
 }
 
 } // namespace ovalis::updater

@@ -2,6 +2,7 @@
 // The updater window: a banner to drag it by, the web-update control's
 // display, "Update Now" and "Close".
 #include "controls/chameleonbutton.h"
+#include "controls/handledrag.h"
 #include "controls/label.h"
 #include "controls/picture.h"
 #include "platform/form.h"
@@ -52,8 +53,7 @@ public:
 private:
     QString address(const QString& path) const;
 
-    double m_dragX = 0;
-    double m_dragY = 0;
+    HandleDrag m_drag;
     bool m_updating = false;
     bool m_closeWhenDone = false;
 };

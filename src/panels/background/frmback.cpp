@@ -24,6 +24,8 @@ constexpr int kRecordItems = 128;
 constexpr int kFirstCheckItem = 59;
 constexpr int kFirstSpinnerItem = 95;
 
+const QString kConfigFilter = QStringLiteral("Background Config Files (*.bcf)|*.bcf");
+
 int sliderOfItem(int item) {
     return item <= 38 ? item : item + 1;
 }
@@ -79,37 +81,29 @@ const BackgroundBank& backgroundBank(int number) {
 }
 
 frmback::frmback(Program& program, int bank)
-    : SoundPage(program, Group::Background, backgroundBank(bank).title), CommonDialog2(program, this),
+    : DriftPage(program, Group::Background, backgroundBank(bank).title, kSlots), CommonDialog2(program, this),
       m_bank(backgroundBank(bank)) {
+    takeSlots(Check, ucSlider);
+    takeDrift(Text, VScroll, Timer);
+    // The volume buttons leave the hidden row alone; pan and speed walk on
+    // into it, as do the range buttons.
+    m_volumeColumn = column(0, false);
+    m_panColumn = column(20, true);
+    m_speedColumn = column(41, true);
+    m_lastLowSpinner = 35;
     buildControls();
 }
 
 void frmback::buildControls() {
     pageTitle.hide();
-    const auto place = [this](QWidget& control, double left, double top, double width, double height) {
-        control.setParent(&Picture1);
-        placeTwips(&control, left, top, width, height);
-        control.show();
-    };
 
     // Navigation bar.
-    struct Tab {
-        chameleonButton& button;
-        const char* caption;
-    };
-    const Tab tabs[] = {{chameleonButton22, "Back1"},
-                        {chameleonButton23, "Back2"},
-                        {chameleonButton16, "Cust B"},
-                        {chameleonButton15, "Rand"},
-                        {chameleonButton17, "Main"}};
-    for (int i = 0; i < 5; ++i) {
-        place(tabs[i].button, 240 + 600 * i, 240, 615, 495);
-        tabs[i].button.setCaption(QString::fromLatin1(tabs[i].caption));
-        // The tabs are narrow: a smaller face keeps "Cust B" whole.
-        QFont font = tabs[i].button.font();
-        font.setPointSizeF(font.pointSizeF() * 0.85);
-        tabs[i].button.setFont(font);
-    }
+    placeTabs({{chameleonButton22, "Back1"},
+               {chameleonButton23, "Back2"},
+               {chameleonButton16, "Cust B"},
+               {chameleonButton15, "Rand"},
+               {chameleonButton17, "Main"}},
+              true);
     (m_bank.number == 1 ? chameleonButton22 : chameleonButton23).setEnabled(false);
     chameleonButton22.onClick = [this] { chameleonButton22_Click(); };
     chameleonButton23.onClick = [this] { chameleonButton23_Click(); };
@@ -117,24 +111,7 @@ void frmback::buildControls() {
     chameleonButton15.onClick = [this] { chameleonButton15_Click(); };
 
     // The top row: the mirrors of the main window's sliders, each under its caption.
-    struct Mirror {
-        ovalis::ucSlider& slider;
-        Label& caption;
-        const char* text;
-    };
-    const Mirror mirrors[] = {{ucSlider40, Label1, "MP3"},    {hscroll51, Label2, "CD"},
-                              {maxvol, Label3, "Background"}, {ucSlider41, Label5, "Random"},
-                              {ucSlider19, Label4, "Bwaves"}, {ucSlider20, Label6, "Master"}};
-    for (int i = 0; i < 6; ++i) {
-        const double left = 3480 + 1200 * i;
-        place(mirrors[i].caption, left, 240, 1080, 225);
-        mirrors[i].caption.setCaption(QString::fromLatin1(mirrors[i].text));
-        mirrors[i].caption.setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-        place(mirrors[i].slider, left, 480, 1080, 285);
-    }
-    place(Shape10, 0, 900, 10770, 45);
-    Shape10.setBackStyle(1);
-    Shape10.setBorderWidth(0);
+    placeMirrors({&Label1, &Label2, &Label3, &Label5, &Label4, &Label6}, Shape10);
 
     // Column headings.
     struct Heading {
@@ -152,11 +129,8 @@ void frmback::buildControls() {
         h.label.setCaption(QString::fromLatin1(h.text));
         h.label.setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     }
-    for (Label* label : {&Label1, &Label2, &Label3, &Label4, &Label5, &Label6, &Label8, &Label10, &Label11,
-                         &Label12, &Label13}) {
-        label->setBackStyle(0);
-        label->setWordWrap(false);
-    }
+    setPlainLabels({&Label1, &Label2, &Label3, &Label4, &Label5, &Label6, &Label8, &Label10, &Label11,
+                    &Label12, &Label13});
 
     // The button row.
     struct Button {
@@ -232,19 +206,10 @@ void frmback::buildControls() {
             VScrollBar& spinner = VScroll[std::size_t(n)];
             place(text, 4680 + 960 * end, top, 495, 285);
             place(spinner, 5160 + 960 * end, top, 255, 285);
-            text.setLocked(true);
-            text.setAlignment(2);
-            if (!hidden) text.editor()->setFont(rangeFont);
-            text.setText(end == 0 ? QStringLiteral("0") : QStringLiteral("250"));
             // Low ends start at 255 (slot 1 at 250), which shows as -5 but
             // reads "0" until a change settles it; high ends at 0.
-            spinner.setMin(end == 0 && n != 35 ? 1 : 0);
-            spinner.setMax(32767);
-            spinner.setSmallChange(5);
-            spinner.setLargeChange(n <= 2 ? 5 : 1);
-            spinner.setValue(end == 1 ? 0 : (n == 1 ? 250 : 255));
-            spinner.onChange = [this, n] { VScroll_Change(n); };
-            spinner.onScroll = [this, n] { VScroll_Change(n); };
+            setUpRange(n, hidden ? nullptr : &rangeFont, end == 0 && n != 35 ? 1 : 0,
+                       end == 1 ? 0 : (n == 1 ? 250 : 255));
             if (hidden) {
                 text.hide();
                 spinner.hide();
@@ -259,12 +224,8 @@ void frmback::buildControls() {
         }
         box.setCaption(QString::fromLatin1(m_bank.captions[std::size_t(k - 1)]));
         box.onClick = [this, k] { Check_Click(k); };
-        for (int n : {k, 20 + k, 41 + k})
-            ucSlider[std::size_t(n)].onChange = [this, n] { ucSlider_Change(n); };
-        ovalis::Timer& timer = Timer[std::size_t(k)];
-        timer.setEnabled(false);
-        timer.setInterval(20);
-        timer.onTimer = [this, k] { Timer_Timer(k); };
+        hookSliders(k);
+        setUpDrift(k);
     }
     // The hidden check boxes, and the array places no control takes.
     const auto keepHidden = [this](QWidget& control) {
@@ -325,8 +286,7 @@ void frmback::Check_Click(int Index) {
         Timer[std::size_t(k)].setEnabled(true);
         // A file that would not load plays nothing; the next switch-on tries again.
         if (slot.sample == 0) return;
-        slot.channel = startLoop(sound, slot.sample, pan.value(),
-                                 slotVolume(volume.value(), maxvol.value(), main().ucSlider3.value()));
+        slot.channel = startLoop(sound, slot.sample, pan.value(), slotVolumeOf(volume));
         slot.sounding = true;
     } else {
         markSlot(volume, pan, speed, false);
@@ -341,9 +301,7 @@ void frmback::Check_Click(int Index) {
 void frmback::applyVolume(int k) {
     const Slot& slot = m_slots[std::size_t(k)];
     if (!slot.sounding) return;
-    const int master = main().ucSlider3.value();
-    program().sound().SetVolume(slot.channel,
-                                slotVolume(ucSlider[std::size_t(k)].value(), maxvol.value(), master));
+    program().sound().SetVolume(slot.channel, slotVolumeOf(ucSlider[std::size_t(k)]));
 }
 
 void frmback::applyPan(int k) {
@@ -351,132 +309,13 @@ void frmback::applyPan(int k) {
     if (slot.sounding) program().sound().SetPan(slot.channel, ucSlider[std::size_t(20 + k)].value());
 }
 
-void frmback::applySpeed(int k) {
-    Timer[std::size_t(k)].setInterval(driftInterval(ucSlider[std::size_t(41 + k)].value()));
-}
-
-// ---- Slot sliders and mirrors ----------------------------------------------
-
-void frmback::ucSlider_Change(int Index) {
-    if (Index >= 1 && Index <= kSlots)
-        applyVolume(Index);
-    else if (Index >= 21 && Index <= 20 + kSlots)
-        applyPan(Index - 20);
-    else if (Index >= 42 && Index <= 41 + kSlots)
-        applySpeed(Index - 41);
-}
-
-void frmback::groupVolumeChanged() {
-    for (int k = 1; k <= kSlots; ++k)
-        applyVolume(k);
-}
-
-void frmback::masterVolumeChanged() {
-    for (int k = 1; k <= kSlots; ++k)
-        applyVolume(k);
-}
-
-// ---- Drift --------------------------------------------------------------------
-
-void frmback::Timer_Timer(int Index) {
-    const int k = Index;
-    driftTick(m_slots[std::size_t(k)].DriftTarget, ucSlider[std::size_t(k)], Text[std::size_t(2 * k - 1)],
-              Text[std::size_t(2 * k)], program().random());
-}
-
-void frmback::Text_Change(int Index) {
-    const int k = (Index + 1) / 2;
-    drawDriftTarget(m_slots[std::size_t(k)].DriftTarget, Text[std::size_t(2 * k - 1)],
-                    Text[std::size_t(2 * k)], program().random());
-}
-
-qint16 frmback::Rnd2(qint16 low, qint16 high) {
-    return ovalis::Rnd2(program().random(), low, high);
-}
-
-void frmback::VScroll_Change(int Index) {
-    const int n = Index;
-    const bool low = n % 2 == 1;
-    rangeSpinnerChanged(VScroll[std::size_t(n)], VScroll[std::size_t(low ? n + 1 : n - 1)],
-                        Text[std::size_t(n)], low);
-}
-
-// ---- Bulk buttons ---------------------------------------------------------
-
-// Volume: the top constant is 250, not the slider's 255, so ">" still lifts
-// a slot above it. The volume buttons leave the hidden row alone; pan and
-// speed walk on into it.
-void frmback::chameleonButton1_Click() {
-    setSliders(ucSlider, column(0, false), 0);
-}
-void frmback::chameleonButton2_Click() {
-    stepSliders(ucSlider, column(0, false), -15);
-}
-void frmback::chameleonButton3_Click() {
-    stepSliders(ucSlider, column(0, false), 15);
-}
-void frmback::chameleonButton4_Click() {
-    setSliders(ucSlider, column(0, false), 250);
-}
-void frmback::chameleonButton5_Click() {
-    setSliders(ucSlider, column(20, true), 0);
-}
-void frmback::chameleonButton6_Click() {
-    stepSliders(ucSlider, column(20, true), -15);
-}
-void frmback::chameleonButton7_Click() {
-    stepSliders(ucSlider, column(20, true), 15);
-}
-void frmback::chameleonButton8_Click() {
-    setSliders(ucSlider, column(20, true), 250);
-}
-void frmback::chameleonButton18_Click() {
-    setSliders(ucSlider, column(41, true), 0);
-}
-void frmback::chameleonButton19_Click() {
-    stepSliders(ucSlider, column(41, true), -50);
-}
-void frmback::chameleonButton20_Click() {
-    stepSliders(ucSlider, column(41, true), 50);
-}
-void frmback::chameleonButton21_Click() {
-    setSliders(ucSlider, column(41, true), 999);
-}
-
-// Range steps work on the stored values, which run against the shown
-// numbers: the low bound moves by 15, the high bound by 5.
-void frmback::chameleonButton42_Click() {
-    stepSpinners(VScroll, 1, 35, -15);
-}
-void frmback::chameleonButton43_Click() {
-    stepSpinners(VScroll, 1, 35, 15);
-}
-void frmback::chameleonButton44_Click() {
-    stepSpinners(VScroll, 2, 36, -5);
-}
-void frmback::chameleonButton45_Click() {
-    stepSpinners(VScroll, 2, 36, 5);
-}
-
-void frmback::chameleonButton9_Click() {
-    for (int k = 1; k <= kSlots; ++k)
-        Check[std::size_t(k)].setValue(0);
-}
-
 void frmback::chameleonButton33_Click() {
-    CommonDialog2.InitDir = program().path(m_bank.configFolder);
-    CommonDialog2.FileName = Text[1].Text();
-    CommonDialog2.Filter = QStringLiteral("Background Config Files (*.bcf)|*.bcf");
-    CommonDialog2.ShowSave();
-    if (!CommonDialog2.FileName.isEmpty()) dosave(CommonDialog2.FileName);
+    // The dialog offers the first range box's text as the name.
+    saveConfiguration(CommonDialog2, m_bank.configFolder, kConfigFilter, Text[1].Text());
 }
 
 void frmback::chameleonButton34_Click() {
-    CommonDialog2.FileName.clear();
-    CommonDialog2.InitDir = program().path(m_bank.configFolder);
-    CommonDialog2.Filter = QStringLiteral("Background Config Files (*.bcf)|*.bcf");
-    CommonDialog2.ShowOpen();
-    if (!CommonDialog2.FileName.isEmpty()) doload(CommonDialog2.FileName);
+    loadConfiguration(CommonDialog2, m_bank.configFolder, kConfigFilter);
 }
 
 void frmback::chameleonButton22_Click() {
@@ -564,17 +403,8 @@ void frmback::doload(const QString& path) {
         for (int k = 1; k <= kSlots; ++k)
             ucSlider[std::size_t(41 + k)].setValue(item(40 + k).toDouble());
 
-        // A slot switched on above started with the old volume and pan; now
-        // every slot takes what was loaded, even where a value did not change.
-        for (int k = 1; k <= kSlots; ++k)
-            applyVolume(k);
-        ucSlider20_Change();
-        for (int k = 1; k <= kSlots; ++k)
-            applyPan(k);
-        ucSlider40_Change();
-        ucSlider41_Change();
-        for (int k = 1; k <= kSlots; ++k)
-            applySpeed(k);
+        // A slot switched on above started with the old volume and pan.
+        applyLoaded(true);
     } catch (const std::exception&) {
         program().MsgBox(m_bank.loadFailed, vbInformation);
     }
@@ -595,16 +425,11 @@ void frmback::docolors() {
     const ProgramValues& v = values(program());
     const auto role = [&v](int r) { return v.schemeColour(r); };
 
-    std::vector<ovalis::ucSlider*> sliders = {&maxvol,     &ucSlider19, &ucSlider20,
-                                              &ucSlider40, &ucSlider41, &hscroll51};
+    std::vector<ovalis::ucSlider*> sliders = mirrorSliders();
     for (int offset : {0, 20, 41})
         for (int n : column(offset, true))
             sliders.push_back(&ucSlider[std::size_t(n)]);
-    for (ovalis::ucSlider* s : sliders) {
-        s->setBackcolor(role(8));
-        s->setHighlightcolor(role(14));
-        s->setHighlightcolorend(role(15));
-    }
+    colourSliders(sliders, role);
     for (int k = 1; k <= kSlots; ++k) {
         Check[std::size_t(k)].setBackColor(role(8));
         Check[std::size_t(k)].setForeColor(role(10));
@@ -619,11 +444,7 @@ void frmback::docolors() {
     Picture1.setAutoFillBackground(true);
     setPaletteColor(&Picture1, QPalette::Window, role(8));
     Shape10.setBackColor(role(9));
-    for (chameleonButton* b : buttons()) {
-        b->setBackColor(role(5));
-        b->setForeColor(role(6));
-        b->setBackOver(role(7));
-    }
+    colourButtons(buttons(), role);
 }
 
 } // namespace ovalis

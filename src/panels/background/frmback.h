@@ -15,15 +15,11 @@
 //
 // The page changes its sounds only by setting controls: the bulk buttons, the
 // drift ticks and doload set values, and the controls' change handlers reach
-// the sound library.
-#include "app/soundpage.h"
-#include "controls/checkbox.h"
+// the sound library. The slot sliders', drift and bulk buttons' handlers are
+// DriftPage's (slotpage.h); a slot's sound is this page's.
 #include "controls/label.h"
 #include "controls/picture.h"
-#include "controls/scrollbar.h"
-#include "controls/textbox.h"
-#include "controls/timer.h"
-#include "panels/background/loopslots.h"
+#include "panels/background/slotpage.h"
 #include "platform/dialogs.h"
 
 #include <array>
@@ -44,7 +40,7 @@ struct BackgroundBank {
 
 const BackgroundBank& backgroundBank(int number);
 
-class frmback : public SoundPage {
+class frmback : public DriftPage {
     Q_OBJECT
 
 public:
@@ -84,31 +80,8 @@ public:
 
     // Slot k's box changed: on plays the slot, anything else stops it.
     void Check_Click(int Index);
-    // Any of the slot sliders ucSlider[1..17], [21..37], [42..58] changed.
-    void ucSlider_Change(int Index);
-    void Timer_Timer(int Index);
-    void Text_Change(int Index);
-    void VScroll_Change(int Index);
 
-    // Bulk buttons.
-    void chameleonButton1_Click();
-    void chameleonButton2_Click();
-    void chameleonButton3_Click();
-    void chameleonButton4_Click();
-    void chameleonButton5_Click();
-    void chameleonButton6_Click();
-    void chameleonButton7_Click();
-    void chameleonButton8_Click();
-    void chameleonButton18_Click();
-    void chameleonButton19_Click();
-    void chameleonButton20_Click();
-    void chameleonButton21_Click();
-    void chameleonButton42_Click();
-    void chameleonButton43_Click();
-    void chameleonButton44_Click();
-    void chameleonButton45_Click();
-    // Stop all: clears every slot's box.
-    void chameleonButton9_Click();
+    // Save and load a configuration.
     void chameleonButton33_Click();
     void chameleonButton34_Click();
     // Navigation tabs.
@@ -120,34 +93,27 @@ public:
     void doload(const QString& path) override;
     void dosave(const QString& path) override;
     void docolors() override;
-    // (high - low) x a uniform random number + low, to the nearest whole
-    // number, halves to even.
-    qint16 Rnd2(qint16 low, qint16 high);
 
     // ---- Read by tests and other windows ----------------------------------
     // The channel of the slot's last play (0 before it first played).
     int slotChannel(int k) const { return m_slots[std::size_t(k)].channel; }
     int slotSample(int k) const { return m_slots[std::size_t(k)].sample; }
     bool slotSounding(int k) const { return m_slots[std::size_t(k)].sounding; }
-    qint16 driftTarget(int k) const { return m_slots[std::size_t(k)].DriftTarget; }
+    qint16 driftTarget(int k) const { return DriftTarget[std::size_t(k)]; }
     int activationSample() const { return m_activationSample; }
 
 protected:
-    void groupVolumeChanged() override;
-    void masterVolumeChanged() override;
+    void applyVolume(int k) override;
+    void applyPan(int k) override;
 
 private:
     struct Slot {
         int sample = 0;  // 0 until the file loaded
         int channel = 0; // the last play's channel
         bool sounding = false;
-        qint16 DriftTarget = 0;
     };
 
     void buildControls();
-    void applyVolume(int k);
-    void applyPan(int k);
-    void applySpeed(int k);
     // The slider a record item or colour refers to, mirrors included.
     ovalis::ucSlider& sliderNo(int n);
     std::vector<chameleonButton*> buttons();

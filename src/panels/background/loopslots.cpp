@@ -7,13 +7,6 @@
 
 namespace ovalis {
 
-int slotVolume(int slot, int group, int master) {
-    const double a = double(slot) / 14;
-    const double b = double(group) / 6 / 100;
-    const double c = b * a;
-    return toInt32(double(master) * c);
-}
-
 void markSlot(ucSlider& volume, ucSlider& pan, ucSlider& speed, bool on) {
     volume.setHighlightstyle(on ? 1 : 0);
     pan.setHighlightstyle(on ? 3 : 0);
@@ -61,6 +54,8 @@ void rangeSpinnerChanged(VScrollBar& spinner, const VScrollBar& partner, TextBox
     if (!low && spinner.Value() > partner.Value()) spinner.setValue(partner.Value());
 }
 
+namespace {
+
 bool trySetSpinner(VScrollBar& spinner, int value) {
     try {
         spinner.setValue(value);
@@ -70,11 +65,28 @@ bool trySetSpinner(VScrollBar& spinner, int value) {
     }
 }
 
+} // namespace
+
 std::vector<int> sliderNumbers(int first, int last) {
     std::vector<int> numbers;
     for (int n = first; n <= last; ++n)
         numbers.push_back(n);
     return numbers;
+}
+
+void stepSpinners(std::span<VScrollBar> spinners, int first, int last, int delta) {
+    for (int n = first; n <= last; n += 2)
+        trySetSpinner(spinners[std::size_t(n)], spinners[std::size_t(n)].Value() + delta);
+}
+
+void setSliders(std::span<ucSlider> sliders, const std::vector<int>& numbers, int value) {
+    for (int n : numbers)
+        sliders[std::size_t(n)].setValue(value);
+}
+
+void stepSliders(std::span<ucSlider> sliders, const std::vector<int>& numbers, int step) {
+    for (int n : numbers)
+        sliders[std::size_t(n)].setValue(sliders[std::size_t(n)].value() + step);
 }
 
 } // namespace ovalis

@@ -5,27 +5,20 @@
 // spinner. The pages differ in their tables (how many spinners, where they
 // start) and in where a slot's sample comes from; what a slot does with its
 // sliders, spinners and timer is here, once.
+#include "app/soundpage.h"
 #include "controls/scrollbar.h"
 #include "controls/textbox.h"
 #include "controls/ucslider.h"
 
 #include <QtGlobal>
 
-#include <array>
-#include <cstddef>
+#include <span>
 #include <vector>
 
 namespace ovalis {
 
 class Random;
 class SoundLibrary;
-
-// The number a slot's volume becomes in the sound library: the slot slider
-// (0 to 255) / 14 x the group slider / 6 / 100 x the master slider, in double
-// precision and in that order (the order decides the halves), to the nearest
-// whole number with halves to the even one. Not limited to 0..255: the
-// library clamps it.
-int slotVolume(int slot, int group, int master);
 
 // The marks of a sounding slot: volume and speed sliders 1, pan slider 3;
 // all 0 when the slot is off.
@@ -68,34 +61,15 @@ void rangeSpinnerChanged(VScrollBar& spinner, const VScrollBar& partner, TextBox
 // The range buttons: each of the spinners first, first + 2, ... last is
 // asked for its value plus `delta`; a value the spinner refuses (below its
 // minimum) leaves that slot's range alone and the others still move.
-template <std::size_t N>
-void stepSpinners(std::array<VScrollBar, N>& spinners, int first, int last, int delta);
+void stepSpinners(std::span<VScrollBar> spinners, int first, int last, int delta);
 
 // The bulk slider buttons: every slider of `numbers` set to `value`, or
 // stepped by `step`, one after another (each raising its own change). The
 // sliders keep themselves in range.
-template <std::size_t N>
-void setSliders(std::array<ucSlider, N>& sliders, const std::vector<int>& numbers, int value) {
-    for (int n : numbers)
-        sliders[std::size_t(n)].setValue(value);
-}
-template <std::size_t N>
-void stepSliders(std::array<ucSlider, N>& sliders, const std::vector<int>& numbers, int step) {
-    for (int n : numbers)
-        sliders[std::size_t(n)].setValue(sliders[std::size_t(n)].value() + step);
-}
+void setSliders(std::span<ucSlider> sliders, const std::vector<int>& numbers, int value);
+void stepSliders(std::span<ucSlider> sliders, const std::vector<int>& numbers, int step);
 
 // Slider numbers first, first + 1, ... last.
 std::vector<int> sliderNumbers(int first, int last);
-
-// ---- Definitions ------------------------------------------------------------
-
-bool trySetSpinner(VScrollBar& spinner, int value);
-
-template <std::size_t N>
-void stepSpinners(std::array<VScrollBar, N>& spinners, int first, int last, int delta) {
-    for (int n = first; n <= last; n += 2)
-        trySetSpinner(spinners[std::size_t(n)], spinners[std::size_t(n)].Value() + delta);
-}
 
 } // namespace ovalis

@@ -30,7 +30,13 @@ constexpr int kColumnWidth = 3600;
 
 } // namespace
 
-frmbackbw::frmbackbw(Program& program) : SoundPage(program, Group::Bwaves, QStringLiteral("Brainwaves")) {
+frmbackbw::frmbackbw(Program& program)
+    : SlotPage(program, Group::Bwaves, QStringLiteral("Brainwaves"), kSlots) {
+    takeSlots(Check, ucSlider);
+    // The sliders keep themselves in range: "<<" asks the volumes for 0 and
+    // gets their bottom of 1.
+    m_volumeColumn = sliderNumbers(1, kSlots);
+    m_panColumn = sliderNumbers(21, 20 + kSlots);
     // The page's pointer handlers keep the main window at the page's place,
     // so "Main" needs no copy of it.
     m_returnCopiesPosition = false;
@@ -39,47 +45,19 @@ frmbackbw::frmbackbw(Program& program) : SoundPage(program, Group::Bwaves, QStri
 
 void frmbackbw::buildControls() {
     pageTitle.hide();
-    const auto place = [this](QWidget& control, double left, double top, double width, double height) {
-        control.setParent(&Picture1);
-        placeTwips(&control, left, top, width, height);
-        control.show();
-    };
 
     // Navigation bar.
-    struct Tab {
-        chameleonButton& button;
-        const char* caption;
-        void (frmbackbw::*click)();
-    };
-    const Tab tabs[] = {{chameleonButton16, "Back", &frmbackbw::chameleonButton16_Click},
-                        {chameleonButton22, "Back2", &frmbackbw::chameleonButton22_Click},
-                        {chameleonButton10, "Rand", &frmbackbw::chameleonButton10_Click},
-                        {chameleonButton17, "Main", nullptr}};
-    for (int i = 0; i < 4; ++i) {
-        place(tabs[i].button, 240 + 600 * i, 240, 615, 495);
-        tabs[i].button.setCaption(QString::fromLatin1(tabs[i].caption));
-        if (tabs[i].click) tabs[i].button.onClick = [this, click = tabs[i].click] { (this->*click)(); };
-    }
+    placeTabs({{chameleonButton16, "Back"},
+               {chameleonButton22, "Back2"},
+               {chameleonButton10, "Rand"},
+               {chameleonButton17, "Main"}},
+              false);
+    chameleonButton16.onClick = [this] { chameleonButton16_Click(); };
+    chameleonButton22.onClick = [this] { chameleonButton22_Click(); };
+    chameleonButton10.onClick = [this] { chameleonButton10_Click(); };
 
     // The top row: the mirrors of the main window's sliders under their captions.
-    struct Mirror {
-        ovalis::ucSlider& slider;
-        Label& caption;
-        const char* text;
-    };
-    const Mirror mirrors[] = {{ucSlider40, Label1, "MP3"},        {hscroll51, Label2, "CD"},
-                              {ucSlider41, Label3, "Background"}, {ucSlider19, Label4, "Random"},
-                              {maxvol, Label5, "Bwaves"},         {ucSlider20, Label6, "Master"}};
-    for (int i = 0; i < 6; ++i) {
-        const double left = 3480 + 1200 * i;
-        place(mirrors[i].caption, left, 240, 1080, 225);
-        mirrors[i].caption.setCaption(QString::fromLatin1(mirrors[i].text));
-        mirrors[i].caption.setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-        place(mirrors[i].slider, left, 480, 1080, 285);
-    }
-    place(Shape10, 0, 900, 10770, 45);
-    Shape10.setBackStyle(1);
-    Shape10.setBorderWidth(0);
+    placeMirrors({&Label1, &Label2, &Label3, &Label4, &Label5, &Label6}, Shape10);
 
     // Column headings, and under them one line of buttons.
     place(Label8, kVolumeLeft, 1080, kColumnWidth, 225);
@@ -134,8 +112,7 @@ void frmbackbw::buildControls() {
         pan.setMax(255);
         pan.setValue(122);
         box.onClick = [this, k] { Check_Click(k); };
-        for (int n : {k, 20 + k})
-            ucSlider[std::size_t(n)].onChange = [this, n] { ucSlider_Change(n); };
+        hookSliders(k);
     }
     // Array places that take no control.
     Check[0].setParent(&Picture1);
@@ -188,87 +165,24 @@ void frmbackbw::Check_Click(int Index) {
     // Without a sample the library plays nothing and answers with a channel
     // no later call reaches.
     m_channel[std::size_t(k)] = sound.PlaySound(FSOUND_FREE, sample);
-    sendPan(k);
-    sendVolume(k);
+    applyPan(k);
+    applyVolume(k);
     sound.SetLoopMode(m_channel[std::size_t(k)], FSOUND_LOOP_NORMAL);
 }
 
 int frmbackbw::slotVolumeNow(int k) {
-    return slotVolume(ucSlider[std::size_t(k)].value(), maxvol.value(), main().ucSlider3.value());
+    return slotVolumeOf(ucSlider[std::size_t(k)]);
 }
 
-// The slot sliders reach the slot's last channel whether it plays or not:
-// once its tone has stopped the channel is stale and the call does nothing.
-void frmbackbw::sendVolume(int k) {
+void frmbackbw::applyVolume(int k) {
     program().sound().SetVolume(m_channel[std::size_t(k)], slotVolumeNow(k));
 }
 
-void frmbackbw::sendPan(int k) {
+void frmbackbw::applyPan(int k) {
     program().sound().SetPan(m_channel[std::size_t(k)], ucSlider[std::size_t(20 + k)].value());
 }
 
-void frmbackbw::ucSlider_Change(int Index) {
-    if (Index >= 1 && Index <= kSlots)
-        sendVolume(Index);
-    else if (Index >= 21 && Index <= 20 + kSlots)
-        sendPan(Index - 20);
-}
-
-void frmbackbw::groupVolumeChanged() {
-    for (int k = 1; k <= kSlots; ++k)
-        sendVolume(k);
-}
-
-void frmbackbw::masterVolumeChanged() {
-    for (int k = 1; k <= kSlots; ++k)
-        sendVolume(k);
-}
-
-// ---- Group buttons ----------------------------------------------------------------
-
-// The sliders keep themselves in range: "<<" asks the volumes for 0 and gets
-// their bottom of 1. ">>" is 250, not the top of 255.
-void frmbackbw::setColumn(int offset, int value) {
-    for (int k = 1; k <= kSlots; ++k)
-        ucSlider[std::size_t(offset + k)].setValue(value);
-}
-
-void frmbackbw::stepColumn(int offset, int step) {
-    for (int k = 1; k <= kSlots; ++k) {
-        ovalis::ucSlider& slider = ucSlider[std::size_t(offset + k)];
-        slider.setValue(slider.value() + step);
-    }
-}
-
-void frmbackbw::chameleonButton1_Click() {
-    setColumn(0, 0);
-}
-void frmbackbw::chameleonButton2_Click() {
-    stepColumn(0, -15);
-}
-void frmbackbw::chameleonButton3_Click() {
-    stepColumn(0, 15);
-}
-void frmbackbw::chameleonButton4_Click() {
-    setColumn(0, 250);
-}
-void frmbackbw::chameleonButton5_Click() {
-    setColumn(20, 0);
-}
-void frmbackbw::chameleonButton6_Click() {
-    stepColumn(20, -15);
-}
-void frmbackbw::chameleonButton7_Click() {
-    stepColumn(20, 15);
-}
-void frmbackbw::chameleonButton8_Click() {
-    setColumn(20, 250);
-}
-
-void frmbackbw::chameleonButton9_Click() {
-    for (int k = 1; k <= kSlots; ++k)
-        Check[std::size_t(k)].setValue(0);
-}
+// ---- Navigation ------------------------------------------------------------------
 
 void frmbackbw::chameleonButton16_Click() {
     main().xpbs6_Click();
@@ -359,11 +273,7 @@ void frmbackbw::doload(const QString& path) {
         Check[std::size_t(k)].setValue(r.box[std::size_t(k)]);
     // A tone started above, or playing on, takes every loaded value, even
     // one its slider already held.
-    for (int k = 1; k <= kSlots; ++k)
-        sendVolume(k);
-    ucSlider20_Change();
-    for (int k = 1; k <= kSlots; ++k)
-        sendPan(k);
+    applyLoaded(false);
 }
 
 // ---- Colours ------------------------------------------------------------------------
@@ -372,31 +282,23 @@ void frmbackbw::docolors() {
     const ProgramValues& v = values(program());
     const auto role = [&v](int r) { return v.schemeColour(r); };
 
-    std::vector<ovalis::ucSlider*> sliders = {&maxvol,     &ucSlider19, &ucSlider20,
-                                              &ucSlider40, &ucSlider41, &hscroll51};
+    std::vector<ovalis::ucSlider*> sliders = mirrorSliders();
     for (int k = 1; k <= kSlots; ++k) {
         sliders.push_back(&ucSlider[std::size_t(k)]);
         sliders.push_back(&ucSlider[std::size_t(20 + k)]);
     }
-    for (ovalis::ucSlider* s : sliders) {
-        s->setBackcolor(role(8));
-        s->setHighlightcolor(role(14));
-        s->setHighlightcolorend(role(15));
-    }
+    colourSliders(sliders, role);
     for (int k = 1; k <= kSlots; ++k) {
         Check[std::size_t(k)].setBackColor(role(8));
         Check[std::size_t(k)].setForeColor(role(10));
     }
     for (Label* label : {&Label1, &Label2, &Label3, &Label4, &Label5, &Label6, &Label8, &Label9})
         label->setForeColor(role(10));
-    for (chameleonButton* b :
-         {&chameleonButton1, &chameleonButton2, &chameleonButton3, &chameleonButton4, &chameleonButton5,
-          &chameleonButton6, &chameleonButton7, &chameleonButton8, &chameleonButton9, &chameleonButton10,
-          &chameleonButton16, &chameleonButton17, &chameleonButton22}) {
-        b->setBackColor(role(5));
-        b->setForeColor(role(6));
-        b->setBackOver(role(7));
-    }
+    colourButtons({&chameleonButton1, &chameleonButton2, &chameleonButton3, &chameleonButton4,
+                   &chameleonButton5, &chameleonButton6, &chameleonButton7, &chameleonButton8,
+                   &chameleonButton9, &chameleonButton10, &chameleonButton16, &chameleonButton17,
+                   &chameleonButton22},
+                  role);
     Shape10.setBackColor(role(9));
     Shape10.setBorderColor(role(9));
     Picture1.setAutoFillBackground(true);

@@ -12,11 +12,11 @@
 // Tones start and stop only through the boxes: a box's click handler is the
 // one place that loads, plays and stops a tone, and everything else (Stop
 // All, the main window's Master Stop, doload) sets boxes. Ticking one box
-// unticks the fifteen others first, so at most one tone plays.
-#include "app/soundpage.h"
-#include "controls/checkbox.h"
+// unticks the fifteen others first, so at most one tone plays. The slot
+// sliders' and the bulk buttons' handlers are SlotPage's (slotpage.h).
 #include "controls/label.h"
 #include "controls/picture.h"
+#include "panels/background/slotpage.h"
 #include "platform/records.h"
 
 #include <array>
@@ -41,7 +41,7 @@ struct BwavesRecord {
     void write(RecordWriter& writer) const;
 };
 
-class frmbackbw : public SoundPage {
+class frmbackbw : public SlotPage {
     Q_OBJECT
 
 public:
@@ -69,18 +69,8 @@ public:
     // Slot k's box changed: ticked starts the slot's tone, anything else
     // stops it.
     void Check_Click(int Index);
-    // A slot slider moved: ucSlider[1..16] volume, ucSlider[21..36] pan.
-    void ucSlider_Change(int Index);
 
-    void chameleonButton1_Click();
-    void chameleonButton2_Click();
-    void chameleonButton3_Click();
-    void chameleonButton4_Click();
-    void chameleonButton5_Click();
-    void chameleonButton6_Click();
-    void chameleonButton7_Click();
-    void chameleonButton8_Click();
-    void chameleonButton9_Click();
+    // Navigation.
     void chameleonButton16_Click();
     void chameleonButton22_Click();
     void chameleonButton10_Click();
@@ -96,15 +86,14 @@ public:
     int slotVolumeNow(int k);
 
 protected:
-    void groupVolumeChanged() override;
-    void masterVolumeChanged() override;
+    // The slot sliders reach the slot's last channel whether it plays or
+    // not: once its tone has stopped the channel is stale and the call does
+    // nothing.
+    void applyVolume(int k) override;
+    void applyPan(int k) override;
 
 private:
     void buildControls();
-    void sendVolume(int k);
-    void sendPan(int k);
-    void setColumn(int offset, int value);
-    void stepColumn(int offset, int step);
 
     // Per slot: the tone's sample (0 until it loaded) and the channel of its
     // last start (0 before the first; kept after a stop).

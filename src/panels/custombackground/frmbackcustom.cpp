@@ -26,8 +26,6 @@ constexpr int rowTop(int k) {
     return 1800 + 360 * (k - 1);
 }
 
-const QString kSoundFilter =
-    QStringLiteral("All Supported Samples (*.wav, *.mp3, *.ogg, *.wma)|*.wav;*.ogg;*.mp3;*.wma");
 const QString kCannotOpen = QStringLiteral("This audio file could not be opened..");
 const QString kConfigFolder = QStringLiteral("config/main/custom background");
 const QString kConfigFilter = QStringLiteral("Custom Background Files (*.cbf)|*.cbf");
@@ -35,20 +33,22 @@ const QString kConfigFilter = QStringLiteral("Custom Background Files (*.cbf)|*.
 } // namespace
 
 frmbackcustom::frmbackcustom(Program& program)
-    : SoundPage(program, Group::Background, QStringLiteral("Custom Backgrounds")),
+    : DriftPage(program, Group::Background, QStringLiteral("Custom Backgrounds"), kSlots),
       CommonDialog1(program, this), CommonDialog2(program, this) {
     m_groupAppliesFirst = true;
+    takeSlots(Check, ucSlider);
+    takeDrift(Text, VScroll, Timer);
+    // The speed buttons also move the hidden ucSlider59, last.
+    m_volumeColumn = sliderNumbers(1, kSlots);
+    m_panColumn = sliderNumbers(21, 20 + kSlots);
+    m_speedColumn = sliderNumbers(42, 59);
+    m_lastLowSpinner = 33;
     setKeyPreview(true);
     buildControls();
 }
 
 void frmbackcustom::buildControls() {
     pageTitle.hide();
-    const auto place = [this](QWidget& control, double left, double top, double width, double height) {
-        control.setParent(&Picture1);
-        placeTwips(&control, left, top, width, height);
-        control.show();
-    };
     const auto keepHidden = [this](QWidget& control) {
         control.setParent(&Picture1);
         control.hide();
@@ -56,46 +56,19 @@ void frmbackcustom::buildControls() {
     const auto button = [this](int n) -> ovalis::chameleonButton& { return chameleonButton[std::size_t(n)]; };
 
     // Navigation bar; "Cust B" marks this page and cannot be pressed.
-    struct Tab {
-        ovalis::chameleonButton& button;
-        const char* caption;
-    };
-    const Tab tabs[] = {{button(16), "Back"},
-                        {button(12), "Back2"},
-                        {button(10), "Cust B"},
-                        {button(14), "Rand"},
-                        {chameleonButton17, "Main"}};
-    for (int i = 0; i < 5; ++i) {
-        place(tabs[i].button, 240 + 600 * i, 240, 615, 495);
-        tabs[i].button.setCaption(QString::fromLatin1(tabs[i].caption));
-        QFont font = tabs[i].button.font();
-        font.setPointSizeF(font.pointSizeF() * 0.85);
-        tabs[i].button.setFont(font);
-    }
+    placeTabs({{button(16), "Back"},
+               {button(12), "Back2"},
+               {button(10), "Cust B"},
+               {button(14), "Rand"},
+               {chameleonButton17, "Main"}},
+              true);
     button(10).setEnabled(false);
     button(16).onClick = [this] { chameleonButton16_Click(); };
     button(12).onClick = [this] { chameleonButton12_Click(); };
     button(14).onClick = [this] { chameleonButton14_Click(); };
 
     // The mirrors of the main window's sliders, each under its caption.
-    struct Mirror {
-        ovalis::ucSlider& slider;
-        Label& caption;
-        const char* text;
-    };
-    const Mirror mirrors[] = {{ucSlider40, Label1, "MP3"},    {hscroll51, Label2, "CD"},
-                              {maxvol, Label3, "Background"}, {ucSlider41, Label5, "Random"},
-                              {ucSlider19, Label4, "Bwaves"}, {ucSlider20, Label6, "Master"}};
-    for (int i = 0; i < 6; ++i) {
-        const double left = 3480 + 1200 * i;
-        place(mirrors[i].caption, left, 240, 1080, 225);
-        mirrors[i].caption.setCaption(QString::fromLatin1(mirrors[i].text));
-        mirrors[i].caption.setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-        place(mirrors[i].slider, left, 480, 1080, 285);
-    }
-    place(Shape10, 0, 900, 10770, 45);
-    Shape10.setBackStyle(1);
-    Shape10.setBorderWidth(0);
+    placeMirrors({&Label1, &Label2, &Label3, &Label5, &Label4, &Label6}, Shape10);
 
     // Column headings, over the columns of the slot rows.
     struct Heading {
@@ -112,11 +85,8 @@ void frmbackcustom::buildControls() {
         h.label.setCaption(QString::fromLatin1(h.text));
         h.label.setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     }
-    for (Label* label : {&Label1, &Label2, &Label3, &Label4, &Label5, &Label6, &Label7, &Label8, &Label9,
-                         &Label10, &Label11, &Label13}) {
-        label->setBackStyle(0);
-        label->setWordWrap(false);
-    }
+    setPlainLabels({&Label1, &Label2, &Label3, &Label4, &Label5, &Label6, &Label7, &Label8, &Label9, &Label10,
+                    &Label11, &Label13});
 
     // The button rows above the slots.
     struct Button {
@@ -191,27 +161,13 @@ void frmbackcustom::buildControls() {
             VScrollBar& spinner = VScroll[std::size_t(n)];
             place(text, 5160 + 840 * end, top, 375, 285);
             place(spinner, 5520 + 840 * end, top + 15, 255, 255);
-            text.setLocked(true);
-            text.setAlignment(2);
-            text.editor()->setFont(rangeFont);
-            text.setText(end == 0 ? QStringLiteral("0") : QStringLiteral("250"));
-            spinner.setMin(0);
-            spinner.setMax(32767);
-            spinner.setSmallChange(5);
-            spinner.setLargeChange(n <= 2 ? 5 : 1);
-            spinner.setValue(end == 0 ? 250 : 0);
-            spinner.onChange = [this, n] { VScroll_Change(n); };
-            spinner.onScroll = [this, n] { VScroll_Change(n); };
+            setUpRange(n, &rangeFont, 0, end == 0 ? 250 : 0);
             text.onChange = [this, n] { Text_Change(n); };
         }
         box.onClick = [this, k] { Check_Click(k); };
         choose.onClick = [this, k] { chameleonButton_Click(21 + k); };
-        for (int n : {k, 20 + k, 41 + k})
-            ucSlider[std::size_t(n)].onChange = [this, n] { ucSlider_Change(n); };
-        ovalis::Timer& timer = Timer[std::size_t(k)];
-        timer.setEnabled(false);
-        timer.setInterval(20);
-        timer.onTimer = [this, k] { Timer_Timer(k); };
+        hookSliders(k);
+        setUpDrift(k);
     }
 
     // The hidden eighteenth row and check boxes, and the array places no
@@ -258,8 +214,7 @@ void frmbackcustom::Check_Click(int Index) {
         // A slot without a sample plays nothing and says nothing; its drift
         // still runs.
         SlotChannel[std::size_t(k)] =
-            startLoop(sound, SlotSample[std::size_t(k)], pan.value(),
-                      slotVolume(volume.value(), maxvol.value(), main().ucSlider3.value()));
+            startLoop(sound, SlotSample[std::size_t(k)], pan.value(), slotVolumeOf(volume));
     } else {
         // A channel handle names one play: once that play has ended, the
         // handle reaches nothing, so no other sound is stopped here.
@@ -268,37 +223,11 @@ void frmbackcustom::Check_Click(int Index) {
 }
 
 void frmbackcustom::applyVolume(int k) {
-    program().sound().SetVolume(
-        SlotChannel[std::size_t(k)],
-        slotVolume(ucSlider[std::size_t(k)].value(), maxvol.value(), main().ucSlider3.value()));
+    program().sound().SetVolume(SlotChannel[std::size_t(k)], slotVolumeOf(ucSlider[std::size_t(k)]));
 }
 
 void frmbackcustom::applyPan(int k) {
     program().sound().SetPan(SlotChannel[std::size_t(k)], ucSlider[std::size_t(20 + k)].value());
-}
-
-void frmbackcustom::applySpeed(int k) {
-    Timer[std::size_t(k)].setInterval(driftInterval(ucSlider[std::size_t(41 + k)].value()));
-}
-
-void frmbackcustom::ucSlider_Change(int Index) {
-    // The hidden ucSlider18 belongs to no slot and changes no sound.
-    if (Index >= 1 && Index <= kSlots)
-        applyVolume(Index);
-    else if (Index >= 21 && Index <= 20 + kSlots)
-        applyPan(Index - 20);
-    else if (Index >= 42 && Index <= 41 + kSlots)
-        applySpeed(Index - 41);
-}
-
-void frmbackcustom::groupVolumeChanged() {
-    for (int k = 1; k <= kSlots; ++k)
-        applyVolume(k);
-}
-
-void frmbackcustom::masterVolumeChanged() {
-    for (int k = 1; k <= kSlots; ++k)
-        applyVolume(k);
 }
 
 // ---- Choosing a slot's sound ----------------------------------------------
@@ -307,18 +236,11 @@ void frmbackcustom::chameleonButton_Click(int Index) {
     const int k = Index - 21;
     if (k < 1 || k > kSlots) return;
     CheckBox& box = Check[std::size_t(k)];
-    CommonDialog1.Filter = kSoundFilter;
-    CommonDialog1.InitDir = program().path(QStringLiteral("soundbanks/background sounds"));
-    CommonDialog1.ShowOpen();
-    const QString file = CommonDialog1.FileName;
+    const QString file =
+        chooseSoundFile(CommonDialog1, QStringLiteral("soundbanks/background sounds"), kCannotOpen);
     // Cancelled, or a name that is no usable file: the slot goes on as it
     // was, playing or not.
-    if (!FileExists(file)) return;
-    // The page's record keeps a path on one line.
-    if (file.contains(u'\n') || file.contains(u'\r')) {
-        program().MsgBox(kCannotOpen, vbOKOnly);
-        return;
-    }
+    if (file.isEmpty()) return;
     // A new sound waits for the slot's next switch-on.
     box.setValue(0);
     SlotSample[std::size_t(k)] = loadSoundFile(file);
@@ -329,92 +251,11 @@ void frmbackcustom::chameleonButton_Click(int Index) {
 
 // ---- Drift --------------------------------------------------------------------
 
-void frmbackcustom::Timer_Timer(int Index) {
-    const int k = Index;
-    // Slot 4 looks for arrival before it steps.
-    driftTick(DriftTarget[std::size_t(k)], ucSlider[std::size_t(k)], Text[std::size_t(2 * k - 1)],
-              Text[std::size_t(2 * k)], program().random(),
-              k == 4 ? DriftOrder::ArriveThenStep : DriftOrder::StepThenArrive);
+DriftOrder frmbackcustom::driftOrder(int k) const {
+    return k == 4 ? DriftOrder::ArriveThenStep : DriftOrder::StepThenArrive;
 }
 
-void frmbackcustom::Text_Change(int Index) {
-    const int k = (Index + 1) / 2;
-    drawDriftTarget(DriftTarget[std::size_t(k)], Text[std::size_t(2 * k - 1)], Text[std::size_t(2 * k)],
-                    program().random());
-}
-
-void frmbackcustom::VScroll_Change(int Index) {
-    const int n = Index;
-    const bool low = n % 2 == 1;
-    rangeSpinnerChanged(VScroll[std::size_t(n)], VScroll[std::size_t(low ? n + 1 : n - 1)],
-                        Text[std::size_t(n)], low);
-}
-
-qint16 frmbackcustom::Rnd2(qint16 low, qint16 high) {
-    return ovalis::Rnd2(program().random(), low, high);
-}
-
-// ---- Bulk buttons ---------------------------------------------------------
-// Volumes and pans step by 15, speeds by 50. The top constant of the volumes
-// and pans is 250, not the sliders' 255. The speed buttons also move the
-// hidden ucSlider59, last.
-
-void frmbackcustom::chameleonButton1_Click() {
-    setSliders(ucSlider, sliderNumbers(1, kSlots), 0);
-}
-void frmbackcustom::chameleonButton2_Click() {
-    stepSliders(ucSlider, sliderNumbers(1, kSlots), -15);
-}
-void frmbackcustom::chameleonButton3_Click() {
-    stepSliders(ucSlider, sliderNumbers(1, kSlots), 15);
-}
-void frmbackcustom::chameleonButton4_Click() {
-    setSliders(ucSlider, sliderNumbers(1, kSlots), 250);
-}
-void frmbackcustom::chameleonButton5_Click() {
-    setSliders(ucSlider, sliderNumbers(21, 20 + kSlots), 0);
-}
-void frmbackcustom::chameleonButton6_Click() {
-    stepSliders(ucSlider, sliderNumbers(21, 20 + kSlots), -15);
-}
-void frmbackcustom::chameleonButton7_Click() {
-    stepSliders(ucSlider, sliderNumbers(21, 20 + kSlots), 15);
-}
-void frmbackcustom::chameleonButton8_Click() {
-    setSliders(ucSlider, sliderNumbers(21, 20 + kSlots), 250);
-}
-void frmbackcustom::chameleonButton18_Click() {
-    setSliders(ucSlider, sliderNumbers(42, 59), 0);
-}
-void frmbackcustom::chameleonButton19_Click() {
-    stepSliders(ucSlider, sliderNumbers(42, 59), -50);
-}
-void frmbackcustom::chameleonButton20_Click() {
-    stepSliders(ucSlider, sliderNumbers(42, 59), 50);
-}
-void frmbackcustom::chameleonButton21_Click() {
-    setSliders(ucSlider, sliderNumbers(42, 59), 999);
-}
-
-// Range steps work on the spinner values, which run against the shown
-// numbers: the low bounds move by 15, the high bounds by 5.
-void frmbackcustom::chameleonButton42_Click() {
-    stepSpinners(VScroll, 1, 33, -15);
-}
-void frmbackcustom::chameleonButton43_Click() {
-    stepSpinners(VScroll, 1, 33, 15);
-}
-void frmbackcustom::chameleonButton44_Click() {
-    stepSpinners(VScroll, 2, 34, -5);
-}
-void frmbackcustom::chameleonButton45_Click() {
-    stepSpinners(VScroll, 2, 34, 5);
-}
-
-void frmbackcustom::chameleonButton9_Click() {
-    for (int k = 1; k <= kSlots; ++k)
-        Check[std::size_t(k)].setValue(0);
-}
+// ---- Navigation -------------------------------------------------------------
 
 void frmbackcustom::chameleonButton16_Click() {
     main().xpbs6_Click();
@@ -559,37 +400,16 @@ void frmbackcustom::doload(const QString& path, bool takeGroupVolumes) {
     // Drift ranges; each change draws a new target for its slot.
     for (int k = 1; k <= kSlots; ++k)
         setRange(k, r.spinners[std::size_t(2 * k - 2)], r.spinners[std::size_t(2 * k - 1)]);
-    // Every slot takes the loaded volume, pan and speed, whether or not a
-    // slider changed on the way.
-    for (int k = 1; k <= kSlots; ++k)
-        applyVolume(k);
-    ucSlider20_Change();
-    for (int k = 1; k <= kSlots; ++k)
-        applyPan(k);
-    if (takeGroupVolumes) {
-        ucSlider40_Change();
-        ucSlider41_Change();
-    }
-    for (int k = 1; k <= kSlots; ++k)
-        applySpeed(k);
+    applyLoaded(takeGroupVolumes);
 }
 
 void frmbackcustom::chameleonButton40_Click() {
-    CommonDialog2.FileName.clear();
-    CommonDialog2.InitDir = program().path(kConfigFolder);
-    CommonDialog2.Filter = kConfigFilter;
-    CommonDialog2.ShowOpen();
-    if (!CommonDialog2.FileName.isEmpty()) doload(CommonDialog2.FileName);
+    loadConfiguration(CommonDialog2, kConfigFolder, kConfigFilter);
 }
 
 void frmbackcustom::chameleonButton41_Click() {
-    CommonDialog2.InitDir = program().path(kConfigFolder);
-    CommonDialog2.FileName = Text[1].Text();
-    CommonDialog2.Filter = kConfigFilter;
-    CommonDialog2.ShowSave();
-    // A cancelled dialog hands back no name.
-    if (CommonDialog2.FileName.isEmpty()) return;
-    dosave(CommonDialog2.FileName);
+    // The dialog offers the first range box's text as the name.
+    saveConfiguration(CommonDialog2, kConfigFolder, kConfigFilter, Text[1].Text());
 }
 
 // ---- Reset ------------------------------------------------------------------
@@ -657,11 +477,7 @@ void frmbackcustom::docolors() {
     }
     sliders.push_back(&maxvol);
     sliders.push_back(&hscroll51);
-    for (ovalis::ucSlider* s : sliders) {
-        s->setBackcolor(role(8));
-        s->setHighlightcolor(role(14));
-        s->setHighlightcolorend(role(15));
-    }
+    colourSliders(sliders, role);
     Picture1.setAutoFillBackground(true);
     setPaletteColor(&Picture1, QPalette::Window, role(8));
     for (int n = 1; n <= 20; ++n)
@@ -671,13 +487,11 @@ void frmbackcustom::docolors() {
     for (Label* label : {&Label1, &Label2, &Label3, &Label4, &Label5, &Label6, &Label7, &Label8, &Label9,
                          &Label10, &Label11, &Label13})
         label->setForeColor(role(10));
-    for (int n = 1; n <= 46; ++n) {
-        if (n == 11 || n == 13 || n == 15) continue;
-        ovalis::chameleonButton& b = n == 17 ? chameleonButton17 : chameleonButton[std::size_t(n)];
-        b.setBackColor(role(5));
-        b.setForeColor(role(6));
-        b.setBackOver(role(7));
-    }
+    std::vector<ovalis::chameleonButton*> buttons;
+    for (int n = 1; n <= 46; ++n)
+        if (n != 11 && n != 13 && n != 15)
+            buttons.push_back(n == 17 ? &chameleonButton17 : &chameleonButton[std::size_t(n)]);
+    colourButtons(buttons, role);
     for (int n = 1; n <= 34; ++n) {
         Text[std::size_t(n)].setBackColor(role(12));
         Text[std::size_t(n)].setForeColor(role(13));

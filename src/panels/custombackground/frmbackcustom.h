@@ -2,7 +2,7 @@
 // The custom background page: seventeen looping sounds the user chose, each
 // with a volume, a pan and a volume that drifts at random within a range. It
 // works like a background bank (the slot routines are the banks', in
-// panels/background/loopslots.h) but its slots take any sound file, by the
+// panels/background/slotpage.h) but its slots take any sound file, by the
 // slot's "..." button, by the file picker or from a record, and keep the
 // file's stored form (Program::storedSoundPath) in SlotPath.
 //
@@ -17,13 +17,9 @@
 // ucSlider19, ucSlider20, ucSlider40, ucSlider41 and chameleonButton17
 // ("Main") are SoundPage's members of those names; the array places of those
 // numbers are not used.
-#include "app/soundpage.h"
-#include "controls/checkbox.h"
 #include "controls/label.h"
 #include "controls/picture.h"
-#include "controls/scrollbar.h"
-#include "controls/textbox.h"
-#include "controls/timer.h"
+#include "panels/background/slotpage.h"
 #include "panels/custombackground/custombackgroundrecord.h"
 #include "platform/dialogs.h"
 
@@ -31,7 +27,7 @@
 
 namespace ovalis {
 
-class frmbackcustom : public SoundPage {
+class frmbackcustom : public DriftPage {
     Q_OBJECT
 
 public:
@@ -63,8 +59,6 @@ public:
     std::array<int, kSlots + 1> SlotSample{};
     std::array<int, kSlots + 1> SlotChannel{};
     std::array<QString, kSlots + 1> SlotPath;
-    // The value each slot's volume drifts toward; 0 until its first tick.
-    std::array<qint16, kSlots + 1> DriftTarget{};
 
     // ---- Handlers and operations ----------------------------------------
     void Form_Load() override;
@@ -72,32 +66,9 @@ public:
 
     // Slot k's switch changed: 1 plays the slot's sample, anything else stops it.
     void Check_Click(int Index);
-    // A slot slider changed: ucSlider[1..18] volumes, [21..37] pans, [42..58] speeds.
-    void ucSlider_Change(int Index);
-    void Timer_Timer(int Index);
-    void Text_Change(int Index);
-    void VScroll_Change(int Index);
     // The slots' "..." buttons, chameleonButton[22] to [38].
     void chameleonButton_Click(int Index);
 
-    // Bulk buttons: volumes, pans, speeds, ranges, "Stop".
-    void chameleonButton1_Click();
-    void chameleonButton2_Click();
-    void chameleonButton3_Click();
-    void chameleonButton4_Click();
-    void chameleonButton5_Click();
-    void chameleonButton6_Click();
-    void chameleonButton7_Click();
-    void chameleonButton8_Click();
-    void chameleonButton18_Click();
-    void chameleonButton19_Click();
-    void chameleonButton20_Click();
-    void chameleonButton21_Click();
-    void chameleonButton42_Click();
-    void chameleonButton43_Click();
-    void chameleonButton44_Click();
-    void chameleonButton45_Click();
-    void chameleonButton9_Click();
     // Navigation: "Back", "Back2", "Rand".
     void chameleonButton16_Click();
     void chameleonButton12_Click();
@@ -116,19 +87,15 @@ public:
     void doload(const QString& path, bool takeGroupVolumes);
     void dosave(const QString& path) override;
     void docolors() override;
-    // (high - low) x a uniform random number + low, to the nearest whole
-    // number, halves to even.
-    qint16 Rnd2(qint16 low, qint16 high);
 
 protected:
-    void groupVolumeChanged() override;
-    void masterVolumeChanged() override;
+    void applyVolume(int k) override;
+    void applyPan(int k) override;
+    // Slot 4 looks for arrival before it steps.
+    DriftOrder driftOrder(int k) const override;
 
 private:
     void buildControls();
-    void applyVolume(int k);
-    void applyPan(int k);
-    void applySpeed(int k);
     // The page as its record holds it.
     CustomBackgroundRecord record();
     // Writes the record; false (and why) when the file could not be written.

@@ -39,21 +39,12 @@ int draw(Program& program, double range) {
 
 } // namespace
 
-int frmcustom::labelNumber(int k) {
-    return k <= 13 ? k + 6 : (k == 14 ? 21 : k + 7);
-}
-
-int frmcustom::volumeNumber(int k) {
-    return k <= 18 ? k : (k <= 23 ? k + 16 : k + 18);
-}
-
-int frmcustom::frequencyNumber(int k) {
-    return k <= 14 ? k + 20 : k + 32;
-}
-
 frmcustom::frmcustom(Program& program)
-    : SoundPage(program, Group::Random, QStringLiteral("Custom Random Sounds")), CommonDialog1(program, this),
+    : RandomPage(program, QStringLiteral("Custom Random Sounds")), CommonDialog1(program, this),
       CommonDialog2(program, this) {
+    takeSlots(ucSlider, Label, chameleonButton11);
+    // Volume "<<" is 10, not 0: every slot stays faintly audible.
+    m_volumeFloor = 10;
     buildControls();
 }
 
@@ -245,14 +236,7 @@ void frmcustom::buildControls() {
         ucSlider[n].setParent(&Picture1);
         ucSlider[n].hide();
     }
-    for (std::size_t n = 0; n < Label.size(); ++n) {
-        Label[n].setBackStyle(0);
-        Label[n].setWordWrap(false);
-        if (!Label[n].parentWidget()) {
-            Label[n].setParent(&Picture1);
-            Label[n].hide();
-        }
-    }
+    setPlainLabels(Label, Picture1);
     SelectButton[0].setParent(&Picture1);
     SelectButton[0].hide();
     // The shapes and lines lie under everything else.
@@ -336,9 +320,7 @@ void frmcustom::Timer2_Timer() {
 // ---- Slot sliders and mirrors --------------------------------------------------------
 
 void frmcustom::volumeSlider_Change(int k) {
-    program().sound().SetVolume(
-        m_channel[std::size_t(k)],
-        randomSlotVolume(volumeSlider(k).value(), maxvol.value(), main().ucSlider3.value()));
+    program().sound().SetVolume(m_channel[std::size_t(k)], slotVolumeOf(volumeSlider(k)));
 }
 
 void frmcustom::maxvol_Change() {
@@ -353,18 +335,10 @@ void frmcustom::groupVolumeChanged() {
 // ---- Choosing, previewing and naming --------------------------------------------------
 
 void frmcustom::ChooseSlotSound(int k) {
-    CommonDialog1.InitDir = program().path(QStringLiteral("soundbanks/random sounds"));
-    CommonDialog1.Filter =
-        QStringLiteral("All Supported Samples (*.wav, *.mp3, *.ogg, *.wma)|*.wav;*.ogg;*.mp3;*.wma");
-    // A cancel leaves the name empty: the slot keeps what it had.
-    CommonDialog1.ShowOpen();
-    const QString file = CommonDialog1.FileName;
-    if (!FileExists(file)) return;
-    // The page's record keeps a path on one line.
-    if (file.contains(u'\n') || file.contains(u'\r')) {
-        program().MsgBox(kCannotOpen, vbOKOnly);
-        return;
-    }
+    const QString file =
+        chooseSoundFile(CommonDialog1, QStringLiteral("soundbanks/random sounds"), kCannotOpen);
+    // Cancelled or refused: the slot keeps what it had.
+    if (file.isEmpty()) return;
     SoundLibrary& sound = program().sound();
     int& sample = m_sample[std::size_t(k)];
     sample = loadSoundFile(file);
@@ -383,58 +357,14 @@ void frmcustom::Label_MouseDown(int k, const MouseArgs& args) {
         SoundLibrary& sound = program().sound();
         int& channel = m_channel[std::size_t(k)];
         channel = sound.PlaySound(FSOUND_FREE, m_sample[std::size_t(k)]);
-        const int group = maxvol.value();
-        const int master = main().ucSlider3.value();
-        sound.SetVolume(channel, randomSlotVolume(volumeSlider(k).value(), group, master));
+        sound.SetVolume(channel, slotVolumeOf(volumeSlider(k)));
     } else if (args.Button == 2) {
         const QString name = program().InputBox(QStringLiteral("Please type a name to identify this sound."));
         if (!name.isEmpty()) slotLabel(k).setCaption(name);
     }
 }
 
-// ---- Bulk buttons -----------------------------------------------------------------------
-
-void frmcustom::setColumn(bool frequency, int value, bool activeOnly) {
-    for (int k = 1; k <= kSlots; ++k) {
-        ovalis::ucSlider& slider = frequency ? frequencySlider(k) : volumeSlider(k);
-        if (!activeOnly || slider.value() > 0) slider.setValue(value);
-    }
-}
-
-// The sliders keep themselves in range: a step past an end stops there.
-void frmcustom::stepColumn(bool frequency, int step, bool activeOnly) {
-    for (int k = 1; k <= kSlots; ++k) {
-        ovalis::ucSlider& slider = frequency ? frequencySlider(k) : volumeSlider(k);
-        if (!activeOnly || slider.value() > 0) slider.setValue(slider.value() + step);
-    }
-}
-
-// Volume "<<" is 10, not 0: every slot stays faintly audible.
-void frmcustom::chameleonButton9_Click() {
-    setColumn(false, 10);
-}
-void frmcustom::chameleonButton4_Click() {
-    stepColumn(false, -25);
-}
-void frmcustom::chameleonButton5_Click() {
-    stepColumn(false, 25);
-}
-void frmcustom::chameleonButton18_Click() {
-    setColumn(false, 255);
-}
-void frmcustom::chameleonButton6_Click() {
-    setColumn(true, 0);
-}
-void frmcustom::chameleonButton8_Click() {
-    stepColumn(true, -25);
-}
-// Raising frequencies wakes a silent slot only while "All" is down.
-void frmcustom::chameleonButton7_Click() {
-    stepColumn(true, 25, !chameleonButton11.Value());
-}
-void frmcustom::chameleonButton19_Click() {
-    setColumn(true, 255, !chameleonButton11.Value());
-}
+// ---- Tool windows -----------------------------------------------------------------------
 
 void frmcustom::chameleonButton28_Click() {
     values(program()).FilePickerMode = QStringLiteral("Random");
@@ -590,20 +520,11 @@ void frmcustom::doload(const QString& path, bool takeGroupVolumes) {
 }
 
 void frmcustom::chameleonButton27_Click() {
-    CommonDialog2.FileName.clear();
-    CommonDialog2.InitDir = program().path(kConfigFolder);
-    CommonDialog2.Filter = kConfigFilter;
-    CommonDialog2.ShowOpen();
-    if (!CommonDialog2.FileName.isEmpty()) doload(CommonDialog2.FileName);
+    loadConfiguration(CommonDialog2, kConfigFolder, kConfigFilter);
 }
 
 void frmcustom::chameleonButton12_Click() {
-    CommonDialog2.InitDir = program().path(kConfigFolder);
-    CommonDialog2.Filter = kConfigFilter;
-    CommonDialog2.ShowSave();
-    // A cancelled dialog hands back no name.
-    if (CommonDialog2.FileName.isEmpty()) return;
-    dosave(CommonDialog2.FileName);
+    saveConfiguration(CommonDialog2, kConfigFolder, kConfigFilter);
 }
 
 // ---- Colours -----------------------------------------------------------------------------
@@ -612,17 +533,12 @@ void frmcustom::docolors() {
     const ProgramValues& v = values(program());
     // A role that does not convert ends the routine at its first use.
     const auto role = [&v](int r) { return v.roleColour(r); };
-    std::vector<ovalis::ucSlider*> sliders{&maxvol,     &ucSlider19, &ucSlider20,
-                                           &ucSlider40, &ucSlider41, &hscroll51};
+    std::vector<ovalis::ucSlider*> sliders = mirrorSliders();
     for (int k = 1; k <= kSlots; ++k) {
         sliders.push_back(&volumeSlider(k));
         sliders.push_back(&frequencySlider(k));
     }
-    for (ovalis::ucSlider* s : sliders) {
-        s->setBackcolor(role(8));
-        s->setHighlightcolor(role(14));
-        s->setHighlightcolorend(role(15));
-    }
+    colourSliders(sliders, role);
     for (ovalis::Label& l : Label)
         l.setForeColor(role(10));
     Picture1.setAutoFillBackground(true);
@@ -638,11 +554,7 @@ void frmcustom::docolors() {
         &chameleonButton60, &chameleonButton61};
     for (int k = 1; k <= kSlots; ++k)
         buttons.push_back(&SelectButton[std::size_t(k)]);
-    for (chameleonButton* b : buttons) {
-        b->setBackColor(role(5));
-        b->setForeColor(role(6));
-        b->setBackOver(role(7));
-    }
+    colourButtons(buttons, role);
     for (Shape* shape : {&Shape1, &Shape2, &Shape3, &Shape10, &Shape12})
         shape->setBorderColor(role(9));
     Shape10.setBackColor(role(9));

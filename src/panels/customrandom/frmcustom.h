@@ -7,33 +7,27 @@
 // Label[12], `ucSlider47` is ucSlider[47]. Slot k (1 to 28) owns the label
 // Label[labelNumber(k)] (Label7-Label19, Label21-Label35; Label20 is no
 // slot), the volume slider ucSlider[volumeNumber(k)] (1-18, 35-39, 42-46),
-// the frequency slider ucSlider[frequencyNumber(k)] (21-34, 47-60) and the
-// select button chameleonButton(28 + k), kept as SelectButton[k].
+// the frequency slider ucSlider[frequencyNumber(k)] (21-34, 47-60), numbered
+// as on the random banks (RandomPage, whose are the bulk buttons' handlers),
+// and the select button chameleonButton(28 + k), kept as SelectButton[k].
 // ucSlider[19], [20], [40] and [41] take no control: the mirrors of those
 // numbers are SoundPage's.
-#include "app/soundpage.h"
 #include "controls/label.h"
 #include "controls/picture.h"
 #include "controls/timer.h"
 #include "panels/customrandom/customrandomrecord.h"
+#include "panels/random/randompage.h"
 #include "platform/dialogs.h"
 
 #include <array>
 
 namespace ovalis {
 
-class frmcustom : public SoundPage {
+class frmcustom : public RandomPage {
     Q_OBJECT
 
 public:
-    static constexpr int kSlots = 28;
-
     explicit frmcustom(Program& program);
-
-    // Control numbers of slot k's label, volume and frequency sliders.
-    static int labelNumber(int k);
-    static int volumeNumber(int k);
-    static int frequencyNumber(int k);
 
     // ---- Controls -------------------------------------------------------
     // The areas first: the controls inside them must go before them.
@@ -84,14 +78,6 @@ public:
     // A press on slot k's label: left previews, right renames.
     void Label_MouseDown(int k, const MouseArgs& args);
 
-    void chameleonButton9_Click();
-    void chameleonButton4_Click();
-    void chameleonButton5_Click();
-    void chameleonButton18_Click();
-    void chameleonButton6_Click();
-    void chameleonButton8_Click();
-    void chameleonButton7_Click();
-    void chameleonButton19_Click();
     void chameleonButton28_Click();
     void chameleonButton57_Click();
     void chameleonButton61_Click();
@@ -121,9 +107,6 @@ public:
     qint16 AutoRandomTickCount = 0;
 
     // ---- Read by tests and the record -------------------------------------
-    ovalis::ucSlider& volumeSlider(int k) { return ucSlider[std::size_t(volumeNumber(k))]; }
-    ovalis::ucSlider& frequencySlider(int k) { return ucSlider[std::size_t(frequencyNumber(k))]; }
-    ovalis::Label& slotLabel(int k) { return Label[std::size_t(labelNumber(k))]; }
     int slotSample(int k) const { return m_sample[std::size_t(k)]; }
     int slotChannel(int k) const { return m_channel[std::size_t(k)]; }
     const QString& slotPath(int k) const { return m_path[std::size_t(k)]; }
@@ -135,8 +118,6 @@ protected:
 
 private:
     void buildControls();
-    void setColumn(bool frequency, int value, bool activeOnly = false);
-    void stepColumn(bool frequency, int step, bool activeOnly = false);
     // The page as its record holds it.
     CustomRandomRecord record();
 

@@ -113,24 +113,7 @@ const RandomBank& randomBankTable(int number) {
     return banks[(number >= 1 && number <= 4) ? number - 1 : 0];
 }
 
-int randomSlotVolume(int slot, int group, int master) {
-    const double a = slot / 14.0;
-    const double b = group / 6.0 / 100.0;
-    return wholeNumber(master * (b * a));
-}
-
 namespace {
-
-// Control numbers of slot k's volume slider, frequency slider and label.
-int volumeNumber(int k) {
-    return k <= 18 ? k : (k <= 23 ? k + 16 : k + 18);
-}
-int frequencyNumber(int k) {
-    return k <= 14 ? k + 20 : k + 32;
-}
-int labelNumber(int k) {
-    return k <= 13 ? k + 6 : k + 7;
-}
 
 // The whole part of a non-negative product, as the original's Int took it.
 int wholePart(double value) {
@@ -140,21 +123,10 @@ int wholePart(double value) {
 } // namespace
 
 frmrandommain::frmrandommain(Program& program, int bank)
-    : SoundPage(program, Group::Random, randomBankTable(bank).title), CommonDialog2(program, this),
+    : RandomPage(program, randomBankTable(bank).title), CommonDialog2(program, this),
       m_bank(randomBankTable(bank)) {
+    takeSlots(ucSlider, Label, chameleonButton11);
     buildControls();
-}
-
-ovalis::ucSlider& frmrandommain::volumeSlider(int slot) {
-    return ucSlider[std::size_t(volumeNumber(slot))];
-}
-
-ovalis::ucSlider& frmrandommain::frequencySlider(int slot) {
-    return ucSlider[std::size_t(frequencyNumber(slot))];
-}
-
-ovalis::Label& frmrandommain::slotLabel(int slot) {
-    return Label[std::size_t(labelNumber(slot))];
 }
 
 QString frmrandommain::soundFile(int slot) const {
@@ -462,68 +434,17 @@ void frmrandommain::Label_Click(int k) {
     // The second slot of banks two to four is heard from a little left of centre.
     if (k == 2 && m_bank.number != 1) sound.SetPan(s.channel, 122);
     // Bank one's first slot previews at full volume whatever its sliders say.
-    const int volume = (k == 1 && m_bank.number == 1)
-                           ? 255
-                           : randomSlotVolume(volumeSlider(k).value(), maxvol.value(), masterVolume());
+    const int volume = (k == 1 && m_bank.number == 1) ? 255 : slotVolumeOf(volumeSlider(k));
     sound.SetVolume(s.channel, volume);
 }
 
 void frmrandommain::volumeSlider_Change(int k) {
-    program().sound().SetVolume(slot(k).channel,
-                                randomSlotVolume(volumeSlider(k).value(), maxvol.value(), masterVolume()));
+    program().sound().SetVolume(slot(k).channel, slotVolumeOf(volumeSlider(k)));
 }
 
 void frmrandommain::groupVolumeChanged() {
     for (int k = 1; k <= kSlots; ++k)
         volumeSlider_Change(k);
-}
-
-// ---- Bulk buttons ------------------------------------------------------------------
-
-void frmrandommain::stepSliders(ovalis::ucSlider& (frmrandommain::*slider)(int), int step, bool onlyOn) {
-    for (int k = 1; k <= kSlots; ++k) {
-        ovalis::ucSlider& s = (this->*slider)(k);
-        if (onlyOn && s.value() <= 0) continue;
-        // The slider keeps its range: a step past an end stops there.
-        s.setValue(s.value() + step);
-    }
-}
-
-void frmrandommain::chameleonButton9_Click() {
-    for (int k = 1; k <= kSlots; ++k)
-        volumeSlider(k).setValue(0);
-}
-
-void frmrandommain::chameleonButton4_Click() {
-    stepSliders(&frmrandommain::volumeSlider, -25, false);
-}
-
-void frmrandommain::chameleonButton5_Click() {
-    stepSliders(&frmrandommain::volumeSlider, 25, false);
-}
-
-void frmrandommain::chameleonButton18_Click() {
-    for (int k = 1; k <= kSlots; ++k)
-        volumeSlider(k).setValue(255);
-}
-
-void frmrandommain::chameleonButton6_Click() {
-    for (int k = 1; k <= kSlots; ++k)
-        frequencySlider(k).setValue(0);
-}
-
-void frmrandommain::chameleonButton8_Click() {
-    stepSliders(&frmrandommain::frequencySlider, -25, false);
-}
-
-void frmrandommain::chameleonButton7_Click() {
-    stepSliders(&frmrandommain::frequencySlider, 25, !chameleonButton11.Value());
-}
-
-void frmrandommain::chameleonButton19_Click() {
-    const bool all = chameleonButton11.Value();
-    for (int k = 1; k <= kSlots; ++k)
-        if (all || frequencySlider(k).value() > 0) frequencySlider(k).setValue(255);
 }
 
 // ---- Auto-randomize --------------------------------------------------------------
@@ -636,18 +557,13 @@ void frmrandommain::doload(const QString& path) {
 }
 
 void frmrandommain::chameleonButton33_Click() {
-    CommonDialog2.InitDir = program().path(m_bank.configFolder);
-    CommonDialog2.Filter = QStringLiteral("Random Config Files (*.rcf)|*.rcf");
-    CommonDialog2.ShowSave();
-    if (!CommonDialog2.FileName.isEmpty()) dosave(CommonDialog2.FileName);
+    saveConfiguration(CommonDialog2, m_bank.configFolder,
+                      QStringLiteral("Random Config Files (*.rcf)|*.rcf"));
 }
 
 void frmrandommain::chameleonButton34_Click() {
-    CommonDialog2.FileName.clear();
-    CommonDialog2.InitDir = program().path(m_bank.configFolder);
-    CommonDialog2.Filter = QStringLiteral("Random Config Files (*.rcf)|*.rcf");
-    CommonDialog2.ShowOpen();
-    if (!CommonDialog2.FileName.isEmpty()) doload(CommonDialog2.FileName);
+    loadConfiguration(CommonDialog2, m_bank.configFolder,
+                      QStringLiteral("Random Config Files (*.rcf)|*.rcf"));
 }
 
 // ---- Colours ----------------------------------------------------------------------
@@ -656,17 +572,12 @@ void frmrandommain::docolors() {
     const ProgramValues& v = values(program());
     const auto role = [&v](int r) { return v.schemeColour(r); };
 
-    std::vector<ovalis::ucSlider*> sliders{&maxvol,     &ucSlider19, &ucSlider20,
-                                           &ucSlider40, &ucSlider41, &hscroll51};
+    std::vector<ovalis::ucSlider*> sliders = mirrorSliders();
     for (int k = 1; k <= kSlots; ++k) {
         sliders.push_back(&volumeSlider(k));
         sliders.push_back(&frequencySlider(k));
     }
-    for (ovalis::ucSlider* s : sliders) {
-        s->setBackcolor(role(8));
-        s->setHighlightcolor(role(14));
-        s->setHighlightcolorend(role(15));
-    }
+    colourSliders(sliders, role);
     for (std::size_t n = 1; n < Label.size(); ++n)
         Label[n].setForeColor(role(10));
     for (ovalis::Label* l : {&Label69, &Label71, &Label76})
@@ -682,17 +593,13 @@ void frmrandommain::docolors() {
         l->setBorderColor(role(9));
     Shape10.setBackColor(role(9));
 
-    for (chameleonButton* b : {&chameleonButton1,  &chameleonButton2,  &chameleonButton3,  &chameleonButton4,
-                               &chameleonButton5,  &chameleonButton6,  &chameleonButton7,  &chameleonButton8,
-                               &chameleonButton9,  &chameleonButton10, &chameleonButton11, &chameleonButton12,
-                               &chameleonButton14, &chameleonButton16, &chameleonButton17, &chameleonButton18,
-                               &chameleonButton19, &chameleonButton20, &chameleonButton28, &chameleonButton29,
-                               &chameleonButton30, &chameleonButton31, &chameleonButton32, &chameleonButton33,
-                               &chameleonButton34}) {
-        b->setBackColor(role(5));
-        b->setForeColor(role(6));
-        b->setBackOver(role(7));
-    }
+    colourButtons(
+        {&chameleonButton1,  &chameleonButton2,  &chameleonButton3,  &chameleonButton4,  &chameleonButton5,
+         &chameleonButton6,  &chameleonButton7,  &chameleonButton8,  &chameleonButton9,  &chameleonButton10,
+         &chameleonButton11, &chameleonButton12, &chameleonButton14, &chameleonButton16, &chameleonButton17,
+         &chameleonButton18, &chameleonButton19, &chameleonButton20, &chameleonButton28, &chameleonButton29,
+         &chameleonButton30, &chameleonButton31, &chameleonButton32, &chameleonButton33, &chameleonButton34},
+        role);
     // Last, over its button-back colour: a down Auto button shows active.
     if (chameleonButton31.Value()) chameleonButton31.setBackColor(role(11));
 }

@@ -5,15 +5,15 @@
 // ... `frmrandommain4`); what differs between them is the bank's table.
 //
 // Slot k (1 to 28): slots 1 to 14 are the left column, 15 to 28 the right,
-// each top to bottom. Its controls keep the design's numbers:
+// each top to bottom. Its controls keep the design's numbers (RandomPage):
 //   label      Label[7]..Label[19] (slots 1-13), Label[21]..Label[35] (14-28)
 //   volume     ucSlider[1]..[18] (slots 1-18), [35]..[39] (19-23), [42]..[46] (24-28)
 //   frequency  ucSlider[21]..[34] (slots 1-14), [47]..[60] (15-28)
-// The mirrors ucSlider19, ucSlider20, ucSlider40 and ucSlider41 are the page
-// base's own members; the array's entries 0, 19, 20, 40 and 41 are unused.
-#include "app/soundpage.h"
+// The bulk buttons' handlers are RandomPage's. The mirrors ucSlider19, ucSlider20, ucSlider40 and ucSlider41
+// are the page base's own members; the array's entries 0, 19, 20, 40 and 41 are unused.
 #include "controls/picture.h"
 #include "controls/timer.h"
+#include "panels/random/randompage.h"
 #include "platform/dialogs.h"
 
 #include <array>
@@ -37,12 +37,13 @@ struct RandomBank {
 
 const RandomBank& randomBankTable(int number);
 
-// A slot's volume for the sound library: slot slider / 14 x group / 6 / 100
-// x master, to the nearest whole number (halves to even). Not limited to the
-// library's 0 to 255; the library clamps.
-int randomSlotVolume(int slot, int group, int master);
+// A slot's volume for the sound library: the rule of every sound page
+// (slotVolume, app/soundpage.h), which the random banks have always shared.
+inline int randomSlotVolume(int slot, int group, int master) {
+    return slotVolume(slot, group, master);
+}
 
-class frmrandommain : public SoundPage {
+class frmrandommain : public RandomPage {
     Q_OBJECT
 
 public:
@@ -51,7 +52,6 @@ public:
         int sample = 0;  // sample handle, 0 until the first successful load
         int channel = 0; // channel of the latest play, 0 before the first
     };
-    static constexpr int kSlots = 28;
     // The record: sixty whole numbers.
     static constexpr int kRecordFields = 60;
     // The auto timer's ticks per randomization.
@@ -94,9 +94,6 @@ public:
     CommonDialog CommonDialog2;
 
     // ---- Slots ---------------------------------------------------------
-    ovalis::ucSlider& volumeSlider(int slot);
-    ovalis::ucSlider& frequencySlider(int slot);
-    ovalis::Label& slotLabel(int slot);
     const RandomSlot& slot(int k) const { return m_slots[std::size_t(k - 1)]; }
     // The slot's sound file, full path.
     QString soundFile(int slot) const;
@@ -126,16 +123,6 @@ public:
     // is down (the restart after a run that ended with it on).
     void resumeAutoRandomize();
 
-    // Bulk buttons.
-    void chameleonButton9_Click();
-    void chameleonButton4_Click();
-    void chameleonButton5_Click();
-    void chameleonButton18_Click();
-    void chameleonButton6_Click();
-    void chameleonButton8_Click();
-    void chameleonButton7_Click();
-    void chameleonButton19_Click();
-
     // Load and save a configuration.
     void chameleonButton34_Click();
     void chameleonButton33_Click();
@@ -153,7 +140,6 @@ private:
     void setAutoOn(bool on);
     // The sixty record values in record order.
     std::array<int, kRecordFields> recordValues();
-    void stepSliders(ovalis::ucSlider& (frmrandommain::*slider)(int), int step, bool onlyOn);
 
     const RandomBank& m_bank;
     std::array<RandomSlot, kSlots> m_slots{};

@@ -1,7 +1,5 @@
-#include "app/stubwindow.h"
+#include "app/dialogface.h"
 
-
-#include <QFont>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
@@ -24,19 +22,6 @@ void paintDialogFace(QWidget& window, const QRect& strip) {
     painter.fillRect(strip, gradient);
     painter.setPen(QColor(96, 96, 160));
     painter.drawRect(window.rect().adjusted(0, 0, -1, -1));
-}
-
-void showTitleOnly(Form& form, const QString& title, int widthTwips, int heightTwips) {
-    form.setCaption(title);
-    form.resize(twipsToPixels(widthTwips), twipsToPixels(heightTwips));
-    auto* label = new Label(title, &form);
-    label->setObjectName(QStringLiteral("stubTitle"));
-    label->setAlignment(Qt::AlignCenter);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 1.4);
-    font.setBold(true);
-    label->setFont(font);
-    label->setGeometry(0, 0, form.width(), form.height());
 }
 
 } // namespace ovalis
