@@ -186,7 +186,8 @@ public:
     void buildscenariomenu();
     // The start's clean-up after saves a kill cut short (run before the
     // scenario list is filled): a scenario whose files were being put in
-    // place is completed, and the temporary files of every other save go.
+    // place is completed (one that cannot be is set aside, and the user is
+    // told), and the temporary files of every other save go.
     void finishInterruptedSaves();
     // ---- Scenarios and presets ----
     // Part 6 of a scenario: the main window's sliders, notes and visual-mode

@@ -58,14 +58,37 @@ ScenarioFiles frmmain::scenarioFiles() {
 // A scenario whose files were being put in place is completed; the
 // temporary files of every other save cut short are removed, in the folders
 // the programs save in (a companion running now keeps the one it writes).
+// Only those: a folder the user fills with files of their own (alarm sounds,
+// sound banks, pictures) is never swept, whatever its files are called.
 void frmmain::finishInterruptedSaves() {
+    static const char* const kSavedFolders[] = {
+        "config/scenarios",
+        "config/presets",
+        "config/main/background bank one",
+        "config/main/background bank two",
+        "config/main/random bank 1",
+        "config/main/random bank 2",
+        "config/main/random bank 3",
+        "config/main/random bank 4",
+        "config/main/custom background",
+        "config/main/custom random",
+        "config/fx/EQ Presets",
+        "config/fx/reverb presets",
+        "config/scheduler/savedschedules",
+        "config/scheduler/scenarioplaylists",
+        "config/colors",
+        "config/mp3playlists",
+    };
     Program& p = program();
     const QDateTime start = QDateTime::currentDateTimeUtc();
-    finishInterruptedSetSave(scenarioFiles().folder());
-    removeSaveLeftovers(p.folder(), false, start);
-    removeSaveLeftovers(p.path(QStringLiteral("config")), true, start);
+    QString notice;
+    finishInterruptedSetSave(scenarioFiles().folder(), &notice);
+    if (!notice.isEmpty()) p.MsgBox(notice, vbExclamation);
+    removeSaveLeftovers(p.folder(), start);
+    for (const char* folder : kSavedFolders)
+        removeSaveLeftovers(p.path(QString::fromLatin1(folder)), start);
     if (const auto* settings = dynamic_cast<const IniSettingsStore*>(&p.settings()))
-        removeSaveLeftovers(settings->folder(), false, start);
+        removeSaveLeftovers(settings->folder(), start);
 }
 
 bool frmmain::FileExists(const QString& path) const {
@@ -364,6 +387,9 @@ void frmmain::chameleonButton3_Click() {
         nameFile = set->stage(lastPathComponent(files.nameFile(name)));
         RecordWriter().text(name).endRecord().save(nameFile);
     } catch (const Error& error) {
+        const QString notice = set ? set->notice() : QString();
+        set.reset();
+        if (!notice.isEmpty()) p.MsgBox(notice, vbExclamation);
         fail(error.message());
         return;
     }
@@ -419,7 +445,11 @@ void frmmain::chameleonButton3_Click() {
             pending = set->committed();
         }
     }
+    const QString notice = set->notice();
     set.reset();
+    // An earlier save's journal set aside as this one began: said once the
+    // folder is free again, not while a message holds it locked.
+    if (!notice.isEmpty()) p.MsgBox(notice, vbExclamation);
 
     combobox1.Clear();
     fillscenariolist(v.MainFolderPath + QStringLiteral("config/scenarios"));

@@ -2,6 +2,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/program.h"
 
 #include <QFileInfo>
@@ -26,7 +27,11 @@ bool gather(Program& program, const QString& line) {
 
 } // namespace
 
-void reportSaveFailure(Program& program, const QString& path, const QString& reason, const QString& message) {
+void reportSaveFailure(Program& program, const QString& written, const QString& reason,
+                       const QString& message) {
+    // A part of a scenario is written under a temporary name: the message
+    // names the file the user knows.
+    const QString path = savedFileOf(written);
     if (gather(program, QFileInfo(path).fileName() + QStringLiteral(": ") + reason)) return;
     const QString text =
         message.isEmpty() ? QStringLiteral("The file could not be saved:\n%1").arg(path) : message;

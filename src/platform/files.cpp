@@ -7,7 +7,6 @@
 #include "platform/textcodec.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -36,8 +35,11 @@ QString systemReason(int error) {
 
 Error writeError(const QString& path, int error) {
     return Error(ErrorCode::PathAccess,
-                 QStringLiteral("Could not write %1: %2").arg(path, systemReason(error)));
+                 QStringLiteral("Could not write %1: %2").arg(savedFileOf(path), systemReason(error)));
 }
+
+// What temporaryName puts after the token.
+const QString kTemporaryEnding = QStringLiteral(".ovalis-save");
 
 // Writes all of `data` to `fd`, as many calls as it takes. Returns 0 or the
 // error number of the call that failed.
@@ -59,7 +61,7 @@ int writeAll(int fd, const char* data, qsizetype size) {
 // at a start leaves it to this save. Returns -1 with errno set.
 int createTemporary(const QByteArray& target, QByteArray& name) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = target + '.' + newTemporaryToken().toLatin1() + ".part";
+        name = QFile::encodeName(temporaryName(QFile::decodeName(target), newTemporaryToken()));
         const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             (void)::flock(fd, LOCK_EX | LOCK_NB);
@@ -81,13 +83,19 @@ int openLeftover(const QByteArray& name) {
 
 // The leftovers of one folder (see removeSaveLeftovers).
 int removeLeftoversIn(const QString& folder, const QDateTime& startedAt) {
-    if (QFileInfo::exists(folder + u'/' + FileSetSave::kJournalName)) return 0;
     const QByteArray folderName = QFile::encodeName(folder);
     const int dirFd = ::open(folderName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) return 0;
     int removed = 0;
-    // A set of files being replaced together holds its folder locked.
-    if (::flock(dirFd, LOCK_SH | LOCK_NB) == 0) {
+    // A set of files being replaced together holds its folder locked, and
+    // its journal is looked for only once the lock is ours: looked for
+    // before, a journal written in between (and left by a kill) would find
+    // its staged files gone, and its set half in place.
+    struct stat journal {};
+    if (::flock(dirFd, LOCK_SH | LOCK_NB) == 0 &&
+        ::fstatat(dirFd, QFile::encodeName(FileSetSave::kJournalName).constData(), &journal,
+                  AT_SYMLINK_NOFOLLOW) != 0 &&
+        errno == ENOENT) {
         const qint64 before = startedAt.toMSecsSinceEpoch();
         const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
         for (const QString& name : names) {
@@ -138,8 +146,10 @@ void saveFile(const QString& path, const QByteArray& contents) {
     const QString resolved = resolvePath(path);
     const QFileInfo info(resolved);
     if (path.isEmpty() || !info.dir().exists())
-        throw Error(ErrorCode::PathNotFound, QStringLiteral("Folder not found for %1").arg(path));
-    if (info.isDir()) throw Error(ErrorCode::PathAccess, QStringLiteral("%1 is a folder").arg(path));
+        throw Error(ErrorCode::PathNotFound,
+                    QStringLiteral("Folder not found for %1").arg(savedFileOf(path)));
+    if (info.isDir())
+        throw Error(ErrorCode::PathAccess, QStringLiteral("%1 is a folder").arg(savedFileOf(path)));
     // A link is followed: the file it points at is replaced, the link stays.
     const QString target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : resolved;
     const QByteArray targetName = QFile::encodeName(target);
@@ -171,7 +181,7 @@ void saveFile(const QString& path, const QByteArray& contents) {
 }
 
 QString temporaryName(const QString& target, const QString& token) {
-    return target + u'.' + token + QStringLiteral(".part");
+    return target + u'.' + token + kTemporaryEnding;
 }
 
 QString newTemporaryToken() {
@@ -180,21 +190,20 @@ QString newTemporaryToken() {
 
 bool isSaveLeftover(const QString& fileName) {
     // The token is a 32-bit number in base 36: at most seven characters.
-    static const QRegularExpression pattern(QStringLiteral("^.+\\.[0-9a-z]{1,7}\\.part$"));
+    static const QRegularExpression pattern(QStringLiteral("^.+\\.[0-9a-z]{1,7}") +
+                                            QRegularExpression::escape(kTemporaryEnding) + u'$');
     return pattern.match(fileName).hasMatch();
 }
 
-int removeSaveLeftovers(const QString& folder, bool recursive, const QDateTime& startedAt) {
-    const QString root = resolvePath(folder);
-    int removed = removeLeftoversIn(root, startedAt);
-    if (recursive) {
-        QDirIterator it(root, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString sub = it.next();
-            if (!QFileInfo(sub).isSymLink()) removed += removeLeftoversIn(sub, startedAt);
-        }
-    }
-    return removed;
+QString savedFileOf(const QString& path) {
+    QString file = path;
+    while (isSaveLeftover(lastPathComponent(file)))
+        file.chop(kTemporaryEnding.size() + 1 + file.section(u'.', -2, -2).size());
+    return file;
+}
+
+int removeSaveLeftovers(const QString& folder, const QDateTime& startedAt) {
+    return removeLeftoversIn(resolvePath(folder), startedAt);
 }
 
 void setSaveFailureForTesting(std::function<int(const QString& path)> hook) {

@@ -22,28 +22,37 @@ QByteArray readFile(const QString& path, qint64 maxBytes = -1);
 // programs create no folders. Throws Error(PathNotFound) for a missing folder
 // and Error(PathAccess) for any other failure, with the system's reason ("No
 // space left on device"); the old file is then untouched. Each write, the
-// flush to the disk and the rename are checked.
+// flush to the disk and the rename are checked. A message names the file the
+// user knows (savedFileOf), never the temporary one.
 //
-// The new contents go to NAME.<random>.part beside the file, which the save
-// holds locked until it is renamed. A save that is killed leaves it behind;
-// removeSaveLeftovers clears such files at the next start.
+// The new contents go to temporaryName(NAME, <random>) beside the file, which
+// the save holds locked until it is renamed. A save that is killed leaves it
+// behind; removeSaveLeftovers clears such files at the next start.
 void saveFile(const QString& path, const QByteArray& contents);
 
-// The name a save's temporary file has beside `target` ("/a/main.tmp" ->
-// "/a/main.tmp.<token>.part"), for a `token` of lower-case letters and digits.
+// The name a save's temporary file has beside `target`
+// ("/a/main.tmp" -> "/a/main.tmp.<token>.ovalis-save"), for a `token` of
+// lower-case letters and digits. The ending is this system's own, so the
+// clean-up at a start can tell these files from anyone else's: a browser's
+// unfinished "Rain.mp3.part" is never taken for one.
 QString temporaryName(const QString& target, const QString& token);
 // A new random token for temporaryName.
 QString newTemporaryToken();
 // True when a file name has the form of a save's temporary file.
 bool isSaveLeftover(const QString& fileName);
+// The file a temporary file stands in for: `path` without the endings that
+// temporaryName adds (a set's staged file saved with saveFile has two);
+// any other path as it is.
+QString savedFileOf(const QString& path);
 
 // Removes the temporary files of saves that were cut short: files of `folder`
-// (and of its subfolders when `recursive`) whose names are isSaveLeftover and
-// that were last written before `startedAt`. A file that a running program is
-// still writing is left: it holds it locked; so is every file of a folder
-// whose files are being replaced together (FileSetSave) or hold a pending
-// journal. Returns the number of files removed.
-int removeSaveLeftovers(const QString& folder, bool recursive, const QDateTime& startedAt);
+// (not of its subfolders) whose names are isSaveLeftover and that were last
+// written before `startedAt`. A file that a running program is
+// still writing is left: it holds it locked. So is every file of a folder
+// whose files are being replaced together (FileSetSave holds the folder
+// locked) or that holds a journal still to be finished: the folder's lock is
+// taken before the journal is looked for. Returns the number of files removed.
+int removeSaveLeftovers(const QString& folder, const QDateTime& startedAt);
 
 // Tests make saves fail as a full disk or a broken medium would: while a hook
 // is set, every save asks it with the path of the file to be replaced, and a

@@ -46,35 +46,95 @@ void syncFolder(int folderFd) {
 
 enum class Finished { Done, Damaged, Failed };
 
+struct Finish {
+    Finished state = Finished::Done;
+    // Failed: what could not be done.
+    QString why;
+    // What the user is to be told once: a journal that could not be completed
+    // and was set aside.
+    QString notice;
+};
+
+Finish failed(QString why) {
+    return {Finished::Failed, std::move(why), {}};
+}
+
+bool isFolder(const QByteArray& path) {
+    struct stat st {};
+    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A folder named as the journal can be neither read nor removed, and would
+// stop every save in its folder: it is renamed to a free name beside it,
+// with all it holds.
+Finish setFolderAside(const QString& folder) {
+    const QByteArray from = nativePath(folder, FileSetSave::kJournalName);
+    QString why = QStringLiteral("no free name to move it to");
+    for (int n = 1; n <= 100; ++n) {
+        const QString name = FileSetSave::kJournalName + (n == 1 ? QStringLiteral(" (set aside)")
+                                                                 : QStringLiteral(" (set aside %1)").arg(n));
+        const QByteArray to = nativePath(folder, name);
+        struct stat st {};
+        if (::lstat(to.constData(), &st) == 0) continue;
+        if (::rename(from.constData(), to.constData()) != 0) {
+            why = reason(errno);
+            break;
+        }
+        return {Finished::Damaged,
+                {},
+                QStringLiteral("A folder named \"%1\" stood in the way of saving in %2. It has been renamed "
+                               "\"%3\".")
+                    .arg(FileSetSave::kJournalName, folder, name)};
+    }
+    return failed(QStringLiteral("A folder named \"%1\" in %2 stands in the way of saving there: %3")
+                      .arg(FileSetSave::kJournalName, folder, why));
+}
+
 // Finishes the journal of a folder whose lock is held. Failed: a rename
-// could not be done, and the journal stays for the next try.
-Finished finishLocked(const QString& folder, int folderFd, QString* why = nullptr) {
+// could not be done, and the journal stays for the next try. A journal an
+// earlier save left (not `ownSet`) cannot be completed where a folder now
+// stands in a file's place: every other file is put in place, that one is
+// left out, and the journal goes all the same, so that it does not stop
+// every later save; the notice names what was left out.
+Finish finishLocked(const QString& folder, int folderFd, bool ownSet) {
     const QString journalPath = folder + u'/' + FileSetSave::kJournalName;
-    if (!QFileInfo::exists(journalPath) && !QFileInfo(journalPath).isSymLink()) return Finished::Done;
+    const QByteArray journalName = QFile::encodeName(journalPath);
+    struct stat js {};
+    if (::lstat(journalName.constData(), &js) != 0) return {};
+    if (S_ISDIR(js.st_mode)) return setFolderAside(folder);
     std::optional<SetSaveJournal> journal;
     try {
         journal = parseSetSaveJournal(readFile(journalPath, kMaxSetSaveJournalBytes));
     } catch (const Error&) {
     }
-    Finished result = journal ? Finished::Done : Finished::Damaged;
+    Finish result{journal ? Finished::Done : Finished::Damaged, {}, {}};
     if (journal) {
         // Renamed in order: those done before the cut are gone under their
         // temporary names, the rest are still there.
+        QStringList leftOut;
         for (const QString& file : journal->files) {
             const QByteArray staged = nativePath(folder, temporaryName(file, journal->token));
+            const QByteArray target = nativePath(folder, file);
             struct stat st {};
             if (::lstat(staged.constData(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-            if (::rename(staged.constData(), nativePath(folder, file).constData()) != 0) {
-                if (why) *why = QStringLiteral("Could not put %1 in place: %2").arg(file, reason(errno));
-                return Finished::Failed;
-            }
+            if (::rename(staged.constData(), target.constData()) == 0) continue;
+            const int error = errno;
+            if (ownSet || !isFolder(target))
+                return failed(QStringLiteral("Could not put %1 in place: %2").arg(file, reason(error)));
+            // Its new contents have nowhere to go.
+            (void)::unlink(staged.constData());
+            leftOut.append(file);
         }
         syncFolder(folderFd);
+        if (!leftOut.isEmpty())
+            result.notice =
+                QStringLiteral("A save in %1 that was cut short could not be completed: a folder "
+                               "now stands where each of these files was to go, so they were left "
+                               "out:\n\n%2")
+                    .arg(folder, leftOut.join(u'\n'));
     }
-    if (::unlink(QFile::encodeName(journalPath).constData()) != 0 && errno != ENOENT) {
-        if (why) *why = QStringLiteral("Could not remove %1: %2").arg(journalPath, reason(errno));
-        return Finished::Failed;
-    }
+    if (::unlink(journalName.constData()) != 0 && errno != ENOENT)
+        return failed(QStringLiteral("Could not remove %1: %2").arg(journalPath, reason(errno)));
     return result;
 }
 
@@ -128,8 +188,12 @@ FileSetSave::FileSetSave(const QString& folder)
     QString why;
     if (!locked) {
         why = QStringLiteral("Another program is saving in %1").arg(m_folder);
-    } else if (finishLocked(m_folder, m_lock, &why) != Finished::Failed) {
+    } else if (const Finish finish = finishLocked(m_folder, m_lock, false);
+               finish.state != Finished::Failed) {
+        m_notice = finish.notice;
         return;
+    } else {
+        why = finish.why;
     }
     ::close(m_lock);
     throw Error(ErrorCode::PathAccess, why);
@@ -170,8 +234,8 @@ void FileSetSave::commit() {
     saveFile(m_folder + u'/' + kJournalName, formatSetSaveJournal({m_token, m_files}));
     syncFolder(m_lock);
     m_committed = true;
-    QString why;
-    switch (finishLocked(m_folder, m_lock, &why)) {
+    const Finish finish = finishLocked(m_folder, m_lock, true);
+    switch (finish.state) {
     case Finished::Done:
         return;
     case Finished::Damaged:
@@ -179,18 +243,22 @@ void FileSetSave::commit() {
         m_committed = false;
         throw Error(ErrorCode::PathAccess, QStringLiteral("Could not read back %1").arg(kJournalName));
     case Finished::Failed:
-        throw Error(ErrorCode::PathAccess, why);
+        throw Error(ErrorCode::PathAccess, finish.why);
     }
 }
 
-bool finishInterruptedSetSave(const QString& folder) {
+bool finishInterruptedSetSave(const QString& folder, QString* notice) {
+    // The journal is looked for only under the folder's lock: a program
+    // saving there now finishes its own.
     const QString resolved = resolvePath(folder);
-    if (!QFileInfo::exists(resolved + u'/' + FileSetSave::kJournalName)) return true;
     const int lock = openFolder(resolved);
-    if (lock < 0) return false;
-    // A program saving there now finishes its own journal.
-    const bool done =
-        ::flock(lock, LOCK_EX | LOCK_NB) == 0 && finishLocked(resolved, lock) != Finished::Failed;
+    if (lock < 0) return errno == ENOENT || errno == ENOTDIR;
+    bool done = false;
+    if (::flock(lock, LOCK_EX | LOCK_NB) == 0) {
+        const Finish finish = finishLocked(resolved, lock, false);
+        done = finish.state != Finished::Failed;
+        if (notice) *notice = finish.notice;
+    }
     ::close(lock);
     return done;
 }

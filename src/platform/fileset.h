@@ -14,8 +14,24 @@
 // were. A save that fails before its commit removes its temporary files and
 // nothing else: no file it replaces is touched before the commit.
 //
-// While a set is being saved or finished its folder is locked, so a second
-// program starting then neither finishes its journal nor removes its files.
+// A journal that cannot be completed is not left to stop every later save:
+// where a folder now stands in place of one of its files, the other files go
+// in and that one is left out; a folder named as the journal is renamed out
+// of the way. The user is told once, by the notice the caller shows.
+//
+// Two programs on one folder (a second copy started while the first saves):
+// a FileSetSave holds the folder's lock from its construction until it is
+// destroyed, and whoever else looks at the folder takes the lock first and
+// only then looks for a journal. The start's clean-up (removeSaveLeftovers)
+// takes it shared and without waiting: while a set is being saved it leaves
+// the folder alone, and once it holds the lock, a journal there is one a
+// kill left, whose temporary files it keeps for the next finish.
+// finishInterruptedSetSave takes it exclusively, without waiting, and leaves
+// a journal to the program saving there now. A second FileSetSave waits a
+// moment for the first to be done, then fails. Because the journal is looked
+// for under the lock, it cannot appear between the look and the clean-up,
+// which would otherwise remove a committed set's files and leave it half old,
+// half new.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -48,9 +64,10 @@ public:
     static const QString kJournalName;
 
     // Takes the folder's lock (another program's save there is waited for a
-    // moment) and finishes a journal an earlier commit left. Throws
-    // Error(PathAccess) when the folder cannot be locked or an earlier
-    // journal cannot be finished.
+    // moment) and finishes a journal an earlier commit left, as
+    // finishInterruptedSetSave does. Throws Error(PathAccess) when the folder
+    // cannot be locked or an earlier journal cannot be finished for now (a
+    // rename it asks for fails, the folder cannot be written).
     explicit FileSetSave(const QString& folder);
     // A set that was not committed: its temporary files are removed.
     ~FileSetSave();
@@ -69,6 +86,10 @@ public:
     // True once the journal is written: the set then goes in whole, now or
     // at the next start.
     bool committed() const { return m_committed; }
+    // What the user is to be told about an earlier journal that could not be
+    // completed and was set aside as this save began; empty when there was
+    // none.
+    const QString& notice() const { return m_notice; }
 
 private:
     QString m_folder;
@@ -76,13 +97,17 @@ private:
     QString m_token;
     QStringList m_files;
     bool m_committed = false;
+    QString m_notice;
 };
 
-// At a start: puts in place what a commit that was cut short left to rename
-// in `folder`, and removes its journal; a damaged journal is removed as it is
-// (its temporary files are then leftovers, and the old files stay). Returns
-// false when a journal is still there afterwards: a rename failed, or another
-// program is saving in the folder right now.
-bool finishInterruptedSetSave(const QString& folder);
+// At a start: takes the folder's lock, puts in place what a commit that was
+// cut short left to rename in `folder`, and removes its journal. A damaged
+// journal is removed as it is (its temporary files are then leftovers, and
+// the old files stay). A journal that cannot be completed (see above) is set
+// aside, and `notice`, when given, says what the user is to be told.
+// Returns false when a journal is still there afterwards (a rename failed
+// for a reason that may pass: a read-only folder) or another program is
+// saving in the folder right now.
+bool finishInterruptedSetSave(const QString& folder, QString* notice = nullptr);
 
 } // namespace ovalis

@@ -4,6 +4,7 @@
 #include "scenariofixture.h"
 
 #include "platform/files.h"
+#include "platform/fileset.h"
 #include "platform/records.h"
 
 #include <QDir>
@@ -342,4 +343,85 @@ TEST_F(ScenarioTest, TheTrayMenuIsBuiltOnceFromTheFolder) {
     main.MNUFILELIST[0]->trigger();
     EXPECT_EQ(v().CurrentScenario, "Rock & Roll");
     EXPECT_EQ(main.LCD1.rowText(3), "Rock & Roll");
+}
+
+// A save that fails names the file the user knows in every message, never
+// the temporary name it was being written under.
+TEST_F(ScenarioTest, AFailedSaveNamesTheScenariosOwnFiles) {
+    const struct {
+        QString file;
+        int messages; // after the name's input box
+    } cases[] = {
+        {"Night.snl", 1},  // the save's own message
+        {"Night1.scs", 2}, // bank one's message, then the save's
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        setSaveFailureForTesting(
+            [&](const QString& path) { return path.contains(u'/' + c.file + u'.') ? EROFS : 0; });
+        t.dialogs().answerInputBox(QStringLiteral("Night"));
+        for (int i = 0; i < c.messages; ++i)
+            t.dialogs().answerMsgBox(vbOK);
+        main.chameleonButton3_Click();
+        setSaveFailureForTesting({});
+        const QStringList shown = prompts();
+        ASSERT_EQ(shown.size(), 1 + c.messages);
+        EXPECT_TRUE(shown[1].contains(c.file + ": Read-only file system")) << shown[1].toStdString();
+        EXPECT_TRUE(shown.back().contains("could not be saved")) << shown.back().toStdString();
+        for (const QString& text : shown)
+            EXPECT_FALSE(text.contains("ovalis-save")) << text.toStdString();
+        EXPECT_FALSE(exists(QStringLiteral("Night.snl")));
+    }
+}
+
+// An earlier save's journal that cannot be completed, found by a start or by
+// Save As itself: the user is told once, and Save As goes on saving.
+TEST_F(ScenarioTest, AJournalThatCannotBeCompletedDoesNotStopSaveAs) {
+    const QString folder = t.folder() + "/config/scenarios/";
+    int n = 0;
+    for (const bool journalIsAFolder : {false, true}) {
+        for (const bool atStart : {true, false}) {
+            SCOPED_TRACE(std::string(journalIsAFolder ? "saving.journal is a folder" : "a part is a folder") +
+                         (atStart ? ", found at a start" : ", found by Save As"));
+            const QString old = QStringLiteral("Old%1x").arg(++n);
+            const QString fresh = QStringLiteral("New%1x").arg(n);
+            writeScenario(old);
+            const QStringList set{old + "1.scs", old + "3.scs", old + ".snl"};
+            for (const QString& file : set)
+                t.writeFile(rel(temporaryName(file, "k1ll")), "\"new\"\r\n");
+            if (journalIsAFolder) {
+                QDir().mkpath(folder + "saving.journal");
+            } else {
+                QFile::remove(folder + old + "3.scs");
+                QDir().mkpath(folder + old + "3.scs");
+                t.writeFile(rel("saving.journal"), formatSetSaveJournal({"k1ll", set}));
+            }
+            const QString notice = journalIsAFolder ? "saving.journal (set aside" : old + "3.scs";
+
+            if (atStart) {
+                t.dialogs().answerMsgBox(vbOK);
+                main.finishInterruptedSaves();
+                const QStringList shown = prompts();
+                ASSERT_EQ(shown.size(), 1);
+                EXPECT_TRUE(shown[0].contains(notice)) << shown[0].toStdString();
+            }
+            t.dialogs().answerInputBox(fresh);
+            if (!atStart) t.dialogs().answerMsgBox(vbOK);
+            main.chameleonButton3_Click();
+            QStringList shown = prompts();
+            ASSERT_EQ(shown.size(), atStart ? 1 : 2);
+            if (!atStart) EXPECT_TRUE(shown[1].contains(notice)) << shown[1].toStdString();
+            EXPECT_TRUE(listed().contains(fresh));
+            for (int part = 1; part <= 12; ++part)
+                EXPECT_TRUE(exists(fresh + QString::number(part) + ".scs")) << part;
+            EXPECT_EQ(scenarioFile(old + ".snl"),
+                      journalIsAFolder ? "\"" + old.toUtf8() + "\"\r\n" : "\"new\"\r\n");
+
+            // Said once: the next save has nothing to say.
+            t.dialogs().answerMsgBox(vbYes);
+            main.chameleonButton15_Click();
+            EXPECT_EQ(prompts().size(), 1);
+            EXPECT_FALSE(QFileInfo::exists(folder + "saving.journal"));
+        }
+    }
 }

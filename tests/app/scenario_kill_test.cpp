@@ -160,21 +160,37 @@ TEST_F(ScenarioTest, AfterAKillAtAnyMomentOfASaveEveryScenarioIsOneSave) {
     EXPECT_EQ(started.combobox1.ListCount(), ScenarioFiles(folder).names().size());
 }
 
-TEST(StartAfterAKill, TheTemporaryFilesOfCutSavesGo) {
+// A start removes what a killed save of the programs left in the folders
+// they save in, and nothing else: files of the user's named like unfinished
+// downloads stay wherever they are, and so does everything in a folder the
+// user fills.
+TEST(StartAfterAKill, OnlyTheTemporaryFilesOfCutSavesGo) {
     test::TestProgram t{mainProgramTitle(), mainProgramExeName()};
     const QString settings = t.settingsFolder() + u'/';
     const QString program = t.folder() + u'/';
+    const QString alarms = program + "config/alarms/";
     const struct {
         QString path;
         bool goes;
     } files[] = {
-        {program + "main.tmp.a1.part", true},
-        {program + "config/presets/Calm.prs.b2.part", true},
-        {program + "config/scheduler/savedschedules/Week.sch.c3.part", true},
-        {settings + "ovalis6.ini.d4.part", true},
+        {temporaryName(program + "main.tmp", "a1"), true},
+        {temporaryName(program + "config/presets/Calm.prs", "b2"), true},
+        {temporaryName(program + "config/scheduler/savedschedules/Week.sch", "c3"), true},
+        {temporaryName(program + "config/fx/EQ Presets/Flat.eqp", "c4"), true},
+        {temporaryName(program + "config/main/random bank 3/Birds.rcf", "c5"), true},
+        {temporaryName(settings + "ovalis6.ini", "d4"), true},
         {program + "main.tmp", false},
-        {program + "soundbanks/rain.wav.e5.part", false},   // no save writes there
-        {settings + "Sonmiraovalis6.0.ini.f6.part", false}, // a companion writes it now
+        {temporaryName(program + "soundbanks/rain.wav", "e5"), false},   // no save writes there
+        {temporaryName(alarms + "default.wav", "e6"), false},            // nor there
+        {temporaryName(settings + "Sonmiraovalis6.0.ini", "f6"), false}, // a companion writes it now
+        {program + "Rain Forest.mp3.part", false},
+        {program + "Lesson.2.part", false},
+        {program + "config/x.mp3.part", false},
+        {program + "config/scenarios/x.2.part", false},
+        {alarms + "my alarm.mp3.part", false},
+        {alarms + "x.2.part", false},
+        {settings + "notes.txt.part", false},
+        {settings + "x.2.part", false},
     };
     for (const auto& file : files) {
         QDir().mkpath(QFileInfo(file.path).absolutePath());
@@ -182,7 +198,7 @@ TEST(StartAfterAKill, TheTemporaryFilesOfCutSavesGo) {
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-60), QFileDevice::FileModificationTime);
     }
-    const int held = ::open(QFile::encodeName(files[6].path).constData(), O_RDONLY);
+    const int held = ::open(QFile::encodeName(files[9].path).constData(), O_RDONLY);
     ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
 
     forms(t.program()).frmmain();

@@ -1,7 +1,8 @@
 // The journal a set save leaves when it is cut short (a scenario's files
 // being put in place), as the next start finds it. Whatever it holds, the
 // start renames nothing but the set's own temporary files onto files of the
-// folder, touches nothing outside the folder, and leaves no journal behind. A
+// folder, touches nothing outside the folder, and leaves no journal behind
+// (one naming a file a folder stands in place of is completed without it). A
 // journal that is read back writes back the same.
 #include "fuzzing.h"
 
@@ -17,6 +18,8 @@ namespace {
 
 const QString kToken = QStringLiteral("k1ll");
 const QStringList kSet{"Rain1.scs", "Rain2.scs", "Rain.snl"};
+// A folder of the user's stands where this file of the set would go.
+const QString kFolderInTheWay = QStringLiteral("Rain3.scs");
 
 QString folder() {
     return testProgram().folder() + QStringLiteral("/config/scenarios");
@@ -39,6 +42,7 @@ void writeSeeds(Seeds& seeds) {
     seeds.add(QStringLiteral("journal"), formatSetSaveJournal({kToken, kSet}));
     seeds.add(QStringLiteral("one"),
               formatSetSaveJournal({QStringLiteral("0"), {QStringLiteral("a b.snl")}}));
+    seeds.add(QStringLiteral("blocked"), formatSetSaveJournal({kToken, kSet + QStringList{kFolderInTheWay}}));
 }
 
 void fuzzOne(const QByteArray& data) {
@@ -55,6 +59,9 @@ void fuzzOne(const QByteArray& data) {
     }
     QDir(dir).mkdir(QStringLiteral("sub"));
     put(dir + QStringLiteral("/sub/Rain1.scs"), "sub");
+    QDir(dir).mkdir(kFolderInTheWay);
+    put(dir + u'/' + kFolderInTheWay + QStringLiteral("/mine"), "mine");
+    put(dir + u'/' + temporaryName(kFolderInTheWay, kToken), "new");
     put(dir + u'/' + FileSetSave::kJournalName, data);
 
     const std::optional<SetSaveJournal> journal = parseSetSaveJournal(data);
@@ -66,7 +73,11 @@ void fuzzOne(const QByteArray& data) {
     FUZZ_CHECK(!QFile::exists(dir + u'/' + FileSetSave::kJournalName));
     FUZZ_CHECK(contents(outside) == "outside");
     FUZZ_CHECK(contents(dir + QStringLiteral("/sub/Rain1.scs")) == "sub");
-    QStringList expected{QStringLiteral("sub")};
+    FUZZ_CHECK(contents(dir + u'/' + kFolderInTheWay + QStringLiteral("/mine")) == "mine");
+    QStringList expected{QStringLiteral("sub"), kFolderInTheWay};
+    // Its new contents have nowhere to go once the journal names it.
+    if (!(journal && journal->token == kToken && journal->files.contains(kFolderInTheWay)))
+        expected << temporaryName(kFolderInTheWay, kToken);
     for (const QString& file : kSet) {
         // Each file is the old or the new one, and the new one only when the
         // journal names it with its token.

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -105,7 +107,7 @@ TEST(FileSetSave, TheNextStartFinishesOrDropsASetThatWasCutShort) {
             f.age(file, 60);
 
         EXPECT_TRUE(finishInterruptedSetSave(f.dir.path()));
-        removeSaveLeftovers(f.dir.path(), false, QDateTime::currentDateTimeUtc());
+        removeSaveLeftovers(f.dir.path(), QDateTime::currentDateTimeUtc());
         for (const QString& file : kSet)
             EXPECT_EQ(f.read(file), renamed >= 0 ? "new" : "old") << file.toStdString();
         EXPECT_EQ(f.files(), (QStringList{"Rain.snl", "Rain1.scs", "Rain2.scs"}));
@@ -115,16 +117,16 @@ TEST(FileSetSave, TheNextStartFinishesOrDropsASetThatWasCutShort) {
 TEST(FileSetSave, ADamagedJournalRenamesNothing) {
     const QByteArray journals[] = {
         "",
-        "Sonmira Ovalis set save\r\n",                                // no token, no files
-        "Sonmira Ovalis set save\r\nk1ll\r\n",                        // no files
-        "something else\r\nk1ll\r\nRain1.scs\r\n",                    // not a journal
-        "Sonmira Ovalis set save\r\nK1LL\r\nRain1.scs\r\n",           // not a token
-        "Sonmira Ovalis set save\r\nk1ll\r\n../Rain1.scs\r\n",        // out of the folder
-        "Sonmira Ovalis set save\r\nk1ll\r\nsub/Rain1.scs\r\n",       // into another
-        "Sonmira Ovalis set save\r\nk1ll\r\n..\r\n",                  // the folder above
-        "Sonmira Ovalis set save\r\nk1ll\r\nRain1.scs.ab.part\r\n",   // a temporary file
-        "Sonmira Ovalis set save\r\nk1ll\r\nsaving.journal\r\n",      // itself
-        "Sonmira Ovalis set save\r\nk1ll\r\nRain1.scs\r\nRa\tin\r\n", // a control character
+        "Sonmira Ovalis set save\r\n",                                     // no token, no files
+        "Sonmira Ovalis set save\r\nk1ll\r\n",                             // no files
+        "something else\r\nk1ll\r\nRain1.scs\r\n",                         // not a journal
+        "Sonmira Ovalis set save\r\nK1LL\r\nRain1.scs\r\n",                // not a token
+        "Sonmira Ovalis set save\r\nk1ll\r\n../Rain1.scs\r\n",             // out of the folder
+        "Sonmira Ovalis set save\r\nk1ll\r\nsub/Rain1.scs\r\n",            // into another
+        "Sonmira Ovalis set save\r\nk1ll\r\n..\r\n",                       // the folder above
+        "Sonmira Ovalis set save\r\nk1ll\r\nRain1.scs.ab.ovalis-save\r\n", // a temporary file
+        "Sonmira Ovalis set save\r\nk1ll\r\nsaving.journal\r\n",           // itself
+        "Sonmira Ovalis set save\r\nk1ll\r\nRain1.scs\r\nRa\tin\r\n",      // a control character
     };
     for (const QByteArray& journal : journals) {
         SCOPED_TRACE(journal.toStdString());
@@ -143,6 +145,61 @@ TEST(FileSetSave, ADamagedJournalRenamesNothing) {
     EXPECT_EQ(good->files, kSet);
 }
 
+// A journal that cannot be completed: a folder now stands where one of its
+// files goes, or where the journal itself goes. Whether a start or the next
+// save finds it, it is set aside (saying so once), nothing of the folder's
+// is lost, and saving goes on.
+TEST(FileSetSave, AJournalThatCannotBeCompletedDoesNotStopSaving) {
+    const struct {
+        const char* what;
+        QString folder; // made a folder, with a file of the user's in it
+        QString notice; // what the notice names
+        QStringList renamed;
+    } cases[] = {
+        {"a part is a folder", "Rain2.scs", "Rain2.scs", {"Rain1.scs", "Rain.snl"}},
+        {"the journal is a folder", FileSetSave::kJournalName, "saving.journal (set aside)", {}},
+    };
+    for (const auto& c : cases) {
+        for (const bool atStart : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (atStart ? " at a start" : " at a save"));
+            Folder f;
+            for (const QString& file : kSet) {
+                if (file != c.folder) f.write(file, "old");
+                f.write(temporaryName(file, "k1ll"), "new");
+            }
+            f.write(c.folder + "/mine.txt", "the user's");
+            if (c.folder != FileSetSave::kJournalName)
+                f.write(FileSetSave::kJournalName, formatSetSaveJournal({"k1ll", kSet}));
+
+            std::optional<FileSetSave> set;
+            QString notice;
+            if (atStart) {
+                EXPECT_TRUE(finishInterruptedSetSave(f.dir.path(), &notice));
+                QString again;
+                EXPECT_TRUE(finishInterruptedSetSave(f.dir.path(), &again));
+                EXPECT_TRUE(again.isEmpty()) << "said once: " << again.toStdString();
+                set.emplace(f.dir.path());
+                EXPECT_TRUE(set->notice().isEmpty());
+            } else {
+                set.emplace(f.dir.path());
+                notice = set->notice();
+            }
+            EXPECT_TRUE(notice.contains(c.notice)) << notice.toStdString();
+            for (const QString& file : kSet)
+                if (file != c.folder)
+                    EXPECT_EQ(f.read(file), c.renamed.contains(file) ? "new" : "old") << file.toStdString();
+            const QString moved = c.folder == FileSetSave::kJournalName ? c.notice : c.folder;
+            EXPECT_EQ(f.read(moved + "/mine.txt"), "the user's");
+
+            saveFile(set->stage("Rain1.scs"), "newer");
+            EXPECT_NO_THROW(set->commit());
+            set.reset();
+            EXPECT_EQ(f.read("Rain1.scs"), "newer");
+            EXPECT_FALSE(QFileInfo::exists(f.path(FileSetSave::kJournalName)));
+        }
+    }
+}
+
 TEST(FileSetSave, AFolderBeingSavedIsLeftToItsSave) {
     Folder f;
     f.write("Rain1.scs", "old");
@@ -152,7 +209,7 @@ TEST(FileSetSave, AFolderBeingSavedIsLeftToItsSave) {
     // A second program starting now: the set's temporary file is not its
     // to remove, nor a journal there its to finish.
     f.age(lastPathComponent(staged), 60);
-    EXPECT_EQ(removeSaveLeftovers(f.dir.path(), false, QDateTime::currentDateTimeUtc()), 0);
+    EXPECT_EQ(removeSaveLeftovers(f.dir.path(), QDateTime::currentDateTimeUtc()), 0);
     f.write(FileSetSave::kJournalName, formatSetSaveJournal({"k1ll", {"Rain1.scs"}}));
     EXPECT_FALSE(finishInterruptedSetSave(f.dir.path()));
     QFile::remove(f.path(FileSetSave::kJournalName));
@@ -160,40 +217,45 @@ TEST(FileSetSave, AFolderBeingSavedIsLeftToItsSave) {
     EXPECT_EQ(f.read("Rain1.scs"), "new");
 }
 
-TEST(SaveLeftovers, OnlyOldUnheldFilesOfTheSaversPatternGo) {
+TEST(SaveLeftovers, OnlyOldUnheldTemporaryFilesOfTheSaverGo) {
     Folder f;
     const QDateTime start = QDateTime::currentDateTimeUtc();
     const struct {
-        const char* name;
+        QString name;
         int age; // seconds before the start; negative: written after it
         bool goes;
     } files[] = {
-        {"main.tmp.1x9k2.part", 60, true},
-        {"Rain1.scs.a.part", 1, true},
+        {temporaryName("main.tmp", "1x9k2"), 60, true},
+        {temporaryName("Rain1.scs", "a"), 1, true},
+        {temporaryName(temporaryName("Rain.snl", "a"), "b"), 60, true}, // a set's file being written
         {"main.tmp", 60, false},
-        {"notes.part", 60, false},             // no token
-        {"main.tmp.1X9K2.part", 60, false},    // not a token
-        {"main.tmp.12345678.part", 60, false}, // longer than a token
-        {"main.tmp.1x9k2.part.bak", 60, false},
-        {"mp3.tmp.zz.part", -60, false}, // begun after the start
-        {"sub/STATES.tmp.q.part", 60, true},
-        {"held/main2.tmp.q.part", 60, false},
-        {"pending/Rain2.scs.q.part", 60, false},
+        // Other programs' unfinished files, named as a save's once were.
+        {"Rain Forest.mp3.part", 60, false},
+        {"Lesson.2.part", 60, false},
+        {"main.tmp.1x9k2.part", 60, false},
+        {"notes.ovalis-save", 60, false},             // no token
+        {"main.tmp.1X9K2.ovalis-save", 60, false},    // not a token
+        {"main.tmp.12345678.ovalis-save", 60, false}, // longer than a token
+        {temporaryName("main.tmp", "1x9k2") + ".bak", 60, false},
+        {temporaryName("mp3.tmp", "zz"), -60, false}, // begun after the start
+        {"sub/" + temporaryName("STATES.tmp", "q"), 60, false},
+        {"held/" + temporaryName("main2.tmp", "q"), 60, false},
+        {"pending/" + temporaryName("Rain2.scs", "q"), 60, false},
     };
     for (const auto& file : files) {
-        f.write(QString::fromLatin1(file.name), "x");
-        f.age(QString::fromLatin1(file.name), file.age);
+        f.write(file.name, "x");
+        f.age(file.name, file.age);
     }
     // A save under way in another program holds its file; a journal still
     // to be finished owns the temporary files of its folder.
-    Held held(f.path("held/main2.tmp.q.part"), LOCK_EX);
+    Held held(f.path("held/" + temporaryName("main2.tmp", "q")), LOCK_EX);
     f.write("pending/" + FileSetSave::kJournalName, formatSetSaveJournal({"q", {"Rain2.scs"}}));
 
-    EXPECT_EQ(removeSaveLeftovers(f.dir.path(), false, start), 2);
-    EXPECT_TRUE(QFile::exists(f.path("sub/STATES.tmp.q.part"))) << "subfolders only when asked";
-    EXPECT_EQ(removeSaveLeftovers(f.dir.path(), true, start), 1);
+    EXPECT_EQ(removeSaveLeftovers(f.dir.path(), start), 3) << "subfolders are not looked into";
+    EXPECT_EQ(removeSaveLeftovers(f.path("held"), start), 0);
+    EXPECT_EQ(removeSaveLeftovers(f.path("pending"), start), 0);
     for (const auto& file : files)
-        EXPECT_NE(QFile::exists(f.path(QString::fromLatin1(file.name))), file.goes) << file.name;
+        EXPECT_NE(QFile::exists(f.path(file.name)), file.goes) << file.name.toStdString();
 }
 
 TEST(SaveLeftovers, ASaveHoldsItsTemporaryFileUntilItIsInPlace) {
@@ -202,8 +264,7 @@ TEST(SaveLeftovers, ASaveHoldsItsTemporaryFileUntilItIsInPlace) {
     int removedDuringSave = -1;
     setSaveFailureForTesting([&](const QString&) {
         // The temporary file exists now; a start in another program finds it.
-        removedDuringSave =
-            removeSaveLeftovers(f.dir.path(), false, QDateTime::currentDateTimeUtc().addSecs(60));
+        removedDuringSave = removeSaveLeftovers(f.dir.path(), QDateTime::currentDateTimeUtc().addSecs(60));
         return 0;
     });
     saveFile(f.path("main.tmp"), "new");
