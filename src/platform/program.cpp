@@ -29,9 +29,9 @@ Program::Program(QString folder, QString title, QString exeName, ProgramServices
     // the store runs on in memory, and the user hears once which file and why.
     if (m_services.settings)
         m_services.settings->setRefusalHandler([this](const QString& reason) {
-            MsgBox(QStringLiteral("Your settings could not be read: %1.\n\nThe program runs on its default "
-                                  "settings. Settings changed now are kept until it ends; the file is left "
-                                  "as it is.")
+            MsgBox(QStringLiteral("Your settings could not be read.\n\n%1\n\nThe program runs on its default "
+                                  "settings. What you change is kept until the program ends, and the file is "
+                                  "left as it is.")
                        .arg(reason),
                    vbExclamation);
         });

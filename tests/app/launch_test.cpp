@@ -9,11 +9,14 @@
 #include "app/programinfo.h"
 #include "app/programvalues.h"
 #include "appearance/FRMOPTIONS.h"
+#include "platform/files.h"
 #include "platform/testing/testprogram.h"
 
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 using namespace ovalis;
 
@@ -102,6 +105,20 @@ TEST_F(Launch, SettingsFilesThatCannotBeReadLockNoOneOutAndStayAsTheyWere) {
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_TRUE(f.readAll() == contents);
     }
+}
+
+TEST_F(Launch, AFlagThatCannotBeSavedSaysWhy) {
+    setSaveFailureForTesting([](const QString&) { return EROFS; });
+    frmLauncher& check = f.frmLauncher();
+    t.dialogs().answerMsgBox(vbOK);
+    check.Command2_Click();
+    setSaveFailureForTesting({});
+    ASSERT_EQ(t.dialogs().calls().size(), 1u);
+    EXPECT_EQ(t.dialogs().calls()[0].prompt,
+              "An error has occured whilst attempting to launch the program executable.\n\nCould not write " +
+                  t.settingsFolder() + "/ovalis6.ini: Read-only file system");
+    EXPECT_EQ(t.dialogs().calls()[0].title, "Error");
+    EXPECT_TRUE(f.isLoaded("frmLauncher"));
 }
 
 TEST_F(Launch, CloseEndsWithoutTheFlag) {
