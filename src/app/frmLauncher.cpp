@@ -4,6 +4,7 @@
 
 #include "app/STARTUP.h"
 #include "app/forms.h"
+#include "platform/errors.h"
 #include "platform/program.h"
 #include "platform/windowdrag.h"
 
@@ -98,12 +99,21 @@ void frmLauncher::Form_Load() {
 
 void frmLauncher::Command2_Click() {
     Program& p = program();
+    const auto fail = [&](const QString& cause) {
+        QString message =
+            QStringLiteral("An error has occured whilst attempting to launch the program executable.");
+        // What went wrong, when it is known (it names its file).
+        if (!cause.isEmpty()) message += QStringLiteral("\n\n") + cause;
+        p.MsgBox(message, vbCritical, QStringLiteral("Error"), this);
+    };
     try {
         p.SaveSetting(p.exeName(), flagSection(), flagKey(), QStringLiteral("1"));
         forms(p).STARTUP().Show();
+    } catch (const Error& error) {
+        fail(error.message());
+        return;
     } catch (...) {
-        p.MsgBox(QStringLiteral("An error has occured whilst attempting to launch the program executable."),
-                 vbCritical, QStringLiteral("Error"), this);
+        fail(QString());
         return;
     }
     Unload();

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -31,6 +32,13 @@ std::function<int(const QString&)>& saveFailureHook() {
 
 QString systemReason(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Every cap on what a file may hold says the same: the file is not what the
+// program wrote.
+Error tooLargeError(const QString& path) {
+    return Error(ErrorCode::TypeMismatch,
+                 QStringLiteral("%1 is damaged: it is far larger than it can be").arg(path));
 }
 
 Error writeError(const QString& path, int error) {
@@ -118,24 +126,37 @@ int removeLeftoversIn(const QString& folder, const QDateTime& startedAt) {
 } // namespace
 
 QByteArray readFile(const QString& path, qint64 maxBytes) {
+    return readFile(path, maxBytes, {});
+}
+
+QByteArray readFile(const QString& path, qint64 maxBytes,
+                    const std::function<void(QByteArrayView)>& inspect) {
     const QString resolved = resolvePath(path);
     const QFileInfo info(resolved);
     if (info.isDir()) throw Error(ErrorCode::PathAccess, QStringLiteral("%1 is a folder").arg(path));
     if (path.isEmpty() || !info.isFile())
         throw Error(ErrorCode::FileNotFound, QStringLiteral("File not found: %1").arg(path));
-    if (maxBytes >= 0 && info.size() > maxBytes)
-        throw Error(ErrorCode::TypeMismatch,
-                    QStringLiteral("%1 is damaged: it is far larger than it can be").arg(path));
+    if (maxBytes >= 0 && info.size() > maxBytes) throw tooLargeError(path);
     QFile file(resolved);
     if (!file.open(QIODevice::ReadOnly))
         throw Error(ErrorCode::PathAccess,
                     QStringLiteral("Could not read %1: %2").arg(path, file.errorString()));
     // Read at most one byte past the limit: a file that grew since it was
     // looked at is refused all the same.
-    QByteArray contents = maxBytes >= 0 ? file.read(maxBytes + 1) : file.readAll();
-    if (maxBytes >= 0 && contents.size() > maxBytes)
-        throw Error(ErrorCode::TypeMismatch,
-                    QStringLiteral("%1 is damaged: it is far larger than it can be").arg(path));
+    constexpr qint64 kPiece = 256 * 1024;
+    QByteArray contents;
+    if (maxBytes >= 0) contents.reserve(qsizetype(std::min(info.size(), maxBytes) + 1));
+    for (;;) {
+        const qint64 want = maxBytes >= 0 ? std::min(kPiece, maxBytes + 1 - contents.size()) : kPiece;
+        if (want <= 0) break;
+        const qsizetype before = contents.size();
+        contents.resize(before + qsizetype(want));
+        const qint64 got = file.read(contents.data() + before, want);
+        contents.resize(before + qsizetype(std::max<qint64>(got, 0)));
+        if (got <= 0) break;
+        if (inspect) inspect(QByteArrayView(contents.constData() + before, qsizetype(got)));
+    }
+    if (maxBytes >= 0 && contents.size() > maxBytes) throw tooLargeError(path);
     if (file.error() != QFileDevice::NoError)
         throw Error(ErrorCode::PathAccess,
                     QStringLiteral("Could not read %1: %2").arg(path, file.errorString()));
@@ -211,32 +232,54 @@ void setSaveFailureForTesting(std::function<int(const QString& path)> hook) {
 }
 
 QStringList readLineList(const QString& path) {
-    RecordReader reader(decodeText(readFile(path, kMaxLineListBytes)));
+    // Counted on the bytes as they are read: a CR or an LF byte ends a line
+    // in UTF-8 and in Windows-1252 alike, so the count is the entries the
+    // text gives.
+    qsizetype entries = 0;
+    bool inEntry = false;
+    const auto count = [&](QByteArrayView piece) {
+        for (const char c : piece) {
+            if (c == '\r' || c == '\n') {
+                inEntry = false;
+            } else if (!inEntry) {
+                inEntry = true;
+                if (++entries > kMaxLineListEntries) throw tooLargeError(path);
+            }
+        }
+    };
+    RecordReader reader(decodeText(readFile(path, kMaxLineListBytes, count)));
     QStringList values;
-    while (!reader.atEnd())
-        values.append(reader.readLine());
+    values.reserve(entries);
+    while (!reader.atEnd()) {
+        QString value = reader.readLine();
+        if (!value.isEmpty()) values.append(std::move(value));
+    }
     return values;
 }
 
 void writeLineList(const QString& path, const QStringList& values) {
-    const auto tooLong = [&] {
+    const auto tooLong = [&](const QString& limit) {
         return Error(
             ErrorCode::Overflow,
-            QStringLiteral("Could not write %1: the list is longer than the %2 MB that can be read back")
-                .arg(path)
-                .arg(kMaxLineListBytes / (1024 * 1024)));
+            QStringLiteral("Could not write %1: the list is longer than the %2 that can be read back")
+                .arg(path, limit));
     };
     // Every character takes at least a byte: a list with too many is refused
     // before it is put together.
     qint64 characters = 0;
-    for (const QString& value : values)
+    qsizetype entries = 0;
+    for (const QString& value : values) {
         characters += value.size() + 2;
-    if (characters > kMaxLineListBytes) throw tooLong();
+        if (!value.isEmpty()) ++entries;
+    }
+    if (entries > kMaxLineListEntries) throw tooLong(QStringLiteral("%1 entries").arg(kMaxLineListEntries));
+    const QString bytesLimit = QStringLiteral("%1 MB").arg(kMaxLineListBytes / (1024 * 1024));
+    if (characters > kMaxLineListBytes) throw tooLong(bytesLimit);
     RecordWriter writer;
     for (const QString& value : values)
         writer.line(value);
     const QByteArray bytes = writer.bytes();
-    if (bytes.size() > kMaxLineListBytes) throw tooLong();
+    if (bytes.size() > kMaxLineListBytes) throw tooLong(bytesLimit);
     saveFile(path, bytes);
 }
 

@@ -4,6 +4,7 @@
 // folder, which is then renamed over the old one. A failed save leaves the old
 // file as it was and throws, so the caller can tell the user.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -17,6 +18,9 @@ namespace ovalis {
 // cannot be read, and Error(TypeMismatch) when `maxBytes` is given and the
 // file is larger (it is then not read at all).
 QByteArray readFile(const QString& path, qint64 maxBytes = -1);
+// The same, handing each piece to `inspect` as it is read: what `inspect`
+// throws ends the read there, so a file can be judged before all of it is in.
+QByteArray readFile(const QString& path, qint64 maxBytes, const std::function<void(QByteArrayView)>& inspect);
 
 // Replaces (or creates) the file with `contents`. The folder must exist: the
 // programs create no folders. Throws Error(PathNotFound) for a missing folder
@@ -63,13 +67,19 @@ void setSaveFailureForTesting(std::function<int(const QString& path)> hook);
 // Lists of values kept one per line (playlists and the like). Each line is one
 // value, taken whole: a comma in a value stays in it. (The original read these
 // lists field by field, so a path with a comma came back as two broken
-// entries.) Lines end in CR LF when written; CR LF, LF or CR end a line when read.
+// entries.) Lines end in CR LF when written; CR LF, LF or CR end a line when
+// read. An empty line is no entry: it is skipped.
 //
-// No list the program keeps comes near kMaxLineListBytes: a larger file is
-// refused before it is read (Error(TypeMismatch)), and a list that would be
-// larger is not written (Error(Overflow), saying so), so the program never
-// writes a list it would refuse to read.
+// No list the program keeps comes near kMaxLineListBytes or
+// kMaxLineListEntries: a larger file is refused (Error(TypeMismatch), the same
+// message for either), and a list that would be larger is not written
+// (Error(Overflow), saying so), so the program never writes a list it would
+// refuse to read. What a list costs follows its entries more than its bytes
+// (16 MB of one-letter lines are five million entries), so the entries are
+// counted as the file is read, and the read stops as soon as there are too
+// many, before any entry is made.
 constexpr qint64 kMaxLineListBytes = 16 * 1024 * 1024;
+constexpr qsizetype kMaxLineListEntries = 100000;
 QStringList readLineList(const QString& path);
 void writeLineList(const QString& path, const QStringList& values);
 

@@ -25,6 +25,16 @@ Program::Program(QString folder, QString title, QString exeName, ProgramServices
     while (m_folder.size() > 1 && (m_folder.endsWith(u'/') || m_folder.endsWith(u'\\')))
         m_folder.chop(1);
     if (!m_services.mixer) m_services.mixer = std::make_unique<NullSystemMixer>();
+    // A settings file that cannot be read keeps the program from nothing:
+    // the store runs on in memory, and the user hears once which file and why.
+    if (m_services.settings)
+        m_services.settings->setRefusalHandler([this](const QString& reason) {
+            MsgBox(QStringLiteral("Your settings could not be read.\n\n%1\n\nThe program runs on its default "
+                                  "settings. What you change is kept until the program ends, and the file is "
+                                  "left as it is.")
+                       .arg(reason),
+                   vbExclamation);
+        });
 }
 
 Program::~Program() = default;

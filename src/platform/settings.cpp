@@ -107,24 +107,16 @@ QString format(const IniData& data) {
     return out;
 }
 
-// The file's values; none when there is no file. A file that is there but
-// cannot be read throws Error: a save must not put the one value it changes
-// in place of everything the file holds.
-IniData load(const QString& file) {
-    if (!QFileInfo::exists(file)) return parse(QString());
-    return parse(decodeText(readFile(file, IniSettingsStore::kMaxFileBytes)));
-}
-
-// A file the store would refuse to read is not written: the values it holds
-// now stay, and the caller hears why.
-void store(const QString& file, const IniData& data) {
-    const QByteArray bytes = encodeText(format(data));
-    if (bytes.size() > IniSettingsStore::kMaxFileBytes)
+// The text a file of `data` holds. A file the store would refuse to read is
+// not made: the values it holds now stay, and the caller hears why.
+QString checkedText(const QString& file, const IniData& data) {
+    QString text = format(data);
+    if (encodeText(text).size() > IniSettingsStore::kMaxFileBytes)
         throw Error(ErrorCode::PathAccess,
                     QStringLiteral("Could not write %1: the settings would be larger than %2 KB")
                         .arg(file)
                         .arg(IniSettingsStore::kMaxFileBytes / 1024));
-    saveFile(file, bytes);
+    return text;
 }
 
 // The names of sections and keys become text in the file; a name that would
@@ -147,15 +139,32 @@ QString IniSettingsStore::fileFor(const QString& appName) const {
     return resolveIn(m_folder, flatFileName(appName) + QStringLiteral(".ini"));
 }
 
+QString IniSettingsStore::readText(const QString& file) {
+    if (const auto held = m_held.constFind(file); held != m_held.cend()) return *held;
+    if (!QFileInfo::exists(file)) return QString();
+    try {
+        return decodeText(readFile(file, kMaxFileBytes));
+    } catch (const Error& error) {
+        // Said once; from here on the run keeps this file's values in memory.
+        m_held.insert(file, QString());
+        tellRefusal(error.message());
+        return QString();
+    }
+}
+
+void IniSettingsStore::writeText(const QString& file, const QString& text) {
+    if (const auto held = m_held.find(file); held != m_held.end()) {
+        *held = text;
+        return;
+    }
+    if (!QDir().mkpath(m_folder))
+        throw Error(ErrorCode::PathAccess, QStringLiteral("Could not create %1").arg(m_folder));
+    saveFile(file, encodeText(text));
+}
+
 QString IniSettingsStore::GetSetting(const QString& appName, const QString& section, const QString& key,
                                      const QString& defaultValue) {
-    IniData data;
-    try {
-        data = load(fileFor(appName));
-    } catch (const Error&) {
-        // Unreadable: the defaults hold, and the next save says why.
-        return defaultValue;
-    }
+    IniData data = parse(readText(fileFor(appName)));
     if (Section* s = findSection(data, section)) {
         for (const auto& [k, v] : s->values) {
             if (same(k, key)) return v;
@@ -169,7 +178,7 @@ void IniSettingsStore::SaveSetting(const QString& appName, const QString& sectio
     if (!section.isEmpty()) checkName(section);
     checkName(key);
     const QString file = fileFor(appName);
-    IniData data = load(file);
+    IniData data = parse(readText(file));
     Section* s = findSection(data, section);
     if (!s) {
         data.push_back({section, {}});
@@ -184,14 +193,12 @@ void IniSettingsStore::SaveSetting(const QString& appName, const QString& sectio
         }
     }
     if (!replaced) s->values.emplace_back(key, value);
-    if (!QDir().mkpath(m_folder))
-        throw Error(ErrorCode::PathAccess, QStringLiteral("Could not create %1").arg(m_folder));
-    store(file, data);
+    writeText(file, checkedText(file, data));
 }
 
 void IniSettingsStore::DeleteSetting(const QString& appName, const QString& section, const QString& key) {
     const QString file = fileFor(appName);
-    IniData data = load(file);
+    IniData data = parse(readText(file));
     Section* s = findSection(data, section);
     if (!s) return;
     if (key.isEmpty()) {
@@ -199,7 +206,7 @@ void IniSettingsStore::DeleteSetting(const QString& appName, const QString& sect
     } else {
         std::erase_if(s->values, [&](const auto& kv) { return same(kv.first, key); });
     }
-    store(file, data);
+    writeText(file, checkedText(file, data));
 }
 
 } // namespace ovalis

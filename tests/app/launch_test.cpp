@@ -9,9 +9,14 @@
 #include "app/programinfo.h"
 #include "app/programvalues.h"
 #include "appearance/FRMOPTIONS.h"
+#include "platform/files.h"
 #include "platform/testing/testprogram.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 using namespace ovalis;
 
@@ -20,9 +25,7 @@ namespace {
 struct Launch : ::testing::Test {
     test::TestProgram t{mainProgramTitle(), mainProgramExeName()};
     Forms f{t.program()};
-    QString flag() {
-        return t.settings().GetSetting("ovalis6", "Options", "Show Tips at Start2", "absent");
-    }
+    QString flag() { return t.settings().GetSetting("ovalis6", "Options", "Show Tips at Start2", "absent"); }
 };
 
 TEST_F(Launch, FirstStartChecksThenLaunchRecordsTheFlagAndHandsOver) {
@@ -61,6 +64,61 @@ TEST_F(Launch, TheFlagSkipsTheCheckUnseen) {
             EXPECT_TRUE(check.isVisible());
         }
     }
+}
+
+TEST_F(Launch, SettingsFilesThatCannotBeReadLockNoOneOutAndStayAsTheyWere) {
+    // Both files of the store grown past what it reads (2 MB), as data
+    // appended to them would.
+    const QString folder = t.settingsFolder() + u'/';
+    const QStringList files = {folder + "ovalis6.ini", folder + "Sonmiraovalis6.0.ini"};
+    const QByteArray contents = "[Options]\r\nShow Tips at Start2=1\r\n" + QByteArray(2 << 20, '\0');
+    for (const QString& file : files) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(contents);
+    }
+
+    t.dialogs().answerMsgBox(vbOK);
+    frmLauncher& check = f.frmLauncher();
+    EXPECT_TRUE(check.isVisible()) << "the flag in the refused file is not taken";
+    check.Command2_Click();
+    EXPECT_FALSE(f.isLoaded("frmLauncher"));
+    ASSERT_TRUE(f.isLoaded("STARTUP"));
+    EXPECT_EQ(flag(), "1") << "kept for the run";
+
+    t.dialogs().answerMsgBox(vbOK);
+    f.STARTUP().Timer1_Timer();
+    EXPECT_TRUE(f.frmmain().isVisible());
+    f.frmmain().xpbs25_Click();
+    EXPECT_NE(t.settings().GetSetting(mainProgramTitle(), "Settings26", "MainLeft", "none"), "none")
+        << "the exit's saves are kept for the run";
+
+    // Each file is named once, with why, and left as it was.
+    const auto& calls = t.dialogs().calls();
+    ASSERT_EQ(calls.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(files[qsizetype(i)].toStdString());
+        EXPECT_TRUE(
+            calls[i].prompt.contains(files[qsizetype(i)] + " is damaged: it is far larger than it can be"))
+            << calls[i].prompt.toStdString();
+        QFile f(files[qsizetype(i)]);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll() == contents);
+    }
+}
+
+TEST_F(Launch, AFlagThatCannotBeSavedSaysWhy) {
+    setSaveFailureForTesting([](const QString&) { return EROFS; });
+    frmLauncher& check = f.frmLauncher();
+    t.dialogs().answerMsgBox(vbOK);
+    check.Command2_Click();
+    setSaveFailureForTesting({});
+    ASSERT_EQ(t.dialogs().calls().size(), 1u);
+    EXPECT_EQ(t.dialogs().calls()[0].prompt,
+              "An error has occured whilst attempting to launch the program executable.\n\nCould not write " +
+                  t.settingsFolder() + "/ovalis6.ini: Read-only file system");
+    EXPECT_EQ(t.dialogs().calls()[0].title, "Error");
+    EXPECT_TRUE(f.isLoaded("frmLauncher"));
 }
 
 TEST_F(Launch, CloseEndsWithoutTheFlag) {

@@ -1,6 +1,6 @@
 // The MP3 player's playlists: playlist files (.plf) and mp3.tmp, the list
 // kept from one run to the next, both a path per line. Whatever a file
-// holds, the two lists stay paired (each path with its display name), a
+// holds, the two lists stay paired (each path, never empty, with its display name), a
 // list saved loads back to the same paths, and mp3.tmp gives the window the
 // same list as a playlist file of the same bytes.
 #include "fuzzing.h"
@@ -30,9 +30,11 @@ QStringList paths(const frmList& w) {
 
 void checkPaired(const frmList& w) {
     FUZZ_CHECK(w.list1.ListCount() == w.List2.ListCount(), QStringLiteral("the two lists differ in length"));
-    for (int i = 0; i < w.List2.ListCount(); ++i)
+    for (int i = 0; i < w.List2.ListCount(); ++i) {
+        FUZZ_CHECK(!w.List2.List(i).isEmpty(), QStringLiteral("entry %1 is empty").arg(i));
         FUZZ_CHECK(w.list1.List(i) == frmList::displayName(w.List2.List(i)),
                    QStringLiteral("entry %1 shows another name").arg(i));
+    }
 }
 
 // Loads a playlist file in place of what the window lists.

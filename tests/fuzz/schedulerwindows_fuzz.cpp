@@ -2,7 +2,7 @@
 // load: alarm.tmp, Timersettings.tmp and Timersettings2.tmp (the scenario
 // list), and the scenario lists (.scp) the scheduler loads. Whatever a window
 // takes it writes at its unload, and that loads again to the same files; a
-// list loaded shows as many names as it holds paths.
+// list loaded shows as many names as it holds paths, none of them empty.
 #include "fuzzing.h"
 
 #include "app/forms.h"
@@ -60,6 +60,8 @@ void checkScenarioList(const QByteArray& data) {
     timers.xpbs8_Click();
     FUZZ_CHECK(timers.list1.ListCount() == timers.List2.ListCount(),
                QStringLiteral("names and paths differ"));
+    for (int i = 0; i < timers.List2.ListCount(); ++i)
+        FUZZ_CHECK(!timers.List2.List(i).isEmpty(), QStringLiteral("entry %1 is empty").arg(i));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The settings store's files. Any file reads; saving one value keeps every
 // other value the file held, and the saved value reads back as it was given.
+// A file past the limit is left as it is, and the run goes on in memory.
 #include "fuzzing.h"
 
 #include "platform/errors.h"
@@ -96,6 +97,28 @@ void fuzzOne(const QByteArray& data) {
         fail(__FILE__, __LINE__, "a section name with ] is refused");
     } catch (const Error&) {
     }
+
+    // The same file grown past the limit (a sparse tail stands for appended
+    // damage) is not read: it is said once, its values read as the
+    // defaults, a save is kept in memory, and the file stays as it is.
+    {
+        QFile grown(iniFile());
+        if (!grown.open(QIODevice::WriteOnly | QIODevice::Truncate) || grown.write(data) != data.size() ||
+            !grown.resize(IniSettingsStore::kMaxFileBytes + 1))
+            fail(__FILE__, __LINE__, "input grown");
+    }
+    IniSettingsStore refusing(folder());
+    int told = 0;
+    refusing.setRefusalHandler([&](const QString&) { ++told; });
+    for (const Name& n : names)
+        FUZZ_CHECK(refusing.GetSetting(kApp, n.section, n.key, QStringLiteral("<none>")) ==
+                   QStringLiteral("<none>"));
+    refusing.SaveSetting(kApp, QStringLiteral("FuzzSection"), QStringLiteral("FuzzKey"), value);
+    FUZZ_CHECK(refusing.GetSetting(kApp, QStringLiteral("FuzzSection"), QStringLiteral("FuzzKey")) == value);
+    FUZZ_CHECK(told == 1, QStringLiteral("told %1 times").arg(told));
+    QFile kept(iniFile());
+    FUZZ_CHECK(kept.open(QIODevice::ReadOnly) && kept.size() == IniSettingsStore::kMaxFileBytes + 1 &&
+               kept.read(data.size()) == data);
 }
 
 } // namespace ovalis::fuzz

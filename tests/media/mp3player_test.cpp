@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace ovalis;
 
 namespace {
@@ -439,22 +441,42 @@ TEST_F(Mp3Player, PlaylistFilesRoundTripByteForByte) {
 }
 
 TEST_F(Mp3Player, ListsPastTheLimitAreNeitherReadNorWritten) {
-    // mp3.tmp too long to read (a sparse file): the list starts empty, and
-    // the unload leaves the file as it is.
-    ASSERT_TRUE(list().Unload());
-    const QString tmp = t.writeFile("mp3.tmp", "/music/a.mp3\r\n");
-    ASSERT_TRUE(QFile::resize(tmp, kMaxLineListBytes + 1));
-    EXPECT_EQ(list().List2.ListCount(), 0);
-    int cancel = 0;
-    list().Form_Unload(cancel);
-    EXPECT_EQ(QFileInfo(tmp).size(), kMaxLineListBytes + 1);
+    // Past the bytes (a sparse file) or past the entries (five and a half
+    // million one-letter lines): as mp3.tmp the list starts empty and the
+    // unload leaves the file as it is; as a playlist file it is refused with
+    // the cap's word on why.
+    const struct {
+        const char* what;
+        std::function<void(const QString&)> make;
+    } cases[] = {
+        {"bytes", [](const QString& path) { ASSERT_TRUE(QFile::resize(path, kMaxLineListBytes + 1)); }},
+        {"entries",
+         [](const QString& path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write(QByteArray("x\r\n").repeated(kMaxLineListBytes / 3));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(list().Unload());
+        const QString tmp = t.writeFile("mp3.tmp", "");
+        c.make(tmp);
+        const QByteArray before = t.readFile("mp3.tmp");
+        EXPECT_EQ(list().List2.ListCount(), 0);
+        int cancel = 0;
+        list().Form_Unload(cancel);
+        EXPECT_TRUE(t.readFile("mp3.tmp") == before);
 
-    // A playlist file as long is refused with a word on why.
-    t.dialogs().answerFileDialog(tmp);
-    t.dialogs().answerMsgBox(vbOK);
-    list().command7_Click();
-    EXPECT_TRUE(t.dialogs().calls().back().prompt.contains("larger"))
-        << t.dialogs().calls().back().prompt.toStdString();
+        const QString plf = t.folder() + QStringLiteral("/config/mp3playlists/huge.plf");
+        QFile::remove(plf);
+        ASSERT_TRUE(QFile::copy(tmp, plf));
+        t.dialogs().answerFileDialog(plf);
+        t.dialogs().answerMsgBox(vbOK);
+        list().command7_Click();
+        EXPECT_EQ(t.dialogs().calls().back().prompt, plf + " is damaged: it is far larger than it can be");
+        EXPECT_EQ(list().List2.ListCount(), 0);
+    }
 
     // A list too long to be read back is not saved, and the user hears why.
     for (int i = 0; i <= kMaxLineListBytes / 4096; ++i)

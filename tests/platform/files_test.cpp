@@ -164,6 +164,56 @@ TEST(SaveFile, FullDiskChild) {
     }
 }
 
+TEST(LineLists, EntriesPastTheirLimitAreRefusedAsBytesPastItAre) {
+    test::TestProgram t;
+    const auto refusal = [](const QString& path) -> QString {
+        try {
+            readLineList(path);
+        } catch (const Error& e) {
+            EXPECT_EQ(e.code(), ErrorCode::TypeMismatch);
+            return e.message();
+        }
+        return QStringLiteral("read");
+    };
+    const auto bytesCap = t.writeFile(QStringLiteral("bytes.tmp"), "");
+    ASSERT_TRUE(QFile::resize(bytesCap, kMaxLineListBytes + 1));
+    const QString expected = refusal(bytesCap).replace(bytesCap, QStringLiteral("%1"));
+    ASSERT_TRUE(expected.contains(QStringLiteral("%1"))) << expected.toStdString();
+
+    // One-letter lines up to just under the byte limit: five and a half
+    // million entries.
+    const QByteArray oneLetterLines = QByteArray("x\r\n").repeated(kMaxLineListBytes / 3);
+    ASSERT_LE(oneLetterLines.size(), kMaxLineListBytes);
+    const QString many = t.writeFile(QStringLiteral("many.tmp"), oneLetterLines);
+    EXPECT_EQ(refusal(many), expected.arg(many));
+
+    // The limit counts entries, not lines: empty lines are skipped.
+    const QByteArray atLimit = QByteArray("x\r\n\r\n\n").repeated(kMaxLineListEntries);
+    const QString full = t.writeFile(QStringLiteral("full.tmp"), atLimit);
+    const QStringList read = readLineList(full);
+    EXPECT_EQ(read.size(), kMaxLineListEntries);
+    EXPECT_FALSE(read.contains(QString()));
+    const QString over = t.writeFile(QStringLiteral("over.tmp"), atLimit + "y");
+    EXPECT_EQ(refusal(over), expected.arg(over));
+
+    // Written: as many entries as can be read back, and not one more.
+    QStringList values = read;
+    values << QString() << QString();
+    writeLineList(full, values);
+    EXPECT_EQ(readLineList(full).size(), kMaxLineListEntries);
+    const QByteArray kept = t.readFile(QStringLiteral("full.tmp"));
+    values << QStringLiteral("y");
+    try {
+        writeLineList(full, values);
+        FAIL() << "a list past the limit was written";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.code(), ErrorCode::Overflow);
+        EXPECT_TRUE(e.message().contains(QStringLiteral("%1 entries").arg(kMaxLineListEntries)))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(t.readFile(QStringLiteral("full.tmp")), kept);
+}
+
 TEST(LineLists, NeitherReadNorWrittenPastTheirLimit) {
     test::TestProgram t;
     // Read: a file past the limit is refused unread (a sparse file: nothing

@@ -183,11 +183,11 @@ TEST(RecordCodec, SavedRecordReadsBackFromDisk) {
     EXPECT_THROW(RecordReader::open(t.program().path(QStringLiteral("missing.ini"))), Error);
 }
 
-TEST(LineList, OneValuePerLineCommasIncluded) {
+TEST(LineList, OneValuePerLineCommasIncludedEmptyLinesSkipped) {
     test::TestProgram t;
-    const QString path =
-        t.writeFile(QStringLiteral("mp3.tmp"), "/music/a.mp3\r\n/music/Hello, World.mp3\n\r\n/x\r\n");
-    EXPECT_EQ(readLineList(path), QStringList({"/music/a.mp3", "/music/Hello, World.mp3", "", "/x"}));
+    const QString path = t.writeFile(QStringLiteral("mp3.tmp"),
+                                     "\r\n/music/a.mp3\r\n/music/Hello, World.mp3\n\r\n\r /x\r\r\n\n");
+    EXPECT_EQ(readLineList(path), QStringList({"/music/a.mp3", "/music/Hello, World.mp3", " /x"}));
     writeLineList(path, {"one", "two, three"});
     EXPECT_EQ(t.readFile(QStringLiteral("mp3.tmp")), QByteArray("one\r\ntwo, three\r\n"));
     EXPECT_EQ(readLineList(path), QStringList({"one", "two, three"}));

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace ovalis;
 
 TEST(Settings, KeysAndSectionsIgnoreCase) {
@@ -99,23 +101,68 @@ TEST(Settings, CreatesItsOwnFolderOnFirstSave) {
     EXPECT_EQ(s.GetSetting("ovalis6", "Options", "K"), "v");
 }
 
-TEST(Settings, AFileThatCannotBeReadIsKeptAndTheSaveSaysWhy) {
-    QTemporaryDir dir;
-    IniSettingsStore s(dir.path());
-    // Something in the file's place that cannot be read as a file.
-    ASSERT_TRUE(QDir(dir.path()).mkdir("ovalis6.ini"));
-    QFile inside(dir.path() + "/ovalis6.ini/keep");
-    ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
-    inside.close();
-    EXPECT_EQ(s.GetSetting("ovalis6", "Options", "k", "default"), "default");
-    try {
-        s.SaveSetting("ovalis6", "Options", "k", "v");
-        FAIL() << "the save went ahead over an unreadable file";
-    } catch (const Error& e) {
-        EXPECT_TRUE(e.message().contains("ovalis6.ini")) << e.message().toStdString();
+TEST(Settings, AFileThatCannotBeReadIsLeftAsItIsAndTheRunGoesOnInMemory) {
+    struct Case {
+        const char* what;
+        std::function<void(const QString& file)> make;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"a folder in its place",
+         [](const QString& file) {
+             ASSERT_TRUE(QDir().mkpath(file));
+             QFile inside(file + "/keep");
+             ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
+         },
+         "is a folder"},
+        {"past the limit",
+         [](const QString& file) {
+             QFile big(file);
+             ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+             big.write("[Options]\nShow Tips at Start2=1\n");
+             big.write(QByteArray(2 * IniSettingsStore::kMaxFileBytes, '\x7f'));
+         },
+         "far larger than it can be"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString file = dir.path() + "/ovalis6.ini";
+        c.make(file);
+        const auto snapshot = [&] {
+            QFileInfo info(file);
+            if (info.isDir()) return QDir(file).entryList(QDir::Files);
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? QStringList{QString::fromLatin1(f.readAll().toHex())}
+                                               : QStringList{};
+        };
+        const QStringList before = snapshot();
+
+        IniSettingsStore s(dir.path());
+        QStringList told;
+        s.setRefusalHandler([&](const QString& reason) { told << reason; });
+        EXPECT_EQ(s.GetSetting("ovalis6", "Options", "Show Tips at Start2", "0"), "0");
+        s.SaveSetting("ovalis6", "Options", "Show Tips at Start2", "1");
+        s.SaveSetting("ovalis6", "Settings", "k", "v");
+        s.DeleteSetting("ovalis6", "Settings", "k");
+        EXPECT_EQ(s.GetSetting("ovalis6", "options", "SHOW TIPS AT START2"), "1");
+        EXPECT_EQ(s.GetSetting("ovalis6", "Settings", "k", "gone"), "gone");
+        // The other application's file is a file of its own, saved as ever.
+        s.SaveSetting("Sonmiraovalis6.0", "Settings1", "Maintop", "7");
+        EXPECT_TRUE(QFileInfo::exists(dir.path() + "/Sonmiraovalis6.0.ini"));
+
+        ASSERT_EQ(told.size(), 1) << "said once";
+        EXPECT_TRUE(told[0].contains(file)) << told[0].toStdString();
+        EXPECT_TRUE(told[0].contains(c.why)) << told[0].toStdString();
+        EXPECT_EQ(snapshot(), before);
+
+        // The next run finds the file as it was, and is told again.
+        IniSettingsStore next(dir.path());
+        int toldNext = 0;
+        next.setRefusalHandler([&](const QString&) { ++toldNext; });
+        EXPECT_EQ(next.GetSetting("ovalis6", "Options", "Show Tips at Start2", "0"), "0");
+        EXPECT_EQ(toldNext, 1);
     }
-    EXPECT_THROW(s.DeleteSetting("ovalis6", "Options", "k"), Error);
-    EXPECT_TRUE(QFileInfo(dir.path() + "/ovalis6.ini/keep").exists());
 }
 
 TEST(Settings, ARepeatedHeaderReadsTheSameBeforeAndAfterAnUnrelatedSave) {
@@ -147,25 +194,10 @@ TEST(AutostartEntries, APathWithALineBreakIsRefusedAndWritesNothing) {
     }
 }
 
-TEST(Settings, NeitherReadNorWrittenPastTheirLimit) {
+TEST(Settings, ASaveThatWouldPassTheLimitIsRefused) {
+    // It says why, and the file keeps what it held.
     QTemporaryDir dir;
     IniSettingsStore s(dir.path());
-    // A file past the limit is not read, and a save leaves it as it is.
-    const QString file = dir.path() + "/ovalis6.ini";
-    {
-        QFile big(file);
-        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
-        big.write("[Options]\nk=v\n");
-        big.write(QByteArray(IniSettingsStore::kMaxFileBytes, ';'));
-    }
-    const qint64 size = QFileInfo(file).size();
-    EXPECT_EQ(s.GetSetting("ovalis6", "Options", "k", "default"), "default");
-    EXPECT_THROW(s.SaveSetting("ovalis6", "Options", "k", "w"), Error);
-    EXPECT_EQ(QFileInfo(file).size(), size);
-
-    // A save that would pass the limit is refused and says why; the file
-    // keeps what it held.
-    QFile::remove(file);
     s.SaveSetting("ovalis6", "Options", "k", "v");
     try {
         s.SaveSetting("ovalis6", "Options", "big", QString(IniSettingsStore::kMaxFileBytes, u'x'));

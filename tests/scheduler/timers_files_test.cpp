@@ -132,16 +132,44 @@ TEST_F(SchedulerFiles, ADamagedStateFileChangesOnlyWhatCanBeRead) {
 }
 
 TEST_F(SchedulerFiles, AListTooLongToReadIsLeftAsItIs) {
+    // Past the bytes (a sparse file) or past the entries (five and a half
+    // million one-letter lines): the playlist starts empty, and the unload
+    // does not write the empty list over the file.
+    for (const bool sparse : {true, false}) {
+        SCOPED_TRACE(sparse ? "bytes" : "entries");
+        ASSERT_TRUE(f.Timers().Unload());
+        const QString path = t.writeFile(QStringLiteral("Timersettings2.tmp"),
+                                         sparse ? QByteArray("/x/A.snl\r\n")
+                                                : QByteArray("x\r\n").repeated(kMaxLineListBytes / 3));
+        if (sparse) ASSERT_TRUE(QFile::resize(path, kMaxLineListBytes + 1));
+        const QByteArray before = t.readFile(QStringLiteral("Timersettings2.tmp"));
+        Timers& next = f.Timers();
+        EXPECT_EQ(next.List2.ListCount(), 0);
+        ASSERT_TRUE(next.Unload());
+        EXPECT_TRUE(t.readFile(QStringLiteral("Timersettings2.tmp")) == before);
+        EXPECT_TRUE(t.dialogs().calls().empty());
+
+        // As a scenario playlist it is refused with the list's message.
+        const QString scp = t.folder() + QStringLiteral("/config/scheduler/scenarioplaylists/long.scp");
+        QFile::remove(scp);
+        ASSERT_TRUE(QFile::copy(path, scp));
+        t.dialogs().answerFileDialog(scp);
+        t.dialogs().answerMsgBox(vbOK);
+        f.Timers().xpbs8_Click();
+        EXPECT_EQ(t.dialogs().calls().back().prompt, "There was a problem loading the list");
+        t.dialogs().clearCalls();
+    }
+}
+
+TEST_F(SchedulerFiles, EmptyLinesOfAListAreNoEntries) {
+    // An empty line would give a name ".snl" beside an empty path, which
+    // "+ File" then empties on one side only.
     timers.Unload();
-    // Past the limit (a sparse file): the playlist starts empty, and the
-    // unload does not write the empty list over the file.
-    const QString path = t.writeFile(QStringLiteral("Timersettings2.tmp"), "/x/A.snl\r\n");
-    ASSERT_TRUE(QFile::resize(path, kMaxLineListBytes + 1));
+    t.writeFile(QStringLiteral("Timersettings2.tmp"), "\r\n\r\n/x/A.snl\r\n\r\n");
     Timers& next = f.Timers();
-    EXPECT_EQ(next.List2.ListCount(), 0);
-    ASSERT_TRUE(next.Unload());
-    EXPECT_EQ(QFileInfo(path).size(), kMaxLineListBytes + 1);
-    EXPECT_TRUE(t.dialogs().calls().empty());
+    ASSERT_EQ(next.List2.ListCount(), 1);
+    EXPECT_EQ(next.list1.List(0), "A.snl");
+    EXPECT_EQ(next.List2.List(0), "/x/A.snl");
 }
 
 TEST_F(SchedulerFiles, AStateFileThatCannotBeWrittenKeepsTheOldOneAndSaysSo) {
@@ -301,9 +329,9 @@ TEST_F(SchedulerFiles, APlaylistHoldsTheNamesAndComesBack) {
 }
 
 TEST_F(SchedulerFiles, AddingAfterALoneEmptyEntryKeepsTheListsAligned) {
-    loadPlaylist("\r\n");
-    EXPECT_EQ(names(), QStringList{".snl"});
-    EXPECT_EQ(paths(), QStringList{""});
+    loadPlaylist("\r\n"); // an empty line is no entry
+    EXPECT_EQ(names(), QStringList{});
+    EXPECT_EQ(paths(), QStringList{});
     t.dialogs().answerFileDialog(t.folder() + "/config/scenarios/A.snl");
     timers.xpbs3_Click();
     EXPECT_EQ(names(), QStringList{"A.snl"});
