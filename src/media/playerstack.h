@@ -7,9 +7,10 @@ class Program;
 
 // Moves the players that are shown, all by the same step so that each keeps
 // its place against the others, until together they lie wholly within the
-// free area of the screen the topmost of them stands on: up or aside as far
-// as needed, never apart. A minimised or maximised player is left out, as
-// docking leaves it; a window not loaded is not loaded for this.
+// free area of the screen the first of them (in the order above) stands on:
+// up or aside as far as needed, never apart. A minimised or maximised player
+// is left out, as docking leaves it; a window not loaded is not loaded for
+// this.
 void keepPlayersOnScreen(Program& program);
 
 } // namespace ovalis

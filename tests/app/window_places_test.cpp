@@ -239,9 +239,9 @@ TEST(PlayerPlaces, FirstOpeningsAreOverTheMainWindowAndWhollyInTheFreeArea) {
             ASSERT_TRUE(remote.isVisible());
             EXPECT_TRUE(run.main().frameGeometry().contains(remote.frameGeometry()));
         }
-        // The MP3 player alone: where the main window stands in a corner, where its stack is most likely
-        // to reach past an edge.
-        if ((place.x == 0.5) || (place.y == 0.5)) continue;
+        // The MP3 player alone: with the main window in a bottom corner, where its stack is most likely to
+        // reach past an edge.
+        if (place.y != 1 || place.x == 0.5) continue;
         {
             SCOPED_TRACE("the MP3 player on its own");
             run.firstStart(place);
