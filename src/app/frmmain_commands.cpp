@@ -7,9 +7,11 @@
 #include "app/programvalues.h"
 #include "media/Form1.h"
 #include "media/form999.h"
+#include "media/frmList.h"
 #include "media/frmcd.h"
 #include "media/frmmainmp3.h"
 #include "media/frmremote2.h"
+#include "media/playerstack.h"
 #include "panels/background/frmback.h"
 #include "panels/bwaves/frmbackbw.h"
 #include "panels/custombackground/frmbackcustom.h"
@@ -237,13 +239,16 @@ void frmmain::chameleonButton18_Click() {
 namespace {
 
 // The MP3 player goes under the CD player unless it is minimised or
-// maximised. `overlap`: twips it tucks under the CD player's bottom edge.
+// maximised, and the playlist stays under the MP3 player, as when the CD
+// player carries them along. `overlap`: twips the MP3 player tucks under the
+// CD player's bottom edge.
 void placeMp3UnderCd(Program& program, int overlap) {
     Forms f(program);
     frmmainmp3& mp3 = f.frmmainmp3();
     if (mp3.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) return;
     frmcd& cd = f.frmcd();
     mp3.Move(cd.Left(), cd.Top() + cd.Height() - overlap);
+    f.frmList().Move(mp3.Left(), mp3.Top() + mp3.Height());
 }
 
 } // namespace
@@ -260,11 +265,15 @@ void frmmain::XpBs2_Click() {
     }
     forms(program()).frmcd().Show();
     placeMp3UnderCd(program(), 10);
+    keepPlayersOnScreen(program());
 }
 
 void frmmain::XpBs8_Click() {
-    placeMp3UnderCd(program(), 0);
+    // Until the CD player has a place the MP3 player opens on its own: at its
+    // stored place, or over this window.
+    if (!forms(program()).frmcd().awaitsFirstPlace()) placeMp3UnderCd(program(), 0);
     forms(program()).frmmainmp3().Show();
+    keepPlayersOnScreen(program());
 }
 
 // ---- Alarm ------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "app/savereport.h"
 #include "media/Formmp3adddir.h"
 #include "media/frmmainmp3.h"
+#include "media/playerstack.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/program.h"
@@ -253,6 +254,7 @@ void frmList::docolors() {
     list1.setBackColor(player.LCD1.colorbacklight());
     list1.setForeColor(player.LCD1.colorlcdon());
     Move(player.Left(), player.Top() + player.Height());
+    keepPlayersOnScreen(program());
     ProgramValues& v = values(program());
     Picture1.setBackColor(v.schemeColour(8));
     for (chameleonButton* b :

@@ -6,9 +6,11 @@
 #include "app/programvalues.h"
 #include "appearance/FRMOPTIONS.h"
 #include "appearance/frmDemo.h"
+#include "appearance/onscreen.h"
 #include "media/frmList.h"
 #include "media/frmmainmp3.h"
 #include "media/frmremote2.h"
+#include "media/playerstack.h"
 #include "platform/cd/cdaudio.h"
 #include "platform/program.h"
 #include "platform/windowdrag.h"
@@ -135,7 +137,11 @@ int frmcd::mciSendString(const QString& command, QString* reply) {
 }
 
 void frmcd::Form_Load() {
-    restorePosition(kSettings);
+    // Without a place of its own the player opens over the main window, where the user is looking.
+    if (restorePosition(kSettings))
+        keepOnScreen(*this);
+    else
+        openCentredOver();
     Forms f(program());
     // The scheme's display colours, when the colour-scheme window is up (loading it here would change the
     // order of the start-up); its broadcast brings them otherwise.
@@ -311,6 +317,7 @@ void frmcd::carryAlongBackground() {
     frmmainmp3& mp3 = f.frmmainmp3();
     mp3.Move(Left(), Top() + Height());
     f.frmList().Move(Left(), mp3.Top() + mp3.Height());
+    keepPlayersOnScreen(program());
 }
 
 void frmcd::carryAlongStrip() {
@@ -320,6 +327,7 @@ void frmcd::carryAlongStrip() {
     if (normalState(mp3)) mp3.Move(Left(), mp3.Top());
     if (normalState(list)) mp3.Move(mp3.Left(), Top() + Height() - 10);
     list.Move(mp3.Left(), mp3.Top() + mp3.Height());
+    keepPlayersOnScreen(program());
 }
 
 void frmcd::mousePressEvent(QMouseEvent* event) {

@@ -5,9 +5,11 @@
 #include "app/programvalues.h"
 #include "appearance/FRMOPTIONS.h"
 #include "appearance/frmDemo.h"
+#include "appearance/onscreen.h"
 #include "media/frmList.h"
 #include "media/frmcd.h"
 #include "media/frmremote2.h"
+#include "media/playerstack.h"
 #include "platform/numbers.h"
 #include "platform/program.h"
 
@@ -116,7 +118,11 @@ bool frmmainmp3::dragOption() {
 }
 
 void frmmainmp3::Form_Load() {
-    restorePosition(kSettings);
+    // Opened on its own without a place of its own, the player opens over the main window.
+    if (restorePosition(kSettings))
+        keepOnScreen(*this);
+    else
+        openCentredOver();
     // The scheme's display colours, when the colour-scheme window is up (loading it here would change the
     // order of the start-up); its broadcast brings them otherwise.
     Forms f(program());
@@ -305,6 +311,7 @@ void frmmainmp3::Check1_Click() {
     if (Check1.Value()) {
         dock();
         list.Show();
+        keepPlayersOnScreen(program());
     } else {
         list.Hide();
     }
@@ -316,6 +323,7 @@ void frmmainmp3::dock() {
     if (!(cd.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)))
         cd.Move(Left(), Top() - cd.Height() + 10);
     f.frmList().Move(Left(), Top() + Height());
+    keepPlayersOnScreen(program());
 }
 
 void frmmainmp3::chameleonbutton1_Click() {

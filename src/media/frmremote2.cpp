@@ -5,6 +5,7 @@
 #include "app/programvalues.h"
 #include "app/savereport.h"
 #include "appearance/FRMOPTIONS.h"
+#include "appearance/onscreen.h"
 #include "media/Form1.h"
 #include "media/Formfolderselect.h"
 #include "media/form999.h"
@@ -12,6 +13,7 @@
 #include "media/frmcd.h"
 #include "media/frmmainmp3.h"
 #include "media/maketopmost.h"
+#include "media/playerstack.h"
 #include "platform/paths.h"
 #include "platform/program.h"
 #include "platform/records.h"
@@ -343,6 +345,11 @@ QString frmremote2::slideshowFolder(const QString& name) const {
 // ---- Load and unload -----------------------------------------------------------------------------------
 
 void frmremote2::Form_Load() {
+    // Back where the user left it; the first time over the main window, where the user is looking.
+    if (restorePosition(kSettings))
+        keepOnScreen(*this);
+    else
+        openCentredOver();
     docolors();
     const QString defaultSlideshow = slideshowFolder(QStringLiteral("default"));
     try {
@@ -465,7 +472,10 @@ void frmremote2::chameleonButton19_Click() {
     mp3.Show();
     mp3.Check1.setValue(true); // only marks the switch; the playlist is shown here
     frmList& list = f.frmList();
+    // Under the player, wherever the player opened.
+    list.Move(mp3.Left(), mp3.Top() + mp3.Height());
     list.Show();
+    keepPlayersOnScreen(program());
     MakeTopmost(mp3);
     MakeTopmost(list);
 }

@@ -3,14 +3,13 @@
 #include "platform/formregistry.h"
 #include "platform/keys.h"
 #include "platform/program.h"
+#include "platform/screenarea.h"
 #include "platform/twips.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QScreen>
 
-#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -52,6 +51,13 @@ int Form::Height() const {
     return pixelsToTwips(height());
 }
 
+void Form::Show() {
+    if (windowState() & Qt::WindowMinimized) setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
 void Form::Move(double left, double top) {
     m_centreOver.clear();
     move(twipsToPixels(left), twipsToPixels(top));
@@ -88,14 +94,8 @@ void Form::setVisible(bool visible) {
         if (anchor && anchor != this) {
             QRect place(QPoint(0, 0), frameGeometry().size());
             place.moveCenter(anchor->frameGeometry().center());
-            // Kept on the screen the window it opens over stands on.
-            if (const QScreen* screen = anchor->screen()) {
-                const QRect area = screen->availableGeometry();
-                place.moveLeft(std::clamp(place.left(), area.left(),
-                                          std::max(area.left(), area.right() - place.width() + 1)));
-                place.moveTop(std::clamp(place.top(), area.top(),
-                                         std::max(area.top(), area.bottom() - place.height() + 1)));
-            }
+            // Kept within the free area of the screen the window it opens over stands on.
+            place = fittedInto(place, m_program.shared<ScreenArea>().at(anchor->frameGeometry().center()));
             move(place.topLeft());
         }
     }

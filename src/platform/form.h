@@ -36,11 +36,10 @@ public:
     // once control returns to the event loop). Returns false when cancelled.
     bool Unload();
 
-    void Show() {
-        show();
-        raise();
-        activateWindow();
-    }
+    // Shows the window, raised and active. A window the user had minimised
+    // comes back as it was before: being asked to show it is being asked to
+    // see it, and a hidden window shown minimised would only reach the task bar.
+    void Show();
     void Hide() { hide(); }
     QString Caption() const { return windowTitle(); }
     void setCaption(const QString& caption) { setWindowTitle(caption); }
@@ -73,6 +72,9 @@ public:
     // `formName` (the main window when that one is not loaded), on that
     // window's screen. A Move before then keeps the window where it was put.
     void openCentredOver(const QString& formName = QStringLiteral("frmmain"));
+    // True while the window still waits for that first showing: it has no
+    // place of its own yet.
+    bool awaitsFirstPlace() const { return !m_centreOver.isEmpty(); }
 
     void setVisible(bool visible) override;
 

@@ -1,10 +1,12 @@
 // The main window stays within reach: ▼ without a notification area puts it
 // on the task bar, a window put away stays away when the desktop reports
-// the press's activation late, "Switch To Controller" leaves a remote that
-// leads back, dragging follows the pointer exactly, and the notes box shows
-// three whole lines.
+// the press's activation late, every way back shows it in view and not
+// minimised, "Switch To Controller" leaves a remote that leads back,
+// dragging follows the pointer exactly, and the notes box shows three whole
+// lines.
 #include "appearance/FRMOPTIONS.h"
 #include "mainwindow_fixture.h"
+#include "media/Form1.h"
 #include "media/frmremote2.h"
 #include "panels/background/frmback.h"
 
@@ -14,6 +16,8 @@
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace ovalis;
 
@@ -52,6 +56,70 @@ TEST(MainWindowReach, WithoutATrayTheHideButtonMinimisesAndTheTaskBarBringsItBac
     EXPECT_TRUE(main.isVisible());
     EXPECT_FALSE(main.isMinimized());
     EXPECT_EQ(run.v().MainPageShowing, 2);
+}
+
+// After ▼ on a desktop without a notification area and a restore from the
+// task bar, every way away from the main window and back shows it again in
+// view, each time. Desktops report the restore differently: with the
+// window's new state, or only by activating it while it still counts as
+// minimised.
+TEST(MainWindowReach, EveryWayBackAfterTheTaskBarShowsTheMainWindowNotMinimised) {
+    struct WayBack {
+        const char* name;
+        std::function<void(test::MainWindowFixture&)> awayAndBack;
+    };
+    const WayBack ways[] = {
+        {"a page's \"Main\"",
+         [](test::MainWindowFixture& run) {
+             run.main().xpbs6_Click();
+             run.f().frmback().chameleonButton17_Click();
+         }},
+        {"the remote's \"Main\"",
+         [](test::MainWindowFixture& run) {
+             run.main().chameleonButton23_Click();
+             run.f().frmremote2().chameleonButton6_Click();
+         }},
+        {"the tray menu's \"Show Main\"",
+         [](test::MainWindowFixture& run) {
+             run.main().chameleonButton23_Click();
+             run.main().mkkkk_Click();
+         }},
+        {"leaving the slideshow",
+         [](test::MainWindowFixture& run) {
+             run.main().XpBs15_Click();
+             run.f().Form1().exyr_Click();
+         }},
+    };
+    struct Restore {
+        const char* name;
+        std::function<void(frmmain&)> restore;
+    };
+    const Restore restores[] = {
+        {"with its new state",
+         [](frmmain& main) {
+             main.showNormal();
+             activate(main);
+         }},
+        {"by activating it only", [](frmmain& main) { activate(main); }},
+    };
+    for (const WayBack& way : ways) {
+        test::MainWindowFixture run;
+        frmmain& main = run.main();
+        main.Show();
+        ASSERT_FALSE(main.hasTrayIcon()) << "the test desktop has no notification area";
+        for (const Restore& r : restores) {
+            SCOPED_TRACE(std::string(way.name) + ", the task bar's restore reported " + r.name);
+            main.chameleonButton8_Click();
+            activate(main);
+            ASSERT_TRUE(main.isMinimized());
+            r.restore(main);
+            for (int trip = 1; trip <= 2; ++trip) {
+                way.awayAndBack(run);
+                EXPECT_TRUE(main.isVisible()) << "trip " << trip;
+                EXPECT_FALSE(main.isMinimized()) << "trip " << trip;
+            }
+        }
+    }
 }
 
 TEST(MainWindowReach, SwitchToControllerStaysHiddenAndTheRemoteLeadsBack) {

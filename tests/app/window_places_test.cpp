@@ -1,17 +1,26 @@
 // Where the tool windows open: the place they stored, where they read one back, and otherwise centred on
-// the main window (an add-folder dialog on the window that opened it), never on the screen's corner.
+// the main window (an add-folder dialog on the window that opened it), never on the screen's corner. The
+// players, docked one under the other, stay wholly within the screen's free area wherever the main
+// window stands.
 #include "app/mainwindow_fixture.h"
+#include "app/opticaldrives.h"
 #include "appearance/frmDemo.h"
 #include "media/frmList.h"
+#include "media/frmcd.h"
 #include "media/frmmainmp3.h"
+#include "media/frmremote2.h"
 #include "panels/customrandom/frmcustom.h"
 #include "panels/random/frmrandommain.h"
+#include "platform/screenarea.h"
 #include "scheduler/Timers.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLineF>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 
@@ -29,6 +38,10 @@ struct Opening {
 };
 
 const Opening kOpenings[] = {
+    // The MP3 player on its own, before anything gives the CD player a place to dock it under.
+    {"MP3 player", "frmmainmp3", "Settings21", [](Forms& f) { f.frmmain().XpBs8_Click(); }},
+    {"CD player", "frmcd", "Settings12", [](Forms& f) { f.frmmain().XpBs2_Click(); }},
+    {"remote", "frmremote2", "Settings24", [](Forms& f) { f.frmmain().chameleonButton23_Click(); }},
     {"scheduler", "Timers", "Settings26", [](Forms& f) { f.frmmain().xpbs10.onClick(); }},
     {"alarm", "Alarm", "Settings1", [](Forms& f) { f.frmmain().chameleonButton5.onClick(); }},
     {"colour editor", "frmDemo", "Settings15", [](Forms& f) { f.frmmain().chameleonButton6.onClick(); }},
@@ -58,9 +71,23 @@ const Opening kOpenings[] = {
      "frmList"},
 };
 
+// Centred on `over`: to the pixel, or for a window the desktop frames to within that frame, which the
+// desktop adds only once the window shows.
+void expectCentredOn(const Form& shown, const Form& over) {
+    const QRect placed = shown.frameGeometry();
+    QRect centred(QPoint(0, 0), placed.size());
+    centred.moveCenter(over.frameGeometry().center());
+    const QPoint off = placed.topLeft() - centred.topLeft();
+    const int frame =
+        std::max(shown.geometry().left() - placed.left(), shown.geometry().top() - placed.top());
+    EXPECT_LE(std::abs(off.x()), frame) << "centred across";
+    EXPECT_LE(std::abs(off.y()), frame) << "centred down";
+}
+
 struct WindowPlaces : ::testing::Test, MainWindowFixture {
     void SetUp() override {
         t.writeFile(QStringLiteral("XP.pal"), paletteFile()); // the colour picker's
+        t.program().shared<OpticalDrives>().find = [] { return QStringList{QStringLiteral("/dev/sr0")}; };
         // The main window away from the screen's middle, where a window centred on the screen would not
         // be centred on it.
         main().Move(900, 600);
@@ -79,11 +106,10 @@ TEST_F(WindowPlaces, AFreshStartOpensEachToolWindowOverItsOpener) {
         SCOPED_TRACE(o.name);
         Form& shown = open(o);
         ASSERT_TRUE(shown.isVisible());
-        const QRect placed = shown.frameGeometry();
-        QRect centred(QPoint(0, 0), placed.size());
+        QRect centred(QPoint(0, 0), shown.frameGeometry().size());
         centred.moveCenter(window(o.over).frameGeometry().center());
         ASSERT_TRUE(screen.contains(centred)) << "a case the screen does not hold";
-        EXPECT_EQ(placed.topLeft(), centred.topLeft());
+        expectCentredOn(shown, window(o.over));
         shown.Hide();
     }
 }
@@ -116,12 +142,171 @@ TEST_F(WindowPlaces, AStoredPlaceIsTakenOnlyWhereItIsReadBack) {
             Form& shown = open(o);
             const bool atStored = shown.Left() == 1500 && shown.Top() == 2100;
             EXPECT_EQ(atStored, s.place && o.section != nullptr);
-            QRect centred(QPoint(0, 0), shown.frameGeometry().size());
-            centred.moveCenter(window(o.over).frameGeometry().center());
-            if (!atStored) EXPECT_EQ(shown.frameGeometry().topLeft(), centred.topLeft());
+            if (!atStored) expectCentredOn(shown, window(o.over));
             shown.Hide();
         }
     }
+}
+
+// A 1600 x 1000 screen whose bottom 40 pixels a panel takes.
+const QRect kFreeArea(0, 0, 1600, 960);
+
+// The main window's places on that screen: its corners, the middles of its edges and its centre.
+struct MainPlace {
+    const char* name;
+    double x, y; // 0 left or top, 1 right or bottom of the free area
+};
+const MainPlace kMainPlaces[] = {
+    {"top left", 0, 0},    {"top", 0.5, 0},      {"top right", 1, 0},
+    {"left", 0, 0.5},      {"middle", 0.5, 0.5}, {"right", 1, 0.5},
+    {"bottom left", 0, 1}, {"bottom", 0.5, 1},   {"bottom right", 1, 1},
+};
+
+// A program on a screen with the free area `area` (by default that one), its main window shown.
+struct PlayersRun : MainWindowFixture {
+    explicit PlayersRun(QRect area = kFreeArea) : m_area(area) {
+        t.program().shared<ScreenArea>().at = [area](QPoint) { return area; };
+        t.program().shared<OpticalDrives>().find = [] { return QStringList{QStringLiteral("/dev/sr0")}; };
+        main().Show();
+    }
+    void placeMain(const MainPlace& place) {
+        frmmain& m = main();
+        m.Show();
+        QCoreApplication::processEvents(); // the desktop's own report of the showing comes first
+        const QSize size = m.frameGeometry().size();
+        m.move(m_area.left() + qRound(place.x * (m_area.width() - size.width())),
+               m_area.top() + qRound(place.y * (m_area.height() - size.height())));
+    }
+    // As at a first start: the players and the remote closed with no place stored, the main window shown
+    // at `place`.
+    void firstStart(const MainPlace& place) {
+        // The remote last: the players' unloads write to it.
+        const char* const windows[][2] = {{"frmList", nullptr},
+                                          {"frmmainmp3", "Settings21"},
+                                          {"frmcd", "Settings12"},
+                                          {"frmremote2", "Settings24"}};
+        for (const auto& [name, section] : windows) {
+            t.program().registry().unload(QString::fromLatin1(name));
+            QCoreApplication::processEvents();
+            if (section) t.settings().DeleteSetting(t.program().title(), QString::fromLatin1(section));
+        }
+        placeMain(place);
+    }
+    double fromMainCentre(const Form& w) {
+        return QLineF(w.frameGeometry().center(), main().frameGeometry().center()).length();
+    }
+    QRect m_area;
+};
+
+// Each player that shows lies wholly in the free area.
+void expectStackInView(Forms f) {
+    for (Form* w : std::initializer_list<Form*>{&f.frmcd(), &f.frmmainmp3(), &f.frmList()})
+        if (w->isVisible())
+            EXPECT_TRUE(kFreeArea.contains(w->frameGeometry())) << w->formName().toStdString();
+}
+
+// The stacks the user opens: from the main window's buttons (the CD player, then the MP3 player under it,
+// then its playlist), the MP3 player on its own, or the remote's MP3 button; each opening the first.
+// (Each first opening is made by unloading the players and the remote and forgetting their places.)
+TEST(PlayerPlaces, FirstOpeningsAreOverTheMainWindowAndWhollyInTheFreeArea) {
+    PlayersRun run;
+    Forms f = run.f();
+    for (const MainPlace& place : kMainPlaces) {
+        SCOPED_TRACE(std::string("main window at the ") + place.name);
+        {
+            run.firstStart(place);
+            frmcd& cd = f.frmcd();
+            frmmainmp3& mp3 = f.frmmainmp3();
+            frmList& list = f.frmList();
+            run.main().XpBs2_Click();
+            ASSERT_TRUE(cd.isVisible());
+            EXPECT_LE(run.fromMainCentre(cd), 150);
+            expectStackInView(f);
+            run.main().XpBs8_Click();
+            ASSERT_TRUE(mp3.isVisible());
+            EXPECT_EQ(mp3.pos(), cd.pos() + QPoint(0, cd.height())) << "flush under the CD player";
+            expectStackInView(f);
+            mp3.Check1.setValue(true);
+            mp3.Check1_Click();
+            ASSERT_TRUE(list.isVisible());
+            EXPECT_EQ(list.pos(), mp3.pos() + QPoint(0, mp3.height())) << "under the MP3 player";
+            EXPECT_EQ(cd.x(), mp3.x());
+            EXPECT_NEAR(cd.y() + cd.height(), mp3.y(), 1) << "ten twips over the MP3 player";
+            expectStackInView(f);
+            // The remote opens over the main window.
+            run.main().chameleonButton23_Click();
+            frmremote2& remote = f.frmremote2();
+            ASSERT_TRUE(remote.isVisible());
+            EXPECT_TRUE(run.main().frameGeometry().contains(remote.frameGeometry()));
+        }
+        // The MP3 player alone: with the main window in a bottom corner, where its stack is most likely to
+        // reach past an edge.
+        if (place.y != 1 || place.x == 0.5) continue;
+        {
+            SCOPED_TRACE("the MP3 player on its own");
+            run.firstStart(place);
+            run.main().XpBs8_Click();
+            ASSERT_TRUE(f.frmmainmp3().isVisible());
+            EXPECT_LE(run.fromMainCentre(f.frmmainmp3()), 150);
+            f.frmmainmp3().Check1.setValue(true);
+            f.frmmainmp3().Check1_Click();
+            ASSERT_TRUE(f.frmList().isVisible());
+            expectStackInView(f);
+        }
+        {
+            SCOPED_TRACE("the remote's MP3 button");
+            run.firstStart(place);
+            run.main().chameleonButton23_Click();
+            f.frmremote2().chameleonButton19_Click();
+            ASSERT_TRUE(f.frmList().isVisible());
+            EXPECT_LE(run.fromMainCentre(f.frmmainmp3()), 150);
+            EXPECT_EQ(f.frmList().pos(), f.frmmainmp3().pos() + QPoint(0, f.frmmainmp3().height()));
+            expectStackInView(f);
+        }
+    }
+}
+
+// The CD player near the bottom of the screen: hovering over its background brings the MP3 player and the
+// playlist beneath it, and the three come up together rather than hang off the edge.
+TEST(PlayerPlaces, CarryingThePlayersAlongKeepsThemInTheFreeArea) {
+    PlayersRun run;
+    run.placeMain(kMainPlaces[4]);
+    Forms f = run.f();
+    run.main().XpBs2_Click();
+    run.main().XpBs8_Click();
+    f.frmmainmp3().Check1.setValue(true);
+    f.frmmainmp3().Check1_Click();
+    frmcd& cd = f.frmcd();
+    cd.move(cd.x(), kFreeArea.bottom() - 200);
+    QMouseEvent hover(QEvent::MouseMove, QPointF(5, 60), cd.mapToGlobal(QPointF(5, 60)), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&cd, &hover);
+    expectStackInView(f);
+    EXPECT_EQ(f.frmList().frameGeometry().bottom(), kFreeArea.bottom()) << "up no further than needed";
+    EXPECT_EQ(f.frmmainmp3().pos(), cd.pos() + QPoint(0, cd.height()));
+}
+
+// The players stacked on a small screen (1024 x 600, a 24-pixel panel at the bottom), opened over a main
+// window in the bottom right corner, as the user sees them.
+TEST(PlayerPlaces, Screenshot) {
+    const QRect screen(0, 0, 1024, 600);
+    const QRect area(0, 0, 1024, 576);
+    PlayersRun run(area);
+    run.placeMain(kMainPlaces[8]);
+    Forms f = run.f();
+    run.main().XpBs2_Click();
+    run.main().XpBs8_Click();
+    f.frmmainmp3().Check1.setValue(true);
+    f.frmmainmp3().Check1_Click();
+    QPixmap desktop(screen.size());
+    desktop.fill(Qt::darkGray);
+    QPainter painter(&desktop);
+    painter.fillRect(QRect(0, area.bottom() + 1, screen.width(), screen.height() - area.height()), Qt::black);
+    for (QWidget* w : std::initializer_list<QWidget*>{&run.main(), &f.frmcd(), &f.frmmainmp3(), &f.frmList()})
+        painter.drawPixmap(w->frameGeometry().topLeft(), w->grab());
+    painter.end();
+    QDir().mkpath(QStringLiteral(OVALIS_SCREENSHOT_DIR));
+    EXPECT_TRUE(desktop.save(QStringLiteral(OVALIS_SCREENSHOT_DIR "/places-players-small-screen.png")));
 }
 
 TEST_F(WindowPlaces, Screenshot) {
