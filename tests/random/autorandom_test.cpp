@@ -176,7 +176,7 @@ void typeOver(ComboBox& box, const QString& text) {
         key(c.toUpper().unicode(), QString(c));
 }
 
-TEST_F(AutoRandomize, BothPeriodBoxesTakeOnlyZeroTo65Point535MinutesReadBackAsNumbersAndElseKeepTheLastPeriod) {
+TEST_F(AutoRandomize, BothPeriodBoxesTakeZeroTo65Point535MinutesAsNumbersAndElseKeepTheLastPeriod) {
     struct Case {
         const char* typed;
         const char* period;
