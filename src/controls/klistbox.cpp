@@ -85,6 +85,22 @@ void drawBevel(QPainter& painter, QWidget& part, std::int64_t face, bool pressed
     painter.drawLine(1, h - 1, w - 1, h - 1);
 }
 
+// Relative luminance of a colour, 0 for black to 1 for white, as a contrast ratio is measured.
+double luminance(const QColor& colour) {
+    const auto channel = [](double c) {
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+           0.0722 * channel(colour.blueF());
+}
+
+// The arrows are black or white, whichever stands out more from the face: the face is a colour of the scheme,
+// dark in some, and the arrows must show on it as the text of the scheme shows on its background.
+QColor arrowColour(const QColor& face) {
+    const double l = luminance(face);
+    return (l + 0.05) / 0.05 >= 1.05 / (l + 0.05) ? QColor(Qt::black) : QColor(Qt::white);
+}
+
 void drawArrow(QPainter& painter, QWidget& part, bool up, std::int64_t face) {
     const double w = part.width();
     const double h = part.height();
@@ -99,7 +115,13 @@ void drawArrow(QPainter& painter, QWidget& part, bool up, std::int64_t face) {
               << QPointF(w / 2 + half, cy - half / 2);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(part.isEnabled() ? QColor(Qt::black) : controlColor(KListBox::shadowOf(face)));
+    const QColor faceColour = controlColor(face);
+    QColor ink = arrowColour(faceColour);
+    // A button that has nothing to step shows its arrow half way to the face.
+    if (!part.isEnabled())
+        ink = QColor((ink.red() + faceColour.red()) / 2, (ink.green() + faceColour.green()) / 2,
+                     (ink.blue() + faceColour.blue()) / 2);
+    painter.setBrush(ink);
     painter.drawPolygon(arrow);
 }
 
@@ -118,6 +140,9 @@ KListBox::KListBox(QWidget* parent) : QWidget(parent), lstMain(this), picSide(th
     lstMain.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lstMain.setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     lstMain.setItemDelegate(new RowDelegate(&lstMain));
+    // The strip the rows leave free beside the track is the list's own background.
+    lstMain.setBackgroundRole(QPalette::Base);
+    lstMain.setAutoFillBackground(true);
     pointerPosition = [] { return QCursor::pos(); };
     setFocusProxy(&lstMain);
 
@@ -258,6 +283,8 @@ void KListBox::layOut() {
     lstMain.setGeometry(0, 0, width(), inner);
     const int trackWidth = px(kButtonTwips);
     picSide.setGeometry(width() - trackWidth - 2, 2, trackWidth, std::max(0, inner - 4));
+    // The rows end where the track begins: a selected row would otherwise show past the track's right edge.
+    lstMain.setRightMargin(std::max(0, width() - lstMain.frameWidth() - picSide.x()));
     for (QObject* child : picSide.children())
         if (auto* track = dynamic_cast<Track*>(child)) track->setGeometry(0, 0, trackWidth, picSide.height());
     m_downTop = std::max(picSide.height() * kTwips - kButtonTwips, upHeight() + kThumbTwips);

@@ -40,6 +40,10 @@ public:
     std::int64_t ForeColor() const { return m_foreColor; }
     void setForeColor(std::int64_t color);
 
+    // Keeps the rows, and the selection drawn on them, clear of a strip along the right edge where another
+    // part lies over the list.
+    void setRightMargin(int pixels) { setViewportMargins(0, 0, pixels, 0); }
+
     Event onClick;
     Event onDblClick;
     Event onScroll;

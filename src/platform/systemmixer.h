@@ -6,7 +6,9 @@
 //
 // Every call returns at once and none waits for the server: reads give what the server last said (with the
 // changes asked for since laid over it), writes are sent on and answered later. A server that is slow or
-// gone therefore never holds the window.
+// gone therefore never holds the window. While the server is away the mixer keeps showing what it last
+// said and tries again, less and less often, until the server is back.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,11 +27,13 @@ public:
     virtual bool isOpen() const = 0;
 
     // The default output's volume as last known, or nothing while no output is known (the server has not
-    // answered yet, has none, or is gone). A change of the default output is followed.
+    // answered yet, or has none). While the server is away its last word stands. A change of the default
+    // output is followed.
     virtual std::optional<std::uint32_t> volume() = 0;
     // The top of the volume scale; 0 until an output has been found.
     virtual std::uint32_t volumeMaximum() const = 0;
-    // Asks for the change; false when no output is known to change.
+    // Asks for the change; false when no output is known to change or the server is away. A change the
+    // server refuses is dropped, and its own value shows again.
     virtual bool setVolume(std::uint32_t value) = 0;
     virtual std::optional<bool> mute() = 0;
     virtual bool setMute(bool mute) = 0;
@@ -53,7 +57,10 @@ public:
 
 // The conversation with a sound server, as the mixer above holds it. Every call returns at once; answers
 // come later, in the order the requests were made, on the link's own thread. A link may be called from its
-// own thread (from within an answer) as well as from the window's.
+// own thread (from within an answer or a report) as well as from the window's.
+//
+// A server may go away (it crashed, or the desktop restarted it) and come back. The link reports the loss
+// and makes a new connection only when asked to: when to try again is the mixer's choice.
 class SoundServerLink {
 public:
     struct Output {
@@ -62,18 +69,33 @@ public:
         bool mute = false;
     };
 
+    // What the link reports, on its own thread.
+    struct Reports {
+        // A connection is made: the server may be asked.
+        std::function<void()> connected;
+        // The server reports a change of its outputs, their volume or mute, or which one is the default.
+        std::function<void()> changed;
+        // A connection could not be made, or the server ended it. Every request still unanswered has been
+        // answered as failed; nothing more comes until reconnectAfter().
+        std::function<void()> lost;
+    };
+
     virtual ~SoundServerLink() = default;
-    // Starts connecting; `changed` runs once connected and again whenever the server reports a change of
-    // its outputs, their volume or mute, or which one is the default. false when connecting cannot begin.
-    virtual bool connect(std::function<void()> changed) = 0;
-    // Ends the conversation; once it returns, no answer and no `changed` runs any more.
+    // Starts the first connection. false when even that cannot begin (then nothing is reported).
+    virtual bool connect(Reports reports) = 0;
+    // Ends the conversation; once it returns, no answer and no report runs any more.
     virtual void disconnect() = 0;
-    // The default output, or nothing when there is none.
-    virtual void readDefaultOutput(std::function<void(std::optional<Output>)> answer) = 0;
+    // After a loss: a new connection once `delay` has passed (a lost one is never reused), reported as the
+    // first was.
+    virtual void reconnectAfter(std::chrono::milliseconds delay) = 0;
+    // The default output (`ok`, and nothing when the server has none); not `ok` when the server did not
+    // answer.
+    virtual void readDefaultOutput(std::function<void(bool ok, std::optional<Output>)> answer) = 0;
     // Sets the output's volume (keeping the balance of its channels) or mute; `done` runs once the server has
-    // taken it (or failed to).
-    virtual void writeVolume(const std::string& output, std::uint32_t volume, std::function<void()> done) = 0;
-    virtual void writeMute(const std::string& output, bool mute, std::function<void()> done) = 0;
+    // answered, `taken` false when it refused or did not answer.
+    virtual void writeVolume(const std::string& output, std::uint32_t volume,
+                             std::function<void(bool taken)> done) = 0;
+    virtual void writeMute(const std::string& output, bool mute, std::function<void(bool taken)> done) = 0;
     // The server's normal (100 %) volume.
     virtual std::uint32_t volumeNormal() const = 0;
 };

@@ -8,11 +8,13 @@
 #include "app/programvalues.h"
 #include "app/statefiles.h"
 #include "appearance/frmDemo.h"
+#include "controls/klistbox.h"
 #include "controls/lcd.h"
 #include "effects/frmeffects.h"
 #include "platform/sound/limiter.h"
 #include "platform/testing/testprogram.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -241,6 +243,66 @@ TEST_F(FirstStart, EverySchemeLoadsAndIsLegible) {
         const std::int64_t lit =
             custom ? editor.swatch(2).BackColor() : LCD::presetPalette(editor.scombobox1.ListIndex()).lcdon;
         EXPECT_GE(contrast(lit, backlight), 4.5) << "status displays";
+    }
+}
+
+// The scenario list as it is drawn, scrollable and its first name selected: the arrows of the step buttons
+// stand out from the buttons' face (3:1, what a user needs to see a control's graphics) and the selection
+// ends at the scroll bar, in every shipped scheme and in schemes of the user's own.
+TEST_F(FirstStart, TheScenarioListShowsItsArrowsAndKeepsItsSelectionInsideInEveryScheme) {
+    frmmain& m = main();
+    KListBox& list = m.combobox1;
+    m.show();
+    QCoreApplication::processEvents();
+    while (list.ListCount() <= list.mRows())
+        list.AddItem(QStringLiteral("Another"));
+    list.setListIndex(1);
+    frmDemo& editor = f().frmDemo();
+    ProgramValues& v = values(t.program());
+
+    struct Scheme {
+        QString name;
+        std::function<void()> choose;
+    };
+    std::vector<Scheme> schemes;
+    for (int i = 0; i < editor.Combo1.ListCount(); ++i)
+        schemes.push_back({editor.Combo1.List(i), [&editor, i] { editor.Combo1.setListIndex(i); }});
+    // Faces of the user's own: a mid grey, where black and white stand out about as much, and a pure blue,
+    // on which black hardly shows.
+    for (const auto& [name, face] : {std::pair{"grey", 0x777777}, std::pair{"blue", 0xFF0000}})
+        schemes.push_back({QString::fromLatin1(name), [&v, face = face] {
+                               v.SchemeColours[8] = QString::number(face);
+                               v.SchemeColours[5] = QString::number(0x404040);
+                           }});
+
+    const auto rgb = [](QRgb p) { return std::int64_t(qRed(p) | (qGreen(p) << 8) | (qBlue(p) << 16)); };
+    for (const Scheme& scheme : schemes) {
+        SCOPED_TRACE(scheme.name.toStdString());
+        scheme.choose();
+        editor.chameleonButton4_Click();
+        ASSERT_TRUE(list.upEnabled() && list.downEnabled());
+        const QImage shot = list.grab().toImage();
+        const QColor face = controlColor(list.BarButtonColor());
+        const std::int64_t faceValue = face.red() | (face.green() << 8) | (face.blue() << 16);
+        for (int b = 0; b < 2; ++b) {
+            const QRect inside =
+                list.picSBar[b]->geometry().translated(list.picSide.pos()).adjusted(1, 1, -1, -1);
+            int standingOut = 0;
+            for (int y = inside.top(); y <= inside.bottom(); ++y)
+                for (int x = inside.left(); x <= inside.right(); ++x)
+                    if (contrast(rgb(shot.pixel(x, y)), faceValue) >= 3.0) ++standingOut;
+            EXPECT_GE(standingOut, 8) << (b == 0 ? "up" : "down") << " arrow";
+        }
+
+        const QRect row = list.lstMain.visualItemRect(list.lstMain.item(0))
+                              .translated(list.lstMain.viewport()->mapTo(&list, QPoint(0, 0)));
+        const QRgb selected = shot.pixel(row.left() + 1, row.center().y());
+        ASSERT_NE(rgb(selected), list.BackColor()) << "the first name is drawn selected";
+        int beside = 0;
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            for (int x = list.picSide.geometry().right() + 1; x < shot.width(); ++x)
+                if (shot.pixel(x, y) == selected) ++beside;
+        EXPECT_EQ(beside, 0) << "pixels of the selection right of the scroll bar";
     }
 }
 

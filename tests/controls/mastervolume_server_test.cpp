@@ -1,5 +1,6 @@
-// The master volume against the desktop's sound server when the server is slow to answer: the window never
-// waits for it, shows what it last knew meanwhile, and ends where the user and the server left it.
+// The master volume against the desktop's sound server when the server is slow to answer, goes away and comes
+// back, or refuses a change: the window never waits for it, shows what the server last said meanwhile, and
+// ends where the user and the server left it.
 #include "controls/mastervolume.h"
 #include "platform/systemmixer.h"
 
@@ -14,30 +15,32 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 using namespace ovalis;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// A sound server that answers every request in order on a thread of its own, 500 ms after it was made and
-// not while the test holds it back (a hold gives way by itself after five seconds, so a window that did wait
-// for an answer shows up as a failure rather than a hang). Its output's volume and mute change as it takes
-// writes, and each change is reported, as a real server does.
-class SlowServer final : public SoundServerLink {
+// A sound server that answers every request in order on a thread of its own, a while after it was made
+// (500 ms unless told) and not while the test holds it back (a hold gives way by itself after five seconds,
+// so a window that did wait for an answer shows up as a failure rather than a hang). Its output's volume
+// and mute change as it takes writes, and each change is reported, as a real server does. It can go away
+// and come back, as a restarted server does, and refuse writes.
+class StandInServer final : public SoundServerLink {
 public:
-    static constexpr auto kDelay = std::chrono::milliseconds(500);
     static constexpr auto kHoldAtMost = std::chrono::seconds(5);
     static constexpr std::uint32_t kNormal = 65536;
 
-    ~SlowServer() override { disconnect(); }
+    explicit StandInServer(Clock::duration delay = std::chrono::milliseconds(500)) : m_delay(delay) {}
+    ~StandInServer() override { disconnect(); }
 
-    bool connect(std::function<void()> changed) override {
+    bool connect(Reports reports) override {
         disconnect();
-        m_changed = std::move(changed);
+        m_reports = std::move(reports);
         m_stop = false;
         m_thread = std::thread([this] { run(); });
-        later([this] { m_changed(); }); // connected
+        later([this] { attempt(); });
         return true;
     }
 
@@ -51,29 +54,34 @@ public:
         if (m_thread.joinable()) m_thread.join();
     }
 
-    void readDefaultOutput(std::function<void(std::optional<Output>)> answer) override {
+    void reconnectAfter(std::chrono::milliseconds delay) override {
+        std::lock_guard lock(m_mutex);
+        m_retries.push_back(delay);
+        // The stand-in's clock runs twenty times as fast: the test need not sit out the waits.
+        m_queue.push_back({Clock::now() + delay / 20, [this] { attempt(); }});
+        m_wake.notify_all();
+    }
+
+    void readDefaultOutput(std::function<void(bool, std::optional<Output>)> answer) override {
         later([this, answer] {
-            Output out;
-            {
-                std::lock_guard lock(m_mutex);
-                out = {"speakers", m_volume, m_mute};
+            std::unique_lock lock(m_mutex);
+            if (!m_connected) {
+                lock.unlock();
+                answer(false, std::nullopt);
+                return;
             }
-            answer(out);
+            const Output out{"speakers", m_volume, m_mute};
+            lock.unlock();
+            answer(true, out);
         });
     }
 
-    void writeVolume(const std::string&, std::uint32_t volume, std::function<void()> done) override {
-        later([this, volume, done] {
-            set(volume, std::nullopt);
-            done();
-        });
+    void writeVolume(const std::string&, std::uint32_t volume, std::function<void(bool)> done) override {
+        later([this, volume, done] { done(set(volume, std::nullopt)); });
     }
 
-    void writeMute(const std::string&, bool mute, std::function<void()> done) override {
-        later([this, mute, done] {
-            set(std::nullopt, mute);
-            done();
-        });
+    void writeMute(const std::string&, bool mute, std::function<void(bool)> done) override {
+        later([this, mute, done] { done(set(std::nullopt, mute)); });
     }
 
     std::uint32_t volumeNormal() const override { return kNormal; }
@@ -109,8 +117,28 @@ public:
     void changeElsewhere(std::uint32_t volume) {
         std::lock_guard lock(m_mutex);
         m_volume = volume;
-        m_queue.push_back({Clock::now(), [this] { m_changed(); }});
+        m_queue.push_back({Clock::now(), [this] { m_reports.changed(); }});
         m_wake.notify_all();
+    }
+    // The server stops: what is owed goes unanswered, then the connection is reported lost. It takes no
+    // connection until it is back, which may be with another volume.
+    void goAway() {
+        std::lock_guard lock(m_mutex);
+        m_up = false;
+        m_connected = false;
+        m_queue.push_back({Clock::now(), [this] { m_reports.lost(); }});
+        m_wake.notify_all();
+    }
+    void comeBack(std::uint32_t volume) {
+        std::lock_guard lock(m_mutex);
+        m_up = true;
+        m_volume = volume;
+    }
+    void refuseWrites(bool refuse) { m_refusing = refuse; }
+    // The waits the mixer asked for before each new try, in order.
+    std::vector<std::chrono::milliseconds> retries() {
+        std::lock_guard lock(m_mutex);
+        return m_retries;
     }
 
 private:
@@ -122,18 +150,31 @@ private:
     void later(std::function<void()> job) {
         {
             std::lock_guard lock(m_mutex);
-            m_queue.push_back({Clock::now() + kDelay, std::move(job)});
+            m_queue.push_back({Clock::now() + m_delay, std::move(job)});
         }
         m_wake.notify_all();
     }
 
-    void set(std::optional<std::uint32_t> volume, std::optional<bool> mute) {
+    void attempt() {
+        std::unique_lock lock(m_mutex);
+        m_connected = m_up;
+        lock.unlock();
+        if (m_connected)
+            m_reports.connected();
+        else
+            m_reports.lost();
+    }
+
+    // A write as the server answers it: false when refused or not connected.
+    bool set(std::optional<std::uint32_t> volume, std::optional<bool> mute) {
         std::lock_guard lock(m_mutex);
+        if (!m_connected || m_refusing) return false;
         if (volume) ++m_volumeWrites;
         if ((volume && *volume != m_volume) || (mute && *mute != m_mute))
-            m_queue.push_back({Clock::now() + kDelay, [this] { m_changed(); }});
+            m_queue.push_back({Clock::now() + m_delay, [this] { m_reports.changed(); }});
         m_volume = volume.value_or(m_volume);
         m_mute = mute.value_or(m_mute);
+        return true;
     }
 
     void run() {
@@ -159,6 +200,7 @@ private:
         }
     }
 
+    const Clock::duration m_delay;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<Job> m_queue;
@@ -166,7 +208,11 @@ private:
     bool m_stop = false;
     bool m_answering = false;
     std::thread m_thread;
-    std::function<void()> m_changed;
+    Reports m_reports;
+    bool m_up = true;
+    bool m_connected = false;
+    std::atomic<bool> m_refusing{false};
+    std::vector<std::chrono::milliseconds> m_retries;
     std::uint32_t m_volume = 30000; // 46 %
     bool m_mute = false;
     std::atomic<int> m_answers{0};
@@ -174,7 +220,8 @@ private:
 };
 
 struct Window {
-    Window() {
+    explicit Window(Clock::duration serverDelay = std::chrono::milliseconds(500))
+        : serverLink(new StandInServer(serverDelay)) {
         QPixmap slider(9, 8);
         slider.fill(Qt::white);
         MasterVolume::Properties stored;
@@ -202,8 +249,8 @@ struct Window {
         return false;
     }
 
-    SlowServer* serverLink = new SlowServer;
-    SlowServer& server = *serverLink;
+    StandInServer* serverLink;
+    StandInServer& server = *serverLink;
     std::unique_ptr<SystemMixer> mixer = makeServerMixer(std::unique_ptr<SoundServerLink>(serverLink));
     MasterVolume control;
     Clock::duration longest{};
@@ -211,7 +258,7 @@ struct Window {
 
 TEST(MasterVolumeServer, ASlowServerNeverHoldsTheWindow) {
     Window w;
-    SlowServer& server = w.server;
+    StandInServer& server = w.server;
     server.hold();
     // Shown, polled and clicked before the server has said anything: the value stays as stored, and the
     // mute switch works on the control alone.
@@ -240,7 +287,7 @@ TEST(MasterVolumeServer, ASlowServerNeverHoldsTheWindow) {
     EXPECT_TRUE(w.control.muted());
 
     server.release();
-    ASSERT_TRUE(w.eventually([&] { return server.volume() == SlowServer::kNormal && server.muted(); }));
+    ASSERT_TRUE(w.eventually([&] { return server.volume() == StandInServer::kNormal && server.muted(); }));
     EXPECT_LE(server.volumeWrites(), 2) << "the first move and the last";
     EXPECT_EQ(w.control.Value(), 100);
     EXPECT_TRUE(w.control.muted());
@@ -252,6 +299,75 @@ TEST(MasterVolumeServer, ASlowServerNeverHoldsTheWindow) {
                 std::chrono::duration<double, std::milli>(w.longest).count());
 }
 
+TEST(MasterVolumeServer, WhileTheServerIsAwayTheSliderKeepsItsValueAndFollowsTheServerOnceItIsBack) {
+    Window w(std::chrono::milliseconds(5));
+    StandInServer& server = w.server;
+    w.control.startPolling();
+    ASSERT_TRUE(w.eventually([&] { return w.control.Value() == 46; }));
+
+    // Gone just after a report of a change, so the read it starts goes unanswered, and still gone at the next
+    // tries: every poll shows what the server said last.
+    server.changeElsewhere(30000);
+    server.goAway();
+    for (const auto end = Clock::now() + std::chrono::seconds(10);
+         server.retries().size() < 4 && Clock::now() < end;) {
+        w.control.Proc(50, 0);
+        ASSERT_EQ(w.control.Value(), 46);
+        ASSERT_FALSE(w.control.muted());
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const std::vector<std::chrono::milliseconds> away = server.retries();
+    ASSERT_GE(away.size(), 4u);
+    for (std::size_t k = 1; k < away.size(); ++k)
+        EXPECT_GT(away[k], away[k - 1]) << "each try waits longer than the last";
+    // A move made meanwhile reaches no server, and the next poll shows the server's last word again.
+    w.control.pressAt(Qt::LeftButton, 64, 4);
+    w.control.releaseAt(Qt::LeftButton, 64, 4);
+    w.control.Proc(50, 0);
+    EXPECT_EQ(w.control.Value(), 46);
+
+    // Back, restarted with another volume: the slider follows it, and follows changes made elsewhere again.
+    server.comeBack(13107);
+    ASSERT_TRUE(w.eventually([&] { return w.control.Value() == 20; }));
+    EXPECT_EQ(server.volumeWrites(), 0);
+    server.changeElsewhere(19661);
+    ASSERT_TRUE(w.eventually([&] { return w.control.Value() == 30; }));
+    // And the slider sets it again.
+    w.control.pressAt(Qt::LeftButton, 64, 4);
+    w.control.releaseAt(Qt::LeftButton, 64, 4);
+    ASSERT_TRUE(w.eventually([&] { return server.volume() == StandInServer::kNormal; }));
+
+    // Gone once more: the waits start again from the first.
+    server.goAway();
+    for (const auto end = Clock::now() + std::chrono::seconds(10);
+         server.retries().size() == away.size() && Clock::now() < end;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GT(server.retries().size(), away.size());
+    EXPECT_EQ(server.retries()[away.size()], away.front());
+}
+
+TEST(MasterVolumeServer, AWriteTheServerRefusesIsNotTakenForItsValue) {
+    Window w(std::chrono::milliseconds(5));
+    StandInServer& server = w.server;
+    w.control.startPolling();
+    ASSERT_TRUE(w.eventually([&] { return w.control.Value() == 46; }));
+    server.refuseWrites(true);
+    w.control.pressAt(Qt::LeftButton, 64, 4);
+    w.control.releaseAt(Qt::LeftButton, 64, 4);
+    w.control.pressAt(Qt::RightButton, 10, 4);
+    ASSERT_TRUE(w.eventually([&] { return w.control.Value() == 46 && !w.control.muted(); }));
+    EXPECT_EQ(w.mixer->volume(), 30000u);
+    EXPECT_EQ(w.mixer->mute(), false);
+    EXPECT_EQ(server.volume(), 30000u);
+
+    // Taken once the server takes writes again.
+    server.refuseWrites(false);
+    w.control.pressAt(Qt::LeftButton, 64, 4);
+    w.control.releaseAt(Qt::LeftButton, 64, 4);
+    ASSERT_TRUE(w.eventually([&] { return server.volume() == StandInServer::kNormal; }));
+    EXPECT_EQ(w.control.Value(), 100);
+}
+
 TEST(MasterVolumeServer, WithNoSoundServerTheDesktopMixerKnowsNothingAndNeverWaits) {
     // A server address where none listens: connecting goes on in the background.
     const char* before = std::getenv("PULSE_SERVER");
@@ -260,7 +376,8 @@ TEST(MasterVolumeServer, WithNoSoundServerTheDesktopMixerKnowsNothingAndNeverWai
     {
         auto mixer = SystemMixer::create();
         mixer->open();
-        for (int k = 0; k < 5; ++k) {
+        // Long enough for a second try at a connection.
+        for (int k = 0; k < 20; ++k) {
             EXPECT_FALSE(mixer->volume());
             EXPECT_FALSE(mixer->mute());
             EXPECT_EQ(mixer->volumeMaximum(), 0u);

@@ -176,7 +176,7 @@ void typeOver(ComboBox& box, const QString& text) {
         key(c.toUpper().unicode(), QString(c));
 }
 
-TEST_F(AutoRandomize, BothPeriodBoxesTakeOnlyZeroTo65Point535MinutesAndElseKeepTheLastPeriod) {
+TEST_F(AutoRandomize, BothPeriodBoxesTakeZeroTo65Point535MinutesAsNumbersAndElseKeepTheLastPeriod) {
     struct Case {
         const char* typed;
         const char* period;
@@ -190,6 +190,11 @@ TEST_F(AutoRandomize, BothPeriodBoxesTakeOnlyZeroTo65Point535MinutesAndElseKeepT
         {"0", "0", 0},
         {"", "5", 5000},
         {".", "5", 5000}, // left unfinished
+        // Taken as the number they are, and so read back in the box and on the main window.
+        {"12.", "12", 12000},
+        {" 5 ", "5", 5000},
+        {".5", "0.5", 500},
+        {"12", "12", 12000},
     };
     clickAuto(1);
     frmcustom& custom = f().frmcustom();
@@ -212,6 +217,11 @@ TEST_F(AutoRandomize, BothPeriodBoxesTakeOnlyZeroTo65Point535MinutesAndElseKeepT
             EXPECT_EQ(d.timer.Interval(), c.interval);
             EXPECT_EQ(main().LCD4.rowText(d.row).trimmed(), QStringLiteral("Enabled - %1mins").arg(c.period));
         }
+        // Leaving the box, rather than closing, shows the period the same way.
+        typeOver(d.dialog.Combo1, QStringLiteral("12."));
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(d.dialog.Combo1.lineEdit(), &out);
+        EXPECT_EQ(d.dialog.Combo1.Text(), "12");
     }
 }
 

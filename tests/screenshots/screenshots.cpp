@@ -196,6 +196,42 @@ int main(int argc, char** argv) {
         }
     }
 
+    // The scenario list alone, more names than it shows and the first selected, in the schemes whose bar
+    // is darkest: the step buttons' arrows and the selection as a user sees them.
+    {
+        ovalis::test::TestProgram t(ovalis::mainProgramTitle(), ovalis::mainProgramExeName());
+        const QDir colors(QStringLiteral(OVALIS_PROGRAM_DIR "/config/colors"));
+        for (const QString& name : colors.entryList(QDir::Files)) {
+            QFile file(colors.filePath(name));
+            if (file.open(QIODevice::ReadOnly))
+                t.writeFile(QStringLiteral("config/colors/") + name, file.readAll());
+        }
+        for (int n = 1; n <= 24; ++n)
+            t.writeFile(QStringLiteral("config/scenarios/Scenario %1.snl").arg(n, 2, 10, QLatin1Char('0')),
+                        QByteArray());
+        ovalis::Forms f(t.program());
+        ovalis::frmmain& m = f.frmmain();
+        m.show();
+        QApplication::processEvents();
+        m.combobox1.setListIndex(1);
+        ovalis::frmDemo& editor = f.frmDemo();
+        for (const char* scheme : {"High Contrast", "Midnight"}) {
+            editor.Combo1.setText(QLatin1String(scheme));
+            editor.Combo1_Click();
+            editor.chameleonButton4_Click();
+            const QString file =
+                out + QStringLiteral("/ovalis6-scenario-list-%1.png").arg(QLatin1String(scheme));
+            // Four times the size, so a pixel of the bar can be told from its neighbour.
+            const QPixmap list = m.combobox1.grab();
+            if (!list.scaled(list.size() * 4).save(file)) {
+                std::fprintf(stderr, "could not write %s\n", qPrintable(file));
+                ++failures;
+            } else {
+                std::printf("%s\n", qPrintable(file));
+            }
+        }
+    }
+
     // The tray menu as the right button opens it, on the built picture, "Mute" checked and the scenario
     // submenu open.
     {

@@ -24,7 +24,8 @@ public:
         static const QRegularExpression number(QStringLiteral("^\\s*[0-9]*\\.?[0-9]*\\s*$"));
         if (!number.match(input).hasMatch()) return Invalid;
         int interval = 0;
-        if (periodInterval(input, interval)) return Acceptable;
+        // "12." or " 5 " are periods still being typed: left so, the box shows the period they are.
+        if (periodInterval(input, interval)) return periodText(input) == input ? Acceptable : Intermediate;
         return input.contains(QRegularExpression(QStringLiteral("[0-9]"))) ? Invalid : Intermediate;
     }
     void fixup(QString& input) const override { input = m_dialog.period(); }
@@ -40,6 +41,14 @@ const QStringList& autoRandomPeriods() {
                                         QStringLiteral("10"), QStringLiteral("15"), QStringLiteral("20"),
                                         QStringLiteral("30"), QStringLiteral("45"), QStringLiteral("60")};
     return periods;
+}
+
+QString periodText(const QString& text) {
+    QString period = text.trimmed();
+    // "12." is 12 minutes as the user meant it, and reads back so on the main window's display.
+    if (period.endsWith(u'.')) period.chop(1);
+    if (period.startsWith(u'.')) period.prepend(u'0');
+    return period;
 }
 
 bool periodInterval(const QString& text, int& interval) {
@@ -84,7 +93,7 @@ AutoRandomDialog::AutoRandomDialog(Program& program, QString positionSection)
     connect(&Combo1, &QComboBox::currentTextChanged, this, [this](const QString& text) {
         int ms = 0;
         if (!periodInterval(text, ms)) return;
-        m_period = text;
+        m_period = periodText(text);
         m_interval = ms;
     });
     ucSlider1.setParent(&Picture1);
@@ -110,7 +119,7 @@ void AutoRandomDialog::Form_Load() {
 
 void AutoRandomDialog::settlePeriod() {
     int ms = 0;
-    if (!periodInterval(Combo1.Text(), ms)) Combo1.setText(m_period);
+    if (!periodInterval(Combo1.Text(), ms) || Combo1.Text() != m_period) Combo1.setText(m_period);
 }
 
 void AutoRandomDialog::Form_Unload(int& Cancel) {

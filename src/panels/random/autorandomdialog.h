@@ -7,7 +7,8 @@
 //
 // The period box takes only a number of minutes a timer can count (0 to
 // 65.535); whatever else it holds, the last such period stays in force, and
-// the box shows it again once it is left or closed.
+// the box shows it again once it is left or closed. A period typed with blanks
+// around it or with an unfinished point is taken as the number it is.
 #include "controls/chameleonbutton.h"
 #include "controls/label.h"
 #include "controls/listbox.h"
@@ -42,7 +43,7 @@ public:
     int interval() const { return m_interval; }
 
 protected:
-    // Puts the period in force back into the box when the box holds none.
+    // Puts the period in force back into the box when the box holds none, or holds it as typed unfinished.
     void settlePeriod();
 
 private:
@@ -52,6 +53,9 @@ private:
     WindowDrag* m_drag = nullptr;
 };
 
+// A period as it reads back: blanks around it dropped and an unfinished point completed ("12." is "12",
+// ".5" is "0.5").
+QString periodText(const QString& text);
 // The period lists' items, in minutes.
 const QStringList& autoRandomPeriods();
 // A period list's text as a timer interval: minutes x 1000 ms (the timers
