@@ -105,6 +105,18 @@ TEST(LimiterTest, EveryMeterReadsTheOutputAtTheCeilingAndWhatIsUnderItKeepsItsLe
     const Material materials[] = {
         {"white noise", [](int) { return whiteNoise(0.5, 0.3, 21); }},
         {"pink noise", [](int) { return pinkNoise(0.5, 0.3, 22); }},
+        // Rising towards the top of the band, where short meters read the furthest from a long one.
+        {"noise at the top of the band",
+         [&](int rate) {
+             std::mt19937 rng(23);
+             std::normal_distribution<float> gauss(0.0f, 0.3f);
+             float last[2] = {0, 0};
+             return stereo(rate, [&](int i, int c) {
+                 const float w = gauss(rng), sum = w + last[c];
+                 last[c] = w;
+                 return i % 2 ? -sum : sum;
+             });
+         }},
         {"sweep across a quarter of the rate",
          [&](int rate) {
              return stereo(rate, [rate](int i, int c) {
