@@ -1,8 +1,9 @@
 // The output limiter on the built-in background loops at full volume: loops 1-17, and 1-17 with 51-67, each
 // at volume 255, mixed for 20 s. The mix before the limiter is the same scene rendered at volume 8, where
-// nothing is limited, scaled back up. Printed for each: the true peak before and after (BS.1770 4x, and a
-// long windowed sinc at 4x and 8x), how much the gain moves between 1 and 20 Hz, the mean gain, and the
-// limiter's own speed on that mix and on the quiet one (one core, times real time).
+// nothing is limited, scaled back up. Printed for each: the true peak before and after (BS.1770 4x, a long
+// windowed sinc at 4x and 8x, libebur128 and SciPy's resample_poly at 4x), how much the gain moves between 1
+// and 20 Hz, the mean gain, and the limiter's own speed on that mix and on the quiet one (one core, times
+// real time).
 //
 //   sound_limiter_bench [program folder]      (the build's program folder by default)
 #include "platform/sound/limiter.h"
@@ -89,10 +90,14 @@ int main(int argc, char** argv) {
         for (std::size_t i = kRate; i < gain.size(); ++i)
             mean += dB(gain[i]) / double(gain.size() - kRate);
         std::printf("%zu loops at full volume, %d s\n", loops.size(), kSeconds);
-        std::printf("  true peak before: %+6.2f dBFS (BS.1770), %+6.2f (4x), %+6.2f (8x)\n", dB(in.bs1770),
-                    dB(in.at4), dB(in.at8));
-        std::printf("  true peak after:  %+6.2f dBFS (BS.1770), %+6.2f (4x), %+6.2f (8x)\n", dB(out.bs1770),
-                    dB(out.at4), dB(out.at8));
+        std::printf(
+            "  true peak before: %+6.2f dBFS (BS.1770), %+6.2f (4x), %+6.2f (8x), %+6.2f (libebur128), "
+            "%+6.2f (resample_poly)\n",
+            dB(in.bs1770), dB(in.at4), dB(in.at8), dB(in.ebur128), dB(in.resamplePoly));
+        std::printf(
+            "  true peak after:  %+6.2f dBFS (BS.1770), %+6.2f (4x), %+6.2f (8x), %+6.2f (libebur128), "
+            "%+6.2f (resample_poly)\n",
+            dB(out.bs1770), dB(out.at4), dB(out.at8), dB(out.ebur128), dB(out.resamplePoly));
         std::printf("  gain: mean %+.2f dB, moving %.3f dB rms between 1 and 20 Hz (after the first second)\n",
                     mean, testing::gainModulation(gain, kRate));
         std::printf("  limiter alone, one core: %.0fx real time on this mix, %.0fx on it at volume %d\n",

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numbers>
 #include <random>
+#include <string>
 
 using namespace ovalis;
 using namespace ovalis::testing;
@@ -86,6 +88,94 @@ TEST(LimiterTest, LoudSignalsStayUnderTheCeilingBetweenSamplesToo) {
     }
 }
 
+TEST(LimiterTest, EveryMeterReadsTheOutputAtTheCeilingAndWhatIsUnderItKeepsItsLevel) {
+    // Material with energy up to the top of the band, where meters part ways, at both usual rates. Each has
+    // silence before and after it, so every meter reads its onset and the limiter plays all of it out.
+    struct Material {
+        const char* name;
+        std::function<std::vector<float>(int rate)> make;
+    };
+    auto stereo = [](int rate, const std::function<float(int, int)>& value) {
+        std::vector<float> lr(std::size_t(2 * rate / 2));
+        for (int i = 0; i < rate / 2; ++i)
+            for (int c = 0; c < 2; ++c)
+                lr[std::size_t(2 * i + c)] = value(i, c);
+        return lr;
+    };
+    const Material materials[] = {
+        {"white noise", [](int) { return whiteNoise(0.5, 0.3, 21); }},
+        {"pink noise", [](int) { return pinkNoise(0.5, 0.3, 22); }},
+        // Rising towards the top of the band, where short meters read the furthest from a long one.
+        {"noise at the top of the band",
+         [&](int rate) {
+             std::mt19937 rng(23);
+             std::normal_distribution<float> gauss(0.0f, 0.3f);
+             float last[2] = {0, 0};
+             return stereo(rate, [&](int i, int c) {
+                 const float w = gauss(rng), sum = w + last[c];
+                 last[c] = w;
+                 return i % 2 ? -sum : sum;
+             });
+         }},
+        {"sweep across a quarter of the rate",
+         [&](int rate) {
+             return stereo(rate, [rate](int i, int c) {
+                 const double t = double(i) / rate; // 1.5 kHz either side of rate / 4 in half a second
+                 const double phase = 2 * std::numbers::pi * ((rate / 4.0 - 1500) * t + 3000 * t * t);
+                 return float(std::sin(phase + 0.4 * c));
+             });
+         }},
+        {"square-ish at full scale",
+         [&](int rate) {
+             return stereo(rate, [rate](int i, int c) {
+                 const double s = 4 * std::sin(2 * std::numbers::pi * 150 * i / rate + 1);
+                 return float(std::clamp(c ? -s : s, -1.0, 1.0));
+             });
+         }},
+    };
+    for (int rate : {44100, 48000})
+        for (const Material& m : materials) {
+            SCOPED_TRACE(std::string(m.name) + " at " + std::to_string(rate) + " Hz");
+            auto base = m.make(rate);
+            base.insert(base.begin(), std::size_t(2 * rate / 10), 0.0f);
+            base.resize(base.size() + std::size_t(2 * rate / 10), 0.0f);
+            const double highest = truePeak(base, rate).highest();
+            auto scaled = [&](double dBTP) {
+                auto lr = base;
+                const float k = float(std::pow(10, dBTP / 20) / highest);
+                for (float& v : lr)
+                    v *= k;
+                return lr;
+            };
+            // Every meter reads it under -1.1 dBTP: at most 0.1 dB may come off it.
+            double takenOff = 0;
+            for (double dBTP : {-1.2, -1.11}) {
+                const auto in = scaled(dBTP);
+                Limiter lim(rate);
+                for (double g : gainOf(in, runLimiter(lim, in), lim.latency()))
+                    takenOff = std::max(takenOff, -dB(g));
+            }
+            EXPECT_LE(takenOff, 0.1);
+            // Driven 12 and 20 dB into limiting: no meter reads the output over the ceiling.
+            for (double over : {12.0, 20.0}) {
+                SCOPED_TRACE(over);
+                Limiter lim(rate);
+                const TruePeak after = truePeak(runLimiter(lim, scaled(dB(Limiter::kCeiling) + over)), rate);
+                std::printf(
+                    "%-36s %d Hz: %.3f dB off under -1.1 dBTP; %2.0f dB over, out at %+.3f (BS.1770), %+.3f "
+                    "(4x), %+.3f (8x), %+.3f (libebur128), %+.3f (resample_poly) dBTP\n",
+                    m.name, rate, takenOff, over, dB(after.bs1770), dB(after.at4), dB(after.at8),
+                    dB(after.ebur128), dB(after.resamplePoly));
+                EXPECT_LE(after.bs1770, Limiter::kCeiling);
+                EXPECT_LE(after.at4, Limiter::kCeiling);
+                EXPECT_LE(after.at8, Limiter::kCeiling);
+                EXPECT_LE(after.ebur128, Limiter::kCeiling);
+                EXPECT_LE(after.resamplePoly, Limiter::kCeiling);
+                EXPECT_GT(after.at8, 0.97 * Limiter::kCeiling); // limited, not muted
+            }
+        }
+}
+
 TEST(LimiterTest, ASteadyLoudBedGetsASteadyGain) {
     // Eight seconds of each bed; the first second lets the limiter find its level.
     struct Case {
@@ -159,8 +249,10 @@ TEST(LimiterTest, GainRampsIntoALoudPassageAndRecoversWithoutSteps) {
     }
     EXPECT_LE(minGain, Limiter::kCeiling / 1.6f);
     EXPECT_GT(minGain, 0.85f * Limiter::kCeiling / 1.6f);
-    // A ramp over the look-ahead, never a jump: no click at the onset, nor on the way back.
-    EXPECT_LT(maxStep, 1.01f * (1.0f - minGain) / float(ramp));
+    // Eased in over the look-ahead, never a jump: no click at the onset, nor on the way back. Easing makes
+    // the middle of the way steeper than a straight ramp would be, but no step is more than a fraction of the
+    // depth that is spread over two thirds of the look-ahead.
+    EXPECT_LT(maxStep, (1.0f - minGain) / (2.0f / 3.0f * float(ramp)));
     // Back to the first level within three seconds: exactly the input again.
     for (int i = 5 * kRate + 1; i < 6 * kRate; ++i)
         ASSERT_EQ(out[std::size_t(2 * i)], 0.4f) << i;

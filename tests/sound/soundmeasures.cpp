@@ -1,5 +1,7 @@
 #include "soundmeasures.h"
 
+#include <ebur128.h>
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -55,8 +57,65 @@ std::vector<float> pinkNoise(double seconds, double rms, unsigned seed) {
     return lr;
 }
 
+namespace {
 
-TruePeak truePeak(const std::vector<float>& lr) {
+double i0(double x) {
+    double sum = 1, term = 1;
+    for (int k = 1; k < 40; ++k) {
+        term *= (x / (2 * k)) * (x / (2 * k));
+        sum += term;
+    }
+    return sum;
+}
+
+double ebur128Peak(const std::vector<float>& lr, int rate) {
+    ebur128_state* state = ebur128_init(2, unsigned(rate), EBUR128_MODE_TRUE_PEAK);
+    ebur128_add_frames_float(state, lr.data(), lr.size() / 2);
+    double peak[2] = {0, 0};
+    for (unsigned c = 0; c < 2; ++c)
+        ebur128_true_peak(state, c, &peak[c]);
+    ebur128_destroy(&state);
+    return std::max(peak[0], peak[1]);
+}
+
+// SciPy's resample_poly(x, 4, 1): zeros stuffed between the samples, then filtered by firwin(81, 1/4,
+// window=('kaiser', 5.0)) scaled by 4.
+double resamplePolyPeak(const std::vector<float>& lr) {
+    constexpr int kUp = 4, kHalf = 10 * kUp, kTaps = 2 * kHalf + 1;
+    double h[kTaps];
+    double sum = 0;
+    for (int k = 0; k < kTaps; ++k) {
+        const int m = k - kHalf;
+        const double r = double(m) / kHalf;
+        const double sinc =
+            m == 0 ? 1.0 / kUp : std::sin(std::numbers::pi * m / kUp) / (std::numbers::pi * m);
+        h[k] = sinc * i0(5.0 * std::sqrt(1 - r * r)) / i0(5.0);
+        sum += h[k];
+    }
+    for (double& v : h)
+        v *= kUp / sum;
+    const int n = int(lr.size() / 2);
+    double peak = 0;
+    for (int c = 0; c < 2; ++c)
+        for (int o = 0; o < n * kUp; ++o) {
+            // Output o is the stuffed input at o + kHalf - k, nonzero where that is a multiple of kUp.
+            double v = 0;
+            for (int k = (o + kHalf) % kUp; k < kTaps && k <= o + kHalf; k += kUp) {
+                const int i = (o + kHalf - k) / kUp;
+                if (i < n) v += h[k] * lr[std::size_t(2 * i + c)];
+            }
+            peak = std::max(peak, std::abs(v));
+        }
+    return peak;
+}
+
+} // namespace
+
+double TruePeak::highest() const {
+    return std::max({bs1770, at4, at8, ebur128, resamplePoly});
+}
+
+TruePeak truePeak(const std::vector<float>& lr, int rate) {
     static constexpr double kPhase0[12] = {0.0017089843750,  0.0109863281250,  -0.0196533203125,
                                            0.0332031250000,  -0.0594482421875, 0.1373291015625,
                                            0.9721679687500,  -0.1022949218750, 0.0476074218750,
@@ -67,14 +126,6 @@ TruePeak truePeak(const std::vector<float>& lr) {
                                            -0.0582275390625, 0.0330810546875,  -0.0189208984375};
     constexpr int kOver = 8, kHalf = 48;
     constexpr double kBeta = 10;
-    auto i0 = [](double x) {
-        double sum = 1, term = 1;
-        for (int k = 1; k < 40; ++k) {
-            term *= (x / (2 * k)) * (x / (2 * k));
-            sum += term;
-        }
-        return sum;
-    };
     double sinc[kOver][2 * kHalf];
     for (int p = 1; p < kOver; ++p)
         for (int j = 0; j < 2 * kHalf; ++j) {
@@ -83,7 +134,7 @@ TruePeak truePeak(const std::vector<float>& lr) {
             sinc[p][j] = std::sin(std::numbers::pi * x) / (std::numbers::pi * x) *
                          (std::abs(r) < 1 ? i0(kBeta * std::sqrt(1 - r * r)) / i0(kBeta) : 0.0);
         }
-    TruePeak peak{0, 0, 0};
+    TruePeak peak{0, 0, 0, ebur128Peak(lr, rate), resamplePolyPeak(lr)};
     const int n = int(lr.size() / 2);
     for (int c = 0; c < 2; ++c) {
         auto at = [&](int i) { return double(lr[std::size_t(2 * i + c)]); };

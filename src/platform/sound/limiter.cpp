@@ -8,20 +8,63 @@ namespace ovalis::sound {
 
 namespace {
 
-// The detector aims this far under the ceiling: near the top of the band, where a long filter and a short
-// one disagree by about a tenth of a decibel on broadband noise, neither may read above the ceiling.
-constexpr double kMarginDb = 0.12;
-// Kaiser window of the detector's interpolator: a flat passband far up, at the price of a little ripple.
-constexpr double kKaiserBeta = 4.0;
+// The detector aims this far under the ceiling, for what it cannot see: the gain still moving across a long
+// interpolator's window as it eases into a dip (up to about 0.02 dB on loud noise), the small differences
+// between its long filter and another, and single-precision rounding. Material that every meter reads below
+// about -1.05 dBTP is left alone.
+constexpr double kMarginDb = 0.05;
+// Kaiser window of the detector's own interpolator. With 80 taps, this beta gives it the response up to the
+// top of the band of a 96-tap Kaiser (beta 10) interpolator: below 0.45 of the rate both stay within 0.003 dB
+// of an ideal one, and on broadband noise, whose peaks hang on what lies above that, the two read the same
+// peaks within about 0.01 dB.
+constexpr double kKaiserBeta = 7.0;
 
 // ITU-R BS.1770 (Annex 2) interpolator: its first two phases at 1/8 and 3/8 of the interval; the other two
 // are these reversed. Tap k weighs the sample k frames before the newest of its twelve.
-constexpr double kMeterPhase0[12] = {0.0017089843750,  0.0109863281250, -0.0196533203125, 0.0332031250000,
-                                     -0.0594482421875, 0.1373291015625, 0.9721679687500,  -0.1022949218750,
-                                     0.0476074218750,  -0.0266113281250, 0.0148925781250, -0.0083007812500};
-constexpr double kMeterPhase1[12] = {-0.0291748046875, 0.0292968750000, -0.0517578125000, 0.0891113281250,
-                                     -0.1665039062500, 0.4650878906250, 0.7797851562500,  -0.2003173828125,
-                                     0.1015625000000,  -0.0582275390625, 0.0330810546875, -0.0189208984375};
+constexpr double kAnnex2Phase0[12] = {0.0017089843750,  0.0109863281250,  -0.0196533203125, 0.0332031250000,
+                                      -0.0594482421875, 0.1373291015625,  0.9721679687500,  -0.1022949218750,
+                                      0.0476074218750,  -0.0266113281250, 0.0148925781250,  -0.0083007812500};
+constexpr double kAnnex2Phase1[12] = {-0.0291748046875, 0.0292968750000,  -0.0517578125000, 0.0891113281250,
+                                      -0.1665039062500, 0.4650878906250,  0.7797851562500,  -0.2003173828125,
+                                      0.1015625000000,  -0.0582275390625, 0.0330810546875,  -0.0189208984375};
+
+double besselI0(double x) {
+    double sum = 1, term = 1;
+    for (int k = 1; k < 40; ++k) {
+        term *= (x / (2 * k)) * (x / (2 * k));
+        sum += term;
+    }
+    return sum;
+}
+
+// The 4x upsampling filters of two common meters, as the weight of a sample `d` quarter-frames away from the
+// point interpolated (zero outside the filter). Both cut off at the input's Nyquist frequency with a short
+// transition band.
+// libebur128's true peak: a 49-tap Hann-windowed sinc, not normalised.
+double ebur128Weight(int d) {
+    constexpr int kHalf = 24;
+    if (std::abs(d) > kHalf) return 0;
+    const double window = 0.5 * (1 + std::cos(std::numbers::pi * d / kHalf));
+    if (d == 0) return window;
+    if (d % 4 == 0) return 0;
+    const double x = std::numbers::pi * d / 4;
+    return std::sin(x) / x * window;
+}
+// SciPy's resample_poly(x, 4, 1) with its defaults: an 81-tap Kaiser (beta 5) lowpass, here unscaled (it
+// scales its taps to sum to 4).
+constexpr int kResamplePolyHalf = 40;
+double resamplePolyWeight(int d) {
+    if (std::abs(d) > kResamplePolyHalf) return 0;
+    if (d % 4 == 0 && d != 0) return 0;
+    const double r = double(d) / kResamplePolyHalf;
+    const double sinc = d == 0 ? 0.25 : std::sin(std::numbers::pi * d / 4) / (std::numbers::pi * d);
+    return sinc * besselI0(5.0 * std::sqrt(1 - r * r));
+}
+
+// The attack's second average spans this part of the look-ahead, the first the rest. Easing into a dip
+// keeps the gain near the dip's across the taps of an interpolator that weigh most; a straight ramp leaves
+// them louder, enough for a long interpolator to read a peak some hundredths of a decibel over its dip.
+constexpr double kEaseFraction = 0.25;
 
 // Release. The fast stage brings the gain back to the sustained level: quickly, but never faster than
 // kFastMaxDbPerSecond, so a deep dip does not swing back within a bass wave.
@@ -41,15 +84,6 @@ constexpr double kIdleDbPerSecond = 3.0;
 
 constexpr double kNepersPerDb = std::numbers::ln10 / 20.0;
 
-double besselI0(double x) {
-    double sum = 1, term = 1;
-    for (int k = 1; k < 40; ++k) {
-        term *= (x / (2 * k)) * (x / (2 * k));
-        sum += term;
-    }
-    return sum;
-}
-
 } // namespace
 
 Limiter::Limiter(int rate)
@@ -62,7 +96,10 @@ Limiter::Limiter(int rate)
       m_riseCoef(1.0 - std::exp(-double(m_blockFrames) / rate / kRiseSeconds)),
       m_fallCoef(1.0 - std::exp(-double(m_blockFrames) / rate / kFallSeconds)),
       m_idleStep(kIdleDbPerSecond * kNepersPerDb * m_blockFrames / rate),
-      m_avgRing(std::size_t(m_lookAhead + 1), 1.0f), m_delay(std::size_t(2 * latency()), 0.0f) {
+      m_delay(std::size_t(2 * latency()), 0.0f) {
+    const int ease = int(std::lround(m_lookAhead * kEaseFraction));
+    m_attack.ring.resize(std::size_t(m_lookAhead - ease + 1));
+    m_ease.ring.resize(std::size_t(ease + 1));
     // Kaiser-windowed sinc interpolators for the seven points inside the interval between history frames
     // kDetectorHalf - 1 and kDetectorHalf, each normalised to pass a constant unchanged.
     double largestSum = 0;
@@ -84,18 +121,31 @@ Limiter::Limiter(int rate)
         }
         largestSum = std::max(largestSum, absSum);
     }
-    // The meter's window ends five frames after the interval's first sample.
+    // The meters' lanes, over a window that starts kMeterBefore frames before the interval's first sample.
+    double polySum = 0;
+    for (int d = -kResamplePolyHalf; d <= kResamplePolyHalf; ++d)
+        polySum += resamplePolyWeight(d);
     for (int j = 0; j < kMeterTaps; ++j) {
-        const int k = kMeterTaps - 1 - j;
-        const double phase[kMeterPhases] = {kMeterPhase0[k], kMeterPhase1[k], kMeterPhase1[kMeterTaps - 1 - k],
-                                            kMeterPhase0[kMeterTaps - 1 - k]};
-        for (int p = 0; p < kMeterPhases; ++p)
-            m_meter[std::size_t(j * kMeterPhases + p)] = float(phase[p]);
+        const int e = j - kMeterBefore; // frames from the interval's first sample
+        float* lane = &m_meter[std::size_t(j * kMeterLanes)];
+        // BS.1770's twelve taps run from five frames before the interval's first sample to six after it.
+        const int k = 6 - e;
+        if (k >= 0 && k < 12) {
+            lane[0] = float(kAnnex2Phase0[k]);
+            lane[1] = float(kAnnex2Phase1[k]);
+            lane[2] = float(kAnnex2Phase1[11 - k]);
+            lane[3] = float(kAnnex2Phase0[11 - k]);
+        }
+        // The others at quarters of the interval, a sample e frames on being 4e - p quarters from point p.
+        for (int p = 1; p < 4; ++p)
+            lane[3 + p] = float(ebur128Weight(4 * e - p));
+        for (int p = 0; p < 4; ++p)
+            lane[7 + p] = float(4 * resamplePolyWeight(4 * e - p) / polySum);
     }
-    for (int p = 0; p < kMeterPhases; ++p) {
+    for (int p = 0; p < kMeterLanes; ++p) {
         double absSum = 0;
         for (int j = 0; j < kMeterTaps; ++j)
-            absSum += std::abs(m_meter[std::size_t(j * kMeterPhases + p)]);
+            absSum += std::abs(m_meter[std::size_t(j * kMeterLanes + p)]);
         largestSum = std::max(largestSum, absSum);
     }
     m_aim = float(kCeiling * std::exp(-kMarginDb * kNepersPerDb));
@@ -122,10 +172,8 @@ void Limiter::reset() {
     m_recentPos = 0;
     m_settling = 0;
     m_idleBlocks = 0;
-    std::fill(m_avgRing.begin(), m_avgRing.end(), 1.0f);
-    m_avgPos = 0;
-    m_avgSum = double(m_avgRing.size());
-    m_belowOne = 0;
+    m_attack.reset();
+    m_ease.reset();
     std::fill(m_delay.begin(), m_delay.end(), 0.0f);
     m_delayPos = 0;
 }
@@ -153,12 +201,12 @@ float Limiter::detect(float left, float right) {
             for (int p = 0; p < kLanes; ++p)
                 v[p] += w[p] * xj;
         }
-        float m[kMeterPhases] = {};
-        const float* xm = x + kDetectorHalf - 6;
+        float m[kMeterLanes] = {};
+        const float* xm = x + kDetectorHalf - 1 - kMeterBefore;
         const float* wm = m_meter.data();
-        for (int j = 0; j < kMeterTaps; ++j, wm += kMeterPhases) {
+        for (int j = 0; j < kMeterTaps; ++j, wm += kMeterLanes) {
             const float xj = xm[j];
-            for (int p = 0; p < kMeterPhases; ++p)
+            for (int p = 0; p < kMeterLanes; ++p)
                 m[p] += wm[p] * xj;
         }
         for (float value : v)
@@ -237,19 +285,30 @@ float Limiter::gainFor(float required) {
     }
     const float released = m_attenuation == 0 ? 1.0f : std::min(lowest, float(std::exp(-m_attenuation)));
 
-    // The average over look-ahead + 1 frames of gains that are each no higher than the gain the judged
-    // sample needs is no higher either, by the time that sample leaves the delay.
-    float& slot = m_avgRing[std::size_t(m_avgPos)];
-    if (slot < 1.0f) --m_belowOne;
-    m_avgSum += double(released) - double(slot);
-    slot = released;
-    if (slot < 1.0f) ++m_belowOne;
-    m_avgPos = (m_avgPos + 1) % int(m_avgRing.size());
-    if (m_belowOne == 0) {
-        m_avgSum = double(m_avgRing.size()); // no drift left over from earlier limiting
+    // Each gain the two averages take in for the look-ahead's span before the judged sample leaves the delay
+    // is no higher than the gain that sample needs, so what they give it is no higher either.
+    return m_ease.push(m_attack.push(released));
+}
+
+void Limiter::MovingAverage::reset() {
+    std::fill(ring.begin(), ring.end(), 1.0f);
+    pos = 0;
+    sum = double(ring.size());
+    belowOne = 0;
+}
+
+float Limiter::MovingAverage::push(float value) {
+    float& slot = ring[std::size_t(pos)];
+    if (slot < 1.0f) --belowOne;
+    sum += double(value) - double(slot);
+    slot = value;
+    if (slot < 1.0f) ++belowOne;
+    pos = pos + 1 == int(ring.size()) ? 0 : pos + 1;
+    if (belowOne == 0) {
+        sum = double(ring.size()); // no drift left over from earlier limiting
         return 1.0f;
     }
-    return float(m_avgSum / double(m_avgRing.size()));
+    return float(sum / double(ring.size()));
 }
 
 void Limiter::process(float* lr, int frames) {
