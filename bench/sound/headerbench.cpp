@@ -4,7 +4,8 @@
 // 1. A 2 ms stereo FLAC at 48 kHz whose header claims 5 h 47 min: by its header it is far too long to hold,
 //    so it is streamed, yet every pass through it is over in a few frames. It loops for 10 s in real time on
 //    the silent driver, in a process on one core, and the process's CPU time is printed next to that of the
-//    same 2 ms FLAC with a true header (held whole and looped: the same sound heard, the least work there is).
+//    same 2 ms FLAC with a true header (held whole and looped: the same sound heard, the least work there
+//    is).
 // 2. 17 plays of a streamed 10 s FLAC at 48 kHz (streamed by a low threshold), and then 17 of the lying one,
 //    play for a second in real time; then Close is timed.
 //

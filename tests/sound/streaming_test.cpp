@@ -188,6 +188,24 @@ TEST(SoundLibraryStreaming, AHeaderClaimingAnAbsurdRateStreamsInBoundedMemory) {
     EXPECT_TRUE(mix.lib.IsPlaying(ch));
 }
 
+TEST(SoundLibraryStreaming, WithStreamingOffAHeaderClaimingMoreFramesThanAHeldSoundCanCountLoadsWhatDecodes) {
+    // 2^33 frames claimed, 2000 there. Held whole, the sound is the 2000 frames; a machine that cannot even
+    // promise the memory for the most a held sound can count refuses the file instead.
+    TempDir dir;
+    const auto file = dir.path("lying.flac");
+    writeSound(file, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, kRate, 2000, [](int, int) { return 0.25f; });
+    claimFlacFrames(file, std::uint64_t(1) << 33);
+    OfflineLibrary mix;
+    mix.lib.setStreamThreshold(std::numeric_limits<std::size_t>::max());
+    const int s = mix.load(file.string());
+    if (s == 0) return;
+    EXPECT_EQ(mix.lib.memoryUsed(), 2000u * 2);
+    mix.lib.PlaySound(FSOUND_FREE, s);
+    const auto out = mix.render(3000);
+    EXPECT_NEAR(rms(out, 0, 200, 1990), 0.25, 1e-4);
+    EXPECT_EQ(rms(out, 0, 2000, 3000), 0.0);
+}
+
 TEST(SoundLibraryStreaming, AFileThatGoesAwayWhileItStreamsFallsSilentAndTheRestPlaysOn) {
     struct Case {
         const char* what;
