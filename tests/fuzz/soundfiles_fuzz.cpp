@@ -49,7 +49,7 @@ void checkSampleStream(const std::string& path) {
     std::uint64_t played = 0;
     for (;;) {
         const bool more = stream.fill(4096);
-        const std::uint64_t written = stream.written();
+        const std::uint64_t written = stream.writeIndex();
         const std::uint64_t pass = stream.passLength();
         FUZZ_CHECK(written - played <= std::uint64_t(sound::SampleStream::kCapacity),
                    QStringLiteral("the read-ahead holds more than its ring"));
@@ -58,8 +58,8 @@ void checkSampleStream(const std::string& path) {
             FUZZ_CHECK(!more, QStringLiteral("a stream that is not over gave nothing"));
             break;
         }
+        stream.consume(int(written - played));
         played = written;
-        stream.played(played);
         if (std::int64_t(played) >= kMostStreamFrames || (pass && played >= 3 * pass)) break;
     }
 }

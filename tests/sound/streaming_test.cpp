@@ -323,12 +323,23 @@ struct HangingBuffer : sound::Refillable {
         return false;
     }
 };
+// A ring that always wants more.
 struct CountingBuffer : sound::Refillable {
     std::atomic<int> refills{0};
     bool refill() override {
         ++refills;
+        return true;
+    }
+};
+// A ring that is full until its consumer makes room.
+struct FullBuffer : sound::Refillable {
+    std::atomic<int> refills{0};
+    bool refill() override {
+        ++refills;
+        demandSeen();
         return false;
     }
+    void consumerMadeRoom() { noteRoom(1, 1); }
 };
 
 TEST(MixerStreaming, AFillThatHangsHoldsUpOnlyItsOwnBuffer) {
@@ -341,6 +352,19 @@ TEST(MixerStreaming, AFillThatHangsHoldsUpOnlyItsOwnBuffer) {
     const int before = counting->refills;
     EXPECT_TRUE(eventually([&] { return counting->refills > before + 20; }));
     hanging->release.count_down();
+    worker.stop();
+}
+
+TEST(MixerStreaming, WorkersSleepWhileNoRingWantsFillingAndWakeWhenOneDoes) {
+    auto full = std::make_shared<FullBuffer>();
+    sound::FillWorker worker;
+    worker.add(full);
+    ASSERT_TRUE(eventually([&] { return full->refills > 0; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const int idle = full->refills;
+    EXPECT_LE(idle, sound::FillWorker::kThreads); // a look each when the ring came, then sleep
+    full->consumerMadeRoom();
+    EXPECT_TRUE(eventually([&] { return full->refills > idle; }));
     worker.stop();
 }
 

@@ -114,8 +114,7 @@ private:
         const Sample* sample = nullptr;
         SampleStream* stream = nullptr;
         std::uint32_t playId = 0;
-        std::uint32_t pos = 0;       // in the sample's memory
-        std::uint64_t streamPos = 0; // frames taken from the stream
+        std::uint32_t pos = 0; // in the sample's memory (a streamed one plays from its ring's read index)
         bool active = false;
         bool pending = false; // waiting out the start grace
         bool loop = false;

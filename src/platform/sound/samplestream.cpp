@@ -9,9 +9,6 @@ namespace ovalis::sound {
 
 namespace {
 
-// A worker decodes at most this much of one stream before it turns to the next: a new play's first frames
-// do not wait for another stream's whole ring.
-constexpr int kPiece = 8192;
 // How often, in frames decoded, the file is looked for on disk: a deleted file falls silent within a few
 // tenths of a second of play beyond what the ring holds, and a stat call costs nothing next to decoding this
 // much.
@@ -33,10 +30,9 @@ bool SampleStream::fill(int wanted) {
 bool SampleStream::refill() {
     std::unique_lock lock(m_fill, std::try_to_lock);
     if (!lock) return false; // another thread is at it, perhaps stuck on a slow disk
-    if (!fillLocked(kCapacity, kPiece)) return false;
-    const std::uint64_t held =
-        m_written.load(std::memory_order_relaxed) - m_read.load(std::memory_order_acquire);
-    return held < std::uint64_t(kCapacity);
+    const bool more = fillLocked(kCapacity, kPiece);
+    demandSeen();
+    return more && m_index.room() >= std::uint64_t(kPiece);
 }
 
 bool SampleStream::startPass() {
@@ -61,8 +57,8 @@ void SampleStream::fail() {
 bool SampleStream::fillLocked(int wanted, int most) {
     int produced = 0;
     while (!m_done) {
-        const std::uint64_t w = m_written.load(std::memory_order_relaxed);
-        const int held = int(w - m_read.load(std::memory_order_acquire));
+        const std::uint64_t w = m_index.writeIndex();
+        const int held = int(m_index.held());
         if (held >= wanted || produced >= most) return true;
         if (!m_decoder && !startPass()) break;
         if (m_sinceCheck >= kCheckEvery) {
@@ -70,12 +66,11 @@ bool SampleStream::fillLocked(int wanted, int most) {
             if (!stillThere()) break;
         }
         const std::uint64_t pass = m_passLength.load(std::memory_order_relaxed);
-        int room = std::min({wanted - held, contiguous(w), most - produced});
+        int room = std::min({wanted - held, untilWrap(w), most - produced});
         if (pass) room = int(std::min<std::uint64_t>(std::uint64_t(room), pass - m_passFrames));
-        const int got =
-            m_decoder->read(m_ring.get() + std::size_t(w & (kCapacity - 1)) * std::size_t(m_channels), room);
+        const int got = m_decoder->read(m_ring.get() + Index::slot(w) * std::size_t(m_channels), room);
         if (got > 0) {
-            m_written.store(w + std::uint64_t(got), std::memory_order_release);
+            m_index.produced(std::uint64_t(got));
             m_passFrames += std::uint64_t(got);
             produced += got;
             m_sinceCheck += got;

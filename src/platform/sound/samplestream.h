@@ -2,6 +2,7 @@
 
 #include "platform/sound/fillworker.h"
 #include "platform/sound/pcmdecoder.h"
+#include "platform/sound/ring.h"
 
 #include <atomic>
 #include <cstdint>
@@ -33,6 +34,9 @@ struct StreamSource {
 class SampleStream : public Refillable {
 public:
     static constexpr int kCapacity = 1 << 17; // frames: 3 s at 44.1 kHz, 512 KB of stereo
+    // A worker decodes at most this much of one stream before it turns to the next: a new play's first frames
+    // do not wait for another stream's whole ring.
+    static constexpr int kPiece = 8192;
 
     SampleStream(std::shared_ptr<const StreamSource> source, int mixRate);
     ~SampleStream() override;
@@ -45,25 +49,29 @@ public:
     // Consumer side (the mixer).
     int channels() const { return m_channels; }
     // Frames written so far, counted from the first frame of the first pass.
-    std::uint64_t written() const { return m_written.load(std::memory_order_acquire); }
+    std::uint64_t writeIndex() const { return m_index.writeIndex(); }
     // Frames in one pass through the file; 0 until the end of the first pass has been decoded. It is set
-    // before any frame of the second pass is counted in written().
+    // before any frame of the second pass is counted in writeIndex().
     std::uint64_t passLength() const { return m_passLength.load(std::memory_order_acquire); }
-    // Nothing more will be written; read it before written(), so frames written before the failure count.
+    // Nothing more will be written; read it before writeIndex(), so frames written before the failure count.
     bool failed() const { return m_failed.load(std::memory_order_acquire); }
-    const std::int16_t* frames(std::uint64_t index) const {
-        return m_ring.get() + std::size_t(index & (kCapacity - 1)) * std::size_t(m_channels);
+    std::uint64_t readIndex() const { return m_index.readIndex(); }
+    const std::int16_t* frameAt(std::uint64_t index) const {
+        return m_ring.get() + Index::slot(index) * std::size_t(m_channels);
     }
-    // Frames from index to the ring's wrap.
-    static int contiguous(std::uint64_t index) { return kCapacity - int(index & (kCapacity - 1)); }
-    // Everything below index has been played and its room may be written again.
-    void played(std::uint64_t index) { m_read.store(index, std::memory_order_release); }
+    static int untilWrap(std::uint64_t index) { return int(Index::untilWrap(index)); }
+    void consume(int frames) {
+        m_index.consumed(std::uint64_t(frames));
+        noteRoom(m_index.room(), kPiece);
+    }
 
     std::size_t bytes() const {
         return std::size_t(kCapacity) * std::size_t(m_channels) * sizeof(std::int16_t);
     }
 
 private:
+    using Index = RingIndex<kCapacity>;
+
     // Called with m_fill held: decodes up to `most` frames while the ring holds fewer than `wanted`.
     bool fillLocked(int wanted, int most);
     bool startPass();
@@ -74,8 +82,7 @@ private:
     int m_mixRate;
     int m_channels;
     std::unique_ptr<std::int16_t[]> m_ring;
-    std::atomic<std::uint64_t> m_written{0};
-    alignas(64) std::atomic<std::uint64_t> m_read{0};
+    Index m_index;
     std::atomic<std::uint64_t> m_passLength{0};
     std::atomic<bool> m_failed{false};
 

@@ -34,6 +34,8 @@ constexpr int kMaxChannels = 256;
 constexpr int kChannelBits = 8; // channel number in the low bits of a handle, generation above
 // How often the UI thread looks whether the output device is still there.
 constexpr std::int64_t kDeviceCheckNs = 500'000'000;
+// How long a seek waits for a stream's reader while a fill worker reads from it.
+constexpr auto kSeekPatience = std::chrono::milliseconds(100);
 constexpr std::uint32_t kMaxGeneration = (1u << (31 - kChannelBits)) - 1;
 
 int clampByte(int v) {
@@ -763,6 +765,7 @@ bool SoundLibrary::startOnBus(StreamSlot& slot, std::unique_ptr<sound::StreamRea
     slot.stream = stream;
     slot.bus = int(free - e.busStream.begin());
     slot.id = m_nextStreamId++;
+    e.startFilling(stream); // first: the ring knows whom to wake before the mixer sees it
     Command cmd;
     cmd.type = CommandType::StreamStart;
     cmd.voice = std::uint16_t(slot.bus);
@@ -770,7 +773,6 @@ bool SoundLibrary::startOnBus(StreamSlot& slot, std::unique_ptr<sound::StreamRea
     cmd.streamStart.stream = stream.get();
     cmd.streamStart.gain = slot.gain;
     send(cmd);
-    e.startFilling(stream);
     return true;
 }
 
@@ -814,7 +816,7 @@ bool SoundLibrary::Stream_Stop(int stream) {
     StreamSlot* s = streamFor(stream);
     if (!s) return false;
     stopBus(*s);
-    s->stream->takeReader();
+    s->stream->stop(); // a read in progress is not waited for: the reader goes with the ring
     m_streams.erase(m_streams.begin() + (s - m_streams.data()));
     return true;
 }
@@ -824,7 +826,9 @@ bool SoundLibrary::Stream_Seek(int stream, std::int64_t frame) {
     if (!s || std::find(m_engine->busStream.begin(), m_engine->busStream.end(), nullptr) ==
                   m_engine->busStream.end())
         return false;
-    auto reader = s->stream->takeReader();
+    // A seek needs the reader, which a fill worker may be using: a piece takes milliseconds, but a read
+    // stuck on a hung disk is not waited out.
+    auto reader = s->stream->takeReader(kSeekPatience);
     if (!reader) return false;
     const bool moved = reader->seek(frame);
     const StreamSlot old = *s;
