@@ -59,6 +59,7 @@ std::unique_ptr<Sample> Decoder::open(const std::string& path) {
         source->path = path;
         source->identity = file->identity();
         source->channels = sample->channels;
+        source->holdUpTo = m_streamAbove;
         sample->streamed = std::move(source);
         sample->complete = true;
         return sample;

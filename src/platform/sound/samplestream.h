@@ -3,8 +3,10 @@
 #include "platform/sound/fillworker.h"
 #include "platform/sound/pcmdecoder.h"
 #include "platform/sound/ring.h"
+#include "platform/sound/sample.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -17,6 +19,18 @@ struct StreamSource {
     std::string path;
     FileIdentity identity; // the file as it was loaded; another file under the same name is not it
     int channels = 1;      // of the frames played
+    // A header may claim far more than the file holds (hours, for a few milliseconds of sound): a pass that
+    // turns out to take no more than this many bytes is kept whole, as a held sound would have been.
+    std::size_t holdUpTo = 0;
+
+    // The sound kept whole by a play that found it fits, once complete; null until then. The library plays
+    // the sample from it from then on, with no stream and no worker.
+    std::shared_ptr<const Sample> whole() const;
+    void keepWhole(std::shared_ptr<const Sample> sound) const;
+
+private:
+    mutable std::mutex m_wholeMutex;
+    mutable std::shared_ptr<const Sample> m_whole;
 };
 
 // One play of a streamed sample: a read-ahead ring of 16-bit frames that a fill worker (or an offline render,
@@ -24,8 +38,13 @@ struct StreamSource {
 //
 // The producer decodes the file from its start through to its end and then, without a pause, from its start
 // again, so a loop's seam lies in the ring like any other pair of frames; it always decodes on past the
-// end, and the mixer ends a play that does not loop at the end of its pass. A pass is decoded afresh from a
-// newly opened file, through the same decoder as a sample held whole, and gives the same frames every time.
+// end, and the mixer ends a play that does not loop at the end of its pass. Each pass rewinds the open file
+// (once it is checked to be the same file) and decodes it through the same decoder as a sample held whole, so
+// it gives the same frames every time.
+//
+// A first pass that fits under the source's holdUpTo (a header that lied) makes the second pass a copy as
+// well: from the third on the ring is filled from memory and the file is closed, and the source keeps the
+// sound for the library's later plays.
 //
 // Faults: a file that is deleted, replaced or made unreadable, or a pass that comes out shorter than the
 // first (a read error), ends the stream: the mixer plays what is in the ring and then lets the play end.
@@ -75,6 +94,7 @@ private:
     // Called with m_fill held: decodes up to `most` frames while the ring holds fewer than `wanted`.
     bool fillLocked(int wanted, int most);
     bool startPass();
+    bool nextPass();
     bool stillThere() const;
     void fail();
 
@@ -89,8 +109,10 @@ private:
     // The producer's own state, under m_fill.
     std::mutex m_fill;
     std::unique_ptr<PcmDecoder> m_decoder;
-    std::uint64_t m_passFrames = 0; // written in the current pass
-    int m_sinceCheck = 0;           // frames since the file was last looked for
+    std::shared_ptr<Sample> m_copy;        // the pass being kept whole as it is decoded
+    std::shared_ptr<const Sample> m_whole; // the pass kept whole: later passes are copied from it
+    std::uint64_t m_passFrames = 0;        // written in the current pass
+    int m_sinceCheck = 0;                  // frames since the file was last looked for
     bool m_done = false;
 };
 
