@@ -7,18 +7,40 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace ovalis {
 
 namespace {
 // Often enough that the next track follows without a noticeable pause.
 constexpr int kPollMs = 50;
+// How often the window looks whether the length is measured: decoding a whole file takes far longer.
+constexpr int kMeasureCheckMs = 100;
 constexpr int kSilent = -10000;
 } // namespace
+
+struct MediaPlayer::Measurement {
+    std::atomic<bool> cancel{false};
+    std::atomic<std::int64_t> frames{-1}; // -1 until known, and when the file could not be measured
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+};
 
 MediaPlayer::MediaPlayer(SoundLibrary& sound, QObject* parent) : QObject(parent), m_sound(sound) {
     m_poll.setInterval(kPollMs);
     connect(&m_poll, &QTimer::timeout, this, [this] { m_sound.update(); });
+    m_measureCheck.setInterval(kMeasureCheckMs);
+    connect(&m_measureCheck, &QTimer::timeout, this, [this] {
+        const auto m = m_measurement;
+        if (!m) return;
+        std::lock_guard lock(m->mutex);
+        if (!m->done) return;
+        m_measureCheck.stop();
+        takeLength(m_opened);
+    });
 }
 
 MediaPlayer::~MediaPlayer() {
@@ -43,8 +65,8 @@ bool MediaPlayer::start(std::int64_t fromFrame) {
     auto reader = sound::openFileStream(m_fileName.toStdString(), m_sound.mixRate(), frames, &state);
     if (!reader) return false;
     // A measured length stands; a header's is taken only until the measurement comes.
-    if (!m_measured || m_measured->load() < 0) m_frames = frames;
-    if (state.lengthIsEstimate && !m_measured) measure();
+    if (!m_measurement || m_measurement->frames.load() < 0) m_frames = frames;
+    if (state.lengthIsEstimate && !m_measurement) measure();
     m_failed = state.failed;
     if (fromFrame > 0 && !reader->seek(fromFrame)) fromFrame = 0;
     QPointer<MediaPlayer> self(this);
@@ -123,41 +145,40 @@ void MediaPlayer::Stop() {
 }
 
 void MediaPlayer::measure() {
-    auto cancel = std::make_shared<std::atomic<bool>>(false);
-    auto measured = std::make_shared<std::atomic<std::int64_t>>(-1);
-    m_measureCancel = cancel;
-    m_measured = measured;
-    const std::string path = m_fileName.toStdString();
-    const int rate = m_sound.mixRate();
-    const int opened = m_opened;
-    // The destructor waits for this thread, so the player outlives it; a result that arrives after another
-    // file was opened is dropped by takeLength.
-    m_measure = std::thread([this, path, rate, opened, cancel, measured] {
-        const std::int64_t frames = sound::measureFileStream(path, rate, *cancel);
-        if (frames < 0) return;
-        measured->store(frames);
-        QMetaObject::invokeMethod(
-            this, [this, opened] { takeLength(opened); }, Qt::QueuedConnection);
-    });
+    auto m = std::make_shared<Measurement>();
+    m_measurement = m;
+    // Detached: the thread keeps what it shares with the player, and a result that comes after another
+    // file was opened, or after the player has gone, is not looked at.
+    std::thread([m, path = m_fileName.toStdString(), rate = m_sound.mixRate()] {
+        const std::int64_t frames = sound::measureFileStream(path, rate, m->cancel);
+        m->frames.store(frames);
+        std::lock_guard lock(m->mutex);
+        m->done = true;
+        m->ended.notify_all();
+    }).detach();
+    m_measureCheck.start();
 }
 
 void MediaPlayer::stopMeasuring() {
-    if (m_measureCancel) m_measureCancel->store(true);
-    if (m_measure.joinable()) m_measure.join();
-    m_measureCancel.reset();
-    m_measured.reset();
+    if (m_measurement) m_measurement->cancel.store(true);
+    m_measurement.reset();
+    m_measureCheck.stop();
 }
 
 void MediaPlayer::takeLength(int opened) {
-    if (opened != m_opened || !m_measured) return;
-    const std::int64_t frames = m_measured->load();
+    if (opened != m_opened || !m_measurement) return;
+    const std::int64_t frames = m_measurement->frames.load();
     if (frames < 0 || frames == m_frames) return;
     m_frames = frames;
     if (DurationChange) DurationChange();
 }
 
 void MediaPlayer::waitForDuration() {
-    if (m_measure.joinable()) m_measure.join();
+    if (const auto m = m_measurement) {
+        std::unique_lock lock(m->mutex);
+        m->ended.wait(lock, [&] { return m->done; });
+    }
+    m_measureCheck.stop();
     takeLength(m_opened);
 }
 

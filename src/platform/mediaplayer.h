@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <thread>
 
 namespace ovalis {
 
@@ -72,9 +71,11 @@ private:
     QTimer m_poll; // lets the library report the end while nothing else calls it
     std::shared_ptr<const std::atomic<bool>> m_failed; // the playing reader's: it stopped on damage
     int m_opened = 0;                                  // counts the files opened, to match a measurement
-    std::thread m_measure;
-    std::shared_ptr<std::atomic<bool>> m_measureCancel;
-    std::shared_ptr<std::atomic<std::int64_t>> m_measured; // frames, -1 until known
+    // The measuring thread's result, shared with it: the thread is never waited for (a read from a hung disk
+    // must not hold the window), and the window looks for the result on a timer.
+    struct Measurement;
+    std::shared_ptr<Measurement> m_measurement;
+    QTimer m_measureCheck;
 };
 
 } // namespace ovalis

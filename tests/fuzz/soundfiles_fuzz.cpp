@@ -2,7 +2,8 @@
 // (the panels' sounds), streamed from the file as a long sample plays, and
 // read as a stream (music). Whatever a file holds, a sample is never filled
 // past what it holds and ends complete, a streamed sample's read-ahead never
-// holds more than its ring and loops with passes of one length, and a stream
+// holds more than its ring and loops with passes of one length (kept whole
+// once a pass turns out to fit, when its header claimed more), and a stream
 // gives no more frames than asked for and ends.
 #include "fuzzing.h"
 
@@ -14,6 +15,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -37,10 +39,11 @@ void checkSample(const std::string& path) {
 }
 
 // The same file streamed as a looping sample plays it: three passes, or as
-// far as a stream goes within the frame limit.
-void checkSampleStream(const std::string& path) {
+// far as a stream goes within the frame limit. With a threshold above 0, a
+// pass that fits under it is kept whole and later passes come from memory.
+void checkSampleStream(const std::string& path, std::size_t threshold) {
     sound::Decoder decoder(kMixRate);
-    decoder.setStreamThreshold(0);
+    decoder.setStreamThreshold(threshold);
     const std::unique_ptr<sound::Sample> sample = decoder.open(path);
     if (!sample) return;
     FUZZ_CHECK(sample->streamed != nullptr, QStringLiteral("a sample above the threshold is not streamed"));
@@ -49,7 +52,7 @@ void checkSampleStream(const std::string& path) {
     std::uint64_t played = 0;
     for (;;) {
         const bool more = stream.fill(4096);
-        const std::uint64_t written = stream.written();
+        const std::uint64_t written = stream.writeIndex();
         const std::uint64_t pass = stream.passLength();
         FUZZ_CHECK(written - played <= std::uint64_t(sound::SampleStream::kCapacity),
                    QStringLiteral("the read-ahead holds more than its ring"));
@@ -58,10 +61,28 @@ void checkSampleStream(const std::string& path) {
             FUZZ_CHECK(!more, QStringLiteral("a stream that is not over gave nothing"));
             break;
         }
+        stream.consume(int(written - played));
         played = written;
-        stream.played(played);
         if (std::int64_t(played) >= kMostStreamFrames || (pass && played >= 3 * pass)) break;
     }
+    if (const auto whole = sample->streamed->whole()) {
+        FUZZ_CHECK(whole->complete.load() && whole->ready.load() == stream.passLength(),
+                   QStringLiteral("a sound kept whole is not one pass long"));
+        FUZZ_CHECK(whole->ready.load() * std::size_t(whole->channels) * 2 <= threshold,
+                   QStringLiteral("a sound kept whole is larger than the threshold"));
+    }
+}
+
+// Half of what the header claims the file decodes to: a file that holds
+// less than that is streamed, and then kept whole once its pass is known.
+std::size_t halfTheClaim(const std::string& path) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file) return 0;
+    sf_close(file);
+    if (info.frames <= 0 || info.samplerate <= 0 || info.channels <= 0) return 0;
+    const double bytes = double(info.frames) * kMixRate / info.samplerate * (info.channels >= 2 ? 4 : 2);
+    return std::size_t(std::min(bytes / 2, double(std::size_t(1) << 30)));
 }
 
 void checkStream(const std::string& path) {
@@ -116,12 +137,21 @@ void writeSeeds(Seeds& seeds) {
     seeds.add(QStringLiteral("tone-8-mono.wav"), toneFile(SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1, 22050));
     seeds.add(QStringLiteral("tone-float.wav"), toneFile(SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000));
     seeds.add(QStringLiteral("tone.ogg"), toneFile(SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, 44100));
+    // A FLAC file whose stream info claims an hour: its 36-bit frame count
+    // starts in the low half of byte 21.
+    QByteArray lying = toneFile(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 48000);
+    const std::uint64_t hour = 3600 * 48000;
+    lying[21] = char((lying[21] & 0xf0) | int(hour >> 32));
+    for (int i = 0; i < 4; ++i)
+        lying[22 + i] = char(hour >> (24 - 8 * i));
+    seeds.add(QStringLiteral("lying.flac"), lying);
 }
 
 void fuzzOne(const QByteArray& data) {
     const std::string path = QFile::encodeName(writeInput(QStringLiteral("input.snd"), data)).toStdString();
     checkSample(path);
-    checkSampleStream(path);
+    checkSampleStream(path, 0);
+    if (const std::size_t half = halfTheClaim(path)) checkSampleStream(path, half);
     checkStream(path);
 }
 

@@ -3,6 +3,8 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <cstring>
+#include <fstream>
 #include <random>
 #include <stdexcept>
 
@@ -34,6 +36,20 @@ std::string writeSound(const std::filesystem::path& file, int format, int channe
     sf_writef_float(f, data.data(), frames);
     sf_close(f);
     return file.string();
+}
+
+void claimFlacFrames(const std::filesystem::path& file, std::uint64_t frames) {
+    // 36 bits from the low half of byte 21: after "fLaC", the block header, the block and frame sizes, the
+    // rate, the channels and the bit depth.
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    unsigned char b[26];
+    if (!f.read(reinterpret_cast<char*>(b), sizeof b) || std::memcmp(b, "fLaC", 4) != 0)
+        throw std::runtime_error("not a FLAC file: " + file.string());
+    b[21] = static_cast<unsigned char>((b[21] & 0xf0) | ((frames >> 32) & 0x0f));
+    for (int i = 0; i < 4; ++i)
+        b[22 + i] = static_cast<unsigned char>(frames >> (24 - 8 * i));
+    f.seekp(0);
+    f.write(reinterpret_cast<const char*>(b), sizeof b);
 }
 
 OfflineLibrary::OfflineLibrary() {

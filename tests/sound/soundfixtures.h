@@ -2,6 +2,7 @@
 
 #include "platform/sound/soundlibrary.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -24,6 +25,10 @@ private:
 // libsndfile major|minor format, e.g. SF_FORMAT_WAV | SF_FORMAT_PCM_16.
 std::string writeSound(const std::filesystem::path& file, int format, int channels, int rate, int frames,
                        const std::function<float(int, int)>& value);
+
+// Rewrites the total frame count in a FLAC file's stream info, so its header claims `frames` whatever it
+// holds.
+void claimFlacFrames(const std::filesystem::path& file, std::uint64_t frames);
 
 // A library mixing offline at 44100 Hz, as the program initialises it.
 struct OfflineLibrary {

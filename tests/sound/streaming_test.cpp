@@ -2,14 +2,17 @@
 #include "platform/sound/decoder.h"
 #include "platform/sound/mixer.h"
 #include "platform/sound/samplestream.h"
+#include "platform/sound/stream.h"
 #include "soundfixtures.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -44,11 +47,13 @@ int framesJustOver(std::size_t bytes, int channels, int rate) {
 
 // The same file in two libraries: held whole in one, streamed in the other.
 struct HeldAndStreamed {
-    explicit HeldAndStreamed(const std::string& file) {
+    // streamedFile: the same sound, perhaps under a header that says otherwise.
+    explicit HeldAndStreamed(const std::string& file, const std::string& streamedFile = {}) {
         held.lib.setStreamThreshold(std::numeric_limits<std::size_t>::max());
         streamed.lib.setStreamThreshold(kThreshold);
         heldSample = held.load(file, FSOUND_NORMAL | FSOUND_LOOP_NORMAL);
-        streamedSample = streamed.load(file, FSOUND_NORMAL | FSOUND_LOOP_NORMAL);
+        streamedSample =
+            streamed.load(streamedFile.empty() ? file : streamedFile, FSOUND_NORMAL | FSOUND_LOOP_NORMAL);
     }
     // Runs the same call on both libraries.
     template <typename F> void both(F&& f) {
@@ -139,6 +144,35 @@ TEST(SoundLibraryStreaming, StreamedSoundIsBitIdenticalToTheSoundHeldWholeAcross
     }
 }
 
+TEST(SoundLibraryStreaming, ASoundWhoseHeaderClaimsHoursIsHeldOnceItsFirstPassFitsAndSoundsTheSame) {
+    // 2 ms of stereo at 48 kHz under a header claiming 5 h 47 min: by its header far too long to hold.
+    TempDir dir;
+    const auto honest =
+        writeSound(dir.path("honest.flac"), SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 48000, 96, texture);
+    const auto lying =
+        writeSound(dir.path("lying.flac"), SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 48000, 96, texture);
+    claimFlacFrames(lying, (5 * 3600 + 47 * 60) * std::uint64_t(48000));
+    HeldAndStreamed pair(honest, lying);
+    ASSERT_NE(pair.streamedSample, 0);
+    EXPECT_EQ(pair.streamed.lib.memoryUsed(), 0u);
+    const std::size_t whole = pair.held.lib.memoryUsed();
+
+    // A loop through some hundred seams, then a one-shot beside it.
+    pair.both([](SoundLibrary& lib, int s) { lib.PlaySound(FSOUND_FREE, s); });
+    int at = 0;
+    pair.expectSame(10000, 1001, at);
+    std::vector<int> shot;
+    pair.both([&](SoundLibrary& lib, int s) {
+        shot.push_back(lib.PlaySound(FSOUND_FREE, s));
+        lib.SetLoopMode(shot.back(), FSOUND_LOOP_OFF);
+    });
+    pair.expectSame(3000, 499, at);
+    EXPECT_TRUE(pair.heard);
+    EXPECT_FALSE(pair.streamed.lib.IsPlaying(shot[1]));
+    // The loop found that the sound fits: the one-shot played it whole, with no read-ahead of its own.
+    EXPECT_EQ(pair.streamed.lib.memoryUsed(), whole + std::size_t(sound::SampleStream::kCapacity) * 4);
+}
+
 TEST(SoundLibraryStreaming, TheBuiltInLoopsStayWholeAndLongerSoundsStream) {
     TempDir dir;
     OfflineLibrary mix;
@@ -186,6 +220,24 @@ TEST(SoundLibraryStreaming, AHeaderClaimingAnAbsurdRateStreamsInBoundedMemory) {
     EXPECT_GT(rms(out, 0, 1000, 5 * kRate), 0.01); // it plays, very slowly
     EXPECT_LE(mix.lib.memoryUsed(), std::size_t(sound::SampleStream::kCapacity) * 2 + 64);
     EXPECT_TRUE(mix.lib.IsPlaying(ch));
+}
+
+TEST(SoundLibraryStreaming, WithStreamingOffAHeaderClaimingMoreFramesThanAHeldSoundCanCountLoadsWhatDecodes) {
+    // 2^33 frames claimed, 2000 there. Held whole, the sound is the 2000 frames; a machine that cannot even
+    // promise the memory for the most a held sound can count refuses the file instead.
+    TempDir dir;
+    const auto file = dir.path("lying.flac");
+    writeSound(file, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, kRate, 2000, [](int, int) { return 0.25f; });
+    claimFlacFrames(file, std::uint64_t(1) << 33);
+    OfflineLibrary mix;
+    mix.lib.setStreamThreshold(std::numeric_limits<std::size_t>::max());
+    const int s = mix.load(file.string());
+    if (s == 0) return;
+    EXPECT_EQ(mix.lib.memoryUsed(), 2000u * 2);
+    mix.lib.PlaySound(FSOUND_FREE, s);
+    const auto out = mix.render(3000);
+    EXPECT_NEAR(rms(out, 0, 200, 1990), 0.25, 1e-4);
+    EXPECT_EQ(rms(out, 0, 2000, 3000), 0.0);
 }
 
 TEST(SoundLibraryStreaming, AFileThatGoesAwayWhileItStreamsFallsSilentAndTheRestPlaysOn) {
@@ -305,12 +357,23 @@ struct HangingBuffer : sound::Refillable {
         return false;
     }
 };
+// A ring that always wants more.
 struct CountingBuffer : sound::Refillable {
     std::atomic<int> refills{0};
     bool refill() override {
         ++refills;
+        return true;
+    }
+};
+// A ring that is full until its consumer makes room.
+struct FullBuffer : sound::Refillable {
+    std::atomic<int> refills{0};
+    bool refill() override {
+        ++refills;
+        demandSeen();
         return false;
     }
+    void consumerMadeRoom() { noteRoom(1, 1); }
 };
 
 TEST(MixerStreaming, AFillThatHangsHoldsUpOnlyItsOwnBuffer) {
@@ -324,6 +387,163 @@ TEST(MixerStreaming, AFillThatHangsHoldsUpOnlyItsOwnBuffer) {
     EXPECT_TRUE(eventually([&] { return counting->refills > before + 20; }));
     hanging->release.count_down();
     worker.stop();
+}
+
+TEST(MixerStreaming, WorkersSleepWhileNoRingWantsFillingAndWakeWhenOneDoes) {
+    auto full = std::make_shared<FullBuffer>();
+    sound::FillWorker worker;
+    worker.add(full);
+    ASSERT_TRUE(eventually([&] { return full->refills > 0; }));
+    // A look or two from each thread when the ring came, then sleep.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const int idle = full->refills;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(full->refills, idle);
+    full->consumerMadeRoom();
+    EXPECT_TRUE(eventually([&] { return full->refills > idle; }));
+    worker.stop();
+}
+
+// One play of a streamed sound as the mixer takes it, here on the test's thread.
+struct Play {
+    std::shared_ptr<sound::SampleStream> ring;
+    std::uint64_t stopAt; // frames after which the play is stopped
+    std::uint64_t pass = 0;
+};
+
+TEST(SoundLibraryStreaming, FillWorkersFeedSeveralPlaysOfOneFileFrameForFrameThroughTheWrapAndTheSeams) {
+    // 1.5 s of stereo at 48 kHz, so the converter is rewound with the file; four passes run through the 3 s
+    // ring twice. Once rewound every pass, and once under a header claiming hours, so that the first pass is
+    // found to fit and the later ones are copied from memory.
+    TempDir dir;
+    constexpr int kFileFrames = 72000;
+    const auto honest = writeSound(dir.path("honest.flac"), SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 48000,
+                                   kFileFrames, texture);
+    const auto lying =
+        writeSound(dir.path("lying.flac"), SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 48000, kFileFrames, texture);
+    claimFlacFrames(lying, std::uint64_t(1) << 31);
+    sound::Decoder wholeDecoder(kRate);
+    const auto whole = wholeDecoder.open(honest);
+    wholeDecoder.waitIdle();
+    ASSERT_TRUE(whole && !whole->streamed);
+    const std::uint64_t length = whole->ready;
+
+    struct Case {
+        const char* what;
+        std::string file;
+        std::size_t threshold;
+    };
+    const Case cases[] = {{"rewound", honest, 0}, {"kept whole", lying, sound::Decoder::kStreamAboveBytes}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sound::Decoder decoder(kRate);
+        decoder.setStreamThreshold(c.threshold);
+        const auto sample = decoder.open(c.file);
+        ASSERT_TRUE(sample && sample->streamed);
+        // Six plays at once; three are stopped early, one of them before its first frame is decoded, while
+        // the workers are at them.
+        sound::FillWorker worker;
+        std::vector<Play> plays;
+        for (const std::uint64_t stopAt :
+             {4 * length, std::uint64_t(0), 4 * length, 5000 + length, 4 * length, std::uint64_t(70000)}) {
+            plays.push_back({std::make_shared<sound::SampleStream>(sample->streamed, kRate), stopAt});
+            worker.add(plays.back().ring);
+        }
+        for (bool playing = true; playing;) {
+            playing = false;
+            bool took = false;
+            for (Play& p : plays) {
+                if (!p.ring) continue;
+                sound::SampleStream& s = *p.ring;
+                const std::uint64_t at = s.readIndex();
+                if (at >= p.stopAt) {
+                    p.pass = s.passLength();
+                    worker.remove(p.ring.get());
+                    p.ring.reset();
+                    continue;
+                }
+                playing = true;
+                ASSERT_FALSE(s.failed());
+                const std::uint64_t n = std::min<std::uint64_t>(
+                    {s.writeIndex() - at, std::uint64_t(sound::SampleStream::untilWrap(at)), p.stopAt - at,
+                     509});
+                const std::int16_t* got = s.frameAt(at);
+                for (std::uint64_t i = 0; i < n; ++i) {
+                    const std::int16_t* want = whole->data.get() + 2 * ((at + i) % length);
+                    if (got[2 * i] != want[0] || got[2 * i + 1] != want[1])
+                        FAIL() << "frame " << at + i << " of the play stopped at " << p.stopAt;
+                }
+                s.consume(int(n));
+                took = took || n > 0;
+            }
+            if (!took) std::this_thread::yield();
+        }
+        for (const Play& p : plays)
+            if (p.stopAt > length) EXPECT_EQ(p.pass, length);
+        if (c.threshold) {
+            ASSERT_TRUE(sample->streamed->whole());
+            EXPECT_EQ(sample->streamed->whole()->ready.load(), length);
+        } else {
+            EXPECT_FALSE(sample->streamed->whole());
+        }
+    }
+}
+
+// A reader that gives sound until told to stall, and then hangs in its read until released, as a read
+// from a hung network mount does.
+struct StallingReader : sound::StreamReader {
+    struct Control {
+        std::atomic<bool> stall{false}, freed{false};
+        std::latch stalled{1}, release{1};
+    };
+    explicit StallingReader(std::shared_ptr<Control> c) : control(std::move(c)) {}
+    ~StallingReader() override { control->freed = true; }
+    int read(float* lr, int frames) override {
+        if (control->stall) {
+            control->stalled.count_down();
+            control->release.wait();
+            return 0;
+        }
+        std::fill_n(lr, 2 * frames, 0.1f);
+        return frames;
+    }
+    bool seek(std::int64_t) override { return true; }
+    std::shared_ptr<Control> control;
+};
+
+TEST(SoundLibraryStreaming, AReadThatHangsHoldsUpNeitherStopNorSeekNorClose) {
+    SoundLibrary lib;
+    lib.SetDriver(lib.GetNumDrivers() - 1); // the silent driver mixes in real time
+    ASSERT_TRUE(lib.Init(kRate, 32, FSOUND_INIT_ENABLESYSTEMCHANNELFX));
+    auto stopped = std::make_shared<StallingReader::Control>();
+    auto seeked = std::make_shared<StallingReader::Control>();
+    const int a = lib.Stream_Start(std::make_unique<StallingReader>(stopped), 0, 1.0f);
+    const int b = lib.Stream_Start(std::make_unique<StallingReader>(seeked), 0, 1.0f);
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, 0);
+    stopped->stall = true;
+    seeked->stall = true;
+    stopped->stalled.wait(); // a worker is stuck in each
+    seeked->stalled.wait();
+
+    EXPECT_TRUE(lib.Stream_Stop(a));
+    EXPECT_FALSE(lib.Stream_Seek(b, 1000)); // the reader cannot be had: the stream plays on where it was
+    EXPECT_TRUE(lib.Stream_IsPlaying(b));
+    lib.Close();
+    EXPECT_FALSE(stopped->freed); // none of them waited for the reads
+    EXPECT_FALSE(seeked->freed);
+
+    // Once the reads return, the workers let the streams go.
+    stopped->release.count_down();
+    seeked->release.count_down();
+    EXPECT_TRUE(eventually([&] { return stopped->freed && seeked->freed; }));
+
+    // Nor does a named pipe put where a file was measured hold the measuring thread.
+    TempDir dir;
+    const auto fifo = dir.path("song.mp3");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::atomic<bool> cancel{false};
+    EXPECT_EQ(sound::measureFileStream(fifo.string(), kRate, cancel), -1);
 }
 
 } // namespace

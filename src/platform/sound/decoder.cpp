@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 namespace ovalis::sound {
 
@@ -58,12 +59,16 @@ std::unique_ptr<Sample> Decoder::open(const std::string& path) {
         source->path = path;
         source->identity = file->identity();
         source->channels = sample->channels;
+        source->holdUpTo = m_streamAbove;
         sample->streamed = std::move(source);
         sample->complete = true;
         return sample;
     }
+    // Positions in a held sample are 32-bit: with streaming off (a threshold above 8 GB), a header claiming
+    // more frames than that is held up to the most a position can name.
     sample->capacity =
-        std::uint32_t(std::min(outFrames * kLengthMargin + 16.0, double(m_streamAbove) / frameBytes));
+        std::uint32_t(std::min({outFrames * kLengthMargin + 16.0, double(m_streamAbove) / frameBytes,
+                                double(std::numeric_limits<std::uint32_t>::max())}));
     sample->data = allocateSampleMemory(std::size_t(sample->capacity) * std::size_t(sample->channels));
     if (!sample->data) return nullptr;
     auto job = std::make_unique<Job>();

@@ -15,8 +15,9 @@ namespace ovalis::sound {
 
 // Turns sound files into Samples. open() runs on the caller's thread and only reads the file's header (the
 // format is recognised from the content, never the name). A sound that fits under the streaming threshold is
-// decoded whole on a worker thread, a slice of every pending file in turn, so that each of many files loaded
-// at once can start playing after its first slice; a longer one is left on disk and streamed as it plays.
+// decoded whole on the decoder thread, a slice of every pending file in turn, so that each of many files
+// loaded at once can start playing after its first slice; a longer one is left on disk and streamed as it
+// plays.
 class Decoder {
 public:
     explicit Decoder(int mixRate);

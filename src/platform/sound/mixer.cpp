@@ -257,7 +257,7 @@ void Mixer::mixStreams(float* acc, int frames) {
         Bus& b = m_buses[k];
         if (!b.stream) continue;
         Stream& s = *b.stream;
-        const int n = std::min(frames, s.available());
+        const int n = int(std::min<std::uint64_t>(std::uint64_t(frames), s.held()));
         const std::uint64_t first = s.readIndex();
         float g = b.gain;
         for (int i = 0; i < n; ++i) {
@@ -269,7 +269,7 @@ void Mixer::mixStreams(float* acc, int frames) {
             acc[2 * i] += f[0] * g;
             acc[2 * i + 1] += f[1] * g;
         }
-        s.skip(n);
+        s.consume(n);
         if (b.stopping && n < frames) b.rampLeft = 0; // nothing left to fade: done
         b.gain = g;
         const bool faded = b.stopping && b.rampLeft == 0;
@@ -396,18 +396,19 @@ bool Mixer::nextFrames(Voice& v, int most, const std::int16_t*& src, int& frames
     frames = 0;
     if (SampleStream* s = v.stream) {
         const bool failed = s->failed(); // first: whatever was written before the failure still plays
-        const std::uint64_t written = s->written();
+        const std::uint64_t written = s->writeIndex();
         const std::uint64_t pass = s->passLength();
-        std::uint64_t available = written - v.streamPos;
+        const std::uint64_t at = s->readIndex();
+        std::uint64_t available = written - at;
         if (pass && !v.loop) { // a play that does not loop ends with the pass it is in
-            const std::uint64_t into = v.streamPos % pass;
-            if (into == 0 && v.streamPos > 0) return false;
+            const std::uint64_t into = at % pass;
+            if (into == 0 && at > 0) return false;
             available = std::min(available, pass - into);
         }
         if (available == 0) return !failed; // an underrun waits in place
         frames = int(std::min<std::uint64_t>(
-            {available, std::uint64_t(most), std::uint64_t(SampleStream::contiguous(v.streamPos))}));
-        src = s->frames(v.streamPos);
+            {available, std::uint64_t(most), std::uint64_t(SampleStream::untilWrap(at))}));
+        src = s->frameAt(at);
         return true;
     }
     const Sample& s = *v.sample;
@@ -425,8 +426,7 @@ bool Mixer::nextFrames(Voice& v, int most, const std::int16_t*& src, int& frames
 
 void Mixer::advance(Voice& v, int frames) {
     if (v.stream) {
-        v.streamPos += std::uint64_t(frames);
-        v.stream->played(v.streamPos);
+        v.stream->consume(frames);
     } else {
         v.pos += std::uint32_t(frames);
     }

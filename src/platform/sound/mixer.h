@@ -15,8 +15,14 @@
 
 namespace ovalis::sound {
 
+// What the UI thread asks of the mixer. A pointer in a command (a Play's sample and read-ahead ring, a
+// StreamStart's stream) is lent, not given: the mixer reads through it on every callback, without a lock,
+// until it sends the ended-event that lets it go (a VoiceEnded for that play, a StreamEvent for that bus),
+// and the UI thread keeps what it points to alive, and its ring's producer side registered with the fill
+// workers or filled by the render, until that event has come back. A new command that lends a pointer says
+// here which event returns it.
 enum class CommandType : std::uint8_t {
-    Play,        // voice, playId, play
+    Play,        // voice, playId, play (sample and stream lent until the VoiceEnded of this play)
     Stop,        // voice, playId
     SetGains,    // voice, playId, gains
     SetLoop,     // voice, playId, flag
@@ -27,7 +33,7 @@ enum class CommandType : std::uint8_t {
     FxEq,        // unit index in voice, eq
     FxReverb,    // unit index in voice, reverb
     FxEcho,      // unit index in voice, echo
-    StreamStart, // bus in voice, id in playId, stream, gains[0]
+    StreamStart, // bus in voice, id in playId, stream (lent until the StreamEvent of this bus), gains[0]
     StreamGain,  // bus in voice, id in playId, gains[0]
     StreamStop,  // bus in voice, id in playId
 };
@@ -114,8 +120,7 @@ private:
         const Sample* sample = nullptr;
         SampleStream* stream = nullptr;
         std::uint32_t playId = 0;
-        std::uint32_t pos = 0;       // in the sample's memory
-        std::uint64_t streamPos = 0; // frames taken from the stream
+        std::uint32_t pos = 0; // in the sample's memory (a streamed one plays from its ring's read index)
         bool active = false;
         bool pending = false; // waiting out the start grace
         bool loop = false;

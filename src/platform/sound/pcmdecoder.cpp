@@ -67,6 +67,17 @@ int PcmDecoder::read(std::int16_t* dst, int frames) {
     return m_pcm16 ? readPcm16(dst, frames) : readDirect(dst, frames);
 }
 
+bool PcmDecoder::rewind() {
+    if (sf_seek(m_file->handle(), 0, SEEK_SET) != 0) return false;
+    m_ended = false;
+    m_converted.clear();
+    m_convertedAt = 0;
+    m_inTotal = m_outCount = 0;
+    m_outWanted = -1;
+    if (m_resampler) m_resampler->clear();
+    return true;
+}
+
 int PcmDecoder::readPcm16(std::int16_t* dst, int frames) {
     const int most = std::max(1, kMaxPieceSamples / m_inChannels);
     int done = 0;

@@ -66,6 +66,9 @@ public:
     // Writes up to `frames` frames to dst and returns how many; fewer only at the end of the file. At a
     // different rate exactly round(input frames * outRate / inRate) frames come out in all.
     int read(std::int16_t* dst, int frames);
+    // Back to the start of the file, as just made: what is read next is what a new decoder would give. False
+    // when the file cannot be set back (the decoder is then of no further use).
+    bool rewind();
 
 private:
     int readDirect(std::int16_t* dst, int frames);

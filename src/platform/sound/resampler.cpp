@@ -14,9 +14,9 @@ constexpr std::size_t kOutPiece = 65536;
 // Output frames asked of the library per call, so that no call holds the lock below for long.
 constexpr std::size_t kCallFrames = 8192;
 
-// Every call into the library goes through one lock. Its FFT tables are shared by all converters and set up
-// lazily without a lock of their own, and converting from several threads at once has been reported to crash
-// it; a call here lasts a fraction of a millisecond, so a thread seldom waits.
+// Every call into the library goes through one lock, as a precaution: libsoxr's documentation (soxr.h)
+// promises nothing about converters used from several threads at once. A call here lasts a fraction of a
+// millisecond, so a thread seldom waits.
 std::mutex& libraryLock() {
     static std::mutex lock;
     return lock;

@@ -2,8 +2,11 @@
 
 #include "platform/sound/fillworker.h"
 #include "platform/sound/pcmdecoder.h"
+#include "platform/sound/ring.h"
+#include "platform/sound/sample.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -16,6 +19,18 @@ struct StreamSource {
     std::string path;
     FileIdentity identity; // the file as it was loaded; another file under the same name is not it
     int channels = 1;      // of the frames played
+    // A header may claim far more than the file holds (hours, for a few milliseconds of sound): a pass that
+    // turns out to take no more than this many bytes is kept whole, as a held sound would have been.
+    std::size_t holdUpTo = 0;
+
+    // The sound kept whole by a play that found it fits, once complete; null until then. The library plays
+    // the sample from it from then on, with no stream and no worker.
+    std::shared_ptr<const Sample> whole() const;
+    void keepWhole(std::shared_ptr<const Sample> sound) const;
+
+private:
+    mutable std::mutex m_wholeMutex;
+    mutable std::shared_ptr<const Sample> m_whole;
 };
 
 // One play of a streamed sample: a read-ahead ring of 16-bit frames that a fill worker (or an offline render,
@@ -23,8 +38,13 @@ struct StreamSource {
 //
 // The producer decodes the file from its start through to its end and then, without a pause, from its start
 // again, so a loop's seam lies in the ring like any other pair of frames; it always decodes on past the
-// end, and the mixer ends a play that does not loop at the end of its pass. A pass is decoded afresh from a
-// newly opened file, through the same decoder as a sample held whole, and gives the same frames every time.
+// end, and the mixer ends a play that does not loop at the end of its pass. Each pass rewinds the open file
+// (once it is checked to be the same file) and decodes it through the same decoder as a sample held whole, so
+// it gives the same frames every time.
+//
+// A first pass that fits under the source's holdUpTo (a header that lied) makes the second pass a copy as
+// well: from the third on the ring is filled from memory and the file is closed, and the source keeps the
+// sound for the library's later plays.
 //
 // Faults: a file that is deleted, replaced or made unreadable, or a pass that comes out shorter than the
 // first (a read error), ends the stream: the mixer plays what is in the ring and then lets the play end.
@@ -33,6 +53,9 @@ struct StreamSource {
 class SampleStream : public Refillable {
 public:
     static constexpr int kCapacity = 1 << 17; // frames: 3 s at 44.1 kHz, 512 KB of stereo
+    // A worker decodes at most this much of one stream before it turns to the next: a new play's first frames
+    // do not wait for another stream's whole ring.
+    static constexpr int kPiece = 8192;
 
     SampleStream(std::shared_ptr<const StreamSource> source, int mixRate);
     ~SampleStream() override;
@@ -45,28 +68,33 @@ public:
     // Consumer side (the mixer).
     int channels() const { return m_channels; }
     // Frames written so far, counted from the first frame of the first pass.
-    std::uint64_t written() const { return m_written.load(std::memory_order_acquire); }
+    std::uint64_t writeIndex() const { return m_index.writeIndex(); }
     // Frames in one pass through the file; 0 until the end of the first pass has been decoded. It is set
-    // before any frame of the second pass is counted in written().
+    // before any frame of the second pass is counted in writeIndex().
     std::uint64_t passLength() const { return m_passLength.load(std::memory_order_acquire); }
-    // Nothing more will be written; read it before written(), so frames written before the failure count.
+    // Nothing more will be written; read it before writeIndex(), so frames written before the failure count.
     bool failed() const { return m_failed.load(std::memory_order_acquire); }
-    const std::int16_t* frames(std::uint64_t index) const {
-        return m_ring.get() + std::size_t(index & (kCapacity - 1)) * std::size_t(m_channels);
+    std::uint64_t readIndex() const { return m_index.readIndex(); }
+    const std::int16_t* frameAt(std::uint64_t index) const {
+        return m_ring.get() + Index::slot(index) * std::size_t(m_channels);
     }
-    // Frames from index to the ring's wrap.
-    static int contiguous(std::uint64_t index) { return kCapacity - int(index & (kCapacity - 1)); }
-    // Everything below index has been played and its room may be written again.
-    void played(std::uint64_t index) { m_read.store(index, std::memory_order_release); }
+    static int untilWrap(std::uint64_t index) { return int(Index::untilWrap(index)); }
+    void consume(int frames) {
+        m_index.consumed(std::uint64_t(frames));
+        noteRoom(m_index.room(), kPiece);
+    }
 
     std::size_t bytes() const {
         return std::size_t(kCapacity) * std::size_t(m_channels) * sizeof(std::int16_t);
     }
 
 private:
+    using Index = RingIndex<kCapacity>;
+
     // Called with m_fill held: decodes up to `most` frames while the ring holds fewer than `wanted`.
     bool fillLocked(int wanted, int most);
     bool startPass();
+    bool nextPass();
     bool stillThere() const;
     void fail();
 
@@ -74,16 +102,17 @@ private:
     int m_mixRate;
     int m_channels;
     std::unique_ptr<std::int16_t[]> m_ring;
-    std::atomic<std::uint64_t> m_written{0};
-    alignas(64) std::atomic<std::uint64_t> m_read{0};
+    Index m_index;
     std::atomic<std::uint64_t> m_passLength{0};
     std::atomic<bool> m_failed{false};
 
     // The producer's own state, under m_fill.
     std::mutex m_fill;
     std::unique_ptr<PcmDecoder> m_decoder;
-    std::uint64_t m_passFrames = 0; // written in the current pass
-    int m_sinceCheck = 0;           // frames since the file was last looked for
+    std::shared_ptr<Sample> m_copy;        // the pass being kept whole as it is decoded
+    std::shared_ptr<const Sample> m_whole; // the pass kept whole: later passes are copied from it
+    std::uint64_t m_passFrames = 0;        // written in the current pass
+    int m_sinceCheck = 0;                  // frames since the file was last looked for
     bool m_done = false;
 };
 

@@ -34,6 +34,8 @@ constexpr int kMaxChannels = 256;
 constexpr int kChannelBits = 8; // channel number in the low bits of a handle, generation above
 // How often the UI thread looks whether the output device is still there.
 constexpr std::int64_t kDeviceCheckNs = 500'000'000;
+// How long a seek waits for a stream's reader while a fill worker reads from it.
+constexpr auto kSeekPatience = std::chrono::milliseconds(100);
 constexpr std::uint32_t kMaxGeneration = (1u << (31 - kChannelBits)) - 1;
 
 int clampByte(int v) {
@@ -143,6 +145,21 @@ struct SoundLibrary::Engine {
         bool loop;
     };
     std::vector<Handle> handles;
+    // Streamed sounds that a play found short enough to hold (their headers promised far more): every handle
+    // of such a sound plays it from here from then on.
+    std::vector<std::shared_ptr<const sound::Sample>> wholes;
+    const sound::Sample* playable(std::size_t handle) {
+        const sound::Sample* s = handles[handle].sample;
+        if (!s->streamed) return s;
+        auto whole = s->streamed->whole();
+        if (!whole) return s;
+        for (Handle& h : handles)
+            if (h.sample == s) h.sample = whole.get();
+        for (auto& entry : decoded)
+            if (entry.second.sample == s) entry.second.sample = whole.get();
+        wholes.push_back(std::move(whole));
+        return wholes.back().get();
+    }
     struct Decoded {
         std::filesystem::file_time_type modified;
         std::uintmax_t size;
@@ -402,6 +419,8 @@ std::size_t SoundLibrary::memoryUsed() const {
     std::size_t bytes = 0;
     for (const auto& s : m_engine->samples)
         bytes += std::size_t(s->ready.load()) * s->channels * sizeof(std::int16_t);
+    for (const auto& s : m_engine->wholes)
+        bytes += std::size_t(s->ready.load()) * s->channels * sizeof(std::int16_t);
     for (const auto& s : m_engine->voiceStream)
         if (s) bytes += s->bytes();
     return bytes;
@@ -450,6 +469,7 @@ int SoundLibrary::PlaySound(int channel, int sample) {
     Channel& c = m_channels[std::size_t(index)];
     if (c.active) stopChannel(c);
 
+    const sound::Sample* played = m_engine->playable(std::size_t(sample - 1));
     const Engine::Handle& h = m_engine->handles[std::size_t(sample - 1)];
     c.generation = c.generation >= kMaxGeneration ? 1 : c.generation + 1;
     c.voice = int(freeVoice - m_voiceBusy.begin());
@@ -468,12 +488,12 @@ int SoundLibrary::PlaySound(int channel, int sample) {
     cmd.voice = std::uint16_t(c.voice);
     cmd.playId = std::uint32_t(handle);
     cmd.flag = c.loop ? 1 : 0;
-    cmd.play.sample = h.sample;
+    cmd.play.sample = played;
     cmd.play.stream = nullptr;
-    if (h.sample->streamed) {
+    if (played->streamed) {
         // Each play streams on its own, so the same file can sound on several channels at different places.
         // The worker opens the file: the UI thread only sets up the ring.
-        auto stream = std::make_shared<sound::SampleStream>(h.sample->streamed, m_engine->mixer.rate());
+        auto stream = std::make_shared<sound::SampleStream>(played->streamed, m_engine->mixer.rate());
         cmd.play.stream = stream.get();
         m_engine->startFilling(stream);
         m_engine->voiceStream[std::size_t(c.voice)] = std::move(stream);
@@ -763,6 +783,7 @@ bool SoundLibrary::startOnBus(StreamSlot& slot, std::unique_ptr<sound::StreamRea
     slot.stream = stream;
     slot.bus = int(free - e.busStream.begin());
     slot.id = m_nextStreamId++;
+    e.startFilling(stream); // first: the ring knows whom to wake before the mixer sees it
     Command cmd;
     cmd.type = CommandType::StreamStart;
     cmd.voice = std::uint16_t(slot.bus);
@@ -770,7 +791,6 @@ bool SoundLibrary::startOnBus(StreamSlot& slot, std::unique_ptr<sound::StreamRea
     cmd.streamStart.stream = stream.get();
     cmd.streamStart.gain = slot.gain;
     send(cmd);
-    e.startFilling(stream);
     return true;
 }
 
@@ -814,7 +834,7 @@ bool SoundLibrary::Stream_Stop(int stream) {
     StreamSlot* s = streamFor(stream);
     if (!s) return false;
     stopBus(*s);
-    s->stream->takeReader();
+    s->stream->stop(); // a read in progress is not waited for: the reader goes with the ring
     m_streams.erase(m_streams.begin() + (s - m_streams.data()));
     return true;
 }
@@ -824,7 +844,9 @@ bool SoundLibrary::Stream_Seek(int stream, std::int64_t frame) {
     if (!s || std::find(m_engine->busStream.begin(), m_engine->busStream.end(), nullptr) ==
                   m_engine->busStream.end())
         return false;
-    auto reader = s->stream->takeReader();
+    // A seek needs the reader, which a fill worker may be using: a piece takes milliseconds, but a read
+    // stuck on a hung disk is not waited out.
+    auto reader = s->stream->takeReader(kSeekPatience);
     if (!reader) return false;
     const bool moved = reader->seek(frame);
     const StreamSlot old = *s;

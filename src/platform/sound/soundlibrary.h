@@ -84,7 +84,8 @@ public:
     // Starts the mixer and the output. A driver that cannot be opened falls back to the default output, then
     // to the silent driver (said on stderr), so Init succeeds on a machine without sound.
     bool Init(int mixRate, int maxSoftwareChannels, unsigned flags);
-    // Stops every sound and frees every sample; harmless when repeated.
+    // Stops every sound and frees every sample; harmless when repeated. A fill worker stuck in a read is
+    // waited for only a moment (sound::FillWorker::kStopWait) and then left to end by itself.
     void Close();
 
     // Checks the file at once (its header only, however long it is) and decodes it in the background; a play
@@ -130,16 +131,20 @@ public:
 
     // Streams: sound decoded as it plays (the MP3 player, CD audio, recorder playback), each on a bus of its
     // own that is mixed after the effects and is not paused by SetPaused(FSOUND_SYSTEMCHANNEL); only the
-    // output limiter acts on it. A worker thread keeps the bus's ring filled; an offline render fills it
-    // itself before it mixes. Gain changes and stops glide. Stream_Start returns a handle (never 0), or -1
-    // before Init or with every bus in use. onEnd runs on the calling thread from a later library call
-    // (update() is enough) once the stream has played to its end; a stopped stream never reports it.
-    // startFrame: where the reader stands (for the position); gain is linear.
+    // output limiter acts on it. The library's fill workers (the threads that also read ahead for the plays
+    // of streamed samples) keep the bus's ring filled; an offline render fills it itself before it mixes.
+    // Gain changes and stops glide. Stream_Start reads the first moments on the calling thread and returns
+    // a handle (never 0), or -1 before Init or with every bus in use. onEnd runs on the calling thread from a
+    // later library call (update() is enough) once the stream has played to its end; a stopped stream never
+    // reports it. startFrame: where the reader stands (for the position); gain is linear.
     int Stream_Start(std::unique_ptr<sound::StreamReader> reader, std::int64_t startFrame, float gain,
                      std::function<void()> onEnd = {});
     bool Stream_SetGain(int stream, float gain);
+    // Never waits for a read in progress (a hung network disk): the reader goes with the stream, freed by
+    // the worker when its read returns.
     bool Stream_Stop(int stream);
-    // Continues from `frame` on a fresh bus, the old one fading out: no click, and the handle stays.
+    // Continues from `frame` on a fresh bus, the old one fading out: no click, and the handle stays. False,
+    // with the stream playing on, when its reader is stuck in a read for more than a moment.
     bool Stream_Seek(int stream, std::int64_t frame);
     // Frames played from the start of the source.
     std::int64_t Stream_Position(int stream);

@@ -17,58 +17,53 @@ Stream::Stream(std::unique_ptr<StreamReader> reader, std::int64_t startFrame)
 
 bool Stream::fill(int wanted) {
     std::lock_guard lock(m_readerMutex);
-    return fillLocked(wanted);
+    return fillLocked(wanted, kCapacity);
 }
 
 bool Stream::refill() {
     std::unique_lock lock(m_readerMutex, std::try_to_lock);
-    if (lock) fillLocked(kCapacity);
-    return false;
+    if (!lock) return false; // another thread is at it, perhaps stuck on a slow disk
+    const bool more = fillLocked(kCapacity, kPiece);
+    demandSeen();
+    return more && m_index.room() >= std::uint64_t(kPiece);
 }
 
-bool Stream::fillLocked(int wanted) {
-    if (m_end.load(std::memory_order_relaxed)) return false;
+bool Stream::fillLocked(int wanted, int most) {
+    if (m_end.load()) return false;
     if (!m_reader) {
-        m_end.store(true, std::memory_order_release);
+        m_end.store(true);
         return false;
     }
     wanted = std::min(wanted, kCapacity);
-    for (;;) {
-        const std::uint64_t w = m_written.load(std::memory_order_relaxed);
-        const std::uint64_t r = m_read.load(std::memory_order_acquire);
-        const int held = int(w - r);
+    for (int produced = 0; produced < most;) {
+        const std::uint64_t w = m_index.writeIndex();
+        const int held = int(m_index.held());
         if (held >= wanted) return true;
         // Into the free part of the ring up to its wrap, in pieces of the scratch buffer's size.
-        const int room =
-            std::min({kCapacity - held, kCapacity - int(w & (kCapacity - 1)), int(m_scratch.size() / 2)});
+        const int room = std::min(
+            {kCapacity - held, int(Index::untilWrap(w)), int(m_scratch.size() / 2), most - produced});
         const int got = m_reader->read(m_scratch.data(), room);
-        if (got <= 0) {
-            m_end.store(true, std::memory_order_release);
+        if (got <= 0 || m_end.load()) {
+            m_end.store(true);
             return false;
         }
-        std::memcpy(&m_ring[std::size_t(2 * (w & (kCapacity - 1)))], m_scratch.data(),
-                    sizeof(float) * 2 * std::size_t(got));
-        m_written.store(w + std::uint64_t(got), std::memory_order_release);
+        std::memcpy(&m_ring[2 * Index::slot(w)], m_scratch.data(), sizeof(float) * 2 * std::size_t(got));
+        m_index.produced(std::uint64_t(got));
+        produced += got;
     }
+    return true;
 }
 
-std::unique_ptr<StreamReader> Stream::takeReader() {
-    std::lock_guard lock(m_readerMutex);
-    m_end.store(true, std::memory_order_release);
+std::unique_ptr<StreamReader> Stream::takeReader(std::chrono::milliseconds patience) {
+    std::unique_lock lock(m_readerMutex, patience);
+    if (!lock) return nullptr;
+    m_end.store(true);
     return std::move(m_reader);
-}
-
-int Stream::available() const {
-    return int(m_written.load(std::memory_order_acquire) - m_read.load(std::memory_order_relaxed));
 }
 
 bool Stream::finished() const {
     // The end flag is read first: frames written before it was set are then all counted.
-    return m_end.load(std::memory_order_acquire) && available() == 0;
-}
-
-void Stream::skip(int frames) {
-    m_read.store(m_read.load(std::memory_order_relaxed) + std::uint64_t(frames), std::memory_order_release);
+    return m_end.load() && held() == 0;
 }
 
 namespace {
@@ -243,7 +238,7 @@ std::unique_ptr<StreamReader> openFileStream(const std::string& path, int mixRat
 
 std::int64_t measureFileStream(const std::string& path, int mixRate, const std::atomic<bool>& cancel) {
     SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    SNDFILE* file = openSoundFile(path, info); // a named pipe put in its place must not hold this thread
     if (!file) return -1;
     std::int64_t frames = 0;
     if (info.channels > 0 && info.samplerate > 0 && mixRate > 0) {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "platform/sound/fillworker.h"
+#include "platform/sound/ring.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -24,46 +26,53 @@ public:
 };
 
 // A ring of stereo frames between the thread that fills it from its reader and the mixer that plays it. The
-// mixer never waits: it takes what is there. Filling is serialised by the reader's mutex, so the stream
-// worker and an offline render (which fills before it mixes) can share the producer's side.
+// mixer never waits: it takes what is there. The producer's side is shared by a fill worker (refill) and,
+// when the stream starts or an offline render fills before it mixes, the library's thread (fill); the
+// reader's mutex lets only one of them at it at a time.
 class Stream : public Refillable {
 public:
     static constexpr int kCapacity = 1 << 15; // frames: 0.74 s at 44.1 kHz, far more than a device period
+    static constexpr int kPiece = 4096;       // frames decoded at a time: 93 ms at 44.1 kHz
 
     Stream(std::unique_ptr<StreamReader> reader, std::int64_t startFrame);
 
     // Producer side. Reads until the ring is full or holds at least `wanted` frames; returns false when the
-    // reader has nothing more to give (end or failure, or the reader was taken away).
+    // reader has nothing more to give (end or failure, or the stream was stopped).
     bool fill(int wanted = kCapacity);
-    // Fills the ring unless another thread is filling it.
     bool refill() override;
-    // Takes the reader back (for a seek, which continues on a new stream); the stream then ends.
-    std::unique_ptr<StreamReader> takeReader();
+    // Takes the reader back (for a seek, which continues on a new stream); the stream then ends. Null when
+    // the reader is busy for longer than `patience` (a read stuck on a hung disk): the stream is left to it.
+    std::unique_ptr<StreamReader> takeReader(std::chrono::milliseconds patience);
+    // Ends the stream without waiting for a read in progress: nothing more is read, and the reader goes with
+    // the stream (freed by whichever holds it last, perhaps the worker whose read returns late).
+    void stop() { m_end.store(true); }
 
-    // Consumer side (the mixer): adds up to `frames` frames times a gain ramp into acc; returns how many.
-    int available() const;
-    bool finished() const; // nothing more will come and the ring is empty
-    void skip(int frames);
-    const float* frameAt(std::uint64_t index) const {
-        return &m_ring[std::size_t(2 * (index & (kCapacity - 1)))];
+    // Consumer side (the mixer).
+    std::uint64_t held() const { return m_index.held(); }
+    std::uint64_t readIndex() const { return m_index.readIndex(); }
+    const float* frameAt(std::uint64_t index) const { return &m_ring[2 * Index::slot(index)]; }
+    void consume(int frames) {
+        m_index.consumed(std::uint64_t(frames));
+        noteRoom(m_index.room(), kPiece);
     }
-    std::uint64_t readIndex() const { return m_read.load(std::memory_order_relaxed); }
+    bool finished() const; // nothing more will come and the ring is empty
 
     // Frames played so far, from the start of the source.
-    std::int64_t position() const {
-        return m_startFrame + std::int64_t(m_read.load(std::memory_order_acquire));
-    }
+    std::int64_t position() const { return m_startFrame + std::int64_t(m_index.readIndex()); }
 
 private:
+    using Index = RingIndex<kCapacity>;
+
+    // With the reader's mutex held: reads while the ring holds fewer than `wanted` frames, `most` at most.
+    bool fillLocked(int wanted, int most);
+
     std::vector<float> m_ring;
-    std::atomic<std::uint64_t> m_written{0}, m_read{0};
+    Index m_index;
     std::atomic<bool> m_end{false};
     std::int64_t m_startFrame;
-    std::mutex m_readerMutex;
+    std::timed_mutex m_readerMutex;
     std::unique_ptr<StreamReader> m_reader;
     std::vector<float> m_scratch;
-
-    bool fillLocked(int wanted);
 };
 
 // What a file stream tells beside its sound.
