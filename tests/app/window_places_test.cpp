@@ -133,12 +133,13 @@ TEST_F(WindowPlaces, AStoredPlaceIsTakenOnlyWhereItIsReadBack) {
             Form& before = open(o);
             before.Hide();
             ASSERT_TRUE(before.Unload());
-            QCoreApplication::processEvents();
-            // What the unload stored gives way to the case.
+            // What the unload stored gives way to the case, before any event runs: a timer of a window
+            // still open (the MP3 player's mirrors its time on the remote) may load the window again.
             const QString section = QString::fromLatin1(o.section ? o.section : "Settings99");
             t.settings().DeleteSetting(title, section);
             if (s.left) t.settings().SaveSetting(title, section, QStringLiteral("Mainleft"), s.left);
             if (s.top) t.settings().SaveSetting(title, section, QStringLiteral("Maintop"), s.top);
+            QCoreApplication::processEvents();
             Form& shown = open(o);
             const bool atStored = shown.Left() == 1500 && shown.Top() == 2100;
             EXPECT_EQ(atStored, s.place && o.section != nullptr);
