@@ -2,8 +2,12 @@
 
 #include <sched.h>
 #include <sndfile.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -75,6 +79,28 @@ void balance(int volume, int pan, double& left, double& right) {
     const double g = volume / 255.0;
     left = g * (pan <= 128 ? 1.0 : (255 - pan) / 127.0);
     right = g * (pan >= 128 ? 1.0 : pan / 128.0);
+}
+
+Usage run(const std::vector<std::string>& args) {
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv;
+        for (const auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    Usage u;
+    int status = 0;
+    rusage ru{};
+    if (pid < 0 || wait4(pid, &status, 0, &ru) != pid) return u;
+    u.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    u.cpuSeconds = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+                   double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+    u.peakMb = double(ru.ru_maxrss) / 1024.0; // kilobytes on Linux
+    return u;
 }
 
 } // namespace ovalis::bench

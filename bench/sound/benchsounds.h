@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace ovalis::bench {
 
@@ -21,6 +22,15 @@ bool writeAmbient(const std::filesystem::path& file, int format, double seconds,
 void pinToOneCore();
 // That core's number.
 int oneCore();
+
+// What a program run to its end used: its CPU time (user and system) and its peak memory.
+struct Usage {
+    bool ok = false; // started, and ended with status 0
+    double cpuSeconds = 0;
+    double peakMb = 0;
+};
+// Runs a program (found on PATH when `args[0]` has no slash) to its end, on this process's core.
+Usage run(const std::vector<std::string>& args);
 
 // The library's balance law (full level in both ears at the centre), so sox can be given the same gains:
 // volume and pan 0..255.

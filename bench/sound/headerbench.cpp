@@ -15,8 +15,6 @@
 
 #include <sndfile.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -97,23 +95,10 @@ int exitChild(const std::string& file) {
     return 0;
 }
 
+// CPU seconds of a run of this program, or -1 when it failed.
 double cpuOf(const std::vector<std::string>& args) {
-    std::fflush(stdout);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (const auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage ru{};
-    if (pid < 0 || wait4(pid, &status, 0, &ru) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-           double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+    const bench::Usage u = bench::run(args);
+    return u.ok ? u.cpuSeconds : -1;
 }
 
 } // namespace

@@ -15,8 +15,6 @@
 
 #include <sndfile.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -67,36 +65,7 @@ int playChild(int seconds, const std::vector<std::string>& files) {
     return lib.GetChannelsPlaying() == int(files.size()) ? 0 : 1;
 }
 
-struct Usage {
-    bool ok = false;
-    double cpuSeconds = 0;
-    double peakMb = 0;
-};
-
-// Runs a program to its end, on this process's core, and takes its resource use.
-Usage run(const std::vector<std::string>& args) {
-    std::fflush(stdout);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (const auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    Usage u;
-    int status = 0;
-    rusage ru{};
-    if (pid < 0 || wait4(pid, &status, 0, &ru) != pid) return u;
-    u.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    u.cpuSeconds = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-                   double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-    u.peakMb = double(ru.ru_maxrss) / 1024.0; // kilobytes on Linux
-    return u;
-}
-
-void print(const char* who, const Usage& u, double audioSeconds) {
+void print(const char* who, const bench::Usage& u, double audioSeconds) {
     if (!u.ok) {
         std::printf("%s: failed\n", who);
         return;
@@ -143,7 +112,7 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> ours{self, "--child", std::to_string(kMixSeconds)};
     ours.insert(ours.end(), files.begin(), files.end());
-    print("ovalis:", run(ours), kMixSeconds);
+    print("ovalis:", bench::run(ours), kMixSeconds);
 
     if (std::system("sox -h 2>/dev/null | grep -qw vorbis") != 0) {
         std::printf("sox with Ogg Vorbis not installed: comparison skipped\n");
@@ -165,7 +134,7 @@ int main(int argc, char** argv) {
         sox.push_back(right);
         for (const char* a : {"trim", "0", "60"})
             sox.push_back(a);
-        print("sox:   ", run(sox), kMixSeconds);
+        print("sox:   ", bench::run(sox), kMixSeconds);
     }
 
     if (tenHours) {
@@ -176,8 +145,9 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::printf("One file alone, looping, %d s of mix:\n", kMixSeconds);
-        print("one hour: ", run({self, "--child", std::to_string(kMixSeconds), files[0]}), kMixSeconds);
-        print("ten hours:", run({self, "--child", std::to_string(kMixSeconds), ten}), kMixSeconds);
+        print("one hour: ", bench::run({self, "--child", std::to_string(kMixSeconds), files[0]}),
+              kMixSeconds);
+        print("ten hours:", bench::run({self, "--child", std::to_string(kMixSeconds), ten}), kMixSeconds);
     }
     return 0;
 }
