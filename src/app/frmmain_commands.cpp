@@ -118,9 +118,12 @@ void frmmain::Command1_Click() {
     paintButton(chameleonButton21, 5);
 
     // Every preset first in the button colour, then the assigned ones in
-    // the active colour.
-    for (chameleonButton& button : cmdpreset)
+    // the active colour. Their numbers take the button captions' colour, so
+    // they stay readable on both faces whatever the scheme.
+    for (chameleonButton& button : cmdpreset) {
         paint(role(5), [&](std::int64_t c) { button.setBackColor(c); });
+        paint(role(6), [&](std::int64_t c) { button.setForeColor(c); });
+    }
     for (std::size_t i = 0; i < cmdpreset.size(); ++i) {
         const bool assigned = Label300[i].Caption() != QLatin1String("Currently Unassigned");
         if (assigned) paint(role(11), [&](std::int64_t c) { cmdpreset[i].setBackColor(c); });

@@ -31,7 +31,6 @@ constexpr Paint role(int r) {
 constexpr Paint design(std::int64_t colour) {
     return {0, colour};
 }
-constexpr std::int64_t kSystemButtonText = 0x80000012;
 constexpr std::int64_t kSystemButtonFace = 0x8000000F;
 
 struct TextOnFace {
@@ -58,10 +57,7 @@ inline constexpr TextOnFace kTextOnFace[] = {
     // The random banks' column headings stay white and bold under every scheme, on the window colour that
     // also carries the labels (role 10): a light scheme cannot give both 4.5.
     {design(RGB(255, 255, 255)), role(8), 3.0, "the random banks' column headings"},
-    // The main window's preset numbers keep the desktop's button text; the scheduler's "X" keeps the
-    // desktop's button face, and so does the alarm's under the pointer.
-    {design(kSystemButtonText), role(5), 0, "the main window's preset numbers"},
-    {design(kSystemButtonText), role(11), 0, "the main window's preset numbers, assigned"},
+    // The scheduler's "X" keeps the desktop's button face, and so does the alarm's under the pointer.
     {role(6), design(kSystemButtonFace), 0, "the scheduler's and the alarm's \"X\""},
 };
 

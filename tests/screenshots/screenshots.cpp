@@ -5,6 +5,7 @@
 #include "app/frmmain.h"
 #include "app/opticaldrives.h"
 #include "app/programinfo.h"
+#include "appearance/FRMOPTIONS.h"
 #include "appearance/frmDemo.h"
 #include "controls/gallery.h"
 #include "controls/odmenus.h"
@@ -187,12 +188,24 @@ int main(int argc, char** argv) {
         m.combobox1.setListIndex(1);
         if (!savePicture(m, out + QStringLiteral("/ovalis6-frmmain-shipped.png"))) ++failures;
         ovalis::frmDemo& editor = f.frmDemo();
-        for (const char* scheme : {"Midnight", "Autumn", "Daylight", "High Contrast"}) {
+        // The scheduler on its interval panel, where the option buttons, "Use Random Order" and its line
+        // stand on the window's colour.
+        ovalis::Timers& timers = f.Timers();
+        timers.list1.AddItem(QStringLiteral("Rainy Night.snl"));
+        timers.Optionex3.setValue(true);
+        for (const char* scheme : {"Midnight", "Autumn", "Daylight", "High Contrast", "Forest", "Ocean"}) {
             editor.Combo1.setText(QLatin1String(scheme));
             editor.Combo1_Click();
             editor.chameleonButton4_Click();
-            if (!savePicture(m, out + QStringLiteral("/ovalis6-frmmain-scheme-%1.png").arg(QLatin1String(scheme))))
-                ++failures;
+            const QString name = QLatin1String(scheme);
+            if (!savePicture(m, out + QStringLiteral("/ovalis6-frmmain-scheme-%1.png").arg(name))) ++failures;
+            // The windows whose text stands on the most faces: the remote's presets, the scheduler's
+            // panel, the options window's selected section.
+            const std::pair<QWidget*, const char*> windows[] = {
+                {&f.frmremote2(), "frmremote2"}, {&timers, "Timers"}, {&f.FRMOPTIONS(), "FRMOPTIONS"}};
+            for (const auto& [window, file] : windows)
+                if (!savePicture(*window, out + QStringLiteral("/ovalis6-%1-scheme-%2.png").arg(QLatin1String(file), name)))
+                    ++failures;
         }
     }
 
