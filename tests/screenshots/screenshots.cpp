@@ -12,6 +12,7 @@
 #include "media/form999.h"
 #include "media/frmcd.h"
 #include "media/frmremote2.h"
+#include "panels/random/frmrandommain.h"
 #include "platform/cd/cdaudio.h"
 #include "platform/form.h"
 #include "platform/testing/testprogram.h"
@@ -200,9 +201,11 @@ int main(int argc, char** argv) {
             const QString name = QLatin1String(scheme);
             if (!savePicture(m, out + QStringLiteral("/ovalis6-frmmain-scheme-%1.png").arg(name))) ++failures;
             // The windows whose text stands on the most faces: the remote's presets, the scheduler's
-            // panel, the options window's selected section.
-            const std::pair<QWidget*, const char*> windows[] = {
-                {&f.frmremote2(), "frmremote2"}, {&timers, "Timers"}, {&f.FRMOPTIONS(), "FRMOPTIONS"}};
+            // panel, the options window's selected section, a random bank's white column headings.
+            const std::pair<QWidget*, const char*> windows[] = {{&f.frmremote2(), "frmremote2"},
+                                                                {&timers, "Timers"},
+                                                                {&f.FRMOPTIONS(), "FRMOPTIONS"},
+                                                                {&f.frmrandommain(), "frmrandommain"}};
             for (const auto& [window, file] : windows)
                 if (!savePicture(*window, out + QStringLiteral("/ovalis6-%1-scheme-%2.png").arg(QLatin1String(file), name)))
                     ++failures;
