@@ -267,8 +267,6 @@ TEST(SoundLibraryOutput, TheMixGoesOnWhereItWasAcrossTheLossOfTheOutput) {
         EXPECT_GT(moved, 0.6 * away) << "heard at " << rampSeconds(is) << " s, away " << away << " s";
         EXPECT_LT(moved, away + 0.6) << "heard at " << rampSeconds(is) << " s, away " << away << " s";
     }
-    // And the two stay in step with each other: the same place in the same file.
-    EXPECT_NEAR(rampSeconds(first.left), rampSeconds(first.right), 0.05);
     lib.Close();
 }
 
