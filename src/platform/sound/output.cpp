@@ -75,6 +75,8 @@ public:
     // SDL pauses under the lock its thread holds around each callback.
     void hold(unsigned device) override { SDL_PauseAudioDevice(device, 1); }
     bool lost(unsigned device) override { return SDL_GetAudioDeviceStatus(device) == SDL_AUDIO_STOPPED; }
+    // SDL frees a thread's error text itself only on the threads it made.
+    void threadEnds() override { SDL_TLSCleanup(); }
 
     void close(unsigned device) override {
         SDL_CloseAudioDevice(device); // returns once SDL's thread for it has ended
@@ -254,6 +256,9 @@ struct Output::State {
             wake.wait_for(lock, devices->retryWait(wait), [this] { return stopping; });
             wait = std::min(wait * 2, kLongestRetry);
         }
+        lock.unlock();
+        devices->threadEnds();
+        lock.lock();
         threadDone = true;
         wake.notify_all();
     }

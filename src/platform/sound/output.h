@@ -38,6 +38,8 @@ public:
     // The time actually waited where the output means to wait `delay` before its next try (a test's
     // outputs may keep a faster clock).
     virtual std::chrono::milliseconds retryWait(std::chrono::milliseconds delay) { return delay; }
+    // Called last on the output's thread, for what the system keeps for each thread that calls it.
+    virtual void threadEnds() {}
 };
 
 // SDL's audio outputs. The SDL audio subsystem is started with the first and stopped with the last.
