@@ -67,6 +67,7 @@ public:
         m_render = render;
         m_user = user;
         m_lost = false;
+        m_stuck = false;
         ++m_opened;
         m_wake.notify_all();
         return ++m_next;
@@ -94,7 +95,8 @@ public:
 
     void close(unsigned) override {
         joinPlayer();
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
+        m_wake.wait_for(lock, kStallAtMost, [this] { return !m_holdClose; });
         ++m_closed;
         m_wake.notify_all();
     }
@@ -110,6 +112,20 @@ public:
     void loseOutput() {
         std::lock_guard lock(m_mutex);
         m_lost = true;
+        m_wake.notify_all();
+    }
+
+    // The output stops taking sound without going (a server that no longer answers), and closing it waits
+    // until let go.
+    void stopTaking() {
+        std::lock_guard lock(m_mutex);
+        m_stuck = true;
+        m_holdClose = true;
+        m_wake.notify_all();
+    }
+    void letCloseGo() {
+        std::lock_guard lock(m_mutex);
+        m_holdClose = false;
         m_wake.notify_all();
     }
 
@@ -168,7 +184,7 @@ private:
         const auto period = std::chrono::nanoseconds(std::int64_t(m_period) * 1'000'000'000 / m_rate);
         auto next = Clock::now();
         std::unique_lock lock(m_mutex);
-        while (m_playing && !m_lost) {
+        while (m_playing && !m_lost && !m_stuck) {
             m_inRender = true;
             lock.unlock();
             m_render(m_user, buffer.data(), m_period);
@@ -177,13 +193,13 @@ private:
             m_heard.push_back({Clock::now(), buffer[buffer.size() - 2], buffer.back()});
             m_wake.notify_all();
             next += period;
-            m_wake.wait_until(lock, next, [this] { return !m_playing || m_lost; });
+            m_wake.wait_until(lock, next, [this] { return !m_playing || m_lost || m_stuck; });
         }
     }
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    bool m_refuse = false, m_stall = false, m_lost = false;
+    bool m_refuse = false, m_stall = false, m_lost = false, m_stuck = false, m_holdClose = false;
     std::string m_present = "Headset";
     int m_rate = 0, m_period = 0;
     Render m_render = nullptr;
@@ -354,6 +370,32 @@ TEST(SoundLibraryOutput, AnOpenThatStallsNeverHoldsTheCallerAndTheMixRunsMeanwhi
     outputs->stall(false);
     ASSERT_TRUE(
         outputs->waitUntil([](FakeOutputs& o) { return o.m_stalled == 0 && o.m_closed == o.m_opened; }));
+}
+
+TEST(SoundLibraryOutput, AnOutputThatStopsTakingSoundIsLeftAndTheMixGoesOn) {
+    TempDir dir;
+    const std::string beep = writeSound(dir.path("beep.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, kRate,
+                                        kRate / 10, [](int, int) { return 0.1f; });
+    auto outputs = std::make_shared<FakeOutputs>();
+    SoundLibrary lib;
+    startWith(lib, outputs);
+    ASSERT_TRUE(outputs->waitUntil([](FakeOutputs& o) { return o.m_playing; }));
+    outputs->stopTaking();
+    const std::size_t heard = outputs->heard().size();
+    const int ch = lib.PlaySound(FSOUND_FREE, lib.Sample_Load(FSOUND_FREE, beep, 0, 0, 0));
+    // Left a few seconds later for the clock, which plays the beep to its end, and for an output opened
+    // anew, while the stuck one's close is still waiting.
+    const auto deadline = Clock::now() + std::chrono::seconds(15);
+    while (lib.IsPlaying(ch) && Clock::now() < deadline)
+        std::this_thread::sleep_for(milliseconds(10));
+    EXPECT_FALSE(lib.IsPlaying(ch));
+    ASSERT_TRUE(
+        outputs->waitUntil([&](FakeOutputs& o) { return o.m_opened == 2 && o.m_heard.size() > heard + 5; }));
+    EXPECT_EQ(lib.activeDriverName(), "Default output");
+    EXPECT_EQ(outputs->m_closed, 0);
+    outputs->letCloseGo();
+    lib.Close();
+    ASSERT_TRUE(outputs->waitUntil([](FakeOutputs& o) { return o.m_closed == 2; }));
 }
 
 TEST(SoundLibraryOutput, TheChosenOutputIsTheOneOpenedAgain) {

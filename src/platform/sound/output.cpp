@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <map>
@@ -100,8 +101,16 @@ private:
     std::map<unsigned, std::unique_ptr<Target>> m_targets;
 };
 
-void renderMixer(void* user, float* out, int frames) {
-    static_cast<Mixer*>(user)->render(out, frames, true);
+// What a device plays: the mixer, and when it last asked for a period.
+struct Feed {
+    Mixer* mixer;
+    std::atomic<std::int64_t> lastNs{0};
+};
+
+void renderFeed(void* user, float* out, int frames) {
+    auto* feed = static_cast<Feed*>(user);
+    feed->mixer->render(out, frames, true);
+    feed->lastNs.store(Mixer::nowNs(), std::memory_order_relaxed);
 }
 
 } // namespace
@@ -112,11 +121,14 @@ std::shared_ptr<OutputDevices> sdlOutputDevices() {
 
 // Shared by the caller and the output's thread, which may outlive the Output when it is stuck in a call to
 // the system at stop (it then owns the devices, so SDL stays up under it, and no longer plays the mixer).
-struct Output::State {
+struct Output::State : std::enable_shared_from_this<State> {
     State(Mixer& m, int period, std::shared_ptr<OutputDevices> d)
-        : mixer(&m), rate(m.rate()), periodFrames(period), devices(std::move(d)) {}
+        : mixer(&m), rate(m.rate()), periodFrames(period), devices(std::move(d)) {
+        feed.mixer = mixer;
+    }
 
     Mixer* const mixer; // lent to a device only while it plays, and to the clock while it runs
+    Feed feed;
     const int rate;
     const int periodFrames;
     const std::shared_ptr<OutputDevices> devices;
@@ -170,7 +182,7 @@ struct Output::State {
     unsigned tryOpen(const Choice& c, bool first, std::string& opened) {
         std::string error;
         if (!c.name.empty()) {
-            if (unsigned d = devices->open(c.name, rate, periodFrames, &renderMixer, mixer, error)) {
+            if (unsigned d = devices->open(c.name, rate, periodFrames, &renderFeed, &feed, error)) {
                 opened = c.name;
                 return d;
             }
@@ -185,7 +197,7 @@ struct Output::State {
                 std::fprintf(stderr, "Sound: cannot open the output \"%s\" (%s); using the default output.\n",
                              c.name.c_str(), error.c_str());
         }
-        if (unsigned d = devices->open("", rate, periodFrames, &renderMixer, mixer, error)) {
+        if (unsigned d = devices->open("", rate, periodFrames, &renderFeed, &feed, error)) {
             opened = kDefaultOutputName;
             return d;
         }
@@ -195,14 +207,20 @@ struct Output::State {
         return 0;
     }
 
-    // Plays through `device` until it goes or the output stops; true when it went.
-    bool playThrough(std::unique_lock<std::mutex>& lock, unsigned device) {
-        bool gone = false;
-        while (!stopping && !gone) {
+    enum class End { Stopped, Gone, Stalled };
+
+    // Plays through `device` until it goes, stops taking sound, or the output stops.
+    End playThrough(std::unique_lock<std::mutex>& lock, unsigned device) {
+        End end = End::Stopped;
+        while (!stopping && end == End::Stopped) {
             wake.wait_for(lock, kCheckEvery, [this] { return stopping; });
             if (stopping) break;
             lock.unlock();
-            gone = devices->lost(device);
+            if (devices->lost(device))
+                end = End::Gone;
+            else if (Mixer::nowNs() - feed.lastNs.load(std::memory_order_relaxed) >
+                     std::chrono::nanoseconds(kStalledAfter).count())
+                end = End::Stalled;
             lock.lock();
         }
         lock.unlock();
@@ -210,7 +228,7 @@ struct Output::State {
         lock.lock();
         playing = false;
         wake.notify_all();
-        return gone && !stopping;
+        return stopping ? End::Stopped : end;
     }
 
     void run() {
@@ -228,6 +246,7 @@ struct Output::State {
                 // The device takes over from the clock where the mix stands.
                 stopClock();
                 playing = true;
+                feed.lastNs.store(Mixer::nowNs(), std::memory_order_relaxed);
                 lock.unlock();
                 devices->play(device);
                 lock.lock();
@@ -240,17 +259,32 @@ struct Output::State {
             firstTried = true;
             wake.notify_all();
             if (device != 0) {
-                if (playing && playThrough(lock, device)) {
-                    // Gone (a headset unplugged, the sound server ended): the clock mixes on from where the
-                    // device left off, so sounds still end, loops run and positions move on as if heard.
+                const End end = playing ? playThrough(lock, device) : End::Stopped;
+                if (end != End::Stopped) {
+                    // Gone (a headset unplugged, the sound server ended) or stuck (a server that no longer
+                    // answers): the clock mixes on from where the device left off, so sounds still end,
+                    // loops run and positions move on as if heard.
                     startClock();
-                    std::fprintf(stderr, "Sound: the output \"%s\" has gone; playing without sound.\n",
+                    std::fprintf(stderr,
+                                 end == End::Gone
+                                     ? "Sound: the output \"%s\" has gone; playing without sound.\n"
+                                     : "Sound: the output \"%s\" takes no more sound; playing "
+                                       "without sound.\n",
                                  name.c_str());
                     name = kSilentOutputName;
                 }
-                lock.unlock();
-                devices->close(device); // unplayed when stop came first
-                lock.lock();
+                if (end == End::Stalled) {
+                    // Its close would wait for the stuck device: it is left to a thread of its own, and the
+                    // tries go on meanwhile.
+                    std::thread([self = shared_from_this(), device] {
+                        self->devices->close(device);
+                        self->devices->threadEnds();
+                    }).detach();
+                } else {
+                    lock.unlock();
+                    devices->close(device); // unplayed when stop came first
+                    lock.lock();
+                }
                 if (stopping) break;
             }
             wake.wait_for(lock, devices->retryWait(wait), [this] { return stopping; });

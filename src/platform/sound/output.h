@@ -49,16 +49,19 @@ std::shared_ptr<OutputDevices> sdlOutputDevices();
 // so sounds end, loops run on and positions move as if heard while no output plays (none was chosen, none
 // could be opened, or the one playing went away). Opening, watching and closing the device happen on a
 // thread of the output's own: a sound server that is slow, stalled or gone never holds the caller. An output
-// that cannot be opened or goes away is tried again after a quarter of a second, then at twice the wait
-// each time, up to once every eight seconds, and the wait starts again from a quarter of a second once an
-// output plays. Whatever the mixer holds (sounds, volumes, effects, positions) carries on through every
-// change of output, since only who calls the mixer changes.
+// that cannot be opened, goes away or stops taking sound is tried again after a quarter of a second, then at
+// twice the wait each time, up to once every eight seconds, and the wait starts again from a quarter of a
+// second once an output plays. Whatever the mixer holds (sounds, volumes, effects, positions) carries on
+// through every change of output, since only who calls the mixer changes.
 class Output {
 public:
     static constexpr std::chrono::milliseconds kFirstRetry{250};
     static constexpr std::chrono::milliseconds kLongestRetry{8000};
     // How often a playing device is looked at.
     static constexpr std::chrono::milliseconds kCheckEvery{100};
+    // A device that has asked for no sound for this long is stuck (its server stopped answering) and is
+    // treated as gone.
+    static constexpr std::chrono::milliseconds kStalledAfter{3000};
     // How long start waits for the first try, so a working output is in use when it returns.
     static constexpr std::chrono::milliseconds kFirstOpenWait{2000};
     // How long stop waits for the output's thread to close its device. A thread inside a try is not waited
