@@ -21,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -113,6 +114,10 @@ public:
         }
         return false;
     }
+
+    // The server stops answering, and goes on later where it was.
+    void pause() { ::kill(m_pid, SIGSTOP); }
+    void resume() { ::kill(m_pid, SIGCONT); }
 
     // Ends the server at once, as a crash does: no goodbye to its clients.
     void kill() {
@@ -248,56 +253,83 @@ template <class Done> bool within(Clock::duration patience, Done done) {
     return true;
 }
 
-TEST(SoundServer, TheSoundComesBackOnAServerThatWasKilledAndStartedAgain) {
-    const std::string program = findProgram("pulseaudio");
-    if (program.empty()) GTEST_SKIP() << "PulseAudio is not installed (scripts/setup.sh installs it)";
-    TempDir dir;
-    PrivateSoundServer server(dir.path("server"));
-    ASSERT_TRUE(server.start(program)) << server.log();
-    // This process (each test has one of its own) talks to that server only, through SDL's PulseAudio driver.
-    setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
-    setenv("PULSE_SERVER", server.address().c_str(), 1);
-    setenv("PULSE_CLIENTCONFIG", server.clientConfig().c_str(), 1);
-    setenv("PULSE_RUNTIME_PATH", server.runtime().c_str(), 1);
+// A private server with the program's library playing a looping tone through it.
+class SoundServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        program = findProgram("pulseaudio");
+        if (program.empty()) GTEST_SKIP() << "PulseAudio is not installed (scripts/setup.sh installs it)";
+        server = std::make_unique<PrivateSoundServer>(dir.path("server"));
+        ASSERT_TRUE(server->start(program)) << server->log();
+        // This process (each test has one of its own) talks to that server only, through SDL's PulseAudio
+        // driver.
+        setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
+        setenv("PULSE_SERVER", server->address().c_str(), 1);
+        setenv("PULSE_CLIENTCONFIG", server->clientConfig().c_str(), 1);
+        setenv("PULSE_RUNTIME_PATH", server->runtime().c_str(), 1);
 
-    const std::string tone =
-        writeSound(dir.path("tone.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, 44100,
-                   [](int i, int) { return 0.5f * std::sin(2 * M_PI * 441 * i / 44100.0); });
-    SoundLibrary lib;
-    lib.SetBufferSize(100);
-    ASSERT_TRUE(lib.Init(44100, 32, FSOUND_INIT_ENABLESYSTEMCHANNELFX));
-    ASSERT_EQ(lib.activeDriverName(), "Default output") << server.log();
-    const int ch = lib.PlaySound(FSOUND_FREE, lib.Sample_Load(FSOUND_FREE, tone, FSOUND_LOOP_NORMAL, 0, 0));
-    ASSERT_GT(ch, 0);
-    {
-        ServerProbe probe(server.address());
-        ASSERT_TRUE(probe.ready()) << server.log();
+        const std::string tone =
+            writeSound(dir.path("tone.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, 44100,
+                       [](int i, int) { return 0.5f * std::sin(2 * M_PI * 441 * i / 44100.0); });
+        lib.SetBufferSize(100);
+        ASSERT_TRUE(lib.Init(44100, 32, FSOUND_INIT_ENABLESYSTEMCHANNELFX));
+        ASSERT_EQ(lib.activeDriverName(), "Default output") << server->log();
+        ch = lib.PlaySound(FSOUND_FREE, lib.Sample_Load(FSOUND_FREE, tone, FSOUND_LOOP_NORMAL, 0, 0));
+        ASSERT_GT(ch, 0);
+        ServerProbe probe(server->address());
+        ASSERT_TRUE(probe.ready()) << server->log();
         EXPECT_EQ(probe.playbackStreams(), 1);
         EXPECT_GT(probe.peakSent(500ms), 0.25f);
     }
+    void TearDown() override { lib.Close(); }
 
-    server.kill();
+    // Within 15 s the program plays through the server again, and what it sends is the tone, not silence.
+    // Returns the number of playback streams on the server.
+    int expectPlayingAgain() {
+        const auto since = Clock::now();
+        int streams = 0;
+        EXPECT_TRUE(within(15s,
+                           [&] {
+                               if (lib.activeDriverName() != "Default output") return false;
+                               ServerProbe probe(server->address());
+                               streams = probe.playbackStreams();
+                               return streams > 0;
+                           }))
+            << "not playing through the server after "
+            << std::chrono::duration<double>(Clock::now() - since).count() << " s";
+        EXPECT_TRUE(lib.IsPlaying(ch));
+        ServerProbe probe(server->address());
+        EXPECT_GT(probe.peakSent(500ms), 0.25f) << server->log();
+        return streams;
+    }
+
+    TempDir dir;
+    std::string program;
+    std::unique_ptr<PrivateSoundServer> server;
+    SoundLibrary lib;
+    int ch = 0;
+};
+
+TEST_F(SoundServer, TheSoundComesBackOnAServerThatWasKilledAndStartedAgain) {
+    server->kill();
     EXPECT_TRUE(within(10s, [&] { return lib.activeDriverName() == "No sound"; }));
     std::this_thread::sleep_for(500ms);
-    ASSERT_TRUE(server.start(program)) << server.log();
-    const auto restarted = Clock::now();
+    ASSERT_TRUE(server->start(program)) << server->log();
+    EXPECT_EQ(expectPlayingAgain(), 1);
+}
 
-    // Within 15 s the program plays on the new server, and what it sends is the tone, not silence.
-    int streams = 0;
-    EXPECT_TRUE(within(15s,
-                       [&] {
-                           ServerProbe probe(server.address());
-                           streams = probe.playbackStreams();
-                           return streams > 0;
-                       }))
-        << "no stream on the new server after "
-        << std::chrono::duration<double>(Clock::now() - restarted).count() << " s";
-    EXPECT_EQ(streams, 1);
-    EXPECT_EQ(lib.activeDriverName(), "Default output");
-    EXPECT_TRUE(lib.IsPlaying(ch));
-    ServerProbe probe(server.address());
-    EXPECT_GT(probe.peakSent(500ms), 0.25f) << server.log();
-    lib.Close();
+TEST_F(SoundServer, TheSoundComesBackFromAServerThatStoppedAnsweringForAWhile) {
+    server->pause();
+    EXPECT_TRUE(within(15s, [&] { return lib.activeDriverName() == "No sound"; }));
+    // The mix runs on meanwhile: a short sound plays to its end.
+    const int beep = lib.PlaySound(
+        FSOUND_FREE, lib.Sample_Load(FSOUND_FREE,
+                                     writeSound(dir.path("beep.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1,
+                                                44100, 4410, [](int, int) { return 0.1f; }),
+                                     FSOUND_NORMAL, 0, 0));
+    EXPECT_TRUE(within(10s, [&] { return !lib.IsPlaying(beep); }));
+    server->resume();
+    EXPECT_GE(expectPlayingAgain(), 1); // the stuck stream may not have been closed yet
 }
 
 } // namespace
