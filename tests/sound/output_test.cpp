@@ -317,6 +317,21 @@ TEST(SoundLibraryOutput, TriesBackOffFromAQuarterSecondToEightSecondsAndStartAga
     lib.Close();
 }
 
+// A tenth of a second of sound.
+std::string beepFile(TempDir& dir) {
+    return writeSound(dir.path("beep.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, kRate, kRate / 10,
+                      [](int, int) { return 0.1f; });
+}
+
+// True once the play has ended by itself, which takes something playing the mix in real time (allowing a
+// slow machine 15 s).
+bool endsByItself(SoundLibrary& lib, int channel) {
+    const auto deadline = Clock::now() + std::chrono::seconds(15);
+    while (lib.IsPlaying(channel) && Clock::now() < deadline)
+        std::this_thread::sleep_for(milliseconds(10));
+    return channel > 0 && !lib.IsPlaying(channel);
+}
+
 // Every call the windows make, timed; none may wait for the output.
 void expectPrompt(const char* what, const std::function<void()>& call) {
     const auto t0 = Clock::now();
@@ -326,8 +341,6 @@ void expectPrompt(const char* what, const std::function<void()>& call) {
 
 TEST(SoundLibraryOutput, AnOpenThatStallsNeverHoldsTheCallerAndTheMixRunsMeanwhile) {
     TempDir dir;
-    const std::string beep = writeSound(dir.path("beep.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, kRate,
-                                        kRate / 10, [](int, int) { return 0.1f; });
     auto outputs = std::make_shared<FakeOutputs>();
     {
         SoundLibrary lib;
@@ -339,15 +352,11 @@ TEST(SoundLibraryOutput, AnOpenThatStallsNeverHoldsTheCallerAndTheMixRunsMeanwhi
         ASSERT_TRUE(outputs->waitUntil([](FakeOutputs& o) { return o.m_stalled == 1; }));
         int ch = 0;
         expectPrompt("PlaySound",
-                     [&] { ch = lib.PlaySound(FSOUND_FREE, lib.Sample_Load(-1, beep, 0, 0, 0)); });
+                     [&] { ch = lib.PlaySound(FSOUND_FREE, lib.Sample_Load(-1, beepFile(dir), 0, 0, 0)); });
         expectPrompt("SetVolume", [&] { lib.SetVolume(ch, 100); });
         expectPrompt("activeDriverName", [&] { EXPECT_EQ(lib.activeDriverName(), "No sound"); });
         expectPrompt("GetNumDrivers", [&] { EXPECT_EQ(lib.GetNumDrivers(), 4); });
-        // The clock plays the mix: a tenth of a second ends by itself.
-        const auto deadline = Clock::now() + std::chrono::seconds(10);
-        while (lib.IsPlaying(ch) && Clock::now() < deadline)
-            std::this_thread::sleep_for(milliseconds(10));
-        EXPECT_FALSE(lib.IsPlaying(ch));
+        EXPECT_TRUE(endsByItself(lib, ch)); // the clock plays the mix
         expectPrompt("Close", [&] { lib.Close(); });
     }
     // The stalled try ends by itself once the open returns, and closes what it opened, unplayed.
@@ -374,21 +383,16 @@ TEST(SoundLibraryOutput, AnOpenThatStallsNeverHoldsTheCallerAndTheMixRunsMeanwhi
 
 TEST(SoundLibraryOutput, AnOutputThatStopsTakingSoundIsLeftAndTheMixGoesOn) {
     TempDir dir;
-    const std::string beep = writeSound(dir.path("beep.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, kRate,
-                                        kRate / 10, [](int, int) { return 0.1f; });
     auto outputs = std::make_shared<FakeOutputs>();
     SoundLibrary lib;
     startWith(lib, outputs);
     ASSERT_TRUE(outputs->waitUntil([](FakeOutputs& o) { return o.m_playing; }));
     outputs->stopTaking();
     const std::size_t heard = outputs->heard().size();
-    const int ch = lib.PlaySound(FSOUND_FREE, lib.Sample_Load(FSOUND_FREE, beep, 0, 0, 0));
+    const int ch = lib.PlaySound(FSOUND_FREE, lib.Sample_Load(FSOUND_FREE, beepFile(dir), 0, 0, 0));
     // Left a few seconds later for the clock, which plays the beep to its end, and for an output opened
     // anew, while the stuck one's close is still waiting.
-    const auto deadline = Clock::now() + std::chrono::seconds(15);
-    while (lib.IsPlaying(ch) && Clock::now() < deadline)
-        std::this_thread::sleep_for(milliseconds(10));
-    EXPECT_FALSE(lib.IsPlaying(ch));
+    EXPECT_TRUE(endsByItself(lib, ch));
     ASSERT_TRUE(
         outputs->waitUntil([&](FakeOutputs& o) { return o.m_opened == 2 && o.m_heard.size() > heard + 5; }));
     EXPECT_EQ(lib.activeDriverName(), "Default output");

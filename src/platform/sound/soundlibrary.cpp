@@ -7,13 +7,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <map>
-#include <mutex>
-#include <thread>
 
 namespace ovalis {
 
