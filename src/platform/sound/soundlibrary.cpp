@@ -2,19 +2,15 @@
 
 #include "platform/sound/decoder.h"
 #include "platform/sound/mixer.h"
+#include "platform/sound/output.h"
 #include "platform/sound/stream.h"
-
-#include <SDL.h>
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <map>
-#include <mutex>
-#include <thread>
 
 namespace ovalis {
 
@@ -24,16 +20,11 @@ using sound::Mixer;
 
 namespace {
 
-constexpr const char* kDefaultDriverName = "Default output";
-constexpr const char* kSilentDriverName = "No sound";
-
 // The callers ask for 32 channels, but a full scenario holds 34 loops plus the random sounds at once; the
 // library keeps at least this many, at no cost while they are idle.
 constexpr int kMinChannels = 128;
 constexpr int kMaxChannels = 256;
 constexpr int kChannelBits = 8; // channel number in the low bits of a handle, generation above
-// How often the UI thread looks whether the output device is still there.
-constexpr std::int64_t kDeviceCheckNs = 500'000'000;
 // How long a seek waits for a stream's reader while a fill worker reads from it.
 constexpr auto kSeekPatience = std::chrono::milliseconds(100);
 constexpr std::uint32_t kMaxGeneration = (1u << (31 - kChannelBits)) - 1;
@@ -63,77 +54,20 @@ int framesForMs(int ms, int rate) {
 } // namespace
 
 struct SoundLibrary::Engine {
-    enum class Output { Offline, Silent, Sdl };
-
-    Engine(int rate, int voices) : mixer(rate, voices), decoder(rate), voiceStream(std::size_t(voices)) {}
+    Engine(int rate, int voices, bool offline)
+        : offline(offline), mixer(rate, voices), decoder(rate), voiceStream(std::size_t(voices)) {}
     ~Engine() {
-        stopOutput();
+        if (output) output->stop();
         filler.stop();
     }
 
     // The fill worker keeps the ring of every playing stream and streamed sample filled. Offline, the render
     // fills them itself before it mixes.
     void startFilling(const std::shared_ptr<sound::Refillable>& buffer) {
-        if (output != Output::Offline) filler.add(buffer);
+        if (!offline) filler.add(buffer);
     }
 
-    void startSilent(int periodFrames) {
-        output = Output::Silent;
-        silentStop = false;
-        scratch.assign(std::size_t(2 * periodFrames), 0.0f);
-        silentThread = std::thread([this, periodFrames] {
-            const auto period =
-                std::chrono::nanoseconds(std::int64_t(periodFrames) * 1'000'000'000 / mixer.rate());
-            auto next = std::chrono::steady_clock::now();
-            std::unique_lock lock(silentMutex);
-            while (!silentStop) {
-                lock.unlock();
-                mixer.render(scratch.data(), periodFrames, true);
-                lock.lock();
-                next += period;
-                silentWake.wait_until(lock, next, [this] { return silentStop; });
-            }
-        });
-    }
-
-    static void sdlCallback(void* userdata, Uint8* stream, int len) {
-        static_cast<Mixer*>(userdata)->render(reinterpret_cast<float*>(stream), len / int(2 * sizeof(float)),
-                                              true);
-    }
-
-    bool openSdl(const char* deviceName, int periodFrames, std::string& error) {
-        SDL_AudioSpec want{}, have{};
-        want.freq = mixer.rate();
-        want.format = AUDIO_F32SYS;
-        want.channels = 2;
-        want.samples = Uint16(std::min(periodFrames, 32768));
-        want.callback = &Engine::sdlCallback;
-        want.userdata = &mixer;
-        device = SDL_OpenAudioDevice(deviceName, 0, &want, &have, 0); // SDL converts to what the device takes
-        if (device == 0) {
-            error = SDL_GetError();
-            return false;
-        }
-        output = Output::Sdl;
-        SDL_PauseAudioDevice(device, 0);
-        return true;
-    }
-
-    void stopOutput() {
-        if (device != 0) {
-            SDL_CloseAudioDevice(device); // returns once the callback has finished
-            device = 0;
-        }
-        if (silentThread.joinable()) {
-            {
-                std::lock_guard lock(silentMutex);
-                silentStop = true;
-            }
-            silentWake.notify_all();
-            silentThread.join();
-        }
-    }
-
+    const bool offline; // no device and no clock: the caller mixes with renderOffline
     // Members go in reverse order: the decoder (which writes into samples) stops before the samples go.
     Mixer mixer;
     std::vector<std::unique_ptr<sound::Sample>> samples;
@@ -168,15 +102,8 @@ struct SoundLibrary::Engine {
     std::map<std::string, Decoded> decoded; // by canonical path
     sound::Decoder decoder;
     std::deque<Command> overflow; // commands that found the queue full, sent in order later
-    Output output = Output::Offline;
-    std::string driverName;
-    SDL_AudioDeviceID device = 0;
-    std::int64_t lastDeviceCheckNs = 0;
-    std::thread silentThread;
-    std::mutex silentMutex;
-    std::condition_variable silentWake;
-    bool silentStop = false;
-    std::vector<float> scratch;
+    // What plays the mix in real time; none offline. Stopped before the mixer and the samples go.
+    std::unique_ptr<sound::Output> output;
     // Stream buses: what each plays until the mixer reports it free.
     std::array<std::shared_ptr<sound::Stream>, Mixer::kMaxStreams> busStream;
     // The read-ahead of each voice that plays a streamed sample, until the mixer reports the voice free.
@@ -188,7 +115,6 @@ SoundLibrary::SoundLibrary() : m_streamThreshold(sound::Decoder::kStreamAboveByt
 
 SoundLibrary::~SoundLibrary() {
     Close();
-    if (m_sdlReady) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 bool SoundLibrary::SetBufferSize(int milliseconds) {
@@ -202,27 +128,21 @@ bool SoundLibrary::SetOutput(int outputType) {
     return !m_engine;
 }
 
-bool SoundLibrary::ensureSdl() {
-    // SDL would otherwise take over SIGINT and SIGTERM and turn them into
-    // quit events that nobody here reads, so the program could no longer be
-    // ended by a signal (a session logout, `kill`).
-    if (!m_sdlReady) {
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        m_sdlReady = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    }
-    return m_sdlReady;
+void SoundLibrary::setOutputDevices(std::shared_ptr<sound::OutputDevices> devices) {
+    m_devices = std::move(devices);
+    m_drivers.clear();
+}
+
+sound::OutputDevices& SoundLibrary::devices() {
+    if (!m_devices) m_devices = sound::sdlOutputDevices();
+    return *m_devices;
 }
 
 void SoundLibrary::refreshDrivers() {
-    m_drivers.assign(1, kDefaultDriverName);
-    if (ensureSdl()) {
-        const int n = SDL_GetNumAudioDevices(0);
-        for (int i = 0; i < n; ++i) {
-            const char* name = SDL_GetAudioDeviceName(i, 0);
-            m_drivers.emplace_back(name ? name : "Output " + std::to_string(i + 1));
-        }
-    }
-    m_drivers.emplace_back(kSilentDriverName);
+    m_drivers.assign(1, sound::kDefaultOutputName);
+    for (std::string& name : devices().names())
+        m_drivers.push_back(std::move(name));
+    m_drivers.emplace_back(sound::kSilentOutputName);
 }
 
 int SoundLibrary::GetNumDrivers() {
@@ -250,7 +170,7 @@ bool SoundLibrary::Init(int mixRate, int maxSoftwareChannels, unsigned flags) {
     if (mixRate < 8000 || mixRate > 192000) return false;
     const int channels = std::clamp(maxSoftwareChannels, kMinChannels, kMaxChannels);
     const int voices = 2 * channels + 16; // room for stopped sounds still fading out
-    m_engine = std::make_unique<Engine>(mixRate, voices);
+    m_engine = std::make_unique<Engine>(mixRate, voices, m_output == FSOUND_OUTPUT_NOSOUND_NONREALTIME);
     m_engine->decoder.setStreamThreshold(m_streamThreshold);
     m_channels.assign(std::size_t(channels), Channel{});
     m_voiceBusy.assign(std::size_t(voices), false);
@@ -259,46 +179,34 @@ bool SoundLibrary::Init(int mixRate, int maxSoftwareChannels, unsigned flags) {
     m_fx.clear();
     m_unitsUsed = {};
 
-    Engine& e = *m_engine;
-    const int period = framesForMs(m_bufferMs, mixRate);
-    if (m_output == FSOUND_OUTPUT_NOSOUND_NONREALTIME) {
-        e.driverName = "Offline";
-        return true;
-    }
+    if (m_engine->offline) return true;
+    devices();
+    m_engine->output =
+        std::make_unique<sound::Output>(m_engine->mixer, framesForMs(m_bufferMs, mixRate), m_devices);
+    sound::Output& output = *m_engine->output;
     if (m_drivers.empty()) refreshDrivers();
     const int silentIndex = int(m_drivers.size()) - 1;
-    if (m_output != FSOUND_OUTPUT_NOSOUND && m_driver != silentIndex) {
-        std::string error;
+    std::string error;
+    if (m_output == FSOUND_OUTPUT_NOSOUND || m_driver == silentIndex) {
+        output.startSilent();
+    } else if (!devices().available(error)) {
+        std::fprintf(stderr, "Sound: the audio system is not available (%s); playing without sound.\n",
+                     error.c_str());
+        output.startSilent();
+    } else {
+        // A named output that is not there is stood in for by the default one, at the start and whenever
+        // the output is opened again, until the named one has played; then it is the one opened again.
         const bool named = m_driver > 0 && m_driver < silentIndex;
-        if (!ensureSdl()) {
-            std::fprintf(stderr, "Sound: the audio system is not available (%s); playing without sound.\n",
-                         SDL_GetError());
-        } else if (named && e.openSdl(m_drivers[std::size_t(m_driver)].c_str(), period, error)) {
-            e.driverName = m_drivers[std::size_t(m_driver)];
-        } else {
-            if (m_driver != 0 && !named)
-                std::fprintf(stderr, "Sound: there is no output number %d; using the default output.\n",
-                             m_driver);
-            if (named)
-                std::fprintf(stderr, "Sound: cannot open the output \"%s\" (%s); using the default output.\n",
-                             m_drivers[std::size_t(m_driver)].c_str(), error.c_str());
-            if (e.openSdl(nullptr, period, error))
-                e.driverName = kDefaultDriverName;
-            else
-                std::fprintf(stderr, "Sound: cannot open the default output (%s); playing without sound.\n",
-                             error.c_str());
-        }
-    }
-    if (e.output != Engine::Output::Sdl) {
-        e.driverName = kSilentDriverName;
-        e.startSilent(period);
+        if (m_driver != 0 && !named)
+            std::fprintf(stderr, "Sound: there is no output number %d; using the default output.\n",
+                         m_driver);
+        output.start(sound::Output::Choice{named ? m_drivers[std::size_t(m_driver)] : std::string(), named});
     }
     return true;
 }
 
 void SoundLibrary::Close() {
     if (!m_engine) return;
-    m_engine->stopOutput();
     m_engine.reset();
     m_channels.clear();
     m_voiceBusy.clear();
@@ -317,7 +225,8 @@ int SoundLibrary::outputLatency() const {
 }
 
 std::string SoundLibrary::activeDriverName() const {
-    return m_engine ? m_engine->driverName : std::string();
+    if (!m_engine) return {};
+    return m_engine->output ? m_engine->output->name() : "Offline";
 }
 
 void SoundLibrary::poll() {
@@ -350,24 +259,8 @@ void SoundLibrary::poll() {
         m_streams.erase(slot);
     }
     flushOverflow();
-    checkDevice();
     for (auto& f : ended)
         f();
-}
-
-void SoundLibrary::checkDevice() {
-    Engine& e = *m_engine;
-    if (e.output != Engine::Output::Sdl) return;
-    const std::int64_t now = Mixer::nowNs();
-    if (now - e.lastDeviceCheckNs < kDeviceCheckNs) return;
-    e.lastDeviceCheckNs = now;
-    if (SDL_GetAudioDeviceStatus(e.device) != SDL_AUDIO_STOPPED) return;
-    // The device has gone (a headset unplugged, the sound server ended): mix on without it, so sounds still
-    // end, loops run and nothing waits for a callback that will not come.
-    std::fprintf(stderr, "Sound: the output \"%s\" has gone; playing without sound.\n", e.driverName.c_str());
-    e.stopOutput();
-    e.driverName = kSilentDriverName;
-    e.startSilent(framesForMs(m_bufferMs, e.mixer.rate()));
 }
 
 void SoundLibrary::flushOverflow() {
@@ -557,7 +450,7 @@ bool SoundLibrary::SetPaused(int channel, bool paused) {
     if (channel == FSOUND_SYSTEMCHANNEL) {
         poll();
         if (!m_engine) return false;
-        const bool realtime = m_engine->output != Engine::Output::Offline;
+        const bool realtime = !m_engine->offline;
         if (paused && !m_holding && realtime && m_engine->overflow.empty()) {
             m_engine->mixer.beginHold(Mixer::nowNs());
             m_holding = true;
@@ -742,7 +635,7 @@ bool SoundLibrary::FX_SetEcho(int fxid, float wetDryMix, float feedback, float l
 }
 
 bool SoundLibrary::renderOffline(float* interleavedStereo, int frames) {
-    if (!m_engine || m_engine->output != Engine::Output::Offline || frames < 0) return false;
+    if (!m_engine || !m_engine->offline || frames < 0) return false;
     poll();
     while (!m_engine->overflow.empty()) {
         m_engine->mixer.render(interleavedStereo, 0, false); // takes what is queued, mixes nothing

@@ -14,6 +14,7 @@ namespace ovalis {
 
 namespace sound {
 struct Command;
+class OutputDevices;
 class Stream;
 class StreamReader;
 } // namespace sound
@@ -82,7 +83,9 @@ public:
     bool SetDriver(int driver);
     int GetDriver() const { return m_driver; }
     // Starts the mixer and the output. A driver that cannot be opened falls back to the default output, then
-    // to the silent driver (said on stderr), so Init succeeds on a machine without sound.
+    // to the silent driver (said on stderr), so Init succeeds on a machine without sound. The output is
+    // opened on a thread of its own (waited for a moment only) and opened again whenever it goes away, with
+    // the mix carried on meanwhile: see sound::Output.
     bool Init(int mixRate, int maxSoftwareChannels, unsigned flags);
     // Stops every sound and frees every sample; harmless when repeated. A fill worker stuck in a read is
     // waited for only a moment (sound::FillWorker::kStopWait) and then left to end by itself.
@@ -169,8 +172,10 @@ public:
     int mixRate() const;
     // Frames by which the output trails the mix: the output limiter looks this far ahead.
     int outputLatency() const;
-    // Name of the output actually in use after Init ("" when not running).
+    // Name of the output actually in use after Init ("" when not running, "No sound" while none plays).
     std::string activeDriverName() const;
+    // The audio outputs the library opens (before the first call that uses them; tests put in their own).
+    void setOutputDevices(std::shared_ptr<sound::OutputDevices> devices);
 
 private:
     struct Engine;
@@ -199,9 +204,8 @@ private:
     };
 
     void poll();
-    void checkDevice();
     void refreshDrivers();
-    bool ensureSdl();
+    sound::OutputDevices& devices();
     Channel* channelFor(int handle);
     int takeChannel(int requested);
     void stopChannel(Channel& c);
@@ -216,7 +220,7 @@ private:
     int m_bufferMs = 100;
     int m_output = FSOUND_OUTPUT_AUTODETECT;
     int m_driver = 0;
-    bool m_sdlReady = false;
+    std::shared_ptr<sound::OutputDevices> m_devices;
     std::vector<std::string> m_drivers;
     std::list<std::string> m_returnedNames; // keeps every name handed out alive
 

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ovalis::sound {
+
+class Mixer;
+
+inline constexpr const char* kDefaultOutputName = "Default output";
+inline constexpr const char* kSilentOutputName = "No sound";
+
+// The system's audio outputs, as the output below needs them. sdlOutputDevices() is the real one; tests put
+// in one whose outputs fail, stall or go away when told.
+class OutputDevices {
+public:
+    using Render = void (*)(void* user, float* interleavedStereo, int frames);
+
+    virtual ~OutputDevices() = default;
+    // False (with the reason) when there is no audio system to open outputs on at all.
+    virtual bool available(std::string& error) = 0;
+    // The outputs there are, in the system's order.
+    virtual std::vector<std::string> names() = 0;
+    // Opens an output by name ("" for the desktop's default output as it is now), stereo float at `rate`, not
+    // yet playing; once playing, `render` fills each period. Returns a device number (never 0), or 0 with the
+    // reason. It may take as long as the system takes (a sound server that does not answer), so only the
+    // output's own thread calls it.
+    virtual unsigned open(const std::string& name, int rate, int periodFrames, Render render, void* user,
+                          std::string& error) = 0;
+    virtual void play(unsigned device) = 0;
+    // When this returns no render is running, and none starts until play.
+    virtual void hold(unsigned device) = 0;
+    // The output has gone (unplugged, its server ended) and will not play again.
+    virtual bool lost(unsigned device) = 0;
+    virtual void close(unsigned device) = 0;
+    // The time actually waited where the output means to wait `delay` before its next try (a test's
+    // outputs may keep a faster clock).
+    virtual std::chrono::milliseconds retryWait(std::chrono::milliseconds delay) { return delay; }
+    // Called last on the output's thread, for what the system keeps for each thread that calls it.
+    virtual void threadEnds() {}
+};
+
+// SDL's audio outputs. The SDL audio subsystem is started with the first and stopped with the last.
+std::shared_ptr<OutputDevices> sdlOutputDevices();
+
+// Drives the mixer in real time: through an output device while there is one, else by a clock of its own,
+// so sounds end, loops run on and positions move as if heard while no output plays (none was chosen, none
+// could be opened, or the one playing went away). Opening, watching and closing the device happen on a
+// thread of the output's own: a sound server that is slow, stalled or gone never holds the caller. An output
+// that cannot be opened, goes away or stops taking sound is tried again after a quarter of a second, then at
+// twice the wait each time, up to once every eight seconds, and the wait starts again from a quarter of a
+// second once an output plays. Whatever the mixer holds (sounds, volumes, effects, positions) carries on
+// through every change of output, since only who calls the mixer changes.
+class Output {
+public:
+    static constexpr std::chrono::milliseconds kFirstRetry{250};
+    static constexpr std::chrono::milliseconds kLongestRetry{8000};
+    // How often a playing device is looked at.
+    static constexpr std::chrono::milliseconds kCheckEvery{100};
+    // A device that has asked for no sound for this long is stuck (its server stopped answering) and is
+    // treated as gone.
+    static constexpr std::chrono::milliseconds kStalledAfter{3000};
+    // How long start waits for the first try, so a working output is in use when it returns.
+    static constexpr std::chrono::milliseconds kFirstOpenWait{2000};
+    // How long stop waits for the output's thread to close its device. A thread inside a try is not waited
+    // for, and one whose close does not come back is left to end by itself: either owns what it uses.
+    static constexpr std::chrono::milliseconds kStopWait{1000};
+
+    // What the output tries to open. `name` "" is the desktop's default output. With `orDefault`, a named
+    // output that cannot be opened is stood in for by the default one until the named one has played.
+    struct Choice {
+        std::string name;
+        bool orDefault = false;
+    };
+
+    Output(Mixer& mixer, int periodFrames, std::shared_ptr<OutputDevices> devices);
+    ~Output();
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    // Runs on the clock alone, trying no device.
+    void startSilent();
+    // Starts the clock and the tries for `choice`; returns once the first try is over or after
+    // kFirstOpenWait.
+    void start(const Choice& choice);
+    // Stops every call into the mixer before it returns, the device's included, and ends the tries.
+    void stop();
+    // The output playing now (kDefaultOutputName for the default one), or kSilentOutputName.
+    std::string name() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;
+};
+
+} // namespace ovalis::sound

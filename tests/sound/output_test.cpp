@@ -1,0 +1,444 @@
+// The sound's output going away and coming back: the mix carries on meanwhile and plays on through the output
+// opened again, the tries back off, and no try ever holds the caller.
+#include "platform/sound/output.h"
+#include "platform/sound/soundlibrary.h"
+#include "soundfixtures.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace ovalis;
+using namespace ovalis::testing;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// Outputs that play in real time on a thread of their own, as a sound card does, and keep what they
+// played. Told to, they refuse to open, stall in an open (until let go, or ten seconds, so a caller that
+// does wait shows up as a failure rather than a hang) or go away while playing. Their clock for the waits
+// between tries runs fifty times as fast, and every wait asked for is kept.
+class FakeOutputs final : public sound::OutputDevices {
+public:
+    static constexpr int kSpeed = 50;
+    static constexpr auto kStallAtMost = std::chrono::seconds(10);
+
+    struct Heard {
+        Clock::time_point when;
+        float left, right; // the last frame of a period
+    };
+
+    ~FakeOutputs() override {
+        {
+            std::lock_guard lock(m_mutex);
+            m_playing = false;
+            m_wake.notify_all();
+        }
+        joinPlayer();
+    }
+
+    bool available(std::string&) override { return true; }
+    std::vector<std::string> names() override { return {"Speakers", "Headset"}; }
+
+    unsigned open(const std::string& name, int rate, int periodFrames, Render render, void* user,
+                  std::string& error) override {
+        std::unique_lock lock(m_mutex);
+        m_asked.push_back(name);
+        if (m_stall) {
+            ++m_stalled;
+            m_wake.notify_all();
+            m_wake.wait_for(lock, kStallAtMost, [this] { return !m_stall; });
+            --m_stalled;
+        }
+        if (m_refuse || (!name.empty() && name != m_present)) {
+            error = "not there";
+            return 0;
+        }
+        m_rate = rate;
+        m_period = periodFrames;
+        m_render = render;
+        m_user = user;
+        m_lost = false;
+        m_stuck = false;
+        ++m_opened;
+        m_wake.notify_all();
+        return ++m_next;
+    }
+
+    void play(unsigned device) override {
+        joinPlayer();
+        std::lock_guard lock(m_mutex);
+        EXPECT_EQ(device, m_next);
+        m_playing = true;
+        m_player = std::thread([this] { run(); });
+    }
+
+    void hold(unsigned) override {
+        std::unique_lock lock(m_mutex);
+        m_playing = false;
+        m_wake.notify_all();
+        m_wake.wait(lock, [this] { return !m_inRender; });
+    }
+
+    bool lost(unsigned) override {
+        std::lock_guard lock(m_mutex);
+        return m_lost;
+    }
+
+    void close(unsigned) override {
+        joinPlayer();
+        std::unique_lock lock(m_mutex);
+        m_wake.wait_for(lock, kStallAtMost, [this] { return !m_holdClose; });
+        ++m_closed;
+        m_wake.notify_all();
+    }
+
+    milliseconds retryWait(milliseconds delay) override {
+        std::lock_guard lock(m_mutex);
+        m_waits.push_back(delay);
+        m_wake.notify_all();
+        return delay / kSpeed;
+    }
+
+    // The output goes away as an unplugged one does: it takes no more sound.
+    void loseOutput() {
+        std::lock_guard lock(m_mutex);
+        m_lost = true;
+        m_wake.notify_all();
+    }
+
+    // The output stops taking sound without going (a server that no longer answers), and closing it waits
+    // until let go.
+    void stopTaking() {
+        std::lock_guard lock(m_mutex);
+        m_stuck = true;
+        m_holdClose = true;
+        m_wake.notify_all();
+    }
+    void letCloseGo() {
+        std::lock_guard lock(m_mutex);
+        m_holdClose = false;
+        m_wake.notify_all();
+    }
+
+    void refuse(bool refuse) {
+        std::lock_guard lock(m_mutex);
+        m_refuse = refuse;
+    }
+    void stall(bool stall) {
+        std::lock_guard lock(m_mutex);
+        m_stall = stall;
+        m_wake.notify_all();
+    }
+    void present(const std::string& name) {
+        std::lock_guard lock(m_mutex);
+        m_present = name;
+    }
+
+    // Waits (up to 10 s) until `done` holds under the lock.
+    template <class Pred> bool waitUntil(Pred done) {
+        std::unique_lock lock(m_mutex);
+        return m_wake.wait_for(lock, std::chrono::seconds(10), [&] { return done(*this); });
+    }
+
+    std::vector<Heard> heard() {
+        std::lock_guard lock(m_mutex);
+        return m_heard;
+    }
+    std::vector<milliseconds> waits() {
+        std::lock_guard lock(m_mutex);
+        return m_waits;
+    }
+    std::vector<std::string> asked() {
+        std::lock_guard lock(m_mutex);
+        return m_asked;
+    }
+
+    // Read under the lock, in waitUntil.
+    int m_opened = 0, m_closed = 0, m_stalled = 0;
+    std::vector<milliseconds> m_waits;
+    std::vector<std::string> m_asked;
+    bool m_playing = false;
+    std::vector<Heard> m_heard;
+
+private:
+    void joinPlayer() {
+        std::thread player;
+        {
+            std::lock_guard lock(m_mutex);
+            player = std::move(m_player);
+        }
+        if (player.joinable()) player.join();
+    }
+
+    void run() {
+        std::vector<float> buffer(std::size_t(2 * m_period));
+        const auto period = std::chrono::nanoseconds(std::int64_t(m_period) * 1'000'000'000 / m_rate);
+        auto next = Clock::now();
+        std::unique_lock lock(m_mutex);
+        while (m_playing && !m_lost && !m_stuck) {
+            m_inRender = true;
+            lock.unlock();
+            m_render(m_user, buffer.data(), m_period);
+            lock.lock();
+            m_inRender = false;
+            m_heard.push_back({Clock::now(), buffer[buffer.size() - 2], buffer.back()});
+            m_wake.notify_all();
+            next += period;
+            m_wake.wait_until(lock, next, [this] { return !m_playing || m_lost || m_stuck; });
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_refuse = false, m_stall = false, m_lost = false, m_stuck = false, m_holdClose = false;
+    std::string m_present = "Headset";
+    int m_rate = 0, m_period = 0;
+    Render m_render = nullptr;
+    void* m_user = nullptr;
+    unsigned m_next = 0;
+    bool m_inRender = false;
+    std::thread m_player;
+};
+
+constexpr int kRate = 44100;
+constexpr int kLength = 20 * kRate; // longer than the test, so a position read off a ramp is unique
+
+// A loop whose every frame tells where it is: a ramp from 0 to 0.5 over its 20 seconds.
+std::string rampSound(TempDir& dir, const std::string& name) {
+    return writeSound(dir.path(name), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, kRate, kLength,
+                      [](int i, int) { return 0.5f * float(i) / float(kLength); });
+}
+
+// Seconds into the ramp that a frame's value stands for.
+double rampSeconds(float value) {
+    return double(value) / 0.5 * kLength / kRate;
+}
+
+std::shared_ptr<FakeOutputs> startWith(SoundLibrary& lib, const std::shared_ptr<FakeOutputs>& outputs,
+                                       int driver = 0) {
+    lib.setOutputDevices(outputs);
+    lib.SetDriver(driver);
+    EXPECT_TRUE(lib.Init(kRate, 32, FSOUND_INIT_ENABLESYSTEMCHANNELFX));
+    return outputs;
+}
+
+TEST(SoundLibraryOutput, TheMixGoesOnWhereItWasAcrossTheLossOfTheOutput) {
+    TempDir dir;
+    auto outputs = std::make_shared<FakeOutputs>();
+    SoundLibrary lib;
+    lib.setStreamThreshold(1 << 20); // the ramp (1.7 MB decoded) streams from its file
+    const std::string streamedFile = rampSound(dir, "streamed.wav");
+    lib.setOutputDevices(outputs);
+    ASSERT_TRUE(lib.Init(kRate, 32, FSOUND_INIT_ENABLESYSTEMCHANNELFX));
+    EXPECT_EQ(lib.activeDriverName(), "Default output");
+    const int streamed = lib.Sample_Load(FSOUND_FREE, streamedFile, FSOUND_LOOP_NORMAL, 0, 0);
+    lib.setStreamThreshold(std::size_t(1) << 30);
+    const int held = lib.Sample_Load(FSOUND_FREE, rampSound(dir, "held.wav"), FSOUND_LOOP_NORMAL, 0, 0);
+    ASSERT_NE(streamed, 0);
+    ASSERT_NE(held, 0);
+    lib.waitForDecoding();
+    // The held one on the left, the streamed one on the right, each full.
+    const int h = lib.PlaySound(FSOUND_FREE, held);
+    const int s = lib.PlaySound(FSOUND_FREE, streamed);
+    lib.SetPan(h, 0);
+    lib.SetPan(s, 255);
+
+    // Both well under way, then the output goes, and stays away for a second and a half.
+    ASSERT_TRUE(outputs->waitUntil([](FakeOutputs& o) { return o.m_playing; }));
+    std::this_thread::sleep_for(milliseconds(1000));
+    outputs->refuse(true);
+    outputs->loseOutput();
+    const auto before = outputs->heard();
+    ASSERT_FALSE(before.empty());
+    const auto& last = before.back();
+    EXPECT_GT(rampSeconds(last.left), 0.5);
+    EXPECT_GT(rampSeconds(last.right), 0.5);
+    ASSERT_TRUE(outputs->waitUntil([](FakeOutputs& o) { return o.m_closed == 1 && o.m_waits.size() >= 2; }));
+    EXPECT_EQ(lib.activeDriverName(), "No sound");
+    std::this_thread::sleep_for(milliseconds(1500));
+    EXPECT_TRUE(lib.IsPlaying(h));
+    EXPECT_TRUE(lib.IsPlaying(s));
+    outputs->refuse(false);
+    const std::size_t count = before.size();
+    ASSERT_TRUE(outputs->waitUntil([&](FakeOutputs& o) { return o.m_opened == 2; }));
+    ASSERT_TRUE(outputs->waitUntil([&](FakeOutputs& o) { return o.m_heard.size() > count + 20; }));
+    EXPECT_EQ(lib.activeDriverName(), "Default output");
+
+    // The first periods after the return carry on from where the mix had got to meanwhile: each sound is
+    // as far on as the time since the loss, not where the output left it, nor at its beginning.
+    const auto after = outputs->heard();
+    const auto& first = after[count + 10]; // past the device's first periods
+    const double away = std::chrono::duration<double>(first.when - last.when).count();
+    for (const auto& [was, is] : {std::pair{last.left, first.left}, std::pair{last.right, first.right}}) {
+        const double moved = rampSeconds(is) - rampSeconds(was);
+        EXPECT_GT(moved, 0.6 * away) << "heard at " << rampSeconds(is) << " s, away " << away << " s";
+        EXPECT_LT(moved, away + 0.6) << "heard at " << rampSeconds(is) << " s, away " << away << " s";
+    }
+    lib.Close();
+}
+
+TEST(SoundLibraryOutput, TriesBackOffFromAQuarterSecondToEightSecondsAndStartAgainOnceOpen) {
+    auto outputs = std::make_shared<FakeOutputs>();
+    outputs->refuse(true);
+    SoundLibrary lib;
+    startWith(lib, outputs);
+    EXPECT_EQ(lib.activeDriverName(), "No sound");
+    ASSERT_TRUE(outputs->waitUntil([](FakeOutputs& o) { return o.m_waits.size() >= 8; }));
+    outputs->refuse(false);
+    ASSERT_TRUE(outputs->waitUntil([](FakeOutputs& o) { return o.m_opened == 1; }));
+    const auto failing = outputs->waits();
+    const std::vector<milliseconds> expected{milliseconds(250),  milliseconds(500),  milliseconds(1000),
+                                             milliseconds(2000), milliseconds(4000), milliseconds(8000),
+                                             milliseconds(8000), milliseconds(8000)};
+    ASSERT_GE(failing.size(), expected.size());
+    EXPECT_EQ(std::vector<milliseconds>(failing.begin(), failing.begin() + 8), expected);
+    for (std::size_t i = 8; i < failing.size(); ++i)
+        EXPECT_EQ(failing[i], milliseconds(8000));
+
+    // Open again: the next loss starts from a quarter of a second.
+    ASSERT_TRUE(outputs->waitUntil([](FakeOutputs& o) { return o.m_playing; }));
+    outputs->refuse(true);
+    const std::size_t n = failing.size();
+    outputs->loseOutput();
+    ASSERT_TRUE(outputs->waitUntil([&](FakeOutputs& o) { return o.m_waits.size() >= n + 3; }));
+    const auto waits = outputs->waits();
+    EXPECT_EQ(waits[n], milliseconds(250));
+    EXPECT_EQ(waits[n + 1], milliseconds(500));
+    EXPECT_EQ(waits[n + 2], milliseconds(1000));
+    lib.Close();
+}
+
+// A tenth of a second of sound.
+std::string beepFile(TempDir& dir) {
+    return writeSound(dir.path("beep.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, kRate, kRate / 10,
+                      [](int, int) { return 0.1f; });
+}
+
+// True once the play has ended by itself, which takes something playing the mix in real time (allowing a
+// slow machine 15 s).
+bool endsByItself(SoundLibrary& lib, int channel) {
+    const auto deadline = Clock::now() + std::chrono::seconds(15);
+    while (lib.IsPlaying(channel) && Clock::now() < deadline)
+        std::this_thread::sleep_for(milliseconds(10));
+    return channel > 0 && !lib.IsPlaying(channel);
+}
+
+// Every call the windows make, timed; none may wait for the output.
+void expectPrompt(const char* what, const std::function<void()>& call) {
+    const auto t0 = Clock::now();
+    call();
+    EXPECT_LT(Clock::now() - t0, milliseconds(1000)) << what << " waited for the output";
+}
+
+TEST(SoundLibraryOutput, AnOpenThatStallsNeverHoldsTheCallerAndTheMixRunsMeanwhile) {
+    TempDir dir;
+    auto outputs = std::make_shared<FakeOutputs>();
+    {
+        SoundLibrary lib;
+        startWith(lib, outputs);
+        ASSERT_TRUE(outputs->waitUntil([](FakeOutputs& o) { return o.m_playing; }));
+        // The output goes, and the next open stalls (a server that accepts and then never answers).
+        outputs->stall(true);
+        outputs->loseOutput();
+        ASSERT_TRUE(outputs->waitUntil([](FakeOutputs& o) { return o.m_stalled == 1; }));
+        int ch = 0;
+        expectPrompt("PlaySound",
+                     [&] { ch = lib.PlaySound(FSOUND_FREE, lib.Sample_Load(-1, beepFile(dir), 0, 0, 0)); });
+        expectPrompt("SetVolume", [&] { lib.SetVolume(ch, 100); });
+        expectPrompt("activeDriverName", [&] { EXPECT_EQ(lib.activeDriverName(), "No sound"); });
+        expectPrompt("GetNumDrivers", [&] { EXPECT_EQ(lib.GetNumDrivers(), 4); });
+        EXPECT_TRUE(endsByItself(lib, ch)); // the clock plays the mix
+        expectPrompt("Close", [&] { lib.Close(); });
+    }
+    // The stalled try ends by itself once the open returns, and closes what it opened, unplayed.
+    const std::size_t heard = outputs->heard().size();
+    outputs->stall(false);
+    ASSERT_TRUE(
+        outputs->waitUntil([](FakeOutputs& o) { return o.m_stalled == 0 && o.m_closed == o.m_opened; }));
+    EXPECT_EQ(outputs->heard().size(), heard);
+
+    // At the start too: a stalled first open holds Init for a moment only.
+    outputs->stall(true);
+    {
+        SoundLibrary lib;
+        const auto t0 = Clock::now();
+        startWith(lib, outputs);
+        EXPECT_LT(Clock::now() - t0, sound::Output::kFirstOpenWait + milliseconds(1500));
+        EXPECT_EQ(lib.activeDriverName(), "No sound");
+        expectPrompt("Close", [&] { lib.Close(); });
+    }
+    outputs->stall(false);
+    ASSERT_TRUE(
+        outputs->waitUntil([](FakeOutputs& o) { return o.m_stalled == 0 && o.m_closed == o.m_opened; }));
+}
+
+TEST(SoundLibraryOutput, AnOutputThatStopsTakingSoundIsLeftAndTheMixGoesOn) {
+    TempDir dir;
+    auto outputs = std::make_shared<FakeOutputs>();
+    SoundLibrary lib;
+    startWith(lib, outputs);
+    ASSERT_TRUE(outputs->waitUntil([](FakeOutputs& o) { return o.m_playing; }));
+    outputs->stopTaking();
+    const std::size_t heard = outputs->heard().size();
+    const int ch = lib.PlaySound(FSOUND_FREE, lib.Sample_Load(FSOUND_FREE, beepFile(dir), 0, 0, 0));
+    // Left a few seconds later for the clock, which plays the beep to its end, and for an output opened
+    // anew, while the stuck one's close is still waiting.
+    EXPECT_TRUE(endsByItself(lib, ch));
+    ASSERT_TRUE(
+        outputs->waitUntil([&](FakeOutputs& o) { return o.m_opened == 2 && o.m_heard.size() > heard + 5; }));
+    EXPECT_EQ(lib.activeDriverName(), "Default output");
+    EXPECT_EQ(outputs->m_closed, 0);
+    outputs->letCloseGo();
+    lib.Close();
+    ASSERT_TRUE(outputs->waitUntil([](FakeOutputs& o) { return o.m_closed == 2; }));
+}
+
+TEST(SoundLibraryOutput, TheChosenOutputIsTheOneOpenedAgain) {
+    // Driver numbers: 0 the default output, 1 "Speakers", 2 "Headset", 3 no sound.
+    struct Case {
+        const char* what;
+        int driver;
+        const char* present;                 // the named output that can be opened, at first
+        std::vector<std::string> firstAsks;  // at the start
+        std::vector<std::string> secondAsks; // once the output has gone (with nothing that opens)
+    };
+    const std::vector<Case> cases{
+        {"the default output", 0, "Headset", {""}, {"", ""}},
+        {"a named output that played", 2, "Headset", {"Headset"}, {"Headset", "Headset"}},
+        {"a named output that was not there",
+         1,
+         "Headset",
+         {"Speakers", ""},
+         {"Speakers", "", "Speakers", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto outputs = std::make_shared<FakeOutputs>();
+        outputs->present(c.present);
+        SoundLibrary lib;
+        startWith(lib, outputs, c.driver);
+        ASSERT_TRUE(outputs->waitUntil([](FakeOutputs& o) { return o.m_playing; }));
+        EXPECT_EQ(outputs->asked(), c.firstAsks);
+        outputs->refuse(true);
+        outputs->loseOutput();
+        const std::size_t n = c.firstAsks.size();
+        ASSERT_TRUE(
+            outputs->waitUntil([&](FakeOutputs& o) { return o.m_asked.size() >= n + c.secondAsks.size(); }));
+        const auto asked = outputs->asked();
+        EXPECT_EQ(std::vector<std::string>(asked.begin() + std::ptrdiff_t(n),
+                                           asked.begin() + std::ptrdiff_t(n + c.secondAsks.size())),
+                  c.secondAsks);
+        lib.Close();
+    }
+}
+
+} // namespace

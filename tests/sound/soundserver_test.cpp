@@ -1,0 +1,335 @@
+// The sound against a real PulseAudio server of the test's own: the server is killed while the mix plays and
+// started again, and the program's stream is back on the new server, carrying sound.
+#include "platform/sound/soundlibrary.h"
+#include "soundfixtures.h"
+
+#include <gtest/gtest.h>
+#include <pulse/pulseaudio.h>
+#include <sndfile.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace ovalis;
+using namespace ovalis::testing;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr const char* kSink = "ovalis_test";
+
+std::string findProgram(const char* name) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    for (std::size_t start = 0; start <= dirs.size();) {
+        const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+        const fs::path candidate = fs::path(dirs.substr(start, end - start)) / name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        start = end + 1;
+    }
+    return {};
+}
+
+// A PulseAudio server of the test's own: its own runtime folder and socket, one null sink, no other client,
+// no autospawn. It runs as long as the test lets it, and ends with it (or with the test's process, should
+// that die first).
+class PrivateSoundServer {
+public:
+    explicit PrivateSoundServer(const fs::path& dir) : m_dir(dir), m_socket(dir / "native") {
+        fs::create_directories(dir / "run");
+        fs::create_directories(dir / "home");
+        std::ofstream(dir / "client.conf") << "autospawn = no\n";
+    }
+    ~PrivateSoundServer() { kill(); }
+
+    std::string address() const { return "unix:" + m_socket.string(); }
+    fs::path clientConfig() const { return m_dir / "client.conf"; }
+    fs::path runtime() const { return m_dir / "run"; }
+
+    // Starts the server and waits (up to 10 s) until it takes connections.
+    bool start(const std::string& program) {
+        const std::vector<std::string> args{program,
+                                            "--daemonize=no",
+                                            "--exit-idle-time=-1",
+                                            "-n",
+                                            "--use-pid-file=no",
+                                            "--realtime=no",
+                                            "--high-priority=no",
+                                            "--disable-shm=yes",
+                                            "--load=module-null-sink sink_name=" + std::string(kSink),
+                                            "--load=module-native-protocol-unix auth-anonymous=1 socket=" +
+                                                m_socket.string()};
+        const std::vector<std::string> env{"HOME=" + (m_dir / "home").string(),
+                                           "XDG_RUNTIME_DIR=" + runtime().string(),
+                                           "PULSE_RUNTIME_PATH=" + runtime().string(),
+                                           "PULSE_STATE_PATH=" + (m_dir / "state").string(),
+                                           "PULSE_CLIENTCONFIG=" + clientConfig().string(),
+                                           "PATH=/usr/bin:/bin"};
+        std::vector<char*> argv, envp;
+        for (const auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        for (const auto& e : env)
+            envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        const std::string log = (m_dir / "server.log").string();
+        m_pid = fork();
+        if (m_pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+            if (fd >= 0) {
+                dup2(fd, 1);
+                dup2(fd, 2);
+            }
+            execve(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
+        if (m_pid < 0) return false;
+        const auto deadline = Clock::now() + 10s;
+        while (Clock::now() < deadline) {
+            if (takesConnections()) return true;
+            int status = 0;
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_pid = -1;
+                return false;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
+
+    // The server stops answering, and goes on later where it was.
+    void pause() { ::kill(m_pid, SIGSTOP); }
+    void resume() { ::kill(m_pid, SIGCONT); }
+
+    // Ends the server at once, as a crash does: no goodbye to its clients.
+    void kill() {
+        if (m_pid <= 0) return;
+        ::kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+
+    std::string log() const {
+        std::ifstream in(m_dir / "server.log");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+private:
+    bool takesConnections() const {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, m_socket.c_str(), sizeof addr.sun_path - 1);
+        const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+        close(fd);
+        return ok;
+    }
+
+    fs::path m_dir, m_socket;
+    pid_t m_pid = -1;
+};
+
+// Asks the server, the way pactl does, within a deadline: what plays on it, and what its sink sends.
+class ServerProbe {
+public:
+    explicit ServerProbe(const std::string& server) {
+        m_loop = pa_mainloop_new();
+        m_context = pa_context_new(pa_mainloop_get_api(m_loop), "ovalis test probe");
+        if (pa_context_connect(m_context, server.c_str(), PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return;
+        runUntil([this] {
+            const auto s = pa_context_get_state(m_context);
+            return s == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(s);
+        });
+        m_ready = pa_context_get_state(m_context) == PA_CONTEXT_READY;
+    }
+    ~ServerProbe() {
+        if (m_stream) {
+            pa_stream_disconnect(m_stream);
+            pa_stream_unref(m_stream);
+        }
+        pa_context_disconnect(m_context);
+        pa_context_unref(m_context);
+        pa_mainloop_free(m_loop);
+    }
+
+    bool ready() const { return m_ready; }
+
+    // The playback streams on the server; -1 when it does not answer.
+    int playbackStreams() {
+        if (!m_ready) return -1;
+        struct Count {
+            int n = 0;
+            bool done = false;
+        } count;
+        pa_operation* op = pa_context_get_sink_input_info_list(
+            m_context,
+            [](pa_context*, const pa_sink_input_info* info, int eol, void* data) {
+                auto* c = static_cast<Count*>(data);
+                if (eol)
+                    c->done = true;
+                else if (info)
+                    ++c->n;
+            },
+            &count);
+        if (!op) return -1;
+        runUntil([&] { return count.done; });
+        pa_operation_unref(op);
+        return count.done ? count.n : -1;
+    }
+
+    // The loudest sample the sink sends over `length`, read from its monitor; -1 when it sends nothing.
+    float peakSent(std::chrono::milliseconds length) {
+        if (!m_ready) return -1;
+        const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, 44100, 2};
+        m_stream = pa_stream_new(m_context, "ovalis test monitor", &spec, nullptr);
+        const std::string monitor = std::string(kSink) + ".monitor";
+        if (!m_stream || pa_stream_connect_record(m_stream, monitor.c_str(), nullptr, PA_STREAM_NOFLAGS) < 0)
+            return -1;
+        const std::size_t wanted = std::size_t(spec.rate * length.count() / 1000) * 2;
+        std::size_t got = 0;
+        float peak = 0;
+        runUntil([&] {
+            const void* data = nullptr;
+            std::size_t bytes = 0;
+            while (pa_stream_get_state(m_stream) == PA_STREAM_READY &&
+                   pa_stream_readable_size(m_stream) > 0 && pa_stream_peek(m_stream, &data, &bytes) == 0 &&
+                   bytes > 0) {
+                if (data) {
+                    const auto* f = static_cast<const float*>(data);
+                    for (std::size_t i = 0; i < bytes / sizeof(float); ++i)
+                        peak = std::max(peak, std::fabs(f[i]));
+                }
+                got += bytes / sizeof(float);
+                pa_stream_drop(m_stream);
+            }
+            return got >= wanted || !PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream));
+        });
+        pa_stream_disconnect(m_stream);
+        pa_stream_unref(m_stream);
+        m_stream = nullptr;
+        return got >= wanted ? peak : -1;
+    }
+
+private:
+    template <class Done> void runUntil(Done done, Clock::duration patience = 5s) {
+        const auto deadline = Clock::now() + patience;
+        while (!done() && Clock::now() < deadline) {
+            if (pa_mainloop_iterate(m_loop, 0, nullptr) < 0) return;
+            std::this_thread::sleep_for(2ms);
+        }
+    }
+
+    pa_mainloop* m_loop = nullptr;
+    pa_context* m_context = nullptr;
+    pa_stream* m_stream = nullptr;
+    bool m_ready = false;
+};
+
+// Waits until `done` holds, up to `patience`; true if it did.
+template <class Done> bool within(Clock::duration patience, Done done) {
+    const auto deadline = Clock::now() + patience;
+    while (!done()) {
+        if (Clock::now() > deadline) return false;
+        std::this_thread::sleep_for(100ms);
+    }
+    return true;
+}
+
+// A private server with the program's library playing a looping tone through it.
+class SoundServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        program = findProgram("pulseaudio");
+        if (program.empty()) GTEST_SKIP() << "PulseAudio is not installed (scripts/setup.sh installs it)";
+        server = std::make_unique<PrivateSoundServer>(dir.path("server"));
+        ASSERT_TRUE(server->start(program)) << server->log();
+        // This process (each test has one of its own) talks to that server only, through SDL's PulseAudio
+        // driver.
+        setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
+        setenv("PULSE_SERVER", server->address().c_str(), 1);
+        setenv("PULSE_CLIENTCONFIG", server->clientConfig().c_str(), 1);
+        setenv("PULSE_RUNTIME_PATH", server->runtime().c_str(), 1);
+
+        const std::string tone =
+            writeSound(dir.path("tone.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, 44100,
+                       [](int i, int) { return 0.5f * std::sin(2 * M_PI * 441 * i / 44100.0); });
+        lib.SetBufferSize(100);
+        ASSERT_TRUE(lib.Init(44100, 32, FSOUND_INIT_ENABLESYSTEMCHANNELFX));
+        ASSERT_EQ(lib.activeDriverName(), "Default output") << server->log();
+        ch = lib.PlaySound(FSOUND_FREE, lib.Sample_Load(FSOUND_FREE, tone, FSOUND_LOOP_NORMAL, 0, 0));
+        ASSERT_GT(ch, 0);
+        ServerProbe probe(server->address());
+        ASSERT_TRUE(probe.ready()) << server->log();
+        EXPECT_EQ(probe.playbackStreams(), 1);
+        EXPECT_GT(probe.peakSent(500ms), 0.25f);
+    }
+    void TearDown() override { lib.Close(); }
+
+    // Within 15 s the program plays through the server again, and what it sends is the tone, not silence.
+    // Returns the number of playback streams on the server.
+    int expectPlayingAgain() {
+        const auto since = Clock::now();
+        int streams = 0;
+        EXPECT_TRUE(within(15s,
+                           [&] {
+                               if (lib.activeDriverName() != "Default output") return false;
+                               ServerProbe probe(server->address());
+                               streams = probe.playbackStreams();
+                               return streams > 0;
+                           }))
+            << "not playing through the server after "
+            << std::chrono::duration<double>(Clock::now() - since).count() << " s";
+        EXPECT_TRUE(lib.IsPlaying(ch));
+        ServerProbe probe(server->address());
+        EXPECT_GT(probe.peakSent(500ms), 0.25f) << server->log();
+        return streams;
+    }
+
+    TempDir dir;
+    std::string program;
+    std::unique_ptr<PrivateSoundServer> server;
+    SoundLibrary lib;
+    int ch = 0;
+};
+
+TEST_F(SoundServer, TheSoundComesBackOnAServerThatWasKilledAndStartedAgain) {
+    server->kill();
+    EXPECT_TRUE(within(10s, [&] { return lib.activeDriverName() == "No sound"; }));
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(server->start(program)) << server->log();
+    EXPECT_EQ(expectPlayingAgain(), 1);
+}
+
+TEST_F(SoundServer, TheSoundComesBackFromAServerThatStoppedAnsweringForAWhile) {
+    server->pause();
+    EXPECT_TRUE(within(15s, [&] { return lib.activeDriverName() == "No sound"; }));
+    // The mix runs on meanwhile: a short sound plays to its end.
+    const int beep = lib.PlaySound(
+        FSOUND_FREE, lib.Sample_Load(FSOUND_FREE,
+                                     writeSound(dir.path("beep.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1,
+                                                44100, 4410, [](int, int) { return 0.1f; }),
+                                     FSOUND_NORMAL, 0, 0));
+    EXPECT_TRUE(within(10s, [&] { return !lib.IsPlaying(beep); }));
+    server->resume();
+    EXPECT_GE(expectPlayingAgain(), 1); // the stuck stream may not have been closed yet
+}
+
+} // namespace
