@@ -2,6 +2,7 @@
 
 #include "app/forms.h"
 #include "app/frmmain.h"
+#include "app/listlimit.h"
 #include "app/programvalues.h"
 #include "controls/chameleonbutton.h"
 #include "controls/filelists.h"
@@ -64,10 +65,13 @@ void startFolderLists(DirListBox& dir, DriveListBox& drive, const QString& folde
     resumeNext([&] { drive.setDrive(dir.Path()); });
 }
 
-int appendFolderFiles(FileListBox& files, const QString& folder, ListBox& names, ListBox& paths) {
+int appendFolderFiles(Program& program, FileListBox& files, const QString& folder, ListBox& names,
+                      ListBox& paths) {
     if (!resumeNext([&] { files.setPath(folder); })) return 0;
     const int count = files.ListCount();
-    for (int i = 0; i < count; ++i) {
+    if (count == 0) return 0;
+    const qsizetype room = roomInList(program, paths.ListCount(), count);
+    for (int i = 0; i < room; ++i) {
         files.setListIndex(i);
         names.AddItem(files.FileName());
         paths.AddItem(files.fullPath(i));

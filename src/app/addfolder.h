@@ -70,10 +70,12 @@ void startFolderLists(DirListBox& dir, DriveListBox& drive, const QString& folde
 // Points `files` at `folder` afresh and appends every file it then lists, in
 // its order, to two aligned lists: the name to `names`, the folder and the
 // name joined by one "/" to `paths`; each is selected in `files` on the way.
-// Returns how many were added: none for a folder without such files, and none
+// The lists stop at their limit (roomInList says so to the user). Returns how
+// many files the folder gave: none for a folder without such files, and none
 // for one that can no longer be read (removed, unplugged), whose earlier
 // listing is not trusted.
-int appendFolderFiles(FileListBox& files, const QString& folder, ListBox& names, ListBox& paths);
+int appendFolderFiles(Program& program, FileListBox& files, const QString& folder, ListBox& names,
+                      ListBox& paths);
 
 // The colours both dialogs take at activation: `strip` the main window's
 // background; the buttons role 6 on role 5, role 7 under the pointer; the

@@ -40,6 +40,7 @@
 #include <QSystemTrayIcon>
 
 #include <array>
+#include <chrono>
 #include <optional>
 
 namespace ovalis {
@@ -283,6 +284,15 @@ public:
 
     // ---- Exit, status, commands, tray ----
     // The exit routine (xpbs25_Click above) and the previous-run load.
+    // endOnRequest: the exit routine asked for from outside (a signal, the
+    // desktop session ending); the one difference is that its message of the
+    // files it could not save closes by itself after kUnsavedMessageTimeout,
+    // so a session waiting for the program to end is not held for ever (the
+    // lines are on standard error as well). 30 s: time to read a few lines,
+    // and well inside the 90 s systemd gives a process to end before it
+    // kills it.
+    void endOnRequest();
+    static constexpr std::chrono::seconds kUnsavedMessageTimeout{30};
     void chameleonButton2_Click();
     void recallprevious();
 
@@ -314,6 +324,7 @@ private:
     // Steps of the exit routine: the state files around the closing of the
     // sound library (a file that cannot be written is reported through
     // reportSaveFailure), then the unloads.
+    void exitRoutine(std::chrono::milliseconds messageTimeout);
     void storeStateAndCloseSound();
     void unloadEveryWindow();
     // Closing the main window from the desktop ends the program through the

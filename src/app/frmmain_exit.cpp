@@ -27,6 +27,7 @@
 #include <QGuiApplication>
 #include <QThread>
 
+#include <cstdio>
 #include <optional>
 
 namespace ovalis {
@@ -51,11 +52,46 @@ template <class Write> void saveState(Program& program, const QString& path, Wri
     }
 }
 
+// The exit's one message of the files it could not save. It goes to
+// standard error at once, where it stays when nobody is at the screen; the
+// box follows, and closes by itself after `timeout` when one is given.
+QString printWhatWasNotSaved(Program& p, const QStringList& failed) {
+    if (failed.isEmpty()) return {};
+    const QString text = QStringLiteral("Some files of this session could not be saved; each keeps what it "
+                                        "held before.\n\n") +
+                         failed.join(u'\n');
+    std::fprintf(stderr, "%s: %s\n", qPrintable(p.exeName()), qPrintable(text));
+    std::fflush(stderr);
+    return text;
+}
+
+void showWhatWasNotSaved(Program& p, const QString& text, std::chrono::milliseconds timeout) {
+    if (text.isEmpty()) return;
+    resumeNext([&] { p.dialogs().timedMsgBox(nullptr, text, vbExclamation, p.title(), timeout); });
+}
+
+// While it lives, no timer of the program ticks.
+class HeldTimers : public QObject {
+public:
+    explicit HeldTimers(QObject* parent) : QObject(parent) { parent->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Timer; }
+};
+
 } // namespace
 
 // ---- Exit -------------------------------------------------------------------
 
 void frmmain::xpbs25_Click() {
+    exitRoutine(std::chrono::milliseconds::zero());
+}
+
+void frmmain::endOnRequest() {
+    exitRoutine(kUnsavedMessageTimeout);
+}
+
+void frmmain::exitRoutine(std::chrono::milliseconds messageTimeout) {
     // An unload handler that reaches the exit button again must not start a
     // second exit inside the first.
     if (m_exiting) return;
@@ -66,21 +102,44 @@ void frmmain::xpbs25_Click() {
     // end, each file once.
     beginGatheringSaveFailures(p);
     storeStateAndCloseSound();
+    // The run's end is this routine's from here on: the last window's unload
+    // would end the event loop (the program ends when its last window goes),
+    // and a message box opened after that closes the moment it opens. The
+    // loop ends below, once the message has been read.
+    p.registry().onLastUnloaded = nullptr;
     unloadEveryWindow();
-    const QStringList failed = endGatheringSaveFailures(p);
-    if (!failed.isEmpty())
-        resumeNext([&] {
-            p.MsgBox(QStringLiteral("Some files of this session could not be saved; each keeps what it held "
-                                    "before.\n\n") +
-                         failed.join(u'\n'),
-                     vbExclamation);
-        });
+    // Nothing is loaded again while the message is up: a late tick of an
+    // unloaded window would start it afresh.
     endRun(p);
-    // The run ends here whatever the unloads did: a window whose unload kept
-    // it loaded, or loaded another, would otherwise keep the process alive
-    // with nothing on the screen. exit() rather than quit(): quit() gives way
-    // to a window that refuses to close.
-    if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
+    const QString notSaved = printWhatWasNotSaved(p, endGatheringSaveFailures(p));
+    // Without an event loop (a test driving the windows) the message is all
+    // that is left.
+    if (QThread::currentThread()->loopLevel() == 0) {
+        showWhatWasNotSaved(p, notSaved, messageTimeout);
+        return;
+    }
+    // The unloaded windows, this one among them, are deleted once this
+    // handler has returned to the event loop, and the message waits for
+    // that, so that nothing of theirs runs while it is up; until then their
+    // timers are held (a tick may come before the deletion). Then the run
+    // ends, whatever the unloads did: a window whose unload kept it loaded,
+    // or loaded another, would otherwise keep the process alive with nothing
+    // on the screen. exit() rather than quit(): quit() gives way to a window
+    // that refuses to close.
+    auto* held = new HeldTimers(qApp);
+    QMetaObject::invokeMethod(
+        qApp,
+        [&p, notSaved, messageTimeout, held] {
+            // An exit begun inside a modal box leaves that box's caller on
+            // the stack, and with it a window it may still touch: the
+            // windows are then deleted when the loops have ended.
+            if (QThread::currentThread()->loopLevel() == 1)
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            delete held;
+            showWhatWasNotSaved(p, notSaved, messageTimeout);
+            QCoreApplication::exit(0);
+        },
+        Qt::QueuedConnection);
 }
 
 void frmmain::storeStateAndCloseSound() {

@@ -43,12 +43,13 @@ int main(int argc, char** argv) {
             if (qEnvironmentVariableIsSet("OVALIS_STARTUP_PROBE"))
                 qApp->installEventFilter(new StartupProbe(qgetenv("OVALIS_STARTUP_PROBE") == "stay", qApp));
             // A kill, Ctrl+C, a closed terminal or the session's end
-            // leave through the exit routine, which stores the run.
+            // leave through the exit routine, which stores the run; what it
+            // could not store it says, for a while only.
             new ovalis::EndRequests(
                 [&program] {
                     ovalis::Forms f(program);
                     if (f.isLoaded(QStringLiteral("frmmain")))
-                        f.frmmain().xpbs25_Click();
+                        f.frmmain().endOnRequest();
                     else
                         QCoreApplication::exit(0);
                 },

@@ -55,7 +55,7 @@ void Formmp3adddir::Form_Activate() {
 
 void Formmp3adddir::Command1_Click() {
     frmList& list = forms(program()).frmList();
-    if (appendFolderFiles(File1, Dir1.Path(), list.list1, list.List2) == 0)
+    if (appendFolderFiles(program(), File1, Dir1.Path(), list.list1, list.List2) == 0)
         program().MsgBox(QStringLiteral("There were no files found in the specified folder."), vbOKOnly);
     Unload();
 }

@@ -1,6 +1,7 @@
 #include "media/frmList.h"
 
 #include "app/forms.h"
+#include "app/listlimit.h"
 #include "app/programvalues.h"
 #include "app/savereport.h"
 #include "media/Formmp3adddir.h"
@@ -90,8 +91,12 @@ void frmList::Form_Load() {
     resize(player.width(), height());
     Move(player.Left(), player.Top() + player.Height());
     // A list that is there but cannot be read is kept from the unload's
-    // save: what it holds stays for the user to recover.
-    m_tmpRefused = QFileInfo::exists(tmpFile()) && !appendList(tmpFile());
+    // save: what it holds stays for the user to recover. One too long to
+    // read is moved aside instead, so that it does not cost every later
+    // run its list.
+    QString refusal;
+    m_tmpRefused = QFileInfo::exists(tmpFile()) && !appendList(tmpFile(), &refusal) &&
+                   (refusal.isEmpty() || !setTooLongListAside(program(), tmpFile(), refusal));
 }
 
 void frmList::Form_Unload(int& Cancel) {
@@ -120,7 +125,9 @@ bool frmList::appendList(const QString& file, QString* refusal) {
         if (refusal && error.code() == ErrorCode::TypeMismatch) *refusal = error.message();
         return false;
     }
-    for (const QString& path : paths) {
+    // The list stops at its limit: past it, it could not be saved.
+    const qsizetype room = roomInList(program(), List2.ListCount(), paths.size());
+    for (const QString& path : paths.first(room)) {
         List2.AddItem(path);
         list1.AddItem(displayName(path));
     }
@@ -156,6 +163,8 @@ void frmList::cmdrem_Click() {
 void frmList::addfilesub_Click() {
     addfilesub.hide();
     adddirsub.hide();
+    // A full list says so before a file is chosen for it.
+    if (roomInList(program(), List2.ListCount(), 1) == 0) return;
     CommonDialog& dialog = forms(program()).frmmainmp3().CommonDialog1;
     dialog.FileName.clear();
     dialog.Filter = QStringLiteral("MP3 Files|*.mp3");

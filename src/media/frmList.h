@@ -46,11 +46,13 @@ public:
 
 private:
     void toggle(chameleonButton& first, chameleonButton& second);
-    // Appends a playlist file's paths to both lists; false when it cannot be
-    // read, with `refusal` set to why when the file was refused as damaged.
+    // Appends a playlist file's paths to both lists, as many as the list's
+    // limit takes (roomInList); false when it cannot be read, with `refusal`
+    // set to why when the file was refused as too long.
     bool appendList(const QString& file, QString* refusal = nullptr);
     QString tmpFile() const;
-    // mp3.tmp was there at load but refused: the unload leaves it as it is.
+    // mp3.tmp was there at load but could not be read, nor moved aside: the
+    // unload leaves it as it is.
     bool m_tmpRefused = false;
 };
 

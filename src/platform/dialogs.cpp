@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTimer>
 
 namespace ovalis {
 
@@ -47,6 +48,11 @@ int msgBoxCloseResult(int style) {
 }
 
 int QtDialogs::msgBox(QWidget* owner, const QString& prompt, int style, const QString& title) {
+    return timedMsgBox(owner, prompt, style, title, std::chrono::milliseconds::zero());
+}
+
+int QtDialogs::timedMsgBox(QWidget* owner, const QString& prompt, int style, const QString& title,
+                           std::chrono::milliseconds timeout) {
     QMessageBox box(ownerOr(owner));
     box.setWindowTitle(title);
     box.setText(prompt);
@@ -103,7 +109,14 @@ int QtDialogs::msgBox(QWidget* owner, const QString& prompt, int style, const QS
     for (const auto& b : buttons) {
         if (b.result == onClose) box.setEscapeButton(b.button);
     }
+    bool timedOut = false;
+    if (timeout > std::chrono::milliseconds::zero())
+        QTimer::singleShot(timeout, &box, [&] {
+            timedOut = true;
+            box.done(0);
+        });
     box.exec();
+    if (timedOut) return onClose;
     const auto clicked = box.standardButton(box.clickedButton());
     for (const auto& b : buttons) {
         if (b.button == clicked) return b.result;

@@ -4,6 +4,8 @@
 // through Program, so tests answer them from a script.
 #include <QString>
 
+#include <chrono>
+
 class QWidget;
 
 namespace ovalis {
@@ -69,6 +71,14 @@ public:
     // Returns the button pressed (MsgBoxResult). Closing the box counts as
     // Cancel where there is one, else as the only or first button.
     virtual int msgBox(QWidget* owner, const QString& prompt, int style, const QString& title) = 0;
+    // The same box, closed as if by its close box (msgBoxCloseResult) once `timeout` has passed with no
+    // answer. Only a box that must not hold the program past an outside deadline (the session ending)
+    // uses it; every other box waits for the user.
+    virtual int timedMsgBox(QWidget* owner, const QString& prompt, int style, const QString& title,
+                            std::chrono::milliseconds timeout) {
+        (void)timeout;
+        return msgBox(owner, prompt, style, title);
+    }
     // Returns the text typed; a cancel gives "".
     virtual QString inputBox(QWidget* owner, const QString& prompt, const QString& title,
                              const QString& defaultText) = 0;
@@ -82,6 +92,8 @@ public:
 class QtDialogs : public Dialogs {
 public:
     int msgBox(QWidget* owner, const QString& prompt, int style, const QString& title) override;
+    int timedMsgBox(QWidget* owner, const QString& prompt, int style, const QString& title,
+                    std::chrono::milliseconds timeout) override;
     QString inputBox(QWidget* owner, const QString& prompt, const QString& title,
                      const QString& defaultText) override;
     FileDialogResult fileDialog(QWidget* owner, const FileDialogRequest& request) override;

@@ -9,12 +9,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -243,7 +245,10 @@ QStringList readLineList(const QString& path) {
                 inEntry = false;
             } else if (!inEntry) {
                 inEntry = true;
-                if (++entries > kMaxLineListEntries) throw tooLargeError(path);
+                if (++entries > kMaxLineListEntries)
+                    throw Error(ErrorCode::TypeMismatch,
+                                QStringLiteral("%1 holds more than %2, the most a list can hold")
+                                    .arg(path, lineListEntriesLimit()));
             }
         }
     };
@@ -272,7 +277,7 @@ void writeLineList(const QString& path, const QStringList& values) {
         characters += value.size() + 2;
         if (!value.isEmpty()) ++entries;
     }
-    if (entries > kMaxLineListEntries) throw tooLong(QStringLiteral("%1 entries").arg(kMaxLineListEntries));
+    if (entries > kMaxLineListEntries) throw tooLong(lineListEntriesLimit());
     const QString bytesLimit = QStringLiteral("%1 MB").arg(kMaxLineListBytes / (1024 * 1024));
     if (characters > kMaxLineListBytes) throw tooLong(bytesLimit);
     RecordWriter writer;
@@ -281,6 +286,36 @@ void writeLineList(const QString& path, const QStringList& values) {
     const QByteArray bytes = writer.bytes();
     if (bytes.size() > kMaxLineListBytes) throw tooLong(bytesLimit);
     saveFile(path, bytes);
+}
+
+QString lineListEntriesLimit() {
+    return QStringLiteral("%1 entries")
+        .arg(QLocale(QLocale::English).toString(qlonglong(kMaxLineListEntries)));
+}
+
+QString moveAside(const QString& path, const QString& label) {
+    const QFileInfo info(path);
+    const QByteArray from = QFile::encodeName(path);
+    QString why = QStringLiteral("there is no free name beside it");
+    for (int n = 1; n <= 100; ++n) {
+        const QString name = info.fileName() + (n == 1 ? QStringLiteral(" (%1)").arg(label)
+                                                       : QStringLiteral(" (%1 %2)").arg(label).arg(n));
+        const QString target = info.dir().filePath(name);
+        const QByteArray to = QFile::encodeName(target);
+        // RENAME_NOREPLACE: a name taken between a look and the rename is
+        // not replaced. A file system without it gets the look alone.
+        int result = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+        if (result != 0 && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+            struct stat st {};
+            if (::lstat(to.constData(), &st) == 0) continue;
+            result = ::rename(from.constData(), to.constData());
+        }
+        if (result == 0) return target;
+        if (errno == EEXIST) continue;
+        why = systemReason(errno);
+        break;
+    }
+    throw Error(ErrorCode::PathAccess, QStringLiteral("Could not move %1 aside: %2").arg(path, why));
 }
 
 } // namespace ovalis

@@ -71,16 +71,25 @@ void setSaveFailureForTesting(std::function<int(const QString& path)> hook);
 // read. An empty line is no entry: it is skipped.
 //
 // No list the program keeps comes near kMaxLineListBytes or
-// kMaxLineListEntries: a larger file is refused (Error(TypeMismatch), the same
-// message for either), and a list that would be larger is not written
-// (Error(Overflow), saying so), so the program never writes a list it would
-// refuse to read. What a list costs follows its entries more than its bytes
-// (16 MB of one-letter lines are five million entries), so the entries are
-// counted as the file is read, and the read stops as soon as there are too
-// many, before any entry is made.
+// kMaxLineListEntries: a larger file is refused (Error(TypeMismatch), its
+// message naming the limit it passed), and a list that would be larger is
+// not written (Error(Overflow), saying so), so the program never writes a
+// list it would refuse to read. What a list costs follows its entries more
+// than its bytes (16 MB of one-letter lines are five million entries), so the
+// entries are counted as the file is read, and the read stops as soon as
+// there are too many, before any entry is made. A list of exactly
+// kMaxLineListEntries is read and written like any other.
 constexpr qint64 kMaxLineListBytes = 16 * 1024 * 1024;
 constexpr qsizetype kMaxLineListEntries = 100000;
 QStringList readLineList(const QString& path);
 void writeLineList(const QString& path, const QStringList& values);
+// The entry limit as messages name it: "100,000 entries".
+QString lineListEntriesLimit();
+
+// Moves a file (or folder) out of the way, whole, to a free name beside it:
+// "<name> (<label>)", or "<name> (<label> 2)", "(<label> 3)" ... when that is
+// taken. Nothing is ever renamed over another file. Returns the new path;
+// throws Error(PathAccess) with the reason when it cannot be moved.
+QString moveAside(const QString& path, const QString& label);
 
 } // namespace ovalis

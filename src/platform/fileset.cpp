@@ -68,26 +68,18 @@ bool isFolder(const QByteArray& path) {
 // stop every save in its folder: it is renamed to a free name beside it,
 // with all it holds.
 Finish setFolderAside(const QString& folder) {
-    const QByteArray from = nativePath(folder, FileSetSave::kJournalName);
-    QString why = QStringLiteral("no free name to move it to");
-    for (int n = 1; n <= 100; ++n) {
-        const QString name = FileSetSave::kJournalName + (n == 1 ? QStringLiteral(" (set aside)")
-                                                                 : QStringLiteral(" (set aside %1)").arg(n));
-        const QByteArray to = nativePath(folder, name);
-        struct stat st {};
-        if (::lstat(to.constData(), &st) == 0) continue;
-        if (::rename(from.constData(), to.constData()) != 0) {
-            why = reason(errno);
-            break;
-        }
+    try {
+        const QString moved =
+            moveAside(folder + u'/' + FileSetSave::kJournalName, QStringLiteral("set aside"));
         return {Finished::Damaged,
                 {},
                 QStringLiteral("A folder named \"%1\" stood in the way of saving in %2. It has been renamed "
                                "\"%3\".")
-                    .arg(FileSetSave::kJournalName, folder, name)};
+                    .arg(FileSetSave::kJournalName, folder, QFileInfo(moved).fileName())};
+    } catch (const Error& error) {
+        return failed(QStringLiteral("A folder named \"%1\" in %2 stands in the way of saving there: %3")
+                          .arg(FileSetSave::kJournalName, folder, error.message()));
     }
-    return failed(QStringLiteral("A folder named \"%1\" in %2 stands in the way of saving there: %3")
-                      .arg(FileSetSave::kJournalName, folder, why));
 }
 
 // Finishes the journal of a folder whose lock is held. Failed: a rename

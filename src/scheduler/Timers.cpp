@@ -2,7 +2,9 @@
 
 #include "app/forms.h"
 #include "app/frmmain.h"
+#include "app/listlimit.h"
 #include "app/programvalues.h"
+#include "app/savereport.h"
 #include "media/frmremote2.h"
 #include "platform/colorvalue.h"
 #include "platform/errors.h"
@@ -245,8 +247,17 @@ void Timers::Form_Load() {
     if (FileExists(pathsFile)) {
         QStringList paths;
         // An unreadable list leaves the playlist empty, and stays on disk as
-        // it is: the unload does not write the empty list over it.
-        m_pathsRefused = !resumeNext([&] { paths = readLineList(pathsFile); });
+        // it is: the unload does not write the empty list over it. One too
+        // long to read is moved aside instead, so that it does not cost every
+        // later run its list.
+        try {
+            paths = readLineList(pathsFile);
+        } catch (const Error& error) {
+            m_pathsRefused = error.code() != ErrorCode::TypeMismatch ||
+                             !setTooLongListAside(program(), pathsFile, error.message());
+        } catch (...) {
+            m_pathsRefused = true;
+        }
         for (const QString& path : paths)
             addToPlaylist(path, GetFileName(path) + QStringLiteral(".snl"));
     }
@@ -335,15 +346,16 @@ void Timers::Form_Unload(int& Cancel) {
     for (int i = 0; i < List2.ListCount(); ++i)
         paths << List2.List(i);
 
-    // A failed save keeps the file of the last run, and the user hears of it.
+    // A failed save keeps the file of the last run, and the user hears of it
+    // (at the program's exit, in the exit's one message).
     const auto save = [this](const QString& name, const auto& write) {
+        const QString path = program().path(name);
         try {
-            write(program().path(name));
+            write(path);
         } catch (const Error& error) {
-            program().MsgBox(
-                QStringLiteral("The scheduler could not save %1; the copy saved before stays.\n\n%2")
-                    .arg(name, error.message()),
-                vbExclamation);
+            reportSaveFailure(
+                program(), path, error,
+                QStringLiteral("The scheduler could not save %1; the copy saved before stays.").arg(name));
         }
     };
     save(kStateFile, [&](const QString& path) { state.write(path); });
@@ -637,6 +649,8 @@ void Timers::addToPlaylist(const QString& path, const QString& name) {
 }
 
 void Timers::xpbs3_Click() {
+    // A full list says so before a file is chosen for it.
+    if (roomInList(program(), List2.ListCount(), 1) == 0) return;
     const QString path =
         ask(CommonDialog1, QStringLiteral("Scenario Files (*.snl)|*.snl"), folder(kScenariosFolder), false);
     if (path.isEmpty()) return;

@@ -155,7 +155,8 @@ private:
     // The seconds the time-of-day check has looked at.
     ClockSeconds m_seconds;
     WindowDrag* m_drag = nullptr;
-    // Timersettings2.tmp was there at load but could not be read.
+    // Timersettings2.tmp was there at load but could not be read, nor moved
+    // aside: the unload leaves it as it is.
     bool m_pathsRefused = false;
 };
 

@@ -57,7 +57,7 @@ void frmaddscenariodirectory::Form_Activate() {
 
 void frmaddscenariodirectory::Command1_Click() {
     Timers& timers = forms(program()).Timers();
-    if (appendFolderFiles(File1, Dir1.Path(), timers.list1, timers.List2) == 0) {
+    if (appendFolderFiles(program(), File1, Dir1.Path(), timers.list1, timers.List2) == 0) {
         program().MsgBox(QStringLiteral("No Files Were Found In The Specified Folder."), vbOKOnly);
         Unload();
         return;

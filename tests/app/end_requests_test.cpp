@@ -82,3 +82,35 @@ TEST(EndRequests, ASignalRunsTheExitRoutineAndEndsWithStatusZero) {
         EXPECT_TRUE(states.MainPageShowing.has_value());
     }
 }
+
+// What the exit could not save (main.tmp is a folder) is printed on standard
+// error and shown; the message waits to be read, so the process is still
+// there after printing it, and a second signal ends it at once.
+TEST(EndRequests, WhatTheExitCouldNotSaveIsPrintedAndWaitsToBeRead) {
+    RunningProgram run;
+    ASSERT_TRUE(run.start()) << run.out.toStdString();
+    ASSERT_TRUE(QDir().mkpath(run.folder + QStringLiteral("/main.tmp")));
+    const pid_t pid = pid_t(run.process.processId());
+    ::kill(pid, SIGTERM);
+    QByteArray printed;
+    QElapsedTimer clock;
+    clock.start();
+    while (!printed.contains("main.tmp: ") && clock.elapsed() < 60000 &&
+           run.process.state() != QProcess::NotRunning) {
+        run.process.waitForReadyRead(100);
+        printed += run.process.readAllStandardError();
+    }
+    EXPECT_TRUE(printed.contains("could not be saved")) << printed.toStdString();
+    EXPECT_TRUE(printed.contains("main.tmp: ")) << printed.toStdString();
+    EXPECT_FALSE(run.process.waitForFinished(1000)) << "the message closed by itself at once";
+    for (const char* file : {"STATES.tmp", "main2.tmp"})
+        EXPECT_TRUE(QFile::exists(run.folder + u'/' + QString::fromLatin1(file))) << file;
+
+    ::kill(pid, SIGTERM);
+    ASSERT_TRUE(run.process.waitForFinished(30000));
+    EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.process.exitCode(), 0);
+    printed += run.process.readAllStandardError();
+    EXPECT_FALSE(printed.contains("not loaded again"))
+        << "an unloaded window ran on: " << printed.toStdString();
+}

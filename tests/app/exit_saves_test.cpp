@@ -11,9 +11,17 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <functional>
+#include <string>
 
 using namespace ovalis;
 
@@ -88,7 +96,8 @@ TEST(ExitSaves, AReadOnlySettingsFolderCostsNoStateFile) {
     const QString settings = run.t.settingsFolder() + u'/';
     FailingSaves readOnly({settings}, EROFS);
     const auto saysSettingsFailed = [&](const QString& prompt) {
-        EXPECT_TRUE(prompt.contains(settings) && prompt.contains(QStringLiteral(".ini: Read-only file system")))
+        EXPECT_TRUE(prompt.contains(settings) &&
+                    prompt.contains(QStringLiteral(".ini: Read-only file system")))
             << prompt.toStdString();
     };
 
@@ -142,5 +151,56 @@ TEST(ExitSaves, TheCustomPagesWriteTheirPreviousRunFilesWhetherOrNotTheyReadThem
         const QByteArray saved = run.t.readFile(QString::fromLatin1(file.file));
         EXPECT_TRUE(saved.endsWith("\r\n")) << file.file;
         EXPECT_EQ(saved.count(',') + 1, file.fields) << file.file;
+    }
+}
+
+// In the program the last window's unload ends the event loop; the message
+// of what the exit could not save must still be shown, not closed as it
+// opens, and the same lines go to standard error. Left by the exit button it
+// waits for the user; asked to end from outside (a signal, the session
+// ending) it closes by itself after a while.
+TEST(ExitSaves, WhatCouldNotBeSavedIsShownBeforeTheProgramEndsAndPrinted) {
+    const struct {
+        const char* how;
+        std::function<void(frmmain&)> exit;
+        std::chrono::milliseconds timeout;
+    } exits[] = {
+        {"exit button", [](frmmain& main) { main.xpbs25_Click(); }, std::chrono::milliseconds::zero()},
+        {"end request", [](frmmain& main) { main.endOnRequest(); }, frmmain::kUnsavedMessageTimeout},
+    };
+    for (const auto& e : exits) {
+        SCOPED_TRACE(e.how);
+        test::MainWindowFixture run;
+        frmmain& main = run.main();
+        ASSERT_TRUE(QDir().mkpath(run.t.folder() + QStringLiteral("/main.tmp")));
+        run.t.program().registry().onLastUnloaded = [] { QCoreApplication::quit(); };
+
+        // While the box is open, a modal loop (the box's own) runs; one
+        // started once the program is quitting returns at once with -1.
+        int modalLoop = 0;
+        run.t.dialogs().whileMsgBoxOpen([&](const test::DialogCall&) {
+            QEventLoop loop;
+            QTimer::singleShot(0, &loop, [&] { loop.exit(7); });
+            modalLoop = loop.exec();
+        });
+        run.t.dialogs().answerMsgBox(vbOK);
+        QTimer::singleShot(0, qApp, [&] { e.exit(main); });
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+        watchdog.start(60000);
+        ::testing::internal::CaptureStderr();
+        const int ended = QCoreApplication::exec();
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(ended, 0);
+
+        ASSERT_EQ(run.t.dialogs().calls().size(), 1u);
+        const test::DialogCall& shown = run.t.dialogs().calls()[0];
+        EXPECT_EQ(modalLoop, 7) << "the message box closed as it opened";
+        EXPECT_EQ(shown.timeout, e.timeout);
+        EXPECT_TRUE(shown.prompt.contains(QStringLiteral("\nmain.tmp: "))) << shown.prompt.toStdString();
+        EXPECT_NE(printed.find(shown.prompt.toStdString()), std::string::npos) << printed;
+        // Every other state file was written.
+        EXPECT_TRUE(FileExists(run.t.program().path(QStringLiteral("main2.tmp"))));
     }
 }

@@ -442,39 +442,48 @@ TEST_F(Mp3Player, PlaylistFilesRoundTripByteForByte) {
 
 TEST_F(Mp3Player, ListsPastTheLimitAreNeitherReadNorWritten) {
     // Past the bytes (a sparse file) or past the entries (five and a half
-    // million one-letter lines): as mp3.tmp the list starts empty and the
-    // unload leaves the file as it is; as a playlist file it is refused with
-    // the cap's word on why.
+    // million one-letter lines): as mp3.tmp it is moved aside, with a word
+    // on why, and the unload saves this run's list in its place (the state
+    // lists' tests follow the file through a whole run); as a playlist file
+    // it is refused with the limit it passed.
     const struct {
         const char* what;
         std::function<void(const QString&)> make;
+        const char* why;
     } cases[] = {
-        {"bytes", [](const QString& path) { ASSERT_TRUE(QFile::resize(path, kMaxLineListBytes + 1)); }},
+        {"bytes", [](const QString& path) { ASSERT_TRUE(QFile::resize(path, kMaxLineListBytes + 1)); },
+         " is damaged: it is far larger than it can be"},
         {"entries",
          [](const QString& path) {
              QFile file(path);
              ASSERT_TRUE(file.open(QIODevice::WriteOnly));
              file.write(QByteArray("x\r\n").repeated(kMaxLineListBytes / 3));
-         }},
+         },
+         " holds more than 100,000 entries, the most a list can hold"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(list().Unload());
         const QString tmp = t.writeFile("mp3.tmp", "");
         c.make(tmp);
-        const QByteArray before = t.readFile("mp3.tmp");
+        const qint64 size = QFileInfo(tmp).size();
+        t.dialogs().answerMsgBox(vbOK);
         EXPECT_EQ(list().List2.ListCount(), 0);
+        EXPECT_TRUE(t.dialogs().calls().back().prompt.contains(tmp + c.why))
+            << t.dialogs().calls().back().prompt.toStdString();
+        const QString aside = t.folder() + QStringLiteral("/mp3.tmp (too long, set aside)");
+        EXPECT_EQ(QFileInfo(aside).size(), size);
         int cancel = 0;
         list().Form_Unload(cancel);
-        EXPECT_TRUE(t.readFile("mp3.tmp") == before);
+        EXPECT_EQ(t.readFile("mp3.tmp"), "");
 
         const QString plf = t.folder() + QStringLiteral("/config/mp3playlists/huge.plf");
         QFile::remove(plf);
-        ASSERT_TRUE(QFile::copy(tmp, plf));
+        ASSERT_TRUE(QFile::rename(aside, plf));
         t.dialogs().answerFileDialog(plf);
         t.dialogs().answerMsgBox(vbOK);
         list().command7_Click();
-        EXPECT_EQ(t.dialogs().calls().back().prompt, plf + " is damaged: it is far larger than it can be");
+        EXPECT_EQ(t.dialogs().calls().back().prompt, plf + c.why);
         EXPECT_EQ(list().List2.ListCount(), 0);
     }
 

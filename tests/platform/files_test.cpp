@@ -164,7 +164,7 @@ TEST(SaveFile, FullDiskChild) {
     }
 }
 
-TEST(LineLists, EntriesPastTheirLimitAreRefusedAsBytesPastItAre) {
+TEST(LineLists, EntriesPastTheirLimitAreRefusedAsBytesPastItAreNamingTheLimit) {
     test::TestProgram t;
     const auto refusal = [](const QString& path) -> QString {
         try {
@@ -177,15 +177,15 @@ TEST(LineLists, EntriesPastTheirLimitAreRefusedAsBytesPastItAre) {
     };
     const auto bytesCap = t.writeFile(QStringLiteral("bytes.tmp"), "");
     ASSERT_TRUE(QFile::resize(bytesCap, kMaxLineListBytes + 1));
-    const QString expected = refusal(bytesCap).replace(bytesCap, QStringLiteral("%1"));
-    ASSERT_TRUE(expected.contains(QStringLiteral("%1"))) << expected.toStdString();
+    EXPECT_EQ(refusal(bytesCap), bytesCap + " is damaged: it is far larger than it can be");
+    const QString tooMany = QStringLiteral("%1 holds more than 100,000 entries, the most a list can hold");
 
     // One-letter lines up to just under the byte limit: five and a half
     // million entries.
     const QByteArray oneLetterLines = QByteArray("x\r\n").repeated(kMaxLineListBytes / 3);
     ASSERT_LE(oneLetterLines.size(), kMaxLineListBytes);
     const QString many = t.writeFile(QStringLiteral("many.tmp"), oneLetterLines);
-    EXPECT_EQ(refusal(many), expected.arg(many));
+    EXPECT_EQ(refusal(many), tooMany.arg(many));
 
     // The limit counts entries, not lines: empty lines are skipped.
     const QByteArray atLimit = QByteArray("x\r\n\r\n\n").repeated(kMaxLineListEntries);
@@ -194,7 +194,7 @@ TEST(LineLists, EntriesPastTheirLimitAreRefusedAsBytesPastItAre) {
     EXPECT_EQ(read.size(), kMaxLineListEntries);
     EXPECT_FALSE(read.contains(QString()));
     const QString over = t.writeFile(QStringLiteral("over.tmp"), atLimit + "y");
-    EXPECT_EQ(refusal(over), expected.arg(over));
+    EXPECT_EQ(refusal(over), tooMany.arg(over));
 
     // Written: as many entries as can be read back, and not one more.
     QStringList values = read;
@@ -208,8 +208,7 @@ TEST(LineLists, EntriesPastTheirLimitAreRefusedAsBytesPastItAre) {
         FAIL() << "a list past the limit was written";
     } catch (const Error& e) {
         EXPECT_EQ(e.code(), ErrorCode::Overflow);
-        EXPECT_TRUE(e.message().contains(QStringLiteral("%1 entries").arg(kMaxLineListEntries)))
-            << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("100,000 entries"))) << e.message().toStdString();
     }
     EXPECT_EQ(t.readFile(QStringLiteral("full.tmp")), kept);
 }
@@ -240,4 +239,32 @@ TEST(LineLists, NeitherReadNorWrittenPastTheirLimit) {
     }
     EXPECT_EQ(t.readFile(QStringLiteral("list.scp")), "kept\r\n");
     EXPECT_EQ(filesIn(t.folder()), (QStringList{"list.scp", "mp3.tmp"}));
+}
+
+TEST(MoveAside, TakesTheFirstFreeNumberedNameAndNeverReplacesAFile) {
+    test::TestProgram t;
+    // An earlier one set aside, and a file of the user's that happens to
+    // have the next name: both stay as they are.
+    t.writeFile(QStringLiteral("mp3.tmp (too long)"), "earlier\r\n");
+    t.writeFile(QStringLiteral("mp3.tmp (too long 2)"), "the user's\r\n");
+    for (const QByteArray& contents : {QByteArray("first\r\n"), QByteArray("second\r\n")}) {
+        const QString path = t.writeFile(QStringLiteral("mp3.tmp"), contents);
+        const QString moved = moveAside(path, QStringLiteral("too long"));
+        EXPECT_EQ(QFileInfo(moved).path(), t.folder());
+        EXPECT_EQ(t.readFile(QFileInfo(moved).fileName()), contents);
+    }
+    QStringList files = filesIn(t.folder());
+    files.sort();
+    EXPECT_EQ(files, (QStringList{"mp3.tmp (too long 2)", "mp3.tmp (too long 3)", "mp3.tmp (too long 4)",
+                                  "mp3.tmp (too long)"}));
+    EXPECT_EQ(t.readFile(QStringLiteral("mp3.tmp (too long)")), "earlier\r\n");
+    EXPECT_EQ(t.readFile(QStringLiteral("mp3.tmp (too long 2)")), "the user's\r\n");
+
+    try {
+        moveAside(t.folder() + QStringLiteral("/gone.tmp"), QStringLiteral("too long"));
+        FAIL() << "a missing file was moved";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.code(), ErrorCode::PathAccess);
+        EXPECT_TRUE(e.message().contains(QStringLiteral("No such file"))) << e.message().toStdString();
+    }
 }

@@ -18,6 +18,9 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <utility>
+
 using namespace ovalis;
 
 TEST(TestProgramFixture, ProgramFolderIsLaidOutLikeTheInstalledOne) {
@@ -289,6 +292,18 @@ TEST(QtDialogsBoxes, MessageBoxReportsTheButtonAndItsDefault) {
     EXPECT_EQ(dialogs.msgBox(nullptr, "Save?", vbYesNoCancel, "t"), vbCancel);
     whenOpen<QMessageBox>([](QMessageBox& box) { box.button(QMessageBox::Ok)->click(); });
     EXPECT_EQ(dialogs.msgBox(nullptr, "Done", vbInformation, "t"), vbOK);
+}
+
+TEST(QtDialogsBoxes, ATimedMessageBoxAnswersAsClosedOnceItsTimeIsUp) {
+    QtDialogs dialogs;
+    // Unanswered: it closes by itself with the answer of its close box.
+    for (const auto& [style, closed] :
+         {std::pair{int(vbOKOnly), int(vbOK)}, std::pair{int(vbYesNo), int(vbNo)}})
+        EXPECT_EQ(dialogs.timedMsgBox(nullptr, "Not saved", style, "t", std::chrono::milliseconds(50)),
+                  closed);
+    // Answered in time: the button pressed.
+    whenOpen<QMessageBox>([](QMessageBox& box) { box.button(QMessageBox::Yes)->click(); });
+    EXPECT_EQ(dialogs.timedMsgBox(nullptr, "Continue?", vbYesNo, "t", std::chrono::minutes(10)), vbYes);
 }
 
 TEST(QtDialogsBoxes, InputBoxGivesTheTextOrEmptyOnCancel) {

@@ -6,6 +6,7 @@
 #include "schedulerfixture.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -131,10 +132,12 @@ TEST_F(SchedulerFiles, ADamagedStateFileChangesOnlyWhatCanBeRead) {
     EXPECT_EQ(again.nameBox(1).Text(), "Not Selected");
 }
 
-TEST_F(SchedulerFiles, AListTooLongToReadIsLeftAsItIs) {
+TEST_F(SchedulerFiles, AListTooLongToReadIsSetAside) {
     // Past the bytes (a sparse file) or past the entries (five and a half
-    // million one-letter lines): the playlist starts empty, and the unload
-    // does not write the empty list over the file.
+    // million one-letter lines): the playlist starts empty, the file is
+    // moved aside with a word on why, and the unload saves this run's list
+    // in its place (the state lists' tests follow the file through a whole
+    // run).
     for (const bool sparse : {true, false}) {
         SCOPED_TRACE(sparse ? "bytes" : "entries");
         ASSERT_TRUE(f.Timers().Unload());
@@ -142,17 +145,23 @@ TEST_F(SchedulerFiles, AListTooLongToReadIsLeftAsItIs) {
                                          sparse ? QByteArray("/x/A.snl\r\n")
                                                 : QByteArray("x\r\n").repeated(kMaxLineListBytes / 3));
         if (sparse) ASSERT_TRUE(QFile::resize(path, kMaxLineListBytes + 1));
-        const QByteArray before = t.readFile(QStringLiteral("Timersettings2.tmp"));
+        const qint64 size = QFileInfo(path).size();
+        t.dialogs().answerMsgBox(vbOK);
         Timers& next = f.Timers();
         EXPECT_EQ(next.List2.ListCount(), 0);
+        ASSERT_EQ(t.dialogs().calls().size(), 1u);
+        const QString said = t.dialogs().calls()[0].prompt;
+        EXPECT_TRUE(said.contains(sparse ? "far larger than it can be" : "100,000 entries"))
+            << said.toStdString();
+        const QString aside = t.folder() + QStringLiteral("/Timersettings2.tmp (too long, set aside)");
+        EXPECT_EQ(QFileInfo(aside).size(), size);
         ASSERT_TRUE(next.Unload());
-        EXPECT_TRUE(t.readFile(QStringLiteral("Timersettings2.tmp")) == before);
-        EXPECT_TRUE(t.dialogs().calls().empty());
+        EXPECT_EQ(t.readFile(QStringLiteral("Timersettings2.tmp")), "");
 
         // As a scenario playlist it is refused with the list's message.
         const QString scp = t.folder() + QStringLiteral("/config/scheduler/scenarioplaylists/long.scp");
         QFile::remove(scp);
-        ASSERT_TRUE(QFile::copy(path, scp));
+        ASSERT_TRUE(QFile::rename(aside, scp));
         t.dialogs().answerFileDialog(scp);
         t.dialogs().answerMsgBox(vbOK);
         f.Timers().xpbs8_Click();

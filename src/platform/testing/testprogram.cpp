@@ -66,12 +66,19 @@ bool ScriptedDialogs::take(AnswerKind kind, const DialogCall& call, Answer& out)
     return true;
 }
 
-int ScriptedDialogs::msgBox(QWidget*, const QString& prompt, int style, const QString& title) {
+int ScriptedDialogs::msgBox(QWidget* owner, const QString& prompt, int style, const QString& title) {
+    return timedMsgBox(owner, prompt, style, title, std::chrono::milliseconds::zero());
+}
+
+int ScriptedDialogs::timedMsgBox(QWidget*, const QString& prompt, int style, const QString& title,
+                                 std::chrono::milliseconds timeout) {
     DialogCall call;
     call.kind = DialogCall::Kind::MsgBox;
     call.prompt = prompt;
     call.title = title;
     call.style = style;
+    call.timeout = timeout;
+    if (m_whileOpen) m_whileOpen(call);
     if (m_everyMsgBox && m_answers.empty()) {
         m_calls.push_back(call);
         return *m_everyMsgBox;

@@ -18,7 +18,9 @@
 #include <QDateTime>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -34,6 +36,8 @@ struct DialogCall {
     QString defaultText;
     FileDialogRequest file; // open and save dialogs: the members as set
     QString rootFolder;     // folder browser
+    // A message box that closes by itself: after how long (zero: it waits for an answer).
+    std::chrono::milliseconds timeout{0};
 };
 
 class ScriptedDialogs : public Dialogs {
@@ -41,21 +45,26 @@ public:
     ~ScriptedDialogs() override;
 
     void answerMsgBox(int button);
-    void answerInputBox(const QString& text);   // "" answers as a cancel
+    void answerInputBox(const QString& text); // "" answers as a cancel
     // Open or save; "" is a cancel. `filterIndex` is the filter the user chose (0: the one the dialog
     // opened with).
     void answerFileDialog(const QString& path, int filterIndex = 0);
-    void answerFolder(const QString& folder);   // "" is a cancel
+    void answerFolder(const QString& folder); // "" is a cancel
     // Message boxes with no queued answer take `button` instead of failing
     // the test (for the fuzz targets, which feed files nobody can predict
     // the messages of); recorded in calls() all the same.
     void answerEveryMsgBox(int button) { m_everyMsgBox = button; }
+    // Runs while each message box is open, before its answer is taken: what
+    // the program does meanwhile (events, a nested event loop) can be looked at.
+    void whileMsgBoxOpen(std::function<void(const DialogCall&)> step) { m_whileOpen = std::move(step); }
 
     const std::vector<DialogCall>& calls() const { return m_calls; }
     std::size_t pendingAnswers() const { return m_answers.size(); }
     void clearCalls() { m_calls.clear(); }
 
     int msgBox(QWidget* owner, const QString& prompt, int style, const QString& title) override;
+    int timedMsgBox(QWidget* owner, const QString& prompt, int style, const QString& title,
+                    std::chrono::milliseconds timeout) override;
     QString inputBox(QWidget* owner, const QString& prompt, const QString& title,
                      const QString& defaultText) override;
     FileDialogResult fileDialog(QWidget* owner, const FileDialogRequest& request) override;
@@ -73,6 +82,7 @@ private:
     std::deque<Answer> m_answers;
     std::vector<DialogCall> m_calls;
     std::optional<int> m_everyMsgBox;
+    std::function<void(const DialogCall&)> m_whileOpen;
 };
 
 // Records what would have been started or opened; starts nothing.
