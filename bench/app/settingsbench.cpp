@@ -20,11 +20,12 @@
 //                  phase that passes the deadline, 600 s, is cut short;
 //                  --program: another build's ovalis6, for a comparison)
 #include "../sound/benchsounds.h"
+#include "platform/errors.h"
+#include "platform/files.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QString>
 
 #include <fcntl.h>
@@ -65,14 +66,23 @@ QByteArray placesFile(qint64 bytes) {
     return out;
 }
 
+// The program's own whole-file reading and saving; a failure is an empty
+// file or a false.
 bool writeFile(const QString& path, const QByteArray& contents) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
+    try {
+        ovalis::saveFile(path, contents);
+        return true;
+    } catch (const ovalis::Error&) {
+        return false;
+    }
 }
 
 QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    try {
+        return ovalis::readFile(path);
+    } catch (const ovalis::Error&) {
+        return {};
+    }
 }
 
 qsizetype keysOfNoUse(const QByteArray& file) {
