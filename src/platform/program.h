@@ -15,8 +15,8 @@
 #include "platform/random.h"
 #include "platform/settings.h"
 #include "platform/shell.h"
-#include "platform/sound/soundlibrary.h"
 #include "platform/systemmixer.h"
+#include "platform/sound/soundlibrary.h"
 
 #include <QString>
 

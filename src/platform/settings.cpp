@@ -101,6 +101,15 @@ QByteArray endingOf(const QByteArray& raw) {
     return {};
 }
 
+// What a line needs so that another may follow it, reading as it did: none
+// when it ends; after a lone CR (which its text leaves out) the LF that
+// makes it CR LF; else the file's line end.
+QByteArray endingWanted(const QByteArray& raw, const QByteArray& eol) {
+    if (raw.endsWith('\n')) return {};
+    if (raw.endsWith('\r')) return QByteArrayLiteral("\n");
+    return eol;
+}
+
 const QByteArray kByteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
 
 // The text of a line: without its line end, decoded. A byte-order mark counts
@@ -109,8 +118,8 @@ QString textOf(const QByteArray& raw, bool first) {
     QByteArrayView bytes(raw);
     if (bytes.endsWith('\n')) bytes.chop(1);
     if (bytes.endsWith('\r')) bytes.chop(1);
-    if (!first && bytes.startsWith(kByteOrderMark))
-        return QChar(0xFEFF) + decodeText(bytes.sliced(3).toByteArray());
+    if (!first && bytes.startsWith(kByteOrderMark)) // (decodeText would drop it)
+        return decodeText(' ' + bytes.toByteArray()).sliced(1);
     return decodeText(bytes.toByteArray());
 }
 
@@ -234,19 +243,20 @@ bool set(Model& model, const QString& file, const QString& sectionName, const QS
         // The line the new one follows must end first (the last line of a
         // file may not).
         Line& after = *section.insertAfter;
-        const bool ended = after.raw.endsWith('\n');
-        if (!ended) grows += model.eol.size();
+        const QByteArray ending = endingWanted(after.raw, model.eol);
+        grows += ending.size();
         check();
-        if (!ended) after.raw += model.eol;
+        after.raw += ending;
         at = std::next(section.insertAfter);
     } else {
         // A new block at the end: its header, the line, and an empty line
         // that sets it apart from what may follow.
         const QByteArray header = '[' + encodeText(sectionName) + ']' + model.eol;
-        const bool ended = model.lines.empty() || model.lines.back().raw.endsWith('\n');
-        grows += header.size() + model.eol.size() + (ended ? 0 : model.eol.size());
+        const QByteArray ending =
+            model.lines.empty() ? QByteArray() : endingWanted(model.lines.back().raw, model.eol);
+        grows += header.size() + model.eol.size() + ending.size();
         check();
-        if (!ended) model.lines.back().raw += model.eol;
+        if (!model.lines.empty()) model.lines.back().raw += ending;
         section.headers.push_back(model.lines.insert(model.lines.end(), Line{header}));
         at = model.lines.insert(model.lines.end(), Line{model.eol});
         section.hasBlock = true;

@@ -305,7 +305,7 @@ TEST(Settings, TheTimerWritesWhatChangedMeanwhile) {
 TEST(Settings, LinesThatAreNotChangedAreWrittenBackAsTheyWere) {
     struct Read {
         const char* section;
-        const char* key;
+        QString key;
         QString value;
     };
     struct Case {
@@ -337,11 +337,21 @@ TEST(Settings, LinesThatAreNotChangedAreWrittenBackAsTheyWere) {
          },
          "[A]\nk=v\nk2=2\n[B]\nx=1\n\n",
          {{"A", "k", "v"}, {"A", "k2", "2"}, {"B", "x", "1"}}},
+        {"a last line ending in a lone CR, which is no part of its value",
+         "[A]\r\nk=v\r",
+         [&](SettingsStore& s) { s.SaveSetting(app, "B", "x", "1"); },
+         "[A]\r\nk=v\r\n[B]\r\nx=1\r\n\r\n",
+         {{"A", "k", "v"}, {"B", "x", "1"}}},
         {"a byte-order mark, and a key of no section",
          "\xEF\xBB\xBF[Keys]\nF1=a\n",
          [&](SettingsStore& s) { s.SaveSetting(app, "", "Volume Up", "F5"); },
          "\xEF\xBB\xBFVolume Up=F5\n[Keys]\nF1=a\n",
          {{"", "volume up", "F5"}, {"keys", "f1", "a"}}},
+        {"a byte-order mark inside the file is part of its line",
+         "[A]\n\xEF\xBB\xBFk=1\n",
+         [&](SettingsStore& s) { s.SaveSetting(app, "A", "j", "2"); },
+         "[A]\n\xEF\xBB\xBFk=1\nj=2\n",
+         {{"A", "k", "<none>"}, {"A", QChar(0xFEFF) + QStringLiteral("k"), "1"}, {"A", "j", "2"}}},
         {"a removed key or section takes only its own lines",
          "[A]\n; note\nk=1\nk=2\nj=3\n\n[B]\nx=1\n[a]\nk=3\n",
          [&](SettingsStore& s) {
@@ -371,8 +381,8 @@ TEST(Settings, LinesThatAreNotChangedAreWrittenBackAsTheyWere) {
         EXPECT_EQ(told, 0);
         IniSettingsStore fresh(dir.path());
         for (const Read& r : c.reads) {
-            EXPECT_EQ(s.GetSetting(app, r.section, r.key, "<none>"), r.value) << r.key;
-            EXPECT_EQ(fresh.GetSetting(app, r.section, r.key, "<none>"), r.value) << r.key;
+            EXPECT_EQ(s.GetSetting(app, r.section, r.key, "<none>"), r.value) << r.key.toStdString();
+            EXPECT_EQ(fresh.GetSetting(app, r.section, r.key, "<none>"), r.value) << r.key.toStdString();
         }
     }
 }
