@@ -1,5 +1,7 @@
 #include "platform/formregistry.h"
 
+#include "platform/program.h"
+
 #include <algorithm>
 
 namespace ovalis {
@@ -70,7 +72,7 @@ bool FormRegistry::unload(Form& form) {
         return false;
     }
     discard(form);
-    if (m_entries.empty() && !m_unloadingAll && onLastUnloaded) onLastUnloaded();
+    if (m_entries.empty() && !m_unloadingAll) lastUnloaded();
     return true;
 }
 
@@ -108,7 +110,15 @@ void FormRegistry::unloadAll() {
         if (!progress) break;
     }
     m_unloadingAll = false;
-    if (m_entries.empty() && onLastUnloaded) onLastUnloaded();
+    if (m_entries.empty()) lastUnloaded();
+}
+
+void FormRegistry::lastUnloaded() {
+    // What the windows stored as they unloaded goes to the disk before the
+    // program is told it may end: the exit routine's unloads, a TERM's, the
+    // end of the event loop's.
+    m_program.flushSettings();
+    if (onLastUnloaded) onLastUnloaded();
 }
 
 QList<Form*> FormRegistry::loadedForms() const {

@@ -58,8 +58,9 @@ public:
     // fails does not stop the others: its window is destroyed all the same.
     void unloadAll();
 
-    // Called after an unload has left no window loaded. A running program
-    // ends then, as the original did once its last window was unloaded.
+    // Called after an unload has left no window loaded (the settings
+    // written first). A running program ends then, as the original did once
+    // its last window was unloaded.
     std::function<void()> onLastUnloaded;
 
     // The loaded windows in the order they were loaded.
@@ -75,6 +76,7 @@ private:
 
     void load(const QString& name, Form* form);
     void discard(Form& form);
+    void lastUnloaded();
     Entry* entryFor(const Form& form);
     void dropVanished() const;
 

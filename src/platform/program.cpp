@@ -27,7 +27,7 @@ Program::Program(QString folder, QString title, QString exeName, ProgramServices
     if (!m_services.mixer) m_services.mixer = std::make_unique<NullSystemMixer>();
     // A settings file that cannot be read keeps the program from nothing:
     // the store runs on in memory, and the user hears once which file and why.
-    if (m_services.settings)
+    if (m_services.settings) {
         m_services.settings->setRefusalHandler([this](const QString& reason) {
             MsgBox(QStringLiteral("Your settings could not be read.\n\n%1\n\nThe program runs on its default "
                                   "settings. What you change is kept until the program ends, and the file is "
@@ -35,9 +35,25 @@ Program::Program(QString folder, QString title, QString exeName, ProgramServices
                        .arg(reason),
                    vbExclamation);
         });
+        // Nor does one that cannot be written: said once a run.
+        m_services.settings->setSaveFailureHandler([this](const QString& reason) {
+            MsgBox(QStringLiteral("Your settings cannot be saved.\n\n%1\n\nThe program runs on. What you "
+                                  "change is kept until the program ends.")
+                       .arg(reason),
+                   vbExclamation);
+        });
+    }
 }
 
-Program::~Program() = default;
+Program::~Program() {
+    // Whatever the end of the run left unwritten, while the dialogs that may
+    // have to say so are still there.
+    flushSettings();
+}
+
+void Program::flushSettings() {
+    if (m_services.settings) m_services.settings->flush();
+}
 
 QString Program::executableFolder() {
     return QCoreApplication::applicationDirPath();

@@ -85,6 +85,9 @@ public:
     QString storedSoundPath(const QString& path) const;
 
     SettingsStore& settings() { return *m_services.settings; }
+    // Writes the settings changed and not yet on the disk: when the last
+    // window has gone, and as the program ends.
+    void flushSettings();
     Dialogs& dialogs() { return *m_services.dialogs; }
     Shell& shell() { return *m_services.shell; }
     Clock& clock() { return *m_services.clock; }

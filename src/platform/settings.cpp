@@ -5,30 +5,64 @@
 #include "platform/paths.h"
 #include "platform/textcodec.h"
 
+#include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
+#include <QHash>
 #include <QStringList>
-#include <QtGlobal>
+#include <QThread>
+#include <QTimer>
 
-#include <algorithm>
+#include <sys/stat.h>
 
+#include <list>
 #include <vector>
 
 namespace ovalis {
 
 namespace {
 
-struct Section {
-    QString name;
-    std::vector<std::pair<QString, QString>> values; // key, value, in the order written
+// ---- What a file holds -----------------------------------------------------
+
+// One line of the file, exactly as read or as made, with its line end (the
+// last line may have none).
+struct Line {
+    QByteArray raw;
+};
+using Lines = std::list<Line>;
+
+struct Entry {
+    QString value;                      // of the first line: the one that counts
+    std::vector<Lines::iterator> lines; // every line of the key in its section
 };
 
-using IniData = std::vector<Section>;
+// A section is made of blocks: the lines after each of its headers (a header
+// met again, in any case, goes on with the section it named first). New keys
+// go at the end of its first block; the section without a name has the lines
+// before the first header as its first block.
+struct Section {
+    std::vector<Lines::iterator> headers;
+    QHash<QString, Entry> keys; // by the key without regard to case
+    bool hasBlock = false;      // a block that new keys go to
+    bool atFront = false;       // that block has no line yet, and starts the file
+    Lines::iterator insertAfter;
+};
 
-// Values may hold any text; line breaks and backslashes are escaped so that a
-// value stays on its line.
+struct Model {
+    Lines lines;
+    std::map<QString, Section> sections; // by the name without regard to case
+    qint64 bytes = 0;
+    QByteArray eol = "\n"; // the line end of new lines: the file's own
+};
+
+QString fold(const QString& name) {
+    return name.toCaseFolded();
+}
+
+// Values may hold any text; line breaks, backslashes and zero characters are
+// escaped so that a value stays on its line and the file stays text.
 QString escape(const QString& value) {
     QString out;
+    out.reserve(value.size());
     for (QChar c : value) {
         if (c == u'\\')
             out += QStringLiteral("\\\\");
@@ -36,6 +70,8 @@ QString escape(const QString& value) {
             out += QStringLiteral("\\n");
         else if (c == u'\r')
             out += QStringLiteral("\\r");
+        else if (c == QChar(0))
+            out += QStringLiteral("\\0");
         else
             out += c;
     }
@@ -44,10 +80,11 @@ QString escape(const QString& value) {
 
 QString unescape(const QString& value) {
     QString out;
+    out.reserve(value.size());
     for (qsizetype i = 0; i < value.size(); ++i) {
         if (value[i] == u'\\' && i + 1 < value.size()) {
             const QChar n = value[++i];
-            out += n == u'n' ? QChar(u'\n') : n == u'r' ? QChar(u'\r') : n;
+            out += n == u'n' ? QChar(u'\n') : n == u'r' ? QChar(u'\r') : n == u'0' ? QChar(0) : n;
         } else {
             out += value[i];
         }
@@ -55,158 +92,444 @@ QString unescape(const QString& value) {
     return out;
 }
 
-bool same(const QString& a, const QString& b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+// The line end `raw` has: CR LF, LF, a lone CR (read as no part of the text)
+// or none.
+QByteArray endingOf(const QByteArray& raw) {
+    if (raw.endsWith("\r\n")) return QByteArrayLiteral("\r\n");
+    if (raw.endsWith('\n')) return QByteArrayLiteral("\n");
+    if (raw.endsWith('\r')) return QByteArrayLiteral("\r");
+    return {};
 }
 
-Section* findSection(IniData& data, const QString& name) {
-    for (Section& s : data) {
-        if (same(s.name, name)) return &s;
-    }
-    return nullptr;
+// What a line needs so that another may follow it, reading as it did: none
+// when it ends; after a lone CR (which its text leaves out) the LF that
+// makes it CR LF; else the file's line end.
+QByteArray endingWanted(const QByteArray& raw, const QByteArray& eol) {
+    if (raw.endsWith('\n')) return {};
+    if (raw.endsWith('\r')) return QByteArrayLiteral("\n");
+    return eol;
 }
 
-IniData parse(const QString& text) {
-    // Values before the first header belong to the section without a name.
-    // A header met again (in any case) goes on with the section it named
-    // first, and of a key met twice in a section the first value counts: the
-    // file then reads the same before and after any save.
-    IniData data{{QString(), {}}};
-    Section* current = &data.front();
-    for (const QString& rawLine : text.split(u'\n')) {
-        QString line = rawLine;
-        if (line.endsWith(u'\r')) line.chop(1);
-        if (line.startsWith(u'[') && line.endsWith(u']')) {
-            const QString name = line.mid(1, line.size() - 2);
-            current = findSection(data, name);
-            if (!current) {
-                data.push_back({name, {}});
-                current = &data.back();
+const QByteArray kByteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
+
+// The text of a line: without its line end, decoded. A byte-order mark counts
+// only at the start of the file.
+QString textOf(const QByteArray& raw, bool first) {
+    QByteArrayView bytes(raw);
+    if (bytes.endsWith('\n')) bytes.chop(1);
+    if (bytes.endsWith('\r')) bytes.chop(1);
+    if (!first && bytes.startsWith(kByteOrderMark)) // (decodeText would drop it)
+        return decodeText(' ' + bytes.toByteArray()).sliced(1);
+    return decodeText(bytes.toByteArray());
+}
+
+bool isHeader(const QString& text) {
+    return text.startsWith(u'[') && text.endsWith(u']') && text.size() >= 2;
+}
+
+// Values before the first header belong to the section without a name. Of a
+// key met twice in a section the first value counts: the file then reads the
+// same before and after any save. Lines that are neither headers nor keys
+// (comments, damage) are kept, and skipped.
+std::unique_ptr<Model> parse(const QByteArray& bytes) {
+    auto model = std::make_unique<Model>();
+    Section* current = &model->sections[QString()];
+    current->hasBlock = true;
+    current->atFront = true;
+    bool firstBlock = true;
+    bool eolKnown = false;
+    for (qsizetype pos = 0; pos < bytes.size();) {
+        const qsizetype newline = bytes.indexOf('\n', pos);
+        const qsizetype end = newline < 0 ? bytes.size() : newline + 1;
+        const bool first = pos == 0;
+        const auto it = model->lines.insert(model->lines.end(), Line{bytes.mid(pos, end - pos)});
+        pos = end;
+        const QByteArray& raw = it->raw;
+        model->bytes += raw.size();
+        if (!eolKnown && raw.endsWith('\n')) {
+            model->eol = endingOf(raw);
+            eolKnown = true;
+        }
+        const QString text = textOf(raw, first);
+        if (isHeader(text)) {
+            current = &model->sections[fold(text.mid(1, text.size() - 2))];
+            current->headers.push_back(it);
+            firstBlock = !current->hasBlock;
+            if (firstBlock) {
+                current->hasBlock = true;
+                current->insertAfter = it;
             }
             continue;
         }
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq <= 0) continue; // comments and damage are skipped
-        const QString key = line.left(eq);
-        const bool known = std::any_of(current->values.begin(), current->values.end(),
-                                       [&](const auto& kv) { return same(kv.first, key); });
-        if (!known) current->values.emplace_back(key, unescape(line.mid(eq + 1)));
+        const qsizetype eq = text.indexOf(u'=');
+        if (eq <= 0) continue;
+        Entry& entry = current->keys[fold(text.left(eq))];
+        if (entry.lines.empty()) entry.value = unescape(text.mid(eq + 1));
+        entry.lines.push_back(it);
+        if (firstBlock) {
+            current->insertAfter = it;
+            current->atFront = false;
+        }
     }
-    return data;
+    return model;
 }
 
-QString format(const IniData& data) {
-    QString out;
-    for (const Section& section : data) {
-        if (section.values.empty()) continue;
-        if (!section.name.isEmpty()) out += u'[' + section.name + QStringLiteral("]\n");
-        for (const auto& [key, value] : section.values)
-            out += key + u'=' + escape(value) + u'\n';
-        out += u'\n';
-    }
+QByteArray contentsOf(const Model& model) {
+    QByteArray out;
+    out.reserve(qsizetype(model.bytes));
+    for (const Line& line : model.lines)
+        out += line.raw;
     return out;
 }
 
-// The text a file of `data` holds. A file the store would refuse to read is
-// not made: the values it holds now stay, and the caller hears why.
-QString checkedText(const QString& file, const IniData& data) {
-    QString text = format(data);
-    if (encodeText(text).size() > IniSettingsStore::kMaxFileBytes)
-        throw Error(ErrorCode::PathAccess,
-                    QStringLiteral("Could not write %1: the settings would be larger than %2 KB")
-                        .arg(file)
-                        .arg(IniSettingsStore::kMaxFileBytes / 1024));
-    return text;
+// ---- Changes -----------------------------------------------------------------
+
+struct Change {
+    enum Kind { Set, RemoveKey, RemoveSection } kind;
+    QString section, key, value;
+};
+
+Error tooLarge(const QString& file) {
+    return Error(ErrorCode::PathAccess,
+                 QStringLiteral("Could not write %1: the settings would be larger than %2 KB")
+                     .arg(file)
+                     .arg(IniSettingsStore::kMaxFileBytes / 1024));
+}
+
+void erase(Model& model, Section& section, Lines::iterator line) {
+    if (section.hasBlock && !section.atFront && section.insertAfter == line) {
+        if (line == model.lines.begin())
+            section.atFront = true;
+        else
+            section.insertAfter = std::prev(line);
+    }
+    model.bytes -= line->raw.size();
+    model.lines.erase(line);
+}
+
+// Returns false when the file already holds the value. Throws, changing
+// nothing, when the file would pass the limit.
+bool set(Model& model, const QString& file, const QString& sectionName, const QString& key,
+         const QString& value) {
+    Section& section = model.sections[fold(sectionName)];
+    const QByteArray escaped = encodeText(escape(value));
+    if (auto found = section.keys.find(fold(key)); found != section.keys.end()) {
+        if (found->value == value) return false;
+        Line& line = *found->lines.front();
+        const QByteArray made = line.raw.left(line.raw.indexOf('=') + 1) + escaped + endingOf(line.raw);
+        if (model.bytes - line.raw.size() + made.size() > IniSettingsStore::kMaxFileBytes)
+            throw tooLarge(file);
+        model.bytes += made.size() - line.raw.size();
+        line.raw = made;
+        found->value = value;
+        return true;
+    }
+
+    QByteArray made = encodeText(key) + '=' + escaped + model.eol;
+    qint64 grows = made.size();
+    const auto check = [&] {
+        if (model.bytes + grows > IniSettingsStore::kMaxFileBytes) throw tooLarge(file);
+    };
+    Lines::iterator at;
+    if (section.hasBlock && section.atFront) {
+        check();
+        at = model.lines.begin();
+        if (at != model.lines.end() && at->raw.startsWith(kByteOrderMark)) {
+            // The mark stays at the start of the file.
+            at->raw.remove(0, kByteOrderMark.size());
+            made.prepend(kByteOrderMark);
+        }
+    } else if (section.hasBlock) {
+        // The line the new one follows must end first (the last line of a
+        // file may not).
+        Line& after = *section.insertAfter;
+        const QByteArray ending = endingWanted(after.raw, model.eol);
+        grows += ending.size();
+        check();
+        after.raw += ending;
+        at = std::next(section.insertAfter);
+    } else {
+        // A new block at the end: its header, the line, and an empty line
+        // that sets it apart from what may follow.
+        const QByteArray header = '[' + encodeText(sectionName) + ']' + model.eol;
+        const QByteArray ending =
+            model.lines.empty() ? QByteArray() : endingWanted(model.lines.back().raw, model.eol);
+        grows += header.size() + model.eol.size() + ending.size();
+        check();
+        if (!model.lines.empty()) model.lines.back().raw += ending;
+        section.headers.push_back(model.lines.insert(model.lines.end(), Line{header}));
+        at = model.lines.insert(model.lines.end(), Line{model.eol});
+        section.hasBlock = true;
+    }
+    model.bytes += grows;
+    const auto it = model.lines.insert(at, Line{made});
+    section.insertAfter = it;
+    section.atFront = false;
+    section.keys[fold(key)] = Entry{value, {it}};
+    return true;
+}
+
+bool removeKey(Model& model, const QString& sectionName, const QString& key) {
+    const auto section = model.sections.find(fold(sectionName));
+    if (section == model.sections.end()) return false;
+    const auto found = section->second.keys.find(fold(key));
+    if (found == section->second.keys.end()) return false;
+    for (Lines::iterator line : found->lines)
+        erase(model, section->second, line);
+    section->second.keys.erase(found);
+    return true;
+}
+
+bool removeSection(Model& model, const QString& sectionName) {
+    const auto found = model.sections.find(fold(sectionName));
+    if (found == model.sections.end()) return false;
+    Section& section = found->second;
+    bool changed = false;
+    for (Entry& entry : section.keys)
+        for (Lines::iterator line : entry.lines) {
+            erase(model, section, line);
+            changed = true;
+        }
+    section.keys.clear();
+    changed = changed || !section.headers.empty();
+    if (sectionName.isEmpty()) {
+        // The lines before the first header stay this section's first block.
+        for (Lines::iterator header : section.headers)
+            erase(model, section, header);
+    } else {
+        for (Lines::iterator header : section.headers) {
+            model.bytes -= header->raw.size();
+            model.lines.erase(header);
+        }
+        section.hasBlock = false;
+        section.atFront = false;
+    }
+    section.headers.clear();
+    return changed;
+}
+
+bool apply(Model& model, const QString& file, const Change& change) {
+    switch (change.kind) {
+    case Change::Set:
+        return set(model, file, change.section, change.key, change.value);
+    case Change::RemoveKey:
+        return removeKey(model, change.section, change.key);
+    case Change::RemoveSection:
+        return removeSection(model, change.section);
+    }
+    return false;
 }
 
 // The names of sections and keys become text in the file; a name that would
 // break its line or its brackets cannot be stored faithfully.
 void checkName(const QString& name) {
     if (name.isEmpty() || name.contains(u'\n') || name.contains(u'\r') || name.contains(u'=') ||
-        name.contains(u']'))
+        name.contains(u']') || name.contains(QChar(0)))
         throw Error(ErrorCode::InvalidCall, QStringLiteral("Invalid settings name \"%1\"").arg(name));
+}
+
+// ---- The file on the disk ------------------------------------------------------
+
+// What tells whether a file changed on the disk since it was last read or
+// written: a save by rename makes a new file, an edit in place moves the
+// times or the size.
+struct Signature {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{}, changed{};
+
+    bool operator==(const Signature& o) const {
+        return exists == o.exists && device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+Signature signatureOf(const QString& path) {
+    struct stat info {};
+    Signature s;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return s;
+    s.exists = true;
+    s.device = info.st_dev;
+    s.inode = info.st_ino;
+    s.size = info.st_size;
+    s.modified = info.st_mtim;
+    s.changed = info.st_ctim;
+    return s;
 }
 
 } // namespace
 
+struct IniSettingsStore::File {
+    enum class State {
+        Kept,    // read, and written back when changed
+        Refused, // could not be read: defaults and memory for the run
+        Damaged, // read, never written
+    };
+    QString path;
+    State state = State::Kept;
+    std::unique_ptr<Model> model; // none until the first use
+    Signature seen;               // the file as last read or written
+    std::vector<Change> pending;  // not on the disk yet, in order
+    Traffic traffic;
+
+    // Makes a change in memory; true when it is to go to the disk (the next
+    // write lays it over what the file then holds).
+    bool take(const Change& change) {
+        if (!apply(*model, path, change) || state != State::Kept) return false;
+        pending.push_back(change);
+        return true;
+    }
+};
+
 IniSettingsStore::IniSettingsStore(QString folder) : m_folder(std::move(folder)) {}
+
+IniSettingsStore::~IniSettingsStore() {
+    setRefusalHandler({});
+    setSaveFailureHandler({});
+    try {
+        flush();
+    } catch (...) {
+    }
+}
 
 QString IniSettingsStore::defaultFolder() {
     return configHome() + QStringLiteral("/ovalis6");
 }
 
-QString IniSettingsStore::fileFor(const QString& appName) const {
-    return resolveIn(m_folder, flatFileName(appName) + QStringLiteral(".ini"));
+IniSettingsStore::File& IniSettingsStore::fileOf(const QString& appName) {
+    const QString name = flatFileName(appName) + QStringLiteral(".ini");
+    std::unique_ptr<File>& file = m_files[fold(name)];
+    if (!file) {
+        file = std::make_unique<File>();
+        file->path = resolveIn(m_folder, name);
+    }
+    refresh(*file);
+    return *file;
 }
 
-QString IniSettingsStore::readText(const QString& file) {
-    if (const auto held = m_held.constFind(file); held != m_held.cend()) return *held;
-    if (!QFileInfo::exists(file)) return QString();
-    try {
-        return decodeText(readFile(file, kMaxFileBytes));
-    } catch (const Error& error) {
-        // Said once; from here on the run keeps this file's values in memory.
-        m_held.insert(file, QString());
-        tellRefusal(error.message());
-        return QString();
+void IniSettingsStore::refresh(File& file) {
+    // A file set apart for the run is not looked at again.
+    if (file.state != File::State::Kept) return;
+    Signature now = signatureOf(file.path);
+    if (file.model && now == file.seen) return;
+    QByteArray bytes;
+    if (now.exists) {
+        try {
+            bytes = readFile(file.path, kMaxFileBytes);
+            ++file.traffic.reads;
+        } catch (const Error& error) {
+            if (error.code() == ErrorCode::FileNotFound) {
+                // Removed since it was looked at: there is none.
+                now = Signature{};
+            } else {
+                // Said once; from here on the run keeps this file's values in
+                // memory: those it had, or none.
+                if (!file.model) file.model = parse({});
+                file.state = File::State::Refused;
+                tellRefusal(error.message());
+                return;
+            }
+        }
     }
-}
-
-void IniSettingsStore::writeText(const QString& file, const QString& text) {
-    if (const auto held = m_held.find(file); held != m_held.end()) {
-        *held = text;
-        return;
+    file.seen = now;
+    file.model = parse(bytes);
+    // What this run changed and did not write yet stays, over what the file
+    // holds now; a change that no longer fits is dropped, and said.
+    QStringList failures;
+    std::vector<Change> kept;
+    for (const Change& change : file.pending) {
+        try {
+            apply(*file.model, file.path, change);
+            kept.push_back(change);
+        } catch (const Error& error) {
+            failures << error.message();
+        }
     }
-    if (!QDir().mkpath(m_folder))
-        throw Error(ErrorCode::PathAccess, QStringLiteral("Could not create %1").arg(m_folder));
-    saveFile(file, encodeText(text));
+    file.pending = std::move(kept);
+    if (bytes.contains('\0')) {
+        file.state = File::State::Damaged;
+        failures.prepend(
+            QStringLiteral("%1 is damaged: it holds bytes that are no part of a settings file. It "
+                           "is left as it is.")
+                .arg(file.path));
+    }
+    if (!failures.isEmpty()) tellSaveFailure(failures.front());
 }
 
 QString IniSettingsStore::GetSetting(const QString& appName, const QString& section, const QString& key,
                                      const QString& defaultValue) {
-    IniData data = parse(readText(fileFor(appName)));
-    if (Section* s = findSection(data, section)) {
-        for (const auto& [k, v] : s->values) {
-            if (same(k, key)) return v;
-        }
-    }
-    return defaultValue;
+    const Model& model = *fileOf(appName).model;
+    const auto s = model.sections.find(fold(section));
+    if (s == model.sections.end()) return defaultValue;
+    const auto entry = s->second.keys.constFind(fold(key));
+    return entry == s->second.keys.cend() ? defaultValue : entry->value;
 }
 
 void IniSettingsStore::SaveSetting(const QString& appName, const QString& section, const QString& key,
                                    const QString& value) {
     if (!section.isEmpty()) checkName(section);
     checkName(key);
-    const QString file = fileFor(appName);
-    IniData data = parse(readText(file));
-    Section* s = findSection(data, section);
-    if (!s) {
-        data.push_back({section, {}});
-        s = &data.back();
-    }
-    bool replaced = false;
-    for (auto& [k, v] : s->values) {
-        if (same(k, key)) {
-            v = value;
-            replaced = true;
-            break;
-        }
-    }
-    if (!replaced) s->values.emplace_back(key, value);
-    writeText(file, checkedText(file, data));
+    File& file = fileOf(appName);
+    if (file.take({Change::Set, section, key, value})) scheduleWrite();
 }
 
 void IniSettingsStore::DeleteSetting(const QString& appName, const QString& section, const QString& key) {
-    const QString file = fileFor(appName);
-    IniData data = parse(readText(file));
-    Section* s = findSection(data, section);
-    if (!s) return;
-    if (key.isEmpty()) {
-        s->values.clear();
-    } else {
-        std::erase_if(s->values, [&](const auto& kv) { return same(kv.first, key); });
+    File& file = fileOf(appName);
+    if (file.take({key.isEmpty() ? Change::RemoveSection : Change::RemoveKey, section, key, QString()}))
+        scheduleWrite();
+}
+
+void IniSettingsStore::scheduleWrite() {
+    // The timer needs the thread of the event loop; without one the changes
+    // wait for flush().
+    if (!m_timer && QCoreApplication::instance() &&
+        QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        m_timer = std::make_unique<QTimer>();
+        m_timer->setSingleShot(true);
+        m_timer->setInterval(kFlushDelayMs);
+        QObject::connect(m_timer.get(), &QTimer::timeout, [this] { flush(); });
     }
-    writeText(file, checkedText(file, data));
+    if (m_timer && !m_timer->isActive()) m_timer->start();
+}
+
+bool IniSettingsStore::flushPending() const {
+    return m_timer && m_timer->isActive();
+}
+
+IniSettingsStore::Traffic IniSettingsStore::traffic(const QString& appName) const {
+    const auto file = m_files.find(fold(flatFileName(appName) + QStringLiteral(".ini")));
+    return file == m_files.end() ? Traffic{} : file->second->traffic;
+}
+
+void IniSettingsStore::flush() {
+    // Telling the user of a failure may run events, this timer's among them.
+    if (m_flushing) return;
+    m_flushing = true;
+    const std::unique_ptr<bool, void (*)(bool*)> done(&m_flushing, [](bool* flushing) { *flushing = false; });
+    if (m_timer) m_timer->stop();
+    for (auto& [name, file] : m_files) {
+        if (file->state != File::State::Kept || file->pending.empty()) continue;
+        refresh(*file); // another program's changes, under this run's
+        if (file->state != File::State::Kept || file->pending.empty()) continue;
+        try {
+            write(*file);
+        } catch (const Error& error) {
+            // Kept in memory; tried again with the next change and at the end.
+            tellSaveFailure(error.message());
+        }
+    }
+}
+
+void IniSettingsStore::write(File& file) {
+    if (!QDir().mkpath(m_folder))
+        throw Error(ErrorCode::PathAccess, QStringLiteral("Could not create %1").arg(m_folder));
+    saveFile(file.path, contentsOf(*file.model));
+    ++file.traffic.writes;
+    file.seen = signatureOf(file.path);
+    file.pending.clear();
 }
 
 } // namespace ovalis

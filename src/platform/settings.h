@@ -4,10 +4,13 @@
 // regard to case: the windows write "Mainleft" and read "MainLeft". The
 // section may be empty: the keyboard shortcuts are values directly under their
 // application name ("HotKeys"), with no section.
-#include <QHash>
 #include <QString>
 
 #include <functional>
+#include <map>
+#include <memory>
+
+class QTimer;
 
 namespace ovalis {
 
@@ -17,45 +20,85 @@ public:
     // The stored text, or `defaultValue` when there is none.
     virtual QString GetSetting(const QString& appName, const QString& section, const QString& key,
                                const QString& defaultValue = QString()) = 0;
-    // Throws Error(PathAccess) when the value could not be stored.
+    // Throws Error when the value cannot be kept at all: Error(InvalidCall)
+    // for a name the file cannot hold, Error(PathAccess) when the file would
+    // grow past what the store reads. A value that is kept but cannot reach
+    // the disk is not an error of this call: the save-failure handler hears
+    // of it.
     virtual void SaveSetting(const QString& appName, const QString& section, const QString& key,
                              const QString& value) = 0;
     // Removes one key, or the whole section when `key` is empty.
     virtual void DeleteSetting(const QString& appName, const QString& section,
                                const QString& key = QString()) = 0;
+    // Writes now whatever was changed and is not on the disk yet (the end of
+    // a run). What cannot be written goes to the save-failure handler.
+    virtual void flush() {}
 
+    using RefusalHandler = std::function<void(const QString& reason)>;
     // Told once for each file of settings the store could not read, with why
     // (the reason names the file). The program shows it to the user.
-    using RefusalHandler = std::function<void(const QString& reason)>;
     void setRefusalHandler(RefusalHandler handler) { m_onRefusal = std::move(handler); }
+    // Told once a run, the first time settings cannot be saved (a read-only
+    // folder, a full disk, a damaged file), with why (the reason names the
+    // file). The run goes on with the values kept in memory.
+    void setSaveFailureHandler(RefusalHandler handler) { m_onSaveFailure = std::move(handler); }
 
 protected:
     void tellRefusal(const QString& reason) {
         if (m_onRefusal) m_onRefusal(reason);
     }
+    void tellSaveFailure(const QString& reason) {
+        if (m_toldSaveFailure) return;
+        m_toldSaveFailure = true;
+        if (m_onSaveFailure) m_onSaveFailure(reason);
+    }
 
 private:
     RefusalHandler m_onRefusal;
+    RefusalHandler m_onSaveFailure;
+    bool m_toldSaveFailure = false;
 };
 
 // One INI file per application name in a folder: "<folder>/<appName>.ini".
-// Every call reads the file afresh, so the main program and the companions can
-// share the folder; every change is saved by rename.
+//
+// Each file is read once, at its first use, and held in memory; reads are
+// answered from there. Changes are written back together: at most once every
+// kFlushDelayMs (a single-shot timer on the UI thread, started by the first
+// change after a write) and at the end of the run (flush()), each file
+// replaced whole by rename. A file may be shared with another program (a
+// second instance, the user's editor): one changed on disk since it was read
+// is read again before a value is answered or the file written, and only the
+// changes of this run are laid over what it now holds.
+//
+// Lines the store does not change are written back byte for byte as they
+// were read (comments, damage, text in another encoding, line ends), so a
+// write never costs the file anything it held, nor grows it by more than the
+// values changed.
 class IniSettingsStore : public SettingsStore {
 public:
     // The program keeps window places, options and keys here: a few
-    // kilobytes. A larger file is damaged and refused unread; a save that
-    // would make it larger is refused.
+    // kilobytes. A larger file is damaged and refused unread; a change that
+    // would make a file larger is refused, so the store never writes a file
+    // it would not read.
     //
     // A file that is there but cannot be read (too large, a folder, no
     // permission) is left as it is for the rest of the run: the refusal
     // handler hears of it once, its values read as the defaults, and what is
     // saved into it is kept in memory instead, so the program runs on (the
     // flag of the passed system check among them) without writing over what
-    // the user may still want from the file.
+    // the user may still want from the file. A file that holds a zero byte
+    // (no text does; the store escapes one in a value) is read, but is
+    // damaged: it is never written, and the save-failure handler hears why.
     static constexpr qint64 kMaxFileBytes = 1024 * 1024;
+    // The longest a change waits for the disk.
+    static constexpr int kFlushDelayMs = 2000;
 
     explicit IniSettingsStore(QString folder);
+    // Writes what is still waiting, telling no one.
+    ~IniSettingsStore() override;
+    IniSettingsStore(const IniSettingsStore&) = delete;
+    IniSettingsStore& operator=(const IniSettingsStore&) = delete;
+
     // $XDG_CONFIG_HOME/ovalis6, or ~/.config/ovalis6 when it is not set.
     static QString defaultFolder();
 
@@ -67,16 +110,33 @@ public:
                      const QString& value) override;
     void DeleteSetting(const QString& appName, const QString& section,
                        const QString& key = QString()) override;
+    void flush() override;
+
+    // A change is waiting for the timer.
+    bool flushPending() const;
+    // How often the file of `appName` was read from the disk and written to
+    // it by this store.
+    struct Traffic {
+        int reads = 0;
+        int writes = 0;
+    };
+    Traffic traffic(const QString& appName) const;
 
 private:
-    QString fileFor(const QString& appName) const;
-    // The text of `file`: from the disk, or held in memory once it was refused.
-    QString readText(const QString& file);
-    void writeText(const QString& file, const QString& text);
+    struct File;
+    File& fileOf(const QString& appName);
+    // Reads the file when it was not read yet or has changed on the disk.
+    void refresh(File& file);
+    // Starts the timer, unless it runs: a change waits at most kFlushDelayMs.
+    void scheduleWrite();
+    void write(File& file);
 
     QString m_folder;
-    // The files refused this run, with the text that stands in for each.
-    QHash<QString, QString> m_held;
+    // By the file's name without regard to case: "Recorder" and "recorder"
+    // are one file, as they are on the disk.
+    std::map<QString, std::unique_ptr<File>> m_files;
+    std::unique_ptr<QTimer> m_timer;
+    bool m_flushing = false;
 };
 
 } // namespace ovalis

@@ -87,7 +87,8 @@ TEST(ExitSaves, EveryFailedSaveIsNamedOnceInOneMessage) {
 
 // A settings folder that cannot be written (read-only) costs no state file:
 // the effects window still closes the sound library and writes effects.tmp,
-// the remote writes remote.tmp, and the failure names the settings file.
+// the remote writes remote.tmp, and the settings' one message of the run
+// names the settings file.
 TEST(ExitSaves, AReadOnlySettingsFolderCostsNoStateFile) {
     test::MainWindowFixture run;
     frmmain& main = run.main();
@@ -101,18 +102,15 @@ TEST(ExitSaves, AReadOnlySettingsFolderCostsNoStateFile) {
             << prompt.toStdString();
     };
 
-    run.t.dialogs().answerMsgBox(vbOK);
     f.frmeffects().Unload();
     EXPECT_EQ(run.t.sound().mixRate(), 0) << "the sound library is closed";
     EXPECT_TRUE(FileExists(run.t.program().path(QStringLiteral("effects.tmp"))));
-    ASSERT_EQ(run.t.dialogs().calls().size(), 1u);
-    saysSettingsFailed(run.t.dialogs().calls()[0].prompt);
 
     run.t.dialogs().answerMsgBox(vbOK);
     main.xpbs25_Click();
     EXPECT_TRUE(FileExists(run.t.program().path(QStringLiteral("remote.tmp"))));
-    ASSERT_EQ(run.t.dialogs().calls().size(), 2u);
-    saysSettingsFailed(run.t.dialogs().calls()[1].prompt);
+    ASSERT_EQ(run.t.dialogs().calls().size(), 1u);
+    saysSettingsFailed(run.t.dialogs().calls()[0].prompt);
 }
 
 TEST(ExitSaves, AStubPagesSaveThatFailsNamesItsFile) {

@@ -10,13 +10,20 @@
 #include "app/programvalues.h"
 #include "appearance/FRMOPTIONS.h"
 #include "platform/files.h"
+#include "platform/smalldisk.h"
 #include "platform/testing/testprogram.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
+#include <map>
+#include <random>
+#include <sys/mount.h>
 
 using namespace ovalis;
 
@@ -107,18 +114,136 @@ TEST_F(Launch, SettingsFilesThatCannotBeReadLockNoOneOutAndStayAsTheyWere) {
     }
 }
 
-TEST_F(Launch, AFlagThatCannotBeSavedSaysWhy) {
-    setSaveFailureForTesting([](const QString&) { return EROFS; });
-    frmLauncher& check = f.frmLauncher();
+// The files of a folder, by name, with what they hold.
+std::map<QString, QByteArray> filesOf(const QString& folder) {
+    std::map<QString, QByteArray> files;
+    for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {
+        QFile file(info.filePath());
+        files[info.fileName()] = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+    }
+    return files;
+}
+
+// A first start whose settings cannot be saved: "Launch Program" goes on to
+// the main window all the same, the user is told once why, the run keeps the
+// flag in memory, and the files the settings folder held stay as they were.
+// `mayChange`: files the run may write (where only another file is damaged).
+void launchesWithoutSavingSettings(test::TestProgram& t, const QString& why,
+                                   const QStringList& mayChange = {}) {
+    Forms f(t.program());
+    auto before = filesOf(t.settingsFolder());
     t.dialogs().answerMsgBox(vbOK);
+    frmLauncher& check = f.frmLauncher();
+    ASSERT_TRUE(check.isVisible());
     check.Command2_Click();
-    setSaveFailureForTesting({});
-    ASSERT_EQ(t.dialogs().calls().size(), 1u);
-    EXPECT_EQ(t.dialogs().calls()[0].prompt,
-              "An error has occured whilst attempting to launch the program executable.\n\nCould not write " +
-                  t.settingsFolder() + "/ovalis6.ini: Read-only file system");
-    EXPECT_EQ(t.dialogs().calls()[0].title, "Error");
-    EXPECT_TRUE(f.isLoaded("frmLauncher"));
+    EXPECT_FALSE(f.isLoaded("frmLauncher"));
+    ASSERT_TRUE(f.isLoaded("STARTUP"));
+    f.STARTUP().Timer1_Timer();
+    EXPECT_TRUE(f.frmmain().isVisible());
+    t.settings().flush(); // as its timer would
+    EXPECT_EQ(t.settings().GetSetting("ovalis6", "Options", "Show Tips at Start2"), "1")
+        << "kept for the run";
+    f.frmmain().xpbs25_Click();
+
+    const auto& calls = t.dialogs().calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_TRUE(calls[0].prompt.startsWith("Your settings cannot be saved.\n\n"))
+        << calls[0].prompt.toStdString();
+    EXPECT_TRUE(calls[0].prompt.contains(why)) << calls[0].prompt.toStdString();
+    auto after = filesOf(t.settingsFolder());
+    for (const QString& name : mayChange) {
+        after.erase(name);
+        before.erase(name);
+    }
+    EXPECT_TRUE(after == before) << "the settings folder changed";
+}
+
+// Stand-ins for a read-only folder and a full disk, and a real damaged
+// options file: 1,040,000 random bytes, under the limit the store reads.
+TEST(LaunchWithoutSavedSettings, ReadOnlyFullOrDamaged) {
+    struct Case {
+        const char* what;
+        int error;    // saves in the settings folder fail with it
+        bool damaged; // the options file is random bytes
+        const char* why;
+    };
+    const Case cases[] = {
+        {"read-only", EROFS, false, "/ovalis6.ini: Read-only file system"},
+        {"full", ENOSPC, false, "/ovalis6.ini: No space left on device"},
+        {"damaged", 0, true, "/ovalis6.ini is damaged"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TestProgram t{mainProgramTitle(), mainProgramExeName()};
+        const QString folder = t.settingsFolder();
+        QFile places(folder + "/Sonmiraovalis6.0.ini");
+        ASSERT_TRUE(places.open(QIODevice::WriteOnly));
+        places.write("[Settings26]\nMainleft=300\nMaintop=200\n\n");
+        places.close();
+        if (c.damaged) {
+            QByteArray random(1040000, '\0');
+            std::mt19937 generator(59);
+            for (char& byte : random)
+                byte = char(generator());
+            ASSERT_TRUE(random.contains('\0'));
+            QFile options(folder + "/ovalis6.ini");
+            ASSERT_TRUE(options.open(QIODevice::WriteOnly));
+            options.write(random);
+        }
+        setSaveFailureForTesting([&](const QString& path) { return path.startsWith(folder) ? c.error : 0; });
+        launchesWithoutSavingSettings(t, folder + c.why,
+                                      c.damaged ? QStringList{"Sonmiraovalis6.0.ini"} : QStringList{});
+        setSaveFailureForTesting({});
+    }
+}
+
+// The same on a real read-only folder and a real full file system: a small
+// file system of the test's own, mounted in a private namespace (it goes
+// with the child process that runs there, however that ends) over the
+// settings folder. Where the machine allows no such namespace, skipped.
+TEST(LaunchWithoutSavedSettings, OnARealReadOnlyFolderAndFullDisk) {
+    for (const char* child :
+         {"LaunchWithoutSavedSettings.ReadOnlyChild", "LaunchWithoutSavedSettings.FullChild"}) {
+        SCOPED_TRACE(child);
+        const test::SmallDiskRun run = test::runOnSmallDisk(QString::fromLatin1(child), QStringLiteral("1m"));
+        if (!run.ran) GTEST_SKIP() << "no private file system here: " << run.output.toStdString();
+        EXPECT_TRUE(run.passed) << run.output.toStdString();
+    }
+}
+
+// In the child: the small file system over the settings folder, holding the
+// places of the windows and options without the flag.
+void mountSettingsFolder(test::TestProgram& t) {
+    const QByteArray disk = QFile::encodeName(test::smallDiskFolder());
+    const QByteArray folder = QFile::encodeName(t.settingsFolder());
+    ASSERT_EQ(::mount(disk.constData(), folder.constData(), nullptr, MS_BIND, nullptr), 0)
+        << std::strerror(errno);
+    const QString places = t.settingsFolder() + "/Sonmiraovalis6.0.ini";
+    saveFile(places, "[Settings26]\nMainleft=300\nMaintop=200\n\n");
+    saveFile(t.settingsFolder() + "/ovalis6.ini", "[Options]\nSupport Address=help@example.org\n");
+}
+
+TEST(LaunchWithoutSavedSettings, ReadOnlyChild) {
+    if (test::smallDiskFolder().isEmpty()) GTEST_SKIP() << "runs inside OnARealReadOnlyFolderAndFullDisk";
+    test::TestProgram t{mainProgramTitle(), mainProgramExeName()};
+    mountSettingsFolder(t);
+    const QByteArray folder = QFile::encodeName(t.settingsFolder());
+    ASSERT_EQ(::mount(nullptr, folder.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0)
+        << std::strerror(errno);
+    launchesWithoutSavingSettings(t, t.settingsFolder() + "/ovalis6.ini: Read-only file system");
+}
+
+TEST(LaunchWithoutSavedSettings, FullChild) {
+    if (test::smallDiskFolder().isEmpty()) GTEST_SKIP() << "runs inside OnARealReadOnlyFolderAndFullDisk";
+    test::TestProgram t{mainProgramTitle(), mainProgramExeName()};
+    mountSettingsFolder(t);
+    QFile filler(test::smallDiskFolder() + "/.filler");
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    const QByteArray block(1024, 'f');
+    while (filler.write(block) == block.size()) {
+    }
+    filler.close();
+    launchesWithoutSavingSettings(t, t.settingsFolder() + "/ovalis6.ini: No space left on device");
 }
 
 TEST_F(Launch, CloseEndsWithoutTheFlag) {

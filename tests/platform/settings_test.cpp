@@ -1,16 +1,22 @@
 #include "platform/autostart.h"
 #include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/settings.h"
 #include "platform/testing/testprogram.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
+#include <vector>
 
 using namespace ovalis;
 
@@ -24,6 +30,7 @@ TEST(Settings, KeysAndSectionsIgnoreCase) {
     // Writing under another case replaces the value; it does not add a second key.
     p.SaveSetting("Sonmiraovalis6.0", "settings26", "MAINLEFT", "15");
     EXPECT_EQ(p.GetSetting("Sonmiraovalis6.0", "Settings26", "MainLeft"), "15");
+    t.settings().flush();
     QFile file(t.settingsFolder() + "/Sonmiraovalis6.0.ini");
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll().toLower().count("mainleft"), 1);
@@ -37,6 +44,7 @@ TEST(Settings, MissingValuesGiveTheDefaultAndApplicationsAreApart) {
     p.SaveSetting("recorder", "Settings", "X", "7");
     EXPECT_EQ(p.GetSetting("ovalis6", "Options", "Show Tips at Start2", "0"), "1");
     EXPECT_EQ(p.GetSetting("recorder", "Options", "Show Tips at Start2", "0"), "0");
+    t.settings().flush();
     EXPECT_EQ(QDir(t.settingsFolder()).entryList(QDir::Files), QStringList({"ovalis6.ini", "recorder.ini"}));
     // A second store on the same folder (another program) sees the values.
     IniSettingsStore other(t.settingsFolder());
@@ -99,6 +107,8 @@ TEST(Settings, CreatesItsOwnFolderOnFirstSave) {
     IniSettingsStore s(dir.path() + "/config/ovalis6");
     s.SaveSetting("ovalis6", "Options", "k", "v");
     EXPECT_EQ(s.GetSetting("ovalis6", "Options", "K"), "v");
+    s.flush();
+    EXPECT_TRUE(QFileInfo::exists(dir.path() + "/config/ovalis6/ovalis6.ini"));
 }
 
 TEST(Settings, AFileThatCannotBeReadIsLeftAsItIsAndTheRunGoesOnInMemory) {
@@ -149,6 +159,7 @@ TEST(Settings, AFileThatCannotBeReadIsLeftAsItIsAndTheRunGoesOnInMemory) {
         EXPECT_EQ(s.GetSetting("ovalis6", "Settings", "k", "gone"), "gone");
         // The other application's file is a file of its own, saved as ever.
         s.SaveSetting("Sonmiraovalis6.0", "Settings1", "Maintop", "7");
+        s.flush();
         EXPECT_TRUE(QFileInfo::exists(dir.path() + "/Sonmiraovalis6.0.ini"));
 
         ASSERT_EQ(told.size(), 1) << "said once";
@@ -207,4 +218,254 @@ TEST(Settings, ASaveThatWouldPassTheLimitIsRefused) {
     }
     EXPECT_EQ(s.GetSetting("ovalis6", "Options", "k"), "v");
     EXPECT_EQ(s.GetSetting("ovalis6", "Options", "big", "none"), "none");
+}
+
+namespace {
+
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<no file>");
+}
+
+void put(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+} // namespace
+
+// However often a file is asked, it is read once; the changes of a while go
+// to the disk together, in one write, when the store is flushed (by its
+// timer, or at the end of the run).
+TEST(Settings, AFileIsReadOnceAndItsChangesWrittenOnceAWhile) {
+    QTemporaryDir dir;
+    const QString app = QStringLiteral("Sonmiraovalis6.0");
+    const QString file = dir.path() + "/Sonmiraovalis6.0.ini";
+    const QByteArray before = "[Settings1]\nMainleft=10\nMaintop=20\n\n";
+    put(file, before);
+    IniSettingsStore s(dir.path());
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(s.GetSetting(app, "settings1", "MAINLEFT"), "10");
+    EXPECT_EQ(s.traffic(app).reads, 1);
+
+    // Storing what the file holds already is no change.
+    s.SaveSetting(app, "Settings1", "Mainleft", "10");
+    EXPECT_FALSE(s.flushPending());
+    for (int i = 1; i <= 50; ++i) {
+        s.SaveSetting(app, QStringLiteral("Settings%1").arg(i), "Mainleft", QString::number(i));
+        s.SaveSetting(app, QStringLiteral("Settings%1").arg(i), "Maintop", QString::number(-i));
+    }
+    s.DeleteSetting(app, "Settings50");
+    EXPECT_TRUE(s.flushPending());
+    EXPECT_EQ(s.traffic(app).writes, 0);
+    EXPECT_EQ(contents(file), before);
+
+    s.flush();
+    EXPECT_FALSE(s.flushPending());
+    EXPECT_EQ(s.traffic(app).writes, 1);
+    s.flush(); // nothing new
+    EXPECT_EQ(s.traffic(app).writes, 1);
+    s.SaveSetting(app, "Settings2", "Maintop", "7");
+    EXPECT_TRUE(s.flushPending());
+    s.flush();
+    EXPECT_EQ(s.traffic(app).writes, 2);
+    EXPECT_EQ(s.traffic(app).reads, 1) << "its own writes are not read back";
+
+    IniSettingsStore next(dir.path());
+    EXPECT_EQ(next.GetSetting(app, "Settings1", "Mainleft"), "1");
+    EXPECT_EQ(next.GetSetting(app, "Settings49", "Maintop"), "-49");
+    EXPECT_EQ(next.GetSetting(app, "Settings2", "Maintop"), "7");
+    EXPECT_EQ(next.GetSetting(app, "Settings50", "Maintop", "gone"), "gone");
+}
+
+// The timer, in a running event loop: the changes made while it runs go in
+// its one write.
+TEST(Settings, TheTimerWritesWhatChangedMeanwhile) {
+    QTemporaryDir dir;
+    IniSettingsStore s(dir.path());
+    s.SaveSetting("ovalis6", "Options", "a", "1");
+    ASSERT_TRUE(s.flushPending());
+    s.SaveSetting("ovalis6", "Options", "b", "2");
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (!s.flushPending() || clock.elapsed() > 60000) loop.quit();
+    });
+    look.start(20);
+    loop.exec();
+    EXPECT_EQ(s.traffic("ovalis6").writes, 1);
+    EXPECT_EQ(contents(dir.path() + "/ovalis6.ini"), "[Options]\na=1\nb=2\n\n");
+}
+
+// A write keeps every line it does not change as it was, byte for byte; a
+// fresh store reads what the changing one read.
+TEST(Settings, LinesThatAreNotChangedAreWrittenBackAsTheyWere) {
+    struct Read {
+        const char* section;
+        QString key;
+        QString value;
+    };
+    struct Case {
+        const char* what;
+        QByteArray before;
+        std::function<void(SettingsStore&)> change;
+        QByteArray after;
+        std::vector<Read> reads;
+    };
+    const QString app = QStringLiteral("ovalis6");
+    const Case cases[] = {
+        {"comments, CR LF, another encoding, a repeated header and key",
+         "; written by hand\r\n[Options]\r\nPath=/home/M\xfcller\r\nShow Tips at "
+         "Start2=0\r\n[Other]\r\nx=1\r\n"
+         "[options]\r\nShow Tips at Start2=9\r\n",
+         [&](SettingsStore& s) {
+             s.SaveSetting(app, "OPTIONS", "show tips at start2", "1");
+             s.SaveSetting(app, "Options", "New", "n");
+         },
+         "; written by hand\r\n[Options]\r\nPath=/home/M\xfcller\r\nShow Tips at "
+         "Start2=1\r\nNew=n\r\n[Other]\r\nx=1\r\n"
+         "[options]\r\nShow Tips at Start2=9\r\n",
+         {{"Options", "Path", QStringLiteral("/home/Müller")}, {"Options", "Show Tips at Start2", "1"}}},
+        {"a last line without its end",
+         "[A]\nk=v",
+         [&](SettingsStore& s) {
+             s.SaveSetting(app, "B", "x", "1");
+             s.SaveSetting(app, "A", "k2", "2");
+         },
+         "[A]\nk=v\nk2=2\n[B]\nx=1\n\n",
+         {{"A", "k", "v"}, {"A", "k2", "2"}, {"B", "x", "1"}}},
+        {"a last line ending in a lone CR, which is no part of its value",
+         "[A]\r\nk=v\r",
+         [&](SettingsStore& s) { s.SaveSetting(app, "B", "x", "1"); },
+         "[A]\r\nk=v\r\n[B]\r\nx=1\r\n\r\n",
+         {{"A", "k", "v"}, {"B", "x", "1"}}},
+        {"a byte-order mark, and a key of no section",
+         "\xEF\xBB\xBF[Keys]\nF1=a\n",
+         [&](SettingsStore& s) { s.SaveSetting(app, "", "Volume Up", "F5"); },
+         "\xEF\xBB\xBFVolume Up=F5\n[Keys]\nF1=a\n",
+         {{"", "volume up", "F5"}, {"keys", "f1", "a"}}},
+        {"a byte-order mark inside the file is part of its line",
+         "[A]\n\xEF\xBB\xBFk=1\n",
+         [&](SettingsStore& s) { s.SaveSetting(app, "A", "j", "2"); },
+         "[A]\n\xEF\xBB\xBFk=1\nj=2\n",
+         {{"A", "k", "<none>"}, {"A", QChar(0xFEFF) + QStringLiteral("k"), "1"}, {"A", "j", "2"}}},
+        {"a removed key or section takes only its own lines",
+         "[A]\n; note\nk=1\nk=2\nj=3\n\n[B]\nx=1\n[a]\nk=3\n",
+         [&](SettingsStore& s) {
+             s.DeleteSetting(app, "a", "K");
+             s.DeleteSetting(app, "b");
+             s.SaveSetting(app, "A", "new", "4");
+         },
+         "[A]\n; note\nj=3\nnew=4\n\n[a]\n",
+         {{"A", "k", "<none>"}, {"A", "j", "3"}, {"B", "x", "<none>"}, {"A", "new", "4"}}},
+        {"a value that needs escaping",
+         "",
+         [&](SettingsStore& s) { s.SaveSetting(app, "S", "k", QString::fromUtf16(u"a\\b\nc\r\0d", 8)); },
+         QByteArray("[S]\nk=a\\\\b\\nc\\r\\0d\n\n"),
+         {{"S", "k", QString::fromUtf16(u"a\\b\nc\r\0d", 8)}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString file = dir.path() + "/ovalis6.ini";
+        if (!c.before.isEmpty()) put(file, c.before);
+        IniSettingsStore s(dir.path());
+        int told = 0;
+        s.setSaveFailureHandler([&](const QString&) { ++told; });
+        c.change(s);
+        s.flush();
+        EXPECT_EQ(contents(file), c.after);
+        EXPECT_EQ(told, 0);
+        IniSettingsStore fresh(dir.path());
+        for (const Read& r : c.reads) {
+            EXPECT_EQ(s.GetSetting(app, r.section, r.key, "<none>"), r.value) << r.key.toStdString();
+            EXPECT_EQ(fresh.GetSetting(app, r.section, r.key, "<none>"), r.value) << r.key.toStdString();
+        }
+    }
+}
+
+// Two programs on one file: each reads what the other wrote, and a write
+// lays only its own changes over what the file holds by then.
+TEST(Settings, AnotherProgramsChangesToASharedFileAreKept) {
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/ovalis6.ini";
+    IniSettingsStore first(dir.path());
+    IniSettingsStore second(dir.path());
+    first.SaveSetting("ovalis6", "Options", "Mine", "1");
+    first.SaveSetting("ovalis6", "Options", "Old", "x");
+    first.flush();
+    EXPECT_EQ(second.GetSetting("ovalis6", "Options", "Mine"), "1");
+
+    first.SaveSetting("ovalis6", "Options", "Later", "4"); // not written yet
+    second.SaveSetting("ovalis6", "Options", "Theirs", "2");
+    second.DeleteSetting("ovalis6", "Options", "Old");
+    second.flush();
+    EXPECT_EQ(first.GetSetting("ovalis6", "Options", "Theirs"), "2");
+    EXPECT_EQ(first.GetSetting("ovalis6", "Options", "Old", "gone"), "gone");
+    EXPECT_EQ(first.GetSetting("ovalis6", "Options", "Later"), "4");
+    first.flush();
+
+    // The user's editor, writing the file in place.
+    put(file, contents(file) + "Edited=5\n");
+    EXPECT_EQ(first.GetSetting("ovalis6", "options", "edited"), "5");
+
+    IniSettingsStore third(dir.path());
+    for (const auto& [key, value] :
+         {std::pair{"Mine", "1"}, {"Theirs", "2"}, {"Later", "4"}, {"Edited", "5"}})
+        EXPECT_EQ(third.GetSetting("ovalis6", "Options", key), value) << key;
+    EXPECT_EQ(third.GetSetting("ovalis6", "Options", "Old", "gone"), "gone");
+}
+
+// A file with zero bytes in it is no text: its values are read, but it is
+// never written, and that is said once.
+TEST(Settings, AFileWithZeroBytesIsReadButNeverWritten) {
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/ovalis6.ini";
+    const QByteArray damaged =
+        "[Options]\nShow Tips at Start2=1\n" + QByteArray("\0\x01\xff junk\n", 9) + "x=2";
+    put(file, damaged);
+    IniSettingsStore s(dir.path());
+    QStringList told;
+    s.setSaveFailureHandler([&](const QString& reason) { told << reason; });
+    EXPECT_EQ(s.GetSetting("ovalis6", "Options", "Show Tips at Start2"), "1");
+    s.SaveSetting("ovalis6", "Options", "Show Tips at Start2", "0");
+    s.SaveSetting("ovalis6", "Other", "k", "v");
+    EXPECT_EQ(s.GetSetting("ovalis6", "Options", "Show Tips at Start2"), "0") << "kept for the run";
+    s.SaveSetting("Sonmiraovalis6.0", "Settings1", "Mainleft", "5");
+    s.flush();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].contains(file + " is damaged")) << told[0].toStdString();
+    EXPECT_EQ(contents(file), damaged);
+    EXPECT_EQ(contents(dir.path() + "/Sonmiraovalis6.0.ini"), "[Settings1]\nMainleft=5\n\n");
+}
+
+// A write that fails (a read-only or full disk) is said once a run, keeps
+// the file and the values in memory, and is tried again later.
+TEST(Settings, AWriteThatFailsIsSaidOnceAndTriedAgain) {
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/ovalis6.ini";
+    put(file, "[Options]\nk=old\n");
+    IniSettingsStore s(dir.path());
+    QStringList told;
+    s.setSaveFailureHandler([&](const QString& reason) { told << reason; });
+    setSaveFailureForTesting([](const QString&) { return EROFS; });
+    s.SaveSetting("ovalis6", "Options", "k", "new");
+    s.SaveSetting("Sonmiraovalis6.0", "Settings1", "Mainleft", "5");
+    s.flush();
+    s.SaveSetting("ovalis6", "Options", "k", "newer");
+    s.flush();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0], "Could not write " + file + ": Read-only file system");
+    EXPECT_EQ(s.GetSetting("ovalis6", "Options", "k"), "newer");
+    EXPECT_EQ(contents(file), "[Options]\nk=old\n");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"ovalis6.ini"});
+
+    setSaveFailureForTesting({});
+    s.flush();
+    EXPECT_EQ(contents(file), "[Options]\nk=newer\n");
+    EXPECT_EQ(contents(dir.path() + "/Sonmiraovalis6.0.ini"), "[Settings1]\nMainleft=5\n\n");
+    EXPECT_EQ(told.size(), 1);
 }
