@@ -72,6 +72,14 @@ void Form1::Form_Activate() {
     hidePointer(program().path(QStringLiteral("blank.cur")));
 }
 
+void Form1::showOverTheScreen(Layer layer) {
+    // The desktop keeps a window below all others only while it carries the hint; setting the hint takes
+    // the window down, and the showing below brings it back.
+    if (layer != this->layer()) setWindowFlag(Qt::WindowStaysOnBottomHint, layer == Layer::Behind);
+    Show();
+    setWindowState(Qt::WindowMaximized);
+}
+
 void Form1::Command1_Click() {
     Hide();
 }
