@@ -316,6 +316,10 @@ void RealDesktop::addPanel(int height) {
                         XCB_ATOM_CARDINAL, 32, 12, strut);
     xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_panel, atom("_NET_WM_STRUT"), XCB_ATOM_CARDINAL,
                         32, 4, strut);
+    // Where it was put (USPosition, USSize): the window manager would otherwise place it as it likes.
+    const std::uint32_t hints[18] = {1 | 2, 0, std::uint32_t(kHeight - height), kWidth, std::uint32_t(height)};
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_panel, XCB_ATOM_WM_NORMAL_HINTS,
+                        XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
     xcb_map_window(m_connection, m_panel);
     xcb_flush(m_connection);
 }
