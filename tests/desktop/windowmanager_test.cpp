@@ -138,6 +138,7 @@ TEST(WindowManager, BackgroundKeepsTheMainWindowInFrontOfTheSlideshowAndSlidesho
     ASSERT_TRUE(waitUntil([&] { return shownNormal(desktop, slideshow); }));
     settle();
     EXPECT_TRUE(mainInFront()) << "at once";
+    EXPECT_TRUE(waitUntil([&] { return desktop.active(main); })) << "the main window keeps the keyboard";
     EXPECT_EQ(desktop.frame(slideshow), QRect(0, 0, RealDesktop::kWidth, RealDesktop::kHeight))
         << "over the whole screen";
     for (int change = 1; change <= 3; ++change) {
