@@ -190,12 +190,6 @@ void showRemotePanels(frmremote2& remote, bool slideshow, bool panoramic) {
     remote.Picture3.setVisible(panoramic);
 }
 
-void showSlideshow(Program& program) {
-    Form1& slideshow = forms(program).Form1();
-    slideshow.Show();
-    slideshow.setWindowState(Qt::WindowMaximized);
-}
-
 } // namespace
 
 void frmmain::XpBs15_Click() {
@@ -206,7 +200,7 @@ void frmmain::XpBs15_Click() {
     program().registry().unload(QStringLiteral("form999"));
     showRemotePanels(forms(program()).frmremote2(), true, false);
     SetRemoteWidth();
-    showSlideshow(program());
+    forms(program()).Form1().showOverTheScreen(Form1::Layer::Front);
 }
 
 void frmmain::chameleonButton16_Click() {
@@ -215,7 +209,7 @@ void frmmain::chameleonButton16_Click() {
     program().registry().unload(QStringLiteral("form999"));
     showRemotePanels(forms(program()).frmremote2(), true, false);
     SetRemoteWidth();
-    showSlideshow(program());
+    forms(program()).Form1().showOverTheScreen(Form1::Layer::Behind);
     Show();
 }
 

@@ -108,10 +108,7 @@ void Frmcolorpicker::buildControls() {
 void Frmcolorpicker::Form_Load() {
     // Opens where it was closed. (The original added 500 twips to the top at
     // every start, which walked the window off the screen.)
-    if (restorePosition(QStringLiteral("Settings13")))
-        keepOnScreen(*this);
-    else
-        openCentredOver();
+    if (!restorePosition(QStringLiteral("Settings13"))) openCentredOver();
     if (OpenPallet(program().path(QStringLiteral("XP.pal"))) != 1) {
         QString title;
         resumeNext([&] { title = forms(program()).Form1().Caption(); });

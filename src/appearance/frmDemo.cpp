@@ -243,10 +243,7 @@ void frmDemo::buildControls() {
 void frmDemo::Form_Load() {
     // The window opens where it was closed. (The original added 500 twips to
     // the top at every start, which walked the window off the screen.)
-    if (restorePosition(QStringLiteral("Settings15")))
-        keepOnScreen(*this);
-    else
-        openCentredOver();
+    if (!restorePosition(QStringLiteral("Settings15"))) openCentredOver();
     // From here on a step that fails is passed over and the next one runs.
     resumeNext([&] { LCD1.write(QStringLiteral(" Sample Display"), 2); });
     resumeNext([&] {

@@ -72,6 +72,25 @@ void Form1::Form_Activate() {
     hidePointer(program().path(QStringLiteral("blank.cur")));
 }
 
+void Form1::showOverTheScreen(Layer layer) {
+    // The desktop keeps a window below all others only while it carries the hint; setting the hint takes
+    // the window down, and the showing below brings it back.
+    if (layer != this->layer()) setWindowFlag(Qt::WindowStaysOnBottomHint, layer == Layer::Behind);
+    if (layer == Layer::Front) {
+        setAttribute(Qt::WA_ShowWithoutActivating, false);
+        Show();
+    } else {
+        // Behind, it leaves the keyboard and the pointer to the window in front: activated, it would take
+        // both (its activation hides the pointer), and its activation would come last, once the desktop
+        // has mapped it. It runs as the visual mode all the same.
+        setAttribute(Qt::WA_ShowWithoutActivating, true);
+        if (windowState() & Qt::WindowMinimized) setWindowState(windowState() & ~Qt::WindowMinimized);
+        show();
+        values(program()).SlideshowShowing = 2;
+    }
+    setWindowState(Qt::WindowMaximized);
+}
+
 void Form1::Command1_Click() {
     Hide();
 }

@@ -31,6 +31,15 @@ public:
     void Form_Load() override;
     void Form_Activate() override;
 
+    // Shows the slideshow maximised over the whole screen: in front of the program's other windows, or
+    // behind every one of them (the slideshow "in the background", which the main window and whatever the
+    // user opens from it stay in front of, whatever the desktop does as the pictures change).
+    enum class Layer { Front, Behind };
+    void showOverTheScreen(Layer layer);
+    Layer layer() const {
+        return windowFlags().testFlag(Qt::WindowStaysOnBottomHint) ? Layer::Behind : Layer::Front;
+    }
+
     // Hides the slideshow; it stays loaded and its timer keeps counting.
     void Command1_Click();
     // The next picture, in list order or at random; any failure leaves the picture as it was, silently.

@@ -6,7 +6,6 @@
 #include "app/programvalues.h"
 #include "appearance/FRMOPTIONS.h"
 #include "appearance/frmDemo.h"
-#include "appearance/onscreen.h"
 #include "media/frmList.h"
 #include "media/frmmainmp3.h"
 #include "media/frmremote2.h"
@@ -138,10 +137,7 @@ int frmcd::mciSendString(const QString& command, QString* reply) {
 
 void frmcd::Form_Load() {
     // Without a place of its own the player opens over the main window, where the user is looking.
-    if (restorePosition(kSettings))
-        keepOnScreen(*this);
-    else
-        openCentredOver();
+    if (!restorePosition(kSettings)) openCentredOver();
     Forms f(program());
     // The scheme's display colours, when the colour-scheme window is up (loading it here would change the
     // order of the start-up); its broadcast brings them otherwise.

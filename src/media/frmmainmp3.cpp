@@ -5,7 +5,6 @@
 #include "app/programvalues.h"
 #include "appearance/FRMOPTIONS.h"
 #include "appearance/frmDemo.h"
-#include "appearance/onscreen.h"
 #include "media/frmList.h"
 #include "media/frmcd.h"
 #include "media/frmremote2.h"
@@ -119,10 +118,7 @@ bool frmmainmp3::dragOption() {
 
 void frmmainmp3::Form_Load() {
     // Opened on its own without a place of its own, the player opens over the main window.
-    if (restorePosition(kSettings))
-        keepOnScreen(*this);
-    else
-        openCentredOver();
+    if (!restorePosition(kSettings)) openCentredOver();
     // The scheme's display colours, when the colour-scheme window is up (loading it here would change the
     // order of the start-up); its broadcast brings them otherwise.
     Forms f(program());

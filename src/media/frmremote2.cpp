@@ -5,7 +5,6 @@
 #include "app/programvalues.h"
 #include "app/savereport.h"
 #include "appearance/FRMOPTIONS.h"
-#include "appearance/onscreen.h"
 #include "media/Form1.h"
 #include "media/Formfolderselect.h"
 #include "media/form999.h"
@@ -346,10 +345,7 @@ QString frmremote2::slideshowFolder(const QString& name) const {
 
 void frmremote2::Form_Load() {
     // Back where the user left it; the first time over the main window, where the user is looking.
-    if (restorePosition(kSettings))
-        keepOnScreen(*this);
-    else
-        openCentredOver();
+    if (!restorePosition(kSettings)) openCentredOver();
     docolors();
     const QString defaultSlideshow = slideshowFolder(QStringLiteral("default"));
     try {
@@ -542,9 +538,7 @@ void frmremote2::chameleonButton3_Click() {
     Forms f(program());
     f.form999().Hide();
     if (values(program()).SlideshowShowing == 2) return;
-    Form1& slideshow = f.Form1();
-    slideshow.Show();
-    slideshow.setWindowState(Qt::WindowMaximized);
+    f.Form1().showOverTheScreen(Form1::Layer::Front);
     f.frmmain().XpBs15_Click();
 }
 

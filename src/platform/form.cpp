@@ -1,5 +1,6 @@
 #include "platform/form.h"
 
+#include "platform/desktophints.h"
 #include "platform/formregistry.h"
 #include "platform/keys.h"
 #include "platform/program.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QWindow>
 
 #include <cmath>
 #include <optional>
@@ -79,6 +81,7 @@ bool Form::restorePosition(const QString& section, int topOffset) {
     const std::optional<double> top = number(QStringLiteral("Maintop"));
     if (!left || !top || (*left == 0 && *top == 0)) return false;
     Move(*left, *top + topOffset);
+    keepInView();
     return true;
 }
 
@@ -86,20 +89,43 @@ void Form::openCentredOver(const QString& formName) {
     m_centreOver = formName;
 }
 
+void Form::keepInView() {
+    ovalis::keepInView(m_program, {this});
+    m_fitAtShowing = true;
+    m_fitOnceFramed = true;
+}
+
+void Form::fitOnceFramed() {
+    if (!m_fitOnceFramed || !isVisible()) return;
+    if (!windowFlags().testFlag(Qt::FramelessWindowHint)) {
+        // Until the desktop has put its frame round the window, the frame's size is not known.
+        const QWindow* native = windowHandle();
+        if (!native || native->frameMargins().isNull()) return;
+    }
+    m_fitOnceFramed = false;
+    ovalis::keepInView(m_program, {this});
+}
+
 void Form::setVisible(bool visible) {
-    if (visible && !isVisible() && !m_centreOver.isEmpty()) {
-        const QString over = std::exchange(m_centreOver, QString());
-        Form* anchor = m_program.registry().find(over);
-        if (!anchor || anchor == this) anchor = m_program.registry().find(QStringLiteral("frmmain"));
-        if (anchor && anchor != this) {
-            QRect place(QPoint(0, 0), frameGeometry().size());
-            place.moveCenter(anchor->frameGeometry().center());
-            // Kept within the free area of the screen the window it opens over stands on.
-            place = fittedInto(place, m_program.shared<ScreenArea>().at(anchor->frameGeometry().center()));
-            move(place.topLeft());
+    if (visible && !isVisible()) {
+        // Minimised by the program before and restored by the desktop since, a window would be mapped
+        // minimised again.
+        if (!(windowState() & Qt::WindowMinimized)) startNormal(*this);
+        if (!m_centreOver.isEmpty()) {
+            const QString over = std::exchange(m_centreOver, QString());
+            Form* anchor = m_program.registry().find(over);
+            if (!anchor || anchor == this) anchor = m_program.registry().find(QStringLiteral("frmmain"));
+            if (anchor && anchor != this) {
+                QRect place(QPoint(0, 0), frameOf(*this).size());
+                place.moveCenter(frameOf(*anchor).center());
+                move(place.topLeft());
+                m_fitAtShowing = m_fitOnceFramed = true;
+            }
         }
+        if (std::exchange(m_fitAtShowing, false)) ovalis::keepInView(m_program, {this});
     }
     QWidget::setVisible(visible);
+    fitOnceFramed();
 }
 
 void Form::storePosition(const QString& section) {
@@ -108,9 +134,27 @@ void Form::storePosition(const QString& section) {
 }
 
 bool Form::event(QEvent* event) {
-    // A window already put away again gets no activation: the desktop may
-    // report one for the very press that hid it.
-    if (event->type() == QEvent::WindowActivate && isVisible()) Form_Activate();
+    switch (event->type()) {
+    case QEvent::WindowActivate:
+        // A window already put away again gets no activation: the desktop may
+        // report one for the very press that hid it.
+        if (isVisible()) Form_Activate();
+        break;
+    case QEvent::WindowStateChange:
+        // Restored, however the restore came: shown normal from now on.
+        if ((static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized) &&
+            !(windowState() & Qt::WindowMinimized))
+            startNormal(*this);
+        break;
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Paint:
+        // Framing the window moves it, and the first paint follows its mapping.
+        fitOnceFramed();
+        break;
+    default:
+        break;
+    }
     return QWidget::event(event);
 }
 

@@ -39,6 +39,8 @@ public:
     // Shows the window, raised and active. A window the user had minimised
     // comes back as it was before: being asked to show it is being asked to
     // see it, and a hidden window shown minimised would only reach the task bar.
+    // Whichever way a minimised window comes back (this, a task bar, the
+    // window manager's own list), it is shown normal from then on.
     void Show();
     void Hide() { hide(); }
     QString Caption() const { return windowTitle(); }
@@ -65,7 +67,8 @@ public:
     // twips), "Mainleft" and "Maintop" are written. Restoring returns whether
     // there was a place to go to: a missing key, a value that is no number,
     // or 0, 0 (what the unload of a window never shown writes) is none, and
-    // the window is not moved.
+    // the window is not moved. A place read back is kept in view (keepInView):
+    // it may come from a larger or another screen.
     bool restorePosition(const QString& section, int topOffset = 0);
     void storePosition(const QString& section);
     // At its first showing the window opens centred over the loaded window
@@ -75,6 +78,10 @@ public:
     // True while the window still waits for that first showing: it has no
     // place of its own yet.
     bool awaitsFirstPlace() const { return !m_centreOver.isEmpty(); }
+    // Brings the window wholly into view, frame and all (keepInView in
+    // screenarea.h): now, at its next showing, and once more when the desktop
+    // has framed it, as a desktop's frame is known only then.
+    void keepInView();
 
     void setVisible(bool visible) override;
 
@@ -93,6 +100,11 @@ private:
     bool m_keyPreview = false;
     bool m_forwardKeyDowns = false;
     QString m_centreOver; // the window to open over at the first showing; empty: none
+    // What keepInView still has to do: bring the window into view at its next
+    // showing, and once the desktop has framed it.
+    bool m_fitAtShowing = false;
+    bool m_fitOnceFramed = false;
+    void fitOnceFramed();
 };
 
 } // namespace ovalis

@@ -1,7 +1,11 @@
 #include "platform/screenarea.h"
 
+#include "platform/program.h"
+
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -13,12 +17,30 @@ QRect desktopAreaAt(QPoint point) {
     return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
 }
 
-QRect fittedInto(QRect frame, const QRect& area) {
-    frame.moveLeft(
-        std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() - frame.width() + 1)));
-    frame.moveTop(
-        std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() - frame.height() + 1)));
-    return frame;
+QRect frameOf(const QWidget& window) {
+    // Asked of the window itself, the margins are read afresh: the widget's own record of them is taken
+    // once and kept, and until then says none.
+    if (const QWindow* native = window.windowHandle(); native && window.isVisible()) {
+        const QMargins margins = native->frameMargins();
+        if (!margins.isNull()) return window.geometry().marginsAdded(margins);
+    }
+    return window.frameGeometry();
+}
+
+void keepInView(Program& program, const std::vector<QWidget*>& windows) {
+    if (windows.empty()) return;
+    QRect whole;
+    for (const QWidget* window : windows)
+        whole |= frameOf(*window);
+    const QRect area = program.shared<ScreenArea>().at(frameOf(*windows.front()).center());
+    const auto within = [](int start, int length, int from, int to) {
+        return std::clamp(start, from, std::max(from, to - length + 1));
+    };
+    const QPoint step(within(whole.left(), whole.width(), area.left(), area.right()) - whole.left(),
+                      within(whole.top(), whole.height(), area.top(), area.bottom()) - whole.top());
+    if (step.isNull()) return;
+    for (QWidget* window : windows)
+        window->move(window->pos() + step);
 }
 
 } // namespace ovalis

@@ -8,8 +8,14 @@
 #include <QRect>
 
 #include <functional>
+#include <initializer_list>
+#include <vector>
+
+class QWidget;
 
 namespace ovalis {
+
+class Program;
 
 // The free area of the screen that holds `point`; the primary screen's when
 // no screen does (a place left from another monitor set-up).
@@ -19,9 +25,21 @@ struct ScreenArea {
     std::function<QRect(QPoint)> at = [](QPoint point) { return desktopAreaAt(point); };
 };
 
-// `frame` moved by as little as needed to lie wholly within `area`; a frame
-// larger than the area keeps its top left corner in it, so the title strip
-// stays within reach.
-QRect fittedInto(QRect frame, const QRect& area);
+// What `window` takes up on the screen: its frame once the desktop has framed
+// it (title bar and borders included), else as far as it is known, the frame
+// it had when last shown, or the window alone.
+QRect frameOf(const QWidget& window);
+
+// The one rule by which the program keeps the windows it places in view:
+// moves `windows`, every one by the same step so that windows docked to each
+// other keep their places, by as little as needed to bring their frames
+// together wholly within the free area of the screen that holds the first
+// one's centre (the primary screen's when none does). Frames larger than the
+// area keep their top left corner in it, so that a title strip stays within
+// reach.
+void keepInView(Program& program, const std::vector<QWidget*>& windows);
+inline void keepInView(Program& program, std::initializer_list<QWidget*> windows) {
+    keepInView(program, std::vector<QWidget*>(windows));
+}
 
 } // namespace ovalis

@@ -182,10 +182,7 @@ void Alarm::Form_Load() {
     // Where it was closed, kept on the screen (it once came back 500 twips
     // lower at every start).
     resumeNext([&] {
-        if (restorePosition(QStringLiteral("Settings1")))
-            keepOnScreen(*this);
-        else
-            openCentredOver();
+        if (!restorePosition(QStringLiteral("Settings1"))) openCentredOver();
     });
     resumeNext([&] { setWindowIcon(forms(p).frmmain().windowIcon()); });
     cd1.FileName = defaultSound();

@@ -38,10 +38,7 @@ void frmaddscenariodirectory::Form_Load() {
     // lower every time).
     resumeNext([&] {
         // With no place of its own it opens over the scheduler that opened it.
-        if (restorePosition(m_settings))
-            keepOnScreen(*this);
-        else
-            openCentredOver(QStringLiteral("Timers"));
+        if (!restorePosition(m_settings)) openCentredOver(QStringLiteral("Timers"));
     });
     // Without the scenarios folder the lists start at the program folder.
     startFolderLists(Dir1, Drive1, program().path(QStringLiteral("config/scenarios")), program().folder());

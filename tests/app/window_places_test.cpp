@@ -152,6 +152,29 @@ TEST_F(WindowPlaces, AStoredPlaceIsTakenOnlyWhereItIsReadBack) {
 // A 1600 x 1000 screen whose bottom 40 pixels a panel takes.
 const QRect kFreeArea(0, 0, 1600, 960);
 
+// A place stored on a larger or a second screen, far beyond this one, brings the window back wholly within
+// the free area of the screen, wherever it reads a place back.
+TEST_F(WindowPlaces, AStoredPlaceFarOffComesBackWhollyInTheFreeArea) {
+    t.program().shared<ScreenArea>().at = [](QPoint) { return kFreeArea; };
+    const QString title = t.program().title();
+    for (const Opening& o : kOpenings) {
+        if (!o.section) continue;
+        SCOPED_TRACE(o.name);
+        Form& before = open(o);
+        before.Hide();
+        ASSERT_TRUE(before.Unload());
+        const QString section = QString::fromLatin1(o.section);
+        t.settings().SaveSetting(title, section, QStringLiteral("Mainleft"), QStringLiteral("300000"));
+        t.settings().SaveSetting(title, section, QStringLiteral("Maintop"), QStringLiteral("200000"));
+        QCoreApplication::processEvents();
+        Form& shown = open(o);
+        ASSERT_TRUE(shown.isVisible());
+        EXPECT_TRUE(kFreeArea.contains(frameOf(shown)))
+            << frameOf(shown).right() << ", " << frameOf(shown).bottom();
+        shown.Hide();
+    }
+}
+
 // The main window's places on that screen: its corners, the middles of its edges and its centre.
 struct MainPlace {
     const char* name;

@@ -1,0 +1,231 @@
+// The program's windows under a real window manager (openbox on an X server
+// of the test's own): the main window comes back normal after ▼ and a restore
+// from the task bar, whichever way the user returns to it; "Background" keeps
+// the main window in front of the full-screen slideshow while "Slideshow" and
+// "Panoramic" come in front; a remote stored far off the screen comes back
+// with its whole frame, title bar included, in the screen's free area.
+#include "app/mainwindow_fixture.h"
+#include "desktop/realdesktop.h"
+#include "media/Form1.h"
+#include "media/form999.h"
+#include "media/frmremote2.h"
+#include "panels/background/frmback.h"
+#include "platform/twips.h"
+#include "scheduler/Timers.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace ovalis::test {
+namespace {
+
+#define REQUIRE_DESKTOP(desktop)                                                                              \
+    RealDesktop& desktop = RealDesktop::current();                                                            \
+    if (!desktop.ready()) GTEST_SKIP() << "no real desktop: " << desktop.whyNot().toStdString()
+
+// The window manager has taken `window` in and shows it: mapped, in the normal state.
+bool shownNormal(RealDesktop& desktop, const QWidget& window) {
+    return desktop.wmState(window) == RealDesktop::Normal && desktop.viewable(window);
+}
+
+// Shown normal and active, as the window manager and the program both see it. The program's own view
+// matters: Qt asks for a window's activation only once it has seen the window mapped, and an activation
+// that came after a ▼ would restore the window again.
+bool shownActive(RealDesktop& desktop, const QWidget& window) {
+    return shownNormal(desktop, window) && desktop.active(window) && window.isActiveWindow();
+}
+
+// Nothing more to wait for, only time for the window manager to do what it would do: long enough for it
+// to act on a quiet machine; a slow one can only make a test pass that should fail, never the reverse.
+void settle() {
+    waitUntil([] { return false; }, std::chrono::milliseconds(500));
+}
+
+void saveScreenshot(RealDesktop& desktop, const char* name) {
+    QDir().mkpath(QStringLiteral(OVALIS_SCREENSHOT_DIR));
+    EXPECT_TRUE(desktop.screenshot().save(QStringLiteral(OVALIS_SCREENSHOT_DIR "/") + QLatin1String(name)));
+}
+
+// The ways from the main window to another and back, each as the user takes it.
+struct WayBack {
+    const char* name;
+    std::function<void(MainWindowFixture&)> away, back;
+};
+
+const WayBack kWaysBack[] = {
+    {"a page's \"Main\"", [](MainWindowFixture& run) { run.main().xpbs6_Click(); },
+     [](MainWindowFixture& run) { run.f().frmback().chameleonButton17_Click(); }},
+    {"the remote's \"Main\"", [](MainWindowFixture& run) { run.main().chameleonButton23_Click(); },
+     [](MainWindowFixture& run) { run.f().frmremote2().chameleonButton6_Click(); }},
+    {"the tray menu's \"Show Main\"", [](MainWindowFixture& run) { run.main().chameleonButton23_Click(); },
+     [](MainWindowFixture& run) { run.main().mkkkk_Click(); }},
+    {"leaving the slideshow", [](MainWindowFixture& run) { run.main().XpBs15_Click(); },
+     [](MainWindowFixture& run) { run.f().Form1().exyr_Click(); }},
+    {"Escape on the slideshow", [](MainWindowFixture& run) { run.main().XpBs15_Click(); },
+     [](MainWindowFixture& run) {
+         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+         QApplication::sendEvent(&run.f().Form1(), &escape);
+     }},
+};
+
+// ▼ with no notification area minimises the main window; the task bar restores it; then the user goes
+// to another window and back. The main window comes back normal, on top and active, each time.
+TEST(WindowManager, TheMainWindowComesBackNormalAfterTheHideButtonAndATaskBarRestore) {
+    REQUIRE_DESKTOP(desktop);
+    for (const WayBack& way : kWaysBack) {
+        SCOPED_TRACE(way.name);
+        MainWindowFixture run;
+        frmmain& main = run.main();
+        // The first start's tips come up two seconds in, above everything, at a moment of their own.
+        main.Timer4.setEnabled(false);
+        main.Show();
+        ASSERT_TRUE(waitUntil([&] { return shownActive(desktop, main); }));
+        ASSERT_FALSE(main.hasTrayIcon()) << "the test's desktop has no notification area";
+        for (int trip = 1; trip <= 2; ++trip) {
+            SCOPED_TRACE("round trip " + std::to_string(trip));
+            main.chameleonButton8_Click();
+            ASSERT_TRUE(waitUntil([&] { return desktop.wmState(main) == RealDesktop::Iconic; }))
+                << "▼ minimises";
+            desktop.restoreFromTaskBar(main);
+            ASSERT_TRUE(waitUntil([&] { return shownNormal(desktop, main) && !main.isMinimized(); }))
+                << "the task bar restores";
+            way.away(run);
+            settle();
+            way.back(run);
+            ASSERT_TRUE(waitUntil([&] { return shownActive(desktop, main); }))
+                << "WM_STATE " << desktop.wmState(main).value_or(99) << ", viewable " << desktop.viewable(main)
+                << ", active " << desktop.active(main);
+            EXPECT_TRUE(desktop.onTop(main));
+        }
+    }
+}
+
+// A program with pictures to show: three slideshow pictures and the default panorama.
+struct PicturesRun : MainWindowFixture {
+    PicturesRun() {
+        for (int i = 0; i < 3; ++i) {
+            QImage picture(320, 200, QImage::Format_RGB32);
+            picture.fill(QColor::fromHsv(i * 110, 160, 200));
+            picture.save(t.folder() + QStringLiteral("/visual/slideshow/default/%1.jpg").arg(i), "JPG");
+        }
+        QImage panorama(2400, 1000, QImage::Format_RGB32);
+        panorama.fill(QColor(40, 90, 140));
+        panorama.save(t.folder() + QStringLiteral("/visual/panoramics/default.jpg"), "JPG");
+    }
+};
+
+TEST(WindowManager, BackgroundKeepsTheMainWindowInFrontOfTheSlideshowAndSlideshowBringsItForward) {
+    REQUIRE_DESKTOP(desktop);
+    PicturesRun run;
+    frmmain& main = run.main();
+    main.Show();
+    ASSERT_TRUE(waitUntil([&] { return shownNormal(desktop, main); }));
+    Form1& slideshow = run.f().Form1();
+    const auto mainInFront = [&] {
+        return shownNormal(desktop, slideshow) && shownNormal(desktop, main) &&
+               desktop.stackingIndex(main) > desktop.stackingIndex(slideshow);
+    };
+
+    main.chameleonButton16_Click(); // "Background"
+    ASSERT_TRUE(waitUntil([&] { return shownNormal(desktop, slideshow); }));
+    settle();
+    EXPECT_TRUE(mainInFront()) << "at once";
+    EXPECT_TRUE(waitUntil([&] { return desktop.active(main); })) << "the main window keeps the keyboard";
+    EXPECT_EQ(desktop.frame(slideshow), QRect(0, 0, RealDesktop::kWidth, RealDesktop::kHeight))
+        << "over the whole screen";
+    for (int change = 1; change <= 3; ++change) {
+        main.chameleonButton18_Click(); // ">>"
+        settle();
+        EXPECT_TRUE(mainInFront()) << "after picture change " << change;
+    }
+    run.f().frmremote2().Text1.setText(QStringLiteral("0")); // a change at every tick of the timer
+    slideshow.Timer20_Timer();
+    settle();
+    EXPECT_TRUE(mainInFront()) << "after the timer's picture change";
+    // A window the user opens from the main window stands in front of the slideshow too.
+    main.xpbs10.onClick(); // "Schedule"
+    Timers& scheduler = run.f().Timers();
+    ASSERT_TRUE(waitUntil([&] { return shownNormal(desktop, scheduler); }));
+    main.chameleonButton18_Click();
+    settle();
+    EXPECT_GT(desktop.stackingIndex(scheduler), desktop.stackingIndex(slideshow));
+    EXPECT_TRUE(mainInFront());
+    saveScreenshot(desktop, "desktop-main-over-background-slideshow.png");
+    scheduler.Hide();
+
+    // "Slideshow" puts the running slideshow in front of the main window.
+    main.XpBs15_Click();
+    EXPECT_TRUE(waitUntil([&] {
+        return shownNormal(desktop, slideshow) && desktop.stackingIndex(slideshow) > desktop.stackingIndex(main);
+    })) << "\"Slideshow\" in front";
+    EXPECT_EQ(desktop.frame(slideshow), QRect(0, 0, RealDesktop::kWidth, RealDesktop::kHeight));
+
+    // Back to the main window, "Background" again, then "Panoramic": the viewer in front of everything.
+    slideshow.exyr_Click();
+    main.chameleonButton16_Click();
+    ASSERT_TRUE(waitUntil(mainInFront)) << "\"Background\" after \"Slideshow\"";
+    main.XpBs23_Click();
+    form999& viewer = run.f().form999();
+    EXPECT_TRUE(waitUntil([&] {
+        return shownNormal(desktop, viewer) && desktop.stackingIndex(viewer) > desktop.stackingIndex(main);
+    })) << "\"Panoramic\" in front";
+}
+
+// A remote whose stored place lies far beyond the screen (a larger or a second monitor) comes back with its
+// whole frame, title bar and borders included, in the free area: on the bare screen and beside a panel.
+// The corner buttons still go by the whole screen.
+TEST(WindowManager, ARemoteStoredFarOffComesBackWithItsWholeFrameInTheFreeArea) {
+    REQUIRE_DESKTOP(desktop);
+    struct Case {
+        const char* name;
+        int panel; // pixels along the bottom edge
+    };
+    for (const Case& c : {Case{"the whole screen", 0}, Case{"a 40-pixel panel", 40}}) {
+        SCOPED_TRACE(c.name);
+        const QRect area(0, 0, RealDesktop::kWidth, RealDesktop::kHeight - c.panel);
+        if (c.panel) {
+            desktop.addPanel(c.panel);
+            ASSERT_TRUE(waitUntil([&] {
+                return desktop.workArea() == area && QGuiApplication::primaryScreen()->availableGeometry() == area;
+            })) << "the window manager keeps the panel free";
+        }
+        MainWindowFixture run;
+        const QString title = run.t.program().title();
+        run.t.settings().SaveSetting(title, QStringLiteral("Settings24"), QStringLiteral("Mainleft"),
+                                     QStringLiteral("300000"));
+        run.t.settings().SaveSetting(title, QStringLiteral("Settings24"), QStringLiteral("Maintop"),
+                                     QStringLiteral("200000"));
+        frmmain& main = run.main();
+        main.Show();
+        main.chameleonButton23_Click(); // "Switch To Controller"
+        frmremote2& remote = run.f().frmremote2();
+        ASSERT_TRUE(waitUntil([&] {
+            return shownNormal(desktop, remote) && desktop.frame(remote).height() > remote.height();
+        })) << "framed";
+        EXPECT_TRUE(waitUntil([&] { return area.contains(desktop.frame(remote)); }))
+            << "frame " << desktop.frame(remote).x() << ", " << desktop.frame(remote).y() << ", "
+            << desktop.frame(remote).width() << " x " << desktop.frame(remote).height();
+        settle();
+        EXPECT_TRUE(area.contains(desktop.frame(remote))) << "and stays there";
+        EXPECT_EQ(remote.frameGeometry(), desktop.frame(remote)) << "as the program knows it";
+        if (c.panel) saveScreenshot(desktop, "desktop-remote-from-far-off.png");
+
+        // Docked to the bottom right corner: the frame's corner at the screen's, under the panel.
+        remote.chameleonButton28_Click();
+        EXPECT_TRUE(waitUntil([&] {
+            return desktop.frame(remote).bottomRight() == QPoint(RealDesktop::kWidth - 1, RealDesktop::kHeight - 1);
+        })) << "frame ends at " << desktop.frame(remote).right() << ", " << desktop.frame(remote).bottom();
+        desktop.removePanel();
+    }
+}
+
+} // namespace
+} // namespace ovalis::test
