@@ -7,7 +7,8 @@ source scripts/stages.sh
 
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libsdl2-dev
           libsndfile1-dev libsoxr-dev libebur128-dev libpulse-dev libcdio-dev libcdio-paranoia-dev libgtest-dev libgmock-dev
-          libbenchmark-dev fonts-dejavu-core openssl clang libclang-rt-14-dev ccache lld)
+          libbenchmark-dev fonts-dejavu-core openssl clang libclang-rt-14-dev ccache lld
+          fuse3 libfuse3-dev)
 stage_begin "set-up: packages"
 missing=()
 for p in "${packages[@]}"; do
