@@ -9,9 +9,10 @@ packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libsdl2-dev
           libsndfile1-dev libsoxr-dev libebur128-dev libpulse-dev libcdio-dev libcdio-paranoia-dev libgtest-dev libgmock-dev
           libbenchmark-dev fonts-dejavu-core openssl clang libclang-rt-14-dev ccache lld
           libxcb1-dev
-          # the tests start a private sound server to kill and start again, and
-          # run the desktop tests under a real window manager on an X server
-          pulseaudio openbox xvfb)
+          # the tests start a private sound server to kill and start again, run
+          # the desktop tests under a real window manager on an X server, and
+          # mount a file system of their own whose reads can be made to hang
+          pulseaudio openbox xvfb fuse3 libfuse3-dev)
 stage_begin "set-up: packages"
 missing=()
 for p in "${packages[@]}"; do

@@ -6,7 +6,9 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdio>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -20,6 +22,25 @@ constexpr int kPollMs = 50;
 constexpr int kMeasureCheckMs = 100;
 constexpr int kSilent = -10000;
 } // namespace
+
+// A file opened on one of the library's threads, shared with it: a read that hangs holds up only that
+// thread, and a result that comes after another file was opened, or after the player has gone, is dropped.
+struct MediaPlayer::Opening {
+    std::string path;
+    std::atomic<bool> dropped{false}; // another file was opened meanwhile: a look that has not begun is saved
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    // Set before `done`.
+    std::unique_ptr<sound::StreamReader> reader; // null: the file cannot be opened
+    std::int64_t frames = 0;
+    sound::FileStreamState state;
+
+    bool wait(std::chrono::milliseconds patience) {
+        std::unique_lock lock(mutex);
+        return ended.wait_for(lock, patience, [this] { return done; });
+    }
+};
 
 struct MediaPlayer::Measurement {
     std::atomic<bool> cancel{false};
@@ -44,6 +65,7 @@ MediaPlayer::MediaPlayer(SoundLibrary& sound, QObject* parent) : QObject(parent)
 }
 
 MediaPlayer::~MediaPlayer() {
+    if (m_opening) m_opening->dropped.store(true);
     stopMeasuring();
     halt();
 }
@@ -60,42 +82,107 @@ void MediaPlayer::halt() {
 
 bool MediaPlayer::start(std::int64_t fromFrame) {
     halt();
+    m_resumeAt = fromFrame;
+    m_playWhenOpen = true;
+    if (m_opening) return true; // it plays once the file has opened
+    auto opening = std::make_shared<Opening>();
+    opening->path = m_fileName.toStdString();
+    QPointer<MediaPlayer> self(this);
+    const bool posted = m_sound.readInBackground(
+        [opening, rate = m_sound.mixRate()] {
+            std::int64_t frames = 0;
+            sound::FileStreamState state;
+            std::unique_ptr<sound::StreamReader> reader;
+            if (!opening->dropped.load()) reader = sound::openFileStream(opening->path, rate, frames, &state);
+            std::lock_guard lock(opening->mutex);
+            opening->reader = std::move(reader);
+            opening->frames = frames;
+            opening->state = state;
+            opening->done = true;
+            opening->ended.notify_all();
+        },
+        [self, opening] {
+            // From the library's update: on to the event loop, so it never runs inside another call.
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, opening] {
+                    if (self && self->m_opening == opening && !self->opened(opening, true))
+                        std::fprintf(stderr, "Media player: \"%s\" cannot be played.\n", opening->path.c_str());
+                },
+                Qt::QueuedConnection);
+        });
+    if (!posted) return false;
+    m_opening = opening;
+    // A disk that answers has opened it by now; one that does not leaves the window free meanwhile.
+    if (!opening->wait(m_sound.readPatience())) return true;
+    return opened(opening, false);
+}
+
+bool MediaPlayer::opened(const std::shared_ptr<Opening>& opening, bool late) {
+    m_opening.reset();
+    std::unique_ptr<sound::StreamReader> reader;
     std::int64_t frames = 0;
     sound::FileStreamState state;
-    auto reader = sound::openFileStream(m_fileName.toStdString(), m_sound.mixRate(), frames, &state);
-    if (!reader) return false;
+    {
+        std::lock_guard lock(opening->mutex);
+        reader = std::move(opening->reader);
+        frames = opening->frames;
+        state = opening->state;
+    }
+    if (!reader) {
+        m_fileName.clear();
+        m_frames = 0;
+        m_resumeAt = 0;
+        m_playWhenOpen = false;
+        return false;
+    }
     // A measured length stands; a header's is taken only until the measurement comes.
+    const std::int64_t before = m_frames;
     if (!m_measurement || m_measurement->frames.load() < 0) m_frames = frames;
     if (state.lengthIsEstimate && !m_measurement) measure();
     m_failed = state.failed;
-    if (fromFrame > 0 && !reader->seek(fromFrame)) fromFrame = 0;
-    QPointer<MediaPlayer> self(this);
-    const int handle = m_sound.Stream_Start(std::move(reader), fromFrame, gain(), [self, failed = m_failed] {
-        // From the library's poll: hand the end to the event loop, so it never runs inside another call.
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, failed] {
-                if (!self) return;
-                self->m_stream = 0;
-                self->m_resumeAt = 0;
-                self->m_poll.stop();
-                if (failed && failed->load() && self->Error) {
-                    self->Error();
-                    if (!self) return;
-                }
-                if (self->EndOfStream) self->EndOfStream();
+    m_resumeAt = std::clamp<std::int64_t>(m_resumeAt, 0, m_frames);
+    bool ok = true;
+    if (m_playWhenOpen) {
+        m_playWhenOpen = false;
+        QPointer<MediaPlayer> self(this);
+        const int handle = m_sound.Stream_Start(
+            std::move(reader), m_resumeAt, gain(),
+            [self, failed = m_failed] {
+                // From the library's poll: hand the end to the event loop, so it never runs inside another call.
+                QMetaObject::invokeMethod(
+                    self.data(),
+                    [self, failed] {
+                        if (!self) return;
+                        self->m_stream = 0;
+                        self->m_resumeAt = 0;
+                        self->m_poll.stop();
+                        if (failed && failed->load() && self->Error) {
+                            self->Error();
+                            if (!self) return;
+                        }
+                        if (self->EndOfStream) self->EndOfStream();
+                    },
+                    Qt::QueuedConnection);
             },
-            Qt::QueuedConnection);
-    });
-    if (handle <= 0) return false;
-    m_stream = handle;
-    m_poll.start();
-    return true;
+            m_resumeAt > 0); // the worker seeks, from the start if it cannot
+        if (handle > 0) {
+            m_stream = handle;
+            m_poll.start();
+        } else {
+            ok = false;
+        }
+    }
+    if (late && m_frames != before && DurationChange) DurationChange(); // the window showed no length yet
+    return ok;
 }
 
 bool MediaPlayer::setFileName(const QString& path) {
     halt();
     stopMeasuring();
+    if (m_opening) m_opening->dropped.store(true); // a file still opening is let go
+    m_opening.reset();
+    m_playWhenOpen = false;
     ++m_opened;
     m_fileName = path;
     m_frames = 0;
@@ -120,8 +207,9 @@ double MediaPlayer::CurrentPosition() const {
 
 void MediaPlayer::setCurrentPosition(double seconds) {
     if (m_fileName.isEmpty() || std::isnan(seconds)) return;
-    const std::int64_t frame =
-        std::clamp<std::int64_t>(std::llround(seconds * m_sound.mixRate()), 0, m_frames);
+    // While the file opens its length is not known: the position is kept within it once it is.
+    const std::int64_t frame = std::clamp<std::int64_t>(std::llround(seconds * m_sound.mixRate()), 0,
+                                                        m_opening ? INT64_MAX / 2 : m_frames);
     if (m_stream > 0)
         m_sound.Stream_Seek(m_stream, frame);
     else
@@ -142,6 +230,7 @@ bool MediaPlayer::Play() {
 void MediaPlayer::Stop() {
     halt();
     m_resumeAt = 0;
+    m_playWhenOpen = false;
 }
 
 void MediaPlayer::measure() {

@@ -16,6 +16,11 @@ class SoundLibrary;
 // The media player the MP3 windows (and the recorder's playback) use: one file at a time, decoded as it plays
 // on a stream bus of the sound library, so it is heard beside the soundscape, outside its effects and its
 // pause. Members keep the names the windows know them by.
+//
+// The window's thread never reads the file: it is opened on the library's decoder threads, and the window
+// waits for that only a moment (SoundLibrary::readPatience). A file that has not opened by then (a disk that
+// hangs) plays once it opens, from where it was asked to, with DurationChange telling its length; one that
+// then will not open stays silent (said on stderr), as a file refused at once does.
 class MediaPlayer : public QObject {
     Q_OBJECT
 
@@ -24,7 +29,8 @@ public:
     ~MediaPlayer() override;
 
     // Opens the file (recognised by its content, not its name) and starts it from the beginning. An empty
-    // name closes the file. False, with nothing playing, when the file cannot be opened.
+    // name closes the file. False, with nothing playing, when the file cannot be opened; true also while the
+    // file is still being opened.
     bool setFileName(const QString& path);
     QString FileName() const { return m_fileName; }
     // Length of the open file in seconds; 0 without a file. Exact from the moment it was opened, except for
@@ -42,7 +48,8 @@ public:
     bool Play();
     // Stops and goes back to the start.
     void Stop();
-    bool isPlaying() const { return m_stream > 0; }
+    // Playing, or about to once its file has opened.
+    bool isPlaying() const { return m_stream > 0 || (m_opening && m_playWhenOpen); }
 
     // Runs on the UI thread, from the event loop, once each time the open file has played to its end.
     std::function<void()> EndOfStream;
@@ -55,7 +62,9 @@ public:
     void waitForDuration();
 
 private:
+    struct Opening;
     bool start(std::int64_t fromFrame);
+    bool opened(const std::shared_ptr<Opening>& opening, bool late);
     void halt();
     float gain() const;
     void measure();
@@ -76,6 +85,9 @@ private:
     struct Measurement;
     std::shared_ptr<Measurement> m_measurement;
     QTimer m_measureCheck;
+    // The file being opened on another thread, and whether to play it once it is.
+    std::shared_ptr<Opening> m_opening;
+    bool m_playWhenOpen = false;
 };
 
 } // namespace ovalis

@@ -25,6 +25,13 @@ Program::Program(QString folder, QString title, QString exeName, ProgramServices
     while (m_folder.size() > 1 && (m_folder.endsWith(u'/') || m_folder.endsWith(u'\\')))
         m_folder.chop(1);
     if (!m_services.mixer) m_services.mixer = std::make_unique<NullSystemMixer>();
+    // A sound file read in the background (a disk that is slow to answer) hands its result to the window's
+    // thread through the event loop.
+    if (m_services.sound)
+        m_services.sound->setPoster([](std::function<void()> f) {
+            if (QCoreApplication* app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(app, std::move(f), Qt::QueuedConnection);
+        });
     // A settings file that cannot be read keeps the program from nothing:
     // the store runs on in memory, and the user hears once which file and why.
     if (m_services.settings) {

@@ -30,7 +30,7 @@ constexpr std::int64_t kMostStreamFrames = std::int64_t(kMixRate) * 10;
 
 void checkSample(const std::string& path) {
     sound::Decoder decoder(kMixRate);
-    const std::unique_ptr<sound::Sample> sample = decoder.open(path);
+    const std::shared_ptr<sound::Sample> sample = decoder.open(path);
     decoder.waitIdle();
     if (!sample) return;
     FUZZ_CHECK(sample->channels == 1 || sample->channels == 2);
@@ -44,7 +44,7 @@ void checkSample(const std::string& path) {
 void checkSampleStream(const std::string& path, std::size_t threshold) {
     sound::Decoder decoder(kMixRate);
     decoder.setStreamThreshold(threshold);
-    const std::unique_ptr<sound::Sample> sample = decoder.open(path);
+    const std::shared_ptr<sound::Sample> sample = decoder.open(path);
     if (!sample) return;
     FUZZ_CHECK(sample->streamed != nullptr, QStringLiteral("a sample above the threshold is not streamed"));
     FUZZ_CHECK(!sample->data, QStringLiteral("a streamed sample holds decoded sound"));

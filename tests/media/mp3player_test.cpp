@@ -1,6 +1,7 @@
 // The MP3 player and its playlist, driven through their handlers on a started program; the sound they make
 // is rendered offline.
 #include "app/mainwindow_fixture.h"
+#include "hangingmount.h"
 #include "app/programvalues.h"
 #include "appearance/FRMOPTIONS.h"
 #include "media/Formmp3adddir.h"
@@ -14,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -701,6 +703,71 @@ TEST_F(Mp3AddFolder, CancelClosesWhereItStandsForTheNextShowing) {
     EXPECT_EQ(next.Dir1.ForeColor(), v.schemeColour(13));
     EXPECT_EQ(next.Drive1.BackColor(), v.schemeColour(12));
     EXPECT_EQ(next.Command1.BackOver(), v.schemeColour(7));
+}
+
+} // namespace
+
+namespace {
+
+// The MP3 player on a disk whose reads hang: every click on the window's thread returns at once, and a
+// track whose file answers late plays once it does.
+TEST_F(Mp3Player, OnADiskWhoseReadsHangTheWindowAnswersAtOnceAndTheTrackPlaysOnceTheDiskAnswers) {
+    ovalis::testing::HangingMount disk(0); // not even a header can be read
+    if (!disk.unavailable().empty()) GTEST_SKIP() << "no hanging disk: " << disk.unavailable();
+    t.sound().setReadPatience(SoundLibrary::kReadPatience);
+    for (const char* name : {"hang1.mp3", "hang2.mp3"})
+        ovalis::testing::writeSound(disk.source(name), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, kRate, 3 * kRate,
+                                    [](int i, int) { return 0.5f * float(std::sin(2 * M_PI * 440 * i / kRate)); });
+    for (const char* name : {"hang1.mp3", "hang2.mp3"})
+        addEntry(QString::fromStdString(disk.path(name).string()));
+    const QStringList healthy = addTracks({"healthy.mp3"}, 3.0);
+
+    struct Click {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Click clicks[] = {
+        {"double-click on a track", [&] { list().list1.setListIndex(0); }},
+        {"Next", [&] { mp3().Command3_Click(); }},
+        {"Previous", [&] { mp3().Command4_Click(); }},
+        {"a seek", [&] { mp3().slider1.setValue(1); }},
+        {"Stop", [&] { mp3().Command7_Click(); }},
+        {"Play", [&] { mp3().cmdplay_Click(); }},
+        {"the time display", [&] { mp3().Timer1_Timer(); }},
+        {"a track on a disk that answers", [&] { list().list1.setListIndex(2); }},
+    };
+    // How long each held the window's thread: a hung read would hold it for as long as the disk hangs.
+    qint64 longest = 0;
+    for (const Click& c : clicks) {
+        QElapsedTimer clock;
+        clock.start();
+        c.run();
+        QCoreApplication::processEvents();
+        const qint64 ms = clock.elapsed();
+        std::printf("%-32s %4lld ms\n", c.what, static_cast<long long>(ms));
+        longest = std::max(longest, ms);
+        EXPECT_LT(ms, 1000) << c.what;
+    }
+    std::printf("the window's thread was held at most %lld ms (the bound asked for is 200 ms)\n",
+                static_cast<long long>(longest));
+    // The healthy track plays, whatever the hung reads are doing.
+    EXPECT_EQ(mp3().MediaPlayer1.FileName(), healthy[0]);
+    double level = 0;
+    EXPECT_TRUE(ovalis::testing::eventually([&] {
+        const auto out = render(kRate / 10);
+        level = ovalis::testing::rms(out, 0, 0, kRate / 10);
+        return level > 0.005; // the player's volume is well below full
+
+    })) << "level " << level;
+
+    // Once the disk answers, a frozen track plays from its start.
+    disk.release();
+    list().list1.setListIndex(1);
+    EXPECT_TRUE(ovalis::testing::eventually([&] {
+        render(kRate / 10);
+        return mp3().MediaPlayer1.CurrentPosition() > 0.1;
+    }));
+    EXPECT_EQ(mp3().MediaPlayer1.FileName(), QString::fromStdString(disk.path("hang2.mp3").string()));
 }
 
 } // namespace

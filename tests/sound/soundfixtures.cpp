@@ -2,11 +2,13 @@
 
 #include <sndfile.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <random>
 #include <stdexcept>
+#include <thread>
 
 namespace ovalis::testing {
 
@@ -54,6 +56,7 @@ void claimFlacFrames(const std::filesystem::path& file, std::uint64_t frames) {
 
 OfflineLibrary::OfflineLibrary() {
     lib.SetOutput(FSOUND_OUTPUT_NOSOUND_NONREALTIME);
+    lib.setReadPatience(std::chrono::seconds(30)); // a loaded machine never makes a healthy file late
     lib.Init(44100, 32, FSOUND_INIT_ENABLESYSTEMCHANNELFX);
 }
 
@@ -85,6 +88,15 @@ double rms(const std::vector<float>& lr, int channel, int begin, int end) {
     for (int i = begin; i < end; ++i)
         sum += double(lr[std::size_t(2 * i + channel)]) * lr[std::size_t(2 * i + channel)];
     return std::sqrt(sum / std::max(1, end - begin));
+}
+
+bool eventually(const std::function<bool()>& cond) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!cond()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 } // namespace ovalis::testing

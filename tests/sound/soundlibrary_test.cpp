@@ -46,7 +46,7 @@ TEST(Decoder, FloatValuesOutsideTheSampleRangeAreClippedAndNoNumberIsSilence) {
     const auto file = writeSound(dir.path("float.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 44100, 6,
                                  [&](int i, int) { return values[i]; });
     sound::Decoder decoder(44100);
-    const std::unique_ptr<sound::Sample> sample = decoder.open(file);
+    const std::shared_ptr<sound::Sample> sample = decoder.open(file);
     decoder.waitIdle();
     ASSERT_TRUE(sample);
     ASSERT_EQ(sample->ready.load(), 6u);

@@ -232,7 +232,9 @@ TEST(SoundLibraryStreaming, WithStreamingOffAHeaderClaimingMoreFramesThanAHeldSo
     OfflineLibrary mix;
     mix.lib.setStreamThreshold(std::numeric_limits<std::size_t>::max());
     const int s = mix.load(file.string());
-    if (s == 0) return;
+    if (s == 0)
+        GTEST_SKIP() << "this machine refused the reservation of 2^32 frames (about 8 GiB), so the file was "
+                        "refused as it should be; the sound that decodes was not checked";
     EXPECT_EQ(mix.lib.memoryUsed(), 2000u * 2);
     mix.lib.PlaySound(FSOUND_FREE, s);
     const auto out = mix.render(3000);
@@ -283,15 +285,6 @@ TEST(SoundLibraryStreaming, AFileThatGoesAwayWhileItStreamsFallsSilentAndTheRest
 }
 
 // Waits up to ten seconds (a loaded machine, a sanitizer) for cond.
-bool eventually(const std::function<bool()>& cond) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!cond()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 TEST(SoundLibraryStreaming, InRealTimeTheWorkerFeedsSeveralPlaysAndLetsADeletedOneGo) {
     TempDir dir;
     SoundLibrary lib;

@@ -34,27 +34,34 @@ constexpr int kChunkSectors = 8;
 // The longest the mix's filler waits for a late drive before it hands out silence instead.
 constexpr auto kLateDrive = std::chrono::milliseconds(100);
 
+// Decodes a play's sectors at the mix rate from what a thread of its own reads ahead from the drive. The
+// mix's filler waits at most a moment for a late drive; the reading thread is never waited for at all: a
+// drive stuck on a scratch holds up only that thread, which ends, and frees what it shares with the reader,
+// once its read returns.
 class SectorStreamReader : public sound::StreamReader {
 public:
     // Plays from frame `skip` of sector `from` on.
     SectorStreamReader(std::shared_ptr<SectorSource> source, std::int32_t from, int skip, std::int32_t end,
                        int mixRate, std::shared_ptr<PlayProgress>& progress)
-        : m_source(std::move(source)), m_end(end), m_step(double(kCdRate) / mixRate), m_progress(progress),
-          m_phase(skip), m_thread([this, from] { run(from); }) {}
+        : m_ahead(std::make_shared<ReadAhead>()), m_step(double(kCdRate) / mixRate), m_progress(progress),
+          m_phase(skip) {
+        std::thread([ahead = m_ahead, source = std::move(source), from, end] { ahead->run(*source, from, end); })
+            .detach();
+    }
 
     ~SectorStreamReader() override {
         {
-            std::lock_guard lock(m_mutex);
-            m_stop = true;
+            std::lock_guard lock(m_ahead->mutex);
+            m_ahead->stop = true;
         }
-        m_wake.notify_all();
-        m_thread.join();
+        m_ahead->wake.notify_all();
     }
 
     int read(float* lr, int frames) override {
-        std::unique_lock lock(m_mutex);
-        const auto ready = [this] { return heldFrames() >= 2 || m_done; };
-        if (!m_wake.wait_for(lock, kLateDrive, ready)) {
+        ReadAhead& a = *m_ahead;
+        std::unique_lock lock(a.mutex);
+        const auto ready = [&a] { return a.heldFrames() >= 2 || a.done; };
+        if (!a.wake.wait_for(lock, kLateDrive, ready)) {
             const int n = std::min(frames, kSectorFrames);
             std::fill(lr, lr + 2 * n, 0.0f);
             m_progress->paddedFrames.fetch_add(n, std::memory_order_relaxed);
@@ -62,79 +69,80 @@ public:
         }
         int done = 0;
         // Linear interpolation between neighbouring frames; at the CD's own rate it is a plain copy.
-        while (done < frames && m_phase + 1 < double(heldFrames())) {
-            const std::size_t i = m_head + 2 * std::size_t(m_phase);
+        while (done < frames && m_phase + 1 < double(a.heldFrames())) {
+            const std::size_t i = a.head + 2 * std::size_t(m_phase);
             const float t = float(m_phase - std::floor(m_phase));
             for (int c = 0; c < 2; ++c) {
-                const float a = m_buffer[i + std::size_t(c)] / 32768.0f;
-                const float b = m_buffer[i + 2 + std::size_t(c)] / 32768.0f;
-                lr[2 * done + c] = a + (b - a) * t;
+                const float x = a.buffer[i + std::size_t(c)] / 32768.0f;
+                const float y = a.buffer[i + 2 + std::size_t(c)] / 32768.0f;
+                lr[2 * done + c] = x + (y - x) * t;
             }
             ++done;
             m_phase += m_step;
         }
-        if (done == 0 && m_done && heldFrames() > 0) {
+        if (done == 0 && a.done && a.heldFrames() > 0) {
             // The very last frame.
-            lr[0] = m_buffer[m_head] / 32768.0f;
-            lr[1] = m_buffer[m_head + 1] / 32768.0f;
+            lr[0] = a.buffer[a.head] / 32768.0f;
+            lr[1] = a.buffer[a.head + 1] / 32768.0f;
             m_phase += 1;
             done = 1;
         }
-        const std::size_t used = std::min(std::size_t(m_phase), std::size_t(heldFrames()));
-        m_head += 2 * used;
+        const std::size_t used = std::min(std::size_t(m_phase), std::size_t(a.heldFrames()));
+        a.head += 2 * used;
         m_phase -= double(used);
-        if (m_head > m_buffer.size() / 2) {
-            m_buffer.erase(m_buffer.begin(), m_buffer.begin() + std::ptrdiff_t(m_head));
-            m_head = 0;
+        if (a.head > a.buffer.size() / 2) {
+            a.buffer.erase(a.buffer.begin(), a.buffer.begin() + std::ptrdiff_t(a.head));
+            a.head = 0;
         }
         lock.unlock();
-        m_wake.notify_all();
+        a.wake.notify_all();
         return done;
     }
 
     bool seek(std::int64_t) override { return false; } // a new play starts a new stream
 
 private:
-    int heldFrames() const { return int((m_buffer.size() - m_head) / 2); }
+    // What the reading thread shares with the reader; it lives as long as either.
+    struct ReadAhead {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::vector<std::int16_t> buffer; // interleaved stereo from `head` on
+        std::size_t head = 0;
+        bool done = false;
+        bool stop = false;
 
-    void run(std::int32_t next) {
-        std::vector<std::int16_t> chunk(std::size_t(kChunkSectors * kSectorFrames * 2));
-        for (;;) {
-            {
-                std::unique_lock lock(m_mutex);
-                m_wake.wait(lock, [this] { return m_stop || heldFrames() < kAheadSectors * kSectorFrames; });
-                if (m_stop) return;
-            }
-            const int count = std::min(kChunkSectors, m_end - next);
-            const int got = count > 0 ? m_source->read(next, count, chunk.data()) : 0;
-            {
-                std::lock_guard lock(m_mutex);
-                if (got <= 0) {
-                    m_done = true;
-                } else {
-                    m_buffer.insert(m_buffer.end(), chunk.begin(),
-                                    chunk.begin() + std::ptrdiff_t(got * kSectorFrames * 2));
-                    next += got;
+        int heldFrames() const { return int((buffer.size() - head) / 2); }
+
+        void run(SectorSource& source, std::int32_t next, std::int32_t end) {
+            std::vector<std::int16_t> chunk(std::size_t(kChunkSectors * kSectorFrames * 2));
+            for (;;) {
+                {
+                    std::unique_lock lock(mutex);
+                    wake.wait(lock, [this] { return stop || heldFrames() < kAheadSectors * kSectorFrames; });
+                    if (stop) return;
                 }
+                const int count = std::min(kChunkSectors, end - next);
+                const int got = count > 0 ? source.read(next, count, chunk.data()) : 0;
+                {
+                    std::lock_guard lock(mutex);
+                    if (got <= 0) {
+                        done = true;
+                    } else {
+                        buffer.insert(buffer.end(), chunk.begin(),
+                                      chunk.begin() + std::ptrdiff_t(got * kSectorFrames * 2));
+                        next += got;
+                    }
+                }
+                wake.notify_all();
+                if (got <= 0) return;
             }
-            m_wake.notify_all();
-            if (got <= 0) return;
         }
-    }
+    };
 
-    std::shared_ptr<SectorSource> m_source;
-    std::int32_t m_end;
+    std::shared_ptr<ReadAhead> m_ahead;
     double m_step;
     std::shared_ptr<PlayProgress> m_progress;
-
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::vector<std::int16_t> m_buffer; // interleaved stereo from m_head on
-    std::size_t m_head = 0;
-    double m_phase; // output position in frames past m_head
-    bool m_done = false;
-    bool m_stop = false;
-    std::thread m_thread; // last: it starts once everything it uses is there
+    double m_phase; // output position in frames past the read-ahead's head
 };
 
 } // namespace

@@ -25,30 +25,25 @@ constexpr double kLengthMargin = 1.02;
 
 struct Decoder::Job {
     std::unique_ptr<PcmDecoder> pcm;
-    Sample* sample = nullptr;
+    std::shared_ptr<Sample> sample; // shared with the library, which may close before a stuck read returns
     bool first = true;
     std::uint32_t written = 0;
 };
 
 Decoder::Decoder(int mixRate) : m_mixRate(mixRate) {}
 
-Decoder::~Decoder() {
-    {
-        std::lock_guard lock(m_mutex);
-        m_stop = true;
-    }
-    m_wake.notify_all();
-    if (m_thread.joinable()) m_thread.join();
-    m_jobs.clear();
+Decoder::~Decoder() = default; // the pool drops the queued files and leaves a stuck thread to itself
+
+std::shared_ptr<Sample> Decoder::open(const std::string& path) {
+    return start(SoundFile::open(path), path);
 }
 
-std::unique_ptr<Sample> Decoder::open(const std::string& path) {
-    auto file = SoundFile::open(path);
+std::shared_ptr<Sample> Decoder::start(std::unique_ptr<SoundFile> file, const std::string& path) {
     if (!file) return nullptr;
     const SF_INFO& info = file->info();
     if (info.frames <= 0 || info.channels <= 0 || info.samplerate <= 0) return nullptr;
 
-    auto sample = std::make_unique<Sample>();
+    auto sample = std::make_shared<Sample>();
     sample->channels = PcmDecoder::channelsFor(info);
     // What the header claims, which may be anything: it decides only whether the sound is held or streamed,
     // and a held one never takes more than the threshold.
@@ -71,43 +66,12 @@ std::unique_ptr<Sample> Decoder::open(const std::string& path) {
                                 double(std::numeric_limits<std::uint32_t>::max())}));
     sample->data = allocateSampleMemory(std::size_t(sample->capacity) * std::size_t(sample->channels));
     if (!sample->data) return nullptr;
-    auto job = std::make_unique<Job>();
+    auto job = std::make_shared<Job>();
     job->pcm = std::make_unique<PcmDecoder>(std::move(file), m_mixRate);
-    job->sample = sample.get();
-    {
-        std::lock_guard lock(m_mutex);
-        if (!m_thread.joinable()) m_thread = std::thread([this] { run(); });
-        m_jobs.push_front(std::move(job)); // its first slice goes before the rest of older files
-    }
-    m_wake.notify_one();
+    job->sample = sample;
+    // Its first slice goes before the rest of older files; each later one to the back of the queue.
+    m_pool.post([job] { return !decodeSlice(*job); }, true);
     return sample;
-}
-
-void Decoder::waitIdle() {
-    std::unique_lock lock(m_mutex);
-    m_idle.wait(lock, [this] { return m_jobs.empty() && m_busy == 0; });
-}
-
-void Decoder::run() {
-    for (;;) {
-        std::unique_ptr<Job> job;
-        {
-            std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
-            if (m_stop) return;
-            job = std::move(m_jobs.front());
-            m_jobs.pop_front();
-            ++m_busy;
-        }
-        const bool done = decodeSlice(*job);
-        {
-            std::lock_guard lock(m_mutex);
-            --m_busy;
-            if (!done) m_jobs.push_back(std::move(job));
-            if (m_jobs.empty() && m_busy == 0) m_idle.notify_all();
-        }
-        job.reset(); // closes the file outside the lock
-    }
 }
 
 void SampleMemoryFree::operator()(std::int16_t* p) const {

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <memory>
 #include <thread>
-#include <vector>
 
 namespace ovalis::sound {
 
@@ -55,13 +54,19 @@ private:
 };
 
 // A few threads that keep every registered ring filled: the stream buses and the plays of streamed samples.
-// A thread that hangs in a read (a slow or vanished disk) holds up only the ring it is filling; the others go
-// on serving the rest, so only the sound from that disk falls silent for the moment. Nobody waits for a hung
-// thread: a ring removed while a thread reads into it is freed by that thread when its read returns, and
-// stop() waits only a moment before it leaves such a thread behind.
+// A thread that hangs in a read (a slow or vanished disk) holds up only the ring it is filling: once a refill
+// has not come back within kStuckAfter, the thread is left to it and another one takes its place, up to
+// kMostThreads threads in all, so three stalled streams do not silence a fourth on a disk that answers. A
+// thread whose read comes back late serves on while the pool is short of threads, and ends otherwise. Nobody
+// waits for a hung thread: a ring removed while a thread reads into it is freed by that thread when its read
+// returns, and stop() waits only a moment before it leaves such a thread behind.
 class FillWorker {
 public:
     static constexpr int kThreads = 3;
+    static constexpr int kMostThreads = 12;
+    // A refill decodes one piece, a few milliseconds of work; a stream's ring holds 0.74 s at least, so a
+    // thread found stuck and replaced within twice this keeps the other rings from running dry.
+    static constexpr auto kStuckAfter = std::chrono::milliseconds(250);
     // How long stop() waits for the threads to end: far longer than a piece takes to decode.
     static constexpr auto kStopWait = std::chrono::milliseconds(250);
 
@@ -77,12 +82,14 @@ public:
     // kStopWait (stuck in a read) is left to end, and free what it holds, by itself.
     void stop();
 
+    // Threads alive, those left to a stuck read included (tests).
+    int threadCount() const;
+
 private:
     struct State;
-    static void run(State& state);
 
     std::shared_ptr<State> m_state;
-    std::vector<std::thread> m_threads;
+    std::thread m_watch; // finds the stuck threads; it never reads, so it is joined
 };
 
 } // namespace ovalis::sound

@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <map>
+#include <mutex>
 
 namespace ovalis {
 
@@ -27,6 +29,12 @@ constexpr int kMaxChannels = 256;
 constexpr int kChannelBits = 8; // channel number in the low bits of a handle, generation above
 // How long a seek waits for a stream's reader while a fill worker reads from it.
 constexpr auto kSeekPatience = std::chrono::milliseconds(100);
+// Sample_Load waits the read patience for its file to be looked up on the decoder's threads, so that a
+// missing file or one that is not sound still gives 0 at once. A file that has not answered by then (a hung
+// disk) gets a handle that is silent until its look-up comes back. While another look-up is outstanding that
+// long, the wait is shorter: a scenario whose sounds all sit on a hung disk must not hold the window for
+// each of them.
+constexpr auto kLoadPatienceWhileStuck = std::chrono::milliseconds(5);
 constexpr std::uint32_t kMaxGeneration = (1u << (31 - kChannelBits)) - 1;
 
 int clampByte(int v) {
@@ -51,7 +59,73 @@ int framesForMs(int ms, int rate) {
     return (want - p < 2 * p - want) ? p : 2 * p;
 }
 
+// The files whose sound is already decoded, by canonical path, with the date and size they had: a look-up
+// that finds its file among them reads nothing more of it.
+struct KnownFile {
+    std::filesystem::file_time_type modified;
+    std::uintmax_t size;
+};
+struct KnownFiles {
+    std::mutex mutex;
+    std::map<std::string, KnownFile> files;
+    bool has(const std::string& key, const KnownFile& f) {
+        std::lock_guard lock(mutex);
+        const auto it = files.find(key);
+        return it != files.end() && it->second.modified == f.modified && it->second.size == f.size;
+    }
+};
+
 } // namespace
+
+// A file looked up for Sample_Load on the decoder's threads: its name resolved, its date and size, and its
+// header read (unless the sound is known already). Shared by the look-up and the library, so a library
+// closed before a stuck look-up returns frees nothing under it.
+struct SoundLibrary::Lookup {
+    std::string name;
+    std::mutex mutex;
+    std::condition_variable doneSignal;
+    bool done = false;
+    // Set by the look-up before `done`.
+    bool found = false; // a plain file that is there
+    std::string key;
+    KnownFile stamp{};
+    std::unique_ptr<sound::SoundFile> file; // its header read; null when the file is known or not sound
+
+    void run(KnownFiles& known) {
+        std::error_code ec;
+        key = std::filesystem::canonical(name, ec).string();
+        stamp.modified = std::filesystem::last_write_time(name, ec);
+        stamp.size = std::filesystem::file_size(name, ec);
+        found = !ec; // missing, or not a plain file, when any of them failed
+        if (found && !known.has(key, stamp)) file = sound::SoundFile::open(name);
+        std::lock_guard lock(mutex);
+        done = true;
+        doneSignal.notify_all();
+    }
+    bool wait(std::chrono::milliseconds patience) {
+        std::unique_lock lock(mutex);
+        return doneSignal.wait_for(lock, patience, [this] { return done; });
+    }
+};
+
+// How a result that comes back on another thread reaches the UI thread: the program's poster runs
+// update() from its event loop. Shared with the background work, which may outlive the library.
+struct SoundLibrary::Notice {
+    std::mutex mutex;
+    std::function<void(std::function<void()>)> post;
+    std::vector<std::function<void()>> finished; // what update() runs for readInBackground
+    SoundLibrary* library = nullptr; // cleared when the library goes; only touched on the UI thread
+
+    static void fire(const std::shared_ptr<Notice>& notice, std::function<void()> then = {}) {
+        std::lock_guard lock(notice->mutex);
+        if (then) notice->finished.push_back(std::move(then));
+        if (!notice->post) return;
+        notice->post([weak = std::weak_ptr<Notice>(notice)] {
+            const auto n = weak.lock();
+            if (n && n->library) n->library->update();
+        });
+    }
+};
 
 struct SoundLibrary::Engine {
     Engine(int rate, int voices, bool offline)
@@ -68,23 +142,31 @@ struct SoundLibrary::Engine {
     }
 
     const bool offline; // no device and no clock: the caller mixes with renderOffline
-    // Members go in reverse order: the decoder (which writes into samples) stops before the samples go.
+    // The decoding shares each sample it writes into, so the samples may go before a stuck read returns.
     Mixer mixer;
-    std::vector<std::unique_ptr<sound::Sample>> samples;
+    std::vector<std::shared_ptr<sound::Sample>> samples;
     // A sample handle names a decoded sound and the loop mode it was loaded with. The pages load the same
     // files again on every scenario and never free a sample; a file loaded again unchanged shares the sound
     // already decoded, so memory stays bounded by the files in use rather than by the number of loads.
     struct Handle {
-        const sound::Sample* sample;
+        const sound::Sample* sample; // null while its file is looked up, and for good if it is not sound
         bool loop;
+        bool pending = false; // looked up still
     };
     std::vector<Handle> handles;
+    // Loads whose file did not answer within the patience: each handle waits for its look-up.
+    struct PendingLoad {
+        std::size_t handle;
+        std::shared_ptr<Lookup> lookup;
+    };
+    std::vector<PendingLoad> pendingLoads;
+    std::shared_ptr<KnownFiles> known = std::make_shared<KnownFiles>();
     // Streamed sounds that a play found short enough to hold (their headers promised far more): every handle
     // of such a sound plays it from here from then on.
     std::vector<std::shared_ptr<const sound::Sample>> wholes;
     const sound::Sample* playable(std::size_t handle) {
         const sound::Sample* s = handles[handle].sample;
-        if (!s->streamed) return s;
+        if (!s || !s->streamed) return s;
         auto whole = s->streamed->whole();
         if (!whole) return s;
         for (Handle& h : handles)
@@ -111,9 +193,18 @@ struct SoundLibrary::Engine {
     sound::FillWorker filler;
 };
 
-SoundLibrary::SoundLibrary() : m_streamThreshold(sound::Decoder::kStreamAboveBytes) {}
+SoundLibrary::SoundLibrary()
+    : m_streamThreshold(sound::Decoder::kStreamAboveBytes), m_notice(std::make_shared<Notice>()) {
+    m_notice->library = this;
+}
 
 SoundLibrary::~SoundLibrary() {
+    {
+        std::lock_guard lock(m_notice->mutex);
+        m_notice->post = nullptr;
+        m_notice->finished.clear();
+    }
+    m_notice->library = nullptr;
     Close();
 }
 
@@ -212,6 +303,7 @@ void SoundLibrary::Close() {
     m_voiceBusy.clear();
     m_fx.clear();
     m_streams.clear();
+    m_deferred.clear();
     m_holding = false;
     m_systemPaused = false;
 }
@@ -259,6 +351,13 @@ void SoundLibrary::poll() {
         m_streams.erase(slot);
     }
     flushOverflow();
+    if (!m_engine->pendingLoads.empty()) takeLookups();
+    {
+        std::lock_guard lock(m_notice->mutex);
+        for (auto& f : m_notice->finished)
+            ended.push_back(std::move(f));
+        m_notice->finished.clear();
+    }
     for (auto& f : ended)
         f();
 }
@@ -289,22 +388,78 @@ int SoundLibrary::Sample_Load(int index, const std::string& name, unsigned mode,
     if (!m_engine) return 0;
     Engine& e = *m_engine;
     const bool loop = (mode & FSOUND_LOOP_NORMAL) != 0;
-    std::error_code ec;
-    const std::string key = std::filesystem::canonical(name, ec).string();
-    const auto modified = std::filesystem::last_write_time(name, ec);
-    const auto size = std::filesystem::file_size(name, ec);
-    if (ec) return 0; // missing, or not a plain file
-    const auto known = e.decoded.find(key);
-    if (known != e.decoded.end() && known->second.modified == modified && known->second.size == size) {
-        e.handles.push_back({known->second.sample, loop});
-        return int(e.handles.size());
+    // The file is read on the decoder's threads, never here: a disk that hangs must not hold the window.
+    auto lookup = std::make_shared<Lookup>();
+    lookup->name = name;
+    e.decoder.post([lookup, known = e.known, notice = m_notice] {
+        lookup->run(*known);
+        Notice::fire(notice); // the window takes the result, if it did not wait for it
+        return false;
+    });
+    if (lookup->wait(e.pendingLoads.empty() ? m_readPatience : std::min(m_readPatience, kLoadPatienceWhileStuck))) {
+        const sound::Sample* sample = bind(*lookup);
+        if (!sample) return 0;
+        e.handles.push_back({sample, loop});
+    } else {
+        e.handles.push_back({nullptr, loop, true});
+        e.pendingLoads.push_back({e.handles.size() - 1, std::move(lookup)});
     }
-    auto sample = e.decoder.open(name);
-    if (!sample) return 0;
-    e.decoded[key] = {modified, size, sample.get()};
-    e.handles.push_back({sample.get(), loop});
-    e.samples.push_back(std::move(sample));
     return int(e.handles.size());
+}
+
+const sound::Sample* SoundLibrary::bind(Lookup& lookup) {
+    Engine& e = *m_engine;
+    if (!lookup.found) return nullptr;
+    const auto known = e.decoded.find(lookup.key);
+    if (known != e.decoded.end() && known->second.modified == lookup.stamp.modified &&
+        known->second.size == lookup.stamp.size)
+        return known->second.sample;
+    auto sample = e.decoder.start(std::move(lookup.file), lookup.name);
+    if (!sample) return nullptr;
+    e.decoded[lookup.key] = {lookup.stamp.modified, lookup.stamp.size, sample.get()};
+    {
+        std::lock_guard lock(e.known->mutex);
+        e.known->files[lookup.key] = lookup.stamp;
+    }
+    e.samples.push_back(std::move(sample));
+    return e.samples.back().get();
+}
+
+void SoundLibrary::takeLookups() {
+    Engine& e = *m_engine;
+    for (std::size_t i = 0; i < e.pendingLoads.size();) {
+        Engine::PendingLoad& p = e.pendingLoads[i];
+        if (!p.lookup->wait(std::chrono::milliseconds(0))) {
+            ++i;
+            continue;
+        }
+        const std::shared_ptr<Lookup> lookup = std::move(p.lookup);
+        const std::size_t handle = p.handle;
+        e.pendingLoads.erase(e.pendingLoads.begin() + std::ptrdiff_t(i));
+        Engine::Handle& h = e.handles[handle];
+        h.sample = bind(*lookup);
+        h.pending = false;
+        if (!h.sample)
+            std::fprintf(stderr, "Sound: \"%s\" is missing or is not a sound; it stays silent.\n",
+                         lookup->name.c_str());
+        // The plays asked for meanwhile start now, with the volume, pan, loop and pause given them since.
+        for (std::size_t k = 0; k < m_deferred.size();) {
+            const Deferred d = m_deferred[k];
+            if (d.sample != handle) {
+                ++k;
+                continue;
+            }
+            m_deferred.erase(m_deferred.begin() + std::ptrdiff_t(k));
+            Channel& c = m_channels[d.channel];
+            c.deferred = false;
+            if (!h.sample) {
+                m_voiceBusy[std::size_t(c.voice)] = false;
+                c.active = false; // as if it had played to its end
+                continue;
+            }
+            startVoice(c, int(d.channel), handle);
+        }
+    }
 }
 
 std::size_t SoundLibrary::memoryUsed() const {
@@ -343,18 +498,27 @@ int SoundLibrary::takeChannel(int requested) {
 }
 
 void SoundLibrary::stopChannel(Channel& c) {
+    c.active = false;
+    if (c.deferred) { // it never reached the mixer: its voice is free at once
+        const std::size_t index = std::size_t(&c - m_channels.data());
+        std::erase_if(m_deferred, [index](const Deferred& d) { return d.channel == index; });
+        m_voiceBusy[std::size_t(c.voice)] = false;
+        c.deferred = false;
+        return;
+    }
     Command cmd;
     cmd.type = CommandType::Stop;
     cmd.voice = std::uint16_t(c.voice);
     cmd.playId = (c.generation << kChannelBits) | std::uint32_t(&c - m_channels.data());
     send(cmd);
-    c.active = false;
 }
 
 int SoundLibrary::PlaySound(int channel, int sample) {
     poll();
     if (!m_engine || sample <= 0 || sample > int(m_engine->handles.size())) return -1;
     if (channel != FSOUND_FREE && channel < 0) return -1;
+    const Engine::Handle& h = m_engine->handles[std::size_t(sample - 1)];
+    if (!h.pending && !h.sample) return -1; // looked up and found to be no sound
     const int index = takeChannel(channel);
     if (index < 0) return -1;
     const auto freeVoice = std::find(m_voiceBusy.begin(), m_voiceBusy.end(), false);
@@ -362,8 +526,6 @@ int SoundLibrary::PlaySound(int channel, int sample) {
     Channel& c = m_channels[std::size_t(index)];
     if (c.active) stopChannel(c);
 
-    const sound::Sample* played = m_engine->playable(std::size_t(sample - 1));
-    const Engine::Handle& h = m_engine->handles[std::size_t(sample - 1)];
     c.generation = c.generation >= kMaxGeneration ? 1 : c.generation + 1;
     c.voice = int(freeVoice - m_voiceBusy.begin());
     c.active = true;
@@ -374,7 +536,19 @@ int SoundLibrary::PlaySound(int channel, int sample) {
     c.pan = 128;
     c.serial = ++m_serial;
     *freeVoice = true;
+    if (h.pending) {
+        // Its file has not answered yet: the play holds its channel and voice, silent, and starts when the
+        // look-up comes back (or ends then, if the file is no sound).
+        c.deferred = true;
+        m_deferred.push_back({std::size_t(index), std::size_t(sample - 1)});
+    } else {
+        startVoice(c, index, std::size_t(sample - 1));
+    }
+    return int((c.generation << kChannelBits) | std::uint32_t(index));
+}
 
+void SoundLibrary::startVoice(Channel& c, int index, std::size_t sample) {
+    const sound::Sample* played = m_engine->playable(sample);
     const int handle = int((c.generation << kChannelBits) | std::uint32_t(index));
     Command cmd;
     cmd.type = CommandType::Play;
@@ -391,10 +565,17 @@ int SoundLibrary::PlaySound(int channel, int sample) {
         m_engine->startFilling(stream);
         m_engine->voiceStream[std::size_t(c.voice)] = std::move(stream);
     }
-    panGains(c.volume, c.pan, cmd.play.left, cmd.play.right);
+    panGains(c.muted ? 0 : c.volume, c.pan, cmd.play.left, cmd.play.right);
     cmd.play.sentNs = Mixer::nowNs();
     send(cmd);
-    return handle;
+    if (c.paused) {
+        Command pause;
+        pause.type = CommandType::SetPaused;
+        pause.voice = cmd.voice;
+        pause.playId = cmd.playId;
+        pause.flag = 1;
+        send(pause);
+    }
 }
 
 bool SoundLibrary::StopSound(int channel) {
@@ -666,12 +847,14 @@ SoundLibrary::StreamSlot* SoundLibrary::streamFor(int handle) {
 }
 
 bool SoundLibrary::startOnBus(StreamSlot& slot, std::unique_ptr<sound::StreamReader> reader,
-                              std::int64_t startFrame) {
+                              std::int64_t startFrame, std::int64_t seekFallback) {
     Engine& e = *m_engine;
     const auto free = std::find(e.busStream.begin(), e.busStream.end(), nullptr);
     if (free == e.busStream.end()) return false;
+    // Nothing is read here: the worker reads the first piece a few milliseconds from now, and a disk that
+    // hangs holds up that worker, never this thread.
     auto stream = std::make_shared<sound::Stream>(std::move(reader), startFrame);
-    stream->fill(4096); // the first moments at once, so the start never waits for the worker
+    if (seekFallback >= 0) stream->seekFirst(seekFallback);
     *free = stream;
     slot.stream = stream;
     slot.bus = int(free - e.busStream.begin());
@@ -697,13 +880,14 @@ void SoundLibrary::stopBus(const StreamSlot& slot) {
 }
 
 int SoundLibrary::Stream_Start(std::unique_ptr<sound::StreamReader> reader, std::int64_t startFrame,
-                               float gain, std::function<void()> onEnd) {
+                               float gain, std::function<void()> onEnd, bool seekThere) {
     poll();
     if (!m_engine || !reader) return -1;
     StreamSlot slot;
     slot.gain = std::max(gain, 0.0f);
     slot.onEnd = std::move(onEnd);
-    if (!startOnBus(slot, std::move(reader), startFrame)) return -1;
+    if (!startOnBus(slot, std::move(reader), std::max<std::int64_t>(startFrame, 0), seekThere ? 0 : -1))
+        return -1;
     slot.handle = m_nextStream;
     m_nextStream = m_nextStream == 0x7fffffff ? 1 : m_nextStream + 1;
     m_streams.push_back(std::move(slot));
@@ -741,12 +925,11 @@ bool SoundLibrary::Stream_Seek(int stream, std::int64_t frame) {
     // stuck on a hung disk is not waited out.
     auto reader = s->stream->takeReader(kSeekPatience);
     if (!reader) return false;
-    const bool moved = reader->seek(frame);
+    // The new bus's worker seeks (a seek reads); if the reader cannot go there, it goes on from where the
+    // old bus stood.
     const StreamSlot old = *s;
-    const std::int64_t from = moved ? frame : old.stream->position();
-    if (!moved && !reader->seek(from)) return false;
     stopBus(old);
-    return startOnBus(*s, std::move(reader), from);
+    return startOnBus(*s, std::move(reader), std::max<std::int64_t>(frame, 0), old.stream->position());
 }
 
 std::int64_t SoundLibrary::Stream_Position(int stream) {
@@ -764,7 +947,29 @@ void SoundLibrary::setStreamThreshold(std::size_t bytes) {
 }
 
 void SoundLibrary::waitForDecoding() {
-    if (m_engine) m_engine->decoder.waitIdle();
+    if (!m_engine) return;
+    m_engine->decoder.waitIdle();
+    poll();
+}
+
+int SoundLibrary::decoderThreads() const {
+    return m_engine ? m_engine->decoder.threadCount() : 0;
+}
+
+void SoundLibrary::setPoster(std::function<void(std::function<void()>)> post) {
+    std::lock_guard lock(m_notice->mutex);
+    m_notice->post = std::move(post);
+}
+
+bool SoundLibrary::readInBackground(std::function<void()> work, std::function<void()> then) {
+    if (!m_engine) return false;
+    m_engine->decoder.post([work = std::move(work), then = std::move(then), notice = m_notice]() mutable {
+        work();
+        work = nullptr; // what it holds goes here, on this thread
+        Notice::fire(notice, std::move(then));
+        return false;
+    });
+    return true;
 }
 
 } // namespace ovalis

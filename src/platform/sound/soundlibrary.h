@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -15,6 +16,7 @@ namespace ovalis {
 namespace sound {
 struct Command;
 class OutputDevices;
+struct Sample;
 class Stream;
 class StreamReader;
 } // namespace sound
@@ -87,15 +89,20 @@ public:
     // opened on a thread of its own (waited for a moment only) and opened again whenever it goes away, with
     // the mix carried on meanwhile: see sound::Output.
     bool Init(int mixRate, int maxSoftwareChannels, unsigned flags);
-    // Stops every sound and frees every sample; harmless when repeated. A fill worker stuck in a read is
-    // waited for only a moment (sound::FillWorker::kStopWait) and then left to end by itself.
+    // Stops every sound and frees every sample; harmless when repeated. A thread stuck in a read (a fill
+    // worker, a decoder thread) is waited for only a moment (sound::FillWorker::kStopWait,
+    // sound::ReadPool::kStopWait) and then left to end by itself: what it reads into is its own.
     void Close();
 
-    // Checks the file at once (its header only, however long it is) and decodes it in the background; a play
-    // may start before the end is decoded. A long sound is not held whole: each play of it streams from the
-    // file with a few seconds' read-ahead, and falls silent if the file goes away (setStreamThreshold).
-    // Returns 0 for a missing, empty or non-audio file. index: FSOUND_FREE (every load gives a new handle; an
-    // unchanged file loaded again shares the sound already decoded); offset and length: 0 for the whole file.
+    // Looks the file up and reads its header (however long it is) on the decoder's threads, and decodes it
+    // there in the background; a play may start before the end is decoded. A long sound is not held whole:
+    // each play of it streams from the file with a few seconds' read-ahead, and falls silent if the file goes
+    // away (setStreamThreshold). Returns 0 for a missing, empty or non-audio file. The call waits a moment for
+    // the look-up (a disk that answers answers well within it); a file that does not answer by then (a hung
+    // disk) gets a handle at once, whose plays are silent until the look-up comes back, and stay silent if
+    // the file then turns out to be missing or no sound (said on stderr). index: FSOUND_FREE (every load
+    // gives a new handle; an unchanged file loaded again shares the sound already decoded); offset and
+    // length: 0 for the whole file.
     int Sample_Load(int index, const std::string& name, unsigned mode, int offset, int length);
 
     // Plays the sample from its start on a free channel (or the given channel number) at volume 255, pan 128.
@@ -136,24 +143,43 @@ public:
     // own that is mixed after the effects and is not paused by SetPaused(FSOUND_SYSTEMCHANNEL); only the
     // output limiter acts on it. The library's fill workers (the threads that also read ahead for the plays
     // of streamed samples) keep the bus's ring filled; an offline render fills it itself before it mixes.
-    // Gain changes and stops glide. Stream_Start reads the first moments on the calling thread and returns
-    // a handle (never 0), or -1 before Init or with every bus in use. onEnd runs on the calling thread from a
-    // later library call (update() is enough) once the stream has played to its end; a stopped stream never
-    // reports it. startFrame: where the reader stands (for the position); gain is linear.
+    // Gain changes and stops glide. Stream_Start reads nothing on the calling thread (a worker reads the
+    // first moments at once) and returns a handle (never 0), or -1 before Init or with every bus in use.
+    // onEnd runs on the calling thread from a later library call (update() is enough) once the stream has
+    // played to its end; a stopped stream never reports it. startFrame: where the reader stands (for the
+    // position), or with seekThere where the worker moves it before it reads (from the start when it
+    // cannot); gain is linear.
     int Stream_Start(std::unique_ptr<sound::StreamReader> reader, std::int64_t startFrame, float gain,
-                     std::function<void()> onEnd = {});
+                     std::function<void()> onEnd = {}, bool seekThere = false);
     bool Stream_SetGain(int stream, float gain);
     // Never waits for a read in progress (a hung network disk): the reader goes with the stream, freed by
     // the worker when its read returns.
     bool Stream_Stop(int stream);
-    // Continues from `frame` on a fresh bus, the old one fading out: no click, and the handle stays. False,
-    // with the stream playing on, when its reader is stuck in a read for more than a moment.
+    // Continues from `frame` on a fresh bus, the old one fading out: no click, and the handle stays. The seek
+    // itself is made by the worker (from where the stream stood when the reader cannot go there). False, with
+    // the stream playing on, when its reader is stuck in a read for more than a moment.
     bool Stream_Seek(int stream, std::int64_t frame);
     // Frames played from the start of the source.
     std::int64_t Stream_Position(int stream);
     bool Stream_IsPlaying(int stream);
-    // Takes what the mixer reported: ended plays, ended streams (their onEnd runs here).
+    // Takes what the mixer reported: ended plays, ended streams (their onEnd runs here), and what the reads
+    // in the background have brought (the plays of a sample whose file has answered start here).
     void update() { poll(); }
+    // How long a call waits for a file read in the background (Sample_Load's look-up, the media player's
+    // open) before it goes on without the result: long enough for any disk that answers, short enough that
+    // a disk that hangs does not hold the window. Tests of healthy files set it long, so a loaded machine
+    // cannot make them miss a result.
+    static constexpr auto kReadPatience = std::chrono::milliseconds(50);
+    void setReadPatience(std::chrono::milliseconds patience) { m_readPatience = patience; }
+    std::chrono::milliseconds readPatience() const { return m_readPatience; }
+    // How the library gets the UI thread to call update() when a read in the background has its result:
+    // `post` is called on another thread and must run the function it is given on the UI thread, later, from
+    // its event loop. Without it the result is taken at the next library call.
+    void setPoster(std::function<void(std::function<void()>)> post);
+    // Runs `work` (which reads files: it may hang) on the decoder's threads, never holding the calling
+    // thread, and then `then` on the calling thread from update(). A stuck `work` holds up only itself; it
+    // must own what it touches. False, with nothing run, before Init or after Close.
+    bool readInBackground(std::function<void()> work, std::function<void()> then);
 
     // The effect chain in order, for tests of the windows that build it.
     std::vector<FxUnitInfo> fxChain() const;
@@ -167,8 +193,10 @@ public:
     // Samples loaded from now on whose decoded size is above this many bytes stream from their file as they
     // play instead of being held whole (see sound::Decoder::kStreamAboveBytes, the default).
     void setStreamThreshold(std::size_t bytes);
-    // Blocks until every loaded sample is fully decoded (tests and benchmarks).
+    // Blocks until every loaded sample is fully decoded, and takes the look-ups (tests and benchmarks).
     void waitForDecoding();
+    // Threads of the decoder alive, those left to a stuck read included (tests).
+    int decoderThreads() const;
     int mixRate() const;
     // Frames by which the output trails the mix: the output limiter looks this far ahead.
     int outputLatency() const;
@@ -189,7 +217,15 @@ private:
         int volume = 255;
         int pan = 128;
         std::uint64_t serial = 0;
+        bool deferred = false; // started while its sample's file was looked up: not yet sent to the mixer
     };
+    // A play waiting for its sample's look-up.
+    struct Deferred {
+        std::size_t channel;
+        std::size_t sample; // handle - 1
+    };
+    struct Lookup;
+    struct Notice;
     struct StreamSlot {
         int handle = 0;
         std::shared_ptr<sound::Stream> stream;
@@ -204,6 +240,9 @@ private:
     };
 
     void poll();
+    const sound::Sample* bind(Lookup& lookup);
+    void takeLookups();
+    void startVoice(Channel& c, int index, std::size_t sample);
     void refreshDrivers();
     sound::OutputDevices& devices();
     Channel* channelFor(int handle);
@@ -214,7 +253,8 @@ private:
     void flushOverflow();
     FxUnit* fxFor(int fxid, int type);
     StreamSlot* streamFor(int handle);
-    bool startOnBus(StreamSlot& slot, std::unique_ptr<sound::StreamReader> reader, std::int64_t startFrame);
+    bool startOnBus(StreamSlot& slot, std::unique_ptr<sound::StreamReader> reader, std::int64_t startFrame,
+                    std::int64_t seekFallback);
     void stopBus(const StreamSlot& slot);
 
     int m_bufferMs = 100;
@@ -237,6 +277,9 @@ private:
     std::vector<StreamSlot> m_streams;
     int m_nextStream = 1;
     std::uint32_t m_nextStreamId = 1;
+    std::vector<Deferred> m_deferred;
+    std::chrono::milliseconds m_readPatience = kReadPatience;
+    std::shared_ptr<Notice> m_notice;
 };
 
 } // namespace ovalis

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace ovalis::sound {
 
@@ -33,6 +34,16 @@ bool Stream::fillLocked(int wanted, int most) {
     if (!m_reader) {
         m_end.store(true);
         return false;
+    }
+    if (m_seekFallback >= 0) {
+        const std::int64_t fallback = std::exchange(m_seekFallback, -1);
+        if (!m_reader->seek(m_startFrame.load())) {
+            if (!m_reader->seek(fallback)) {
+                m_end.store(true);
+                return false;
+            }
+            m_startFrame.store(fallback);
+        }
     }
     wanted = std::min(wanted, kCapacity);
     for (int produced = 0; produced < most;) {

@@ -26,15 +26,19 @@ public:
 };
 
 // A ring of stereo frames between the thread that fills it from its reader and the mixer that plays it. The
-// mixer never waits: it takes what is there. The producer's side is shared by a fill worker (refill) and,
-// when the stream starts or an offline render fills before it mixes, the library's thread (fill); the
-// reader's mutex lets only one of them at it at a time.
+// mixer never waits: it takes what is there. The producer's side is a fill worker (refill) or, when an
+// offline render fills before it mixes, the library's thread (fill); the reader's mutex lets only one of
+// them at it at a time. A stream starts empty: its first piece comes from a worker a few milliseconds later,
+// so that the window's thread never reads (nor seeks, which reads too) on a disk that may hang.
 class Stream : public Refillable {
 public:
     static constexpr int kCapacity = 1 << 15; // frames: 0.74 s at 44.1 kHz, far more than a device period
     static constexpr int kPiece = 4096;       // frames decoded at a time: 93 ms at 44.1 kHz
 
     Stream(std::unique_ptr<StreamReader> reader, std::int64_t startFrame);
+    // Before anything is shared: the producer moves the reader to the start frame before its first read, or,
+    // when it cannot, to `fallback` (the position then counts from there); the stream ends if neither works.
+    void seekFirst(std::int64_t fallback) { m_seekFallback = fallback; }
 
     // Producer side. Reads until the ring is full or holds at least `wanted` frames; returns false when the
     // reader has nothing more to give (end or failure, or the stream was stopped).
@@ -58,7 +62,7 @@ public:
     bool finished() const; // nothing more will come and the ring is empty
 
     // Frames played so far, from the start of the source.
-    std::int64_t position() const { return m_startFrame + std::int64_t(m_index.readIndex()); }
+    std::int64_t position() const { return m_startFrame.load() + std::int64_t(m_index.readIndex()); }
 
 private:
     using Index = RingIndex<kCapacity>;
@@ -69,7 +73,8 @@ private:
     std::vector<float> m_ring;
     Index m_index;
     std::atomic<bool> m_end{false};
-    std::int64_t m_startFrame;
+    std::atomic<std::int64_t> m_startFrame;
+    std::int64_t m_seekFallback = -1; // with the reader's mutex: -1 once the reader stands where it should
     std::timed_mutex m_readerMutex;
     std::unique_ptr<StreamReader> m_reader;
     std::vector<float> m_scratch;

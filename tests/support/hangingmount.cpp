@@ -1,0 +1,118 @@
+#include "hangingmount.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace ovalis::testing {
+
+namespace {
+
+pid_t spawn(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
+}
+
+// Waits up to `limit` for the process; true when it has ended (and is reaped).
+bool reap(pid_t pid, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    do {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
+}
+
+} // namespace
+
+HangingMount::HangingMount(long long after) {
+    const std::string helper = OVALIS_HANGFS;
+    if (helper.empty()) {
+        m_unavailable = "libfuse3 was not there when the tests were built (scripts/setup.sh installs it)";
+        return;
+    }
+    if (access("/dev/fuse", R_OK | W_OK) != 0) {
+        m_unavailable = "this machine has no /dev/fuse that this user may open";
+        return;
+    }
+    std::string pattern = (std::filesystem::temp_directory_path() / "hangfs-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        m_unavailable = "no temporary folder";
+        return;
+    }
+    m_dir = pattern;
+    std::filesystem::create_directory(m_dir / "source");
+    std::filesystem::create_directory(m_dir / "mount");
+    m_helper = spawn({helper, (m_dir / "source").string(), (m_dir / "mount").string(),
+                      (m_dir / "released").string(), std::to_string(after)});
+    if (m_helper < 0) {
+        m_unavailable = "the helper " + helper + " could not be started";
+        return;
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!mounted()) {
+        int status = 0;
+        if (waitpid(m_helper, &status, WNOHANG) == m_helper) {
+            m_helper = -1;
+            m_unavailable = "the FUSE filesystem could not be mounted here (no permission to mount?)";
+            return;
+        }
+        if (std::chrono::steady_clock::now() > end) {
+            m_unavailable = "the FUSE filesystem did not come up within 10 s";
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+bool HangingMount::mounted() const {
+    struct stat top {}, mount {};
+    return ::stat(m_dir.c_str(), &top) == 0 && ::stat((m_dir / "mount").c_str(), &mount) == 0 &&
+           top.st_dev != mount.st_dev;
+}
+
+void HangingMount::release() {
+    if (m_dir.empty()) return;
+    std::ofstream(m_dir / "released").put('\n');
+}
+
+HangingMount::~HangingMount() {
+    if (m_dir.empty()) return;
+    release();
+    const std::string mountPoint = (m_dir / "mount").string();
+    if (mounted()) {
+        const pid_t pid = spawn({"fusermount3", "-u", "-z", mountPoint});
+        if (pid < 0 || !reap(pid, std::chrono::seconds(5))) {
+            if (pid > 0) kill(pid, SIGKILL), reap(pid, std::chrono::seconds(1));
+        }
+        if (mounted()) umount2(mountPoint.c_str(), MNT_DETACH);
+    }
+    if (m_helper > 0) {
+        kill(m_helper, SIGTERM);
+        if (!reap(m_helper, std::chrono::seconds(3))) {
+            kill(m_helper, SIGKILL); // its pending reads then fail at once
+            reap(m_helper, std::chrono::seconds(3));
+        }
+    }
+    std::error_code ec;
+    if (!mounted()) std::filesystem::remove_all(m_dir, ec);
+}
+
+} // namespace ovalis::testing

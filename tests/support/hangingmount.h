@@ -1,0 +1,39 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+
+namespace ovalis::testing {
+
+// A folder on the tests' own FUSE filesystem (hangfs) whose reads hang as a network share gone quiet hangs:
+// a read of a file named "hang…" that asks for bytes past `after` blocks until release() (or the end of the
+// mount). Files are written into source() and read through path(). The destructor releases the reads,
+// unmounts (lazily, so a read still in the kernel cannot keep the mount) and ends the helper process, on
+// failure too; a test process that dies takes the helper (and so the mount) with it.
+class HangingMount {
+public:
+    explicit HangingMount(long long after = 65536);
+    ~HangingMount();
+    HangingMount(const HangingMount&) = delete;
+    HangingMount& operator=(const HangingMount&) = delete;
+
+    // Empty once mounted; otherwise why the machine allows no mount here (for a skip).
+    const std::string& unavailable() const { return m_unavailable; }
+    // Where a test writes its files (the source of the mount).
+    std::filesystem::path source(const std::string& name) const { return m_dir / "source" / name; }
+    // The same file as seen through the mount.
+    std::filesystem::path path(const std::string& name) const { return m_dir / "mount" / name; }
+    // Lets every frozen read go on, now and from now on.
+    void release();
+
+private:
+    bool mounted() const;
+
+    std::filesystem::path m_dir;
+    std::string m_unavailable;
+    pid_t m_helper = -1;
+};
+
+} // namespace ovalis::testing
