@@ -9,12 +9,18 @@
 #include "platform/cd/cdaudio.h"
 #include "platform/cdimage.h"
 #include "platform/fifoguard.h"
+#include "hangingmount.h"
+#include "sound/soundfixtures.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
 
 using namespace ovalis;
 
@@ -334,6 +340,8 @@ TEST(CdPlayerImage, ADiscImageFromTheOptionsPlaysThroughTheRealBackend) {
     CdPlayer p(QStringList{}, true);
     frmcd& w = p.reloadWithImage(cue);
     EXPECT_EQ(w.currentDrive, cue);
+    // The image's table of contents is read in the background.
+    ASSERT_TRUE(ovalis::testing::eventually([&] { return p.send("status cd media present") == "true"; }));
 
     p.main().XpBs2_Click();
     EXPECT_TRUE(w.isVisible());
@@ -362,6 +370,43 @@ TEST(CdPlayerImage, AnImageWhoseDataIsANamedPipeOpensNothingAndDoesNotWait) {
     w.Command1_Click();
     EXPECT_EQ(p.line(1), "Please insert a CD");
     EXPECT_FALSE(pipe.readerWaited()) << "the CD player waited on the named pipe";
+}
+
+// A disc image on a disk whose reads hang: the player opens and its display ticks at once, with no disc
+// to show, and the disc's tracks show once the disk answers.
+TEST(CdPlayerImage, OnADiskWhoseReadsHangThePlayerAnswersAtOnceAndTheDiscShowsOnceTheDiskAnswers) {
+    ovalis::testing::HangingMount disk(0); // not even the sheet can be read
+    if (!disk.unavailable().empty()) GTEST_SKIP() << "no hanging disk: " << disk.unavailable();
+    test::writeCdImage(disk.source("").string(), "hang", {150, 150});
+    const QString cue = QString::fromStdString(disk.path("hang.cue").string());
+    CdPlayer p(QStringList{}, true);
+
+    // How long each held the window's thread: a hung read would hold it for as long as the disk hangs.
+    qint64 longest = 0;
+    const auto timed = [&](const char* what, const std::function<void()>& run) {
+        QElapsedTimer clock;
+        clock.start();
+        run();
+        QApplication::processEvents();
+        const qint64 ms = clock.elapsed();
+        std::printf("%-24s %4lld ms\n", what, static_cast<long long>(ms));
+        longest = std::max(longest, ms);
+        EXPECT_LT(ms, 1000) << what;
+    };
+    frmcd* w = nullptr;
+    timed("opening the player", [&] { w = &p.reloadWithImage(cue); });
+    for (int tick = 0; tick < 3; ++tick)
+        timed("a tick of its timer", [&] { w->Timer1_Timer(); });
+    timed("the previous track", [&] { w->Command1_Click(); });
+    std::printf("the window's thread was held at most %lld ms\n", static_cast<long long>(longest));
+    EXPECT_EQ(p.send("status cd media present"), "false");
+
+    disk.release();
+    EXPECT_TRUE(ovalis::testing::eventually([&] {
+        w->Timer1_Timer();
+        return p.line(1).startsWith("01] 00:00");
+    })) << qPrintable(p.line(1));
+    EXPECT_EQ(p.send("status cd number of tracks"), "2");
 }
 
 } // namespace

@@ -21,7 +21,8 @@ TEST_F(CdImage, TheBackendPlaysATrackOfAnImageAndHoldsItsPlaceWhenPaused) {
     const std::string cue = test::writeCdImage(dir.path("").string(), "disc", {75, 150, 75});
     auto device = cd::openCdioDevice(cue, mix.lib);
     ASSERT_TRUE(device);
-    EXPECT_TRUE(device->mediaPresent());
+    // The table of contents is read in the background.
+    ASSERT_TRUE(eventually([&] { return device->mediaPresent(); }));
     EXPECT_EQ(device->trackCount(), 3);
     EXPECT_EQ(device->trackStart(2), 75);
     EXPECT_EQ(device->trackStart(4), 300); // the end of the last track
@@ -54,7 +55,8 @@ TEST_F(CdImage, PauseThenPlayGoesOnAtTheFrameThePauseLeftOff) {
     // The same disc played through without a break, on a library of its own.
     OfflineLibrary through;
     auto reference = cd::openCdioDevice(cue, through.lib);
-    ASSERT_TRUE(reference && reference->play(0));
+    ASSERT_TRUE(reference && eventually([&] { return reference->mediaPresent(); }));
+    ASSERT_TRUE(reference->play(0));
     const auto whole = through.renderFromNow(cd::kCdRate);
 
     // Played, paused mid-sector, and played on with a bare "play cd", as the CD player's buttons do.
@@ -63,6 +65,11 @@ TEST_F(CdImage, PauseThenPlayGoesOnAtTheFrameThePauseLeftOff) {
     ASSERT_EQ(audio.mciSendString(QStringLiteral("open %1 type cdaudio alias cd").arg(QString::fromStdString(cue))),
               mci::Ok);
     ASSERT_EQ(audio.mciSendString(QStringLiteral("set cd time format tmsf")), mci::Ok);
+    ASSERT_TRUE(eventually([&] {
+        QString reply;
+        audio.mciSendString(QStringLiteral("status cd media present"), &reply);
+        return reply == QStringLiteral("true");
+    }));
     ASSERT_EQ(audio.mciSendString(QStringLiteral("play cd from 1")), mci::Ok);
     constexpr int kBefore = 17 * cd::kSectorFrames + 300;
     mix.renderFromNow(kBefore);
@@ -82,9 +89,18 @@ TEST_F(CdImage, PauseThenPlayGoesOnAtTheFrameThePauseLeftOff) {
 TEST_F(CdImage, NothingOpensWhereThereIsNoDiscOrImage) {
     EXPECT_FALSE(cd::openCdioDevice("", mix.lib));
     EXPECT_FALSE(cd::openCdioDevice(dir.path("missing.cue").string(), mix.lib));
-    // A file that is no cue sheet.
+    // A file that is no cue sheet opens in the background as a drive without a disc: by the time an image
+    // beside it shows its tracks, it has had as long, and still shows none.
     { std::ofstream(dir.path("notes.cue")) << "hello\n"; }
-    EXPECT_FALSE(cd::openCdioDevice(dir.path("notes.cue").string(), mix.lib));
+    auto notes = cd::openCdioDevice(dir.path("notes.cue").string(), mix.lib);
+    auto disc = cd::openCdioDevice(test::writeCdImage(dir.path("").string(), "disc", {75}), mix.lib);
+    ASSERT_TRUE(disc && eventually([&] { return disc->mediaPresent(); }));
+    if (notes) {
+        EXPECT_TRUE(eventually([&] { return notes->mode() == cd::Mode::NotReady; }));
+        EXPECT_FALSE(notes->mediaPresent());
+        EXPECT_EQ(notes->trackCount(), 0);
+        EXPECT_FALSE(notes->play(0));
+    }
 }
 
 struct Commands : ::testing::Test {

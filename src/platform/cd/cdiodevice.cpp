@@ -15,6 +15,9 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace ovalis::cd {
 
@@ -90,46 +93,40 @@ private:
     bool m_image;
 };
 
+// What the last look at the disc found. The drive's open and its table of contents are read on a thread of
+// their own, as a disc image on a disk gone quiet, or a drive stuck on a scratch, can take any time to
+// answer; the window polls and is told what was last read. A look that never returns holds only its own
+// thread, which owns this with the device, never waited for at the close.
+struct Toc {
+    std::mutex mutex;
+    bool busy = false;                 // a look is out
+    std::uint64_t answers = 0;         // looks come back, so the device sees a new answer
+    std::uint64_t generation = 0;      // a look started before an eject tells nothing of the tray now
+    std::vector<std::int32_t> starts;  // track 1 first, then the end of the audio; empty without a disc
+    bool changed = false;              // the disc was found changed: the play of the old one ends
+};
+
 class CdioDevice : public StreamedCdDevice {
 public:
     CdioDevice(std::string path, bool image, SoundLibrary& sound)
         : StreamedCdDevice(sound), m_path(std::move(path)), m_image(image),
-          m_handle(std::make_shared<Handle>()) {}
+          m_handle(std::make_shared<Handle>()), m_toc(std::make_shared<Toc>()) {}
 
-    bool open() {
-        std::lock_guard lock(m_handle->mutex);
-        m_handle->close();
-        m_starts.clear();
-        m_handle->cdio = cdio_open(m_path.c_str(), m_image ? DRIVER_UNKNOWN : DRIVER_DEVICE);
-        if (!m_handle->cdio && m_image) m_handle->cdio = cdio_open(m_path.c_str(), DRIVER_BINCUE);
-        if (!m_handle->cdio) return false;
-        readToc();
-        return true;
-    }
+    // Starts the first look at the disc.
+    void open() { look(true); }
 
     bool mediaPresent() override {
-        std::unique_lock lock(m_handle->mutex, std::try_to_lock);
-        // The reader holds the drive: there is a disc, and it is being read.
-        if (!lock.owns_lock()) return true;
         if (m_trayOpen) {
             if (m_image) return false;
             // A real tray can be pushed back in by hand: look for a disc again, now and then.
-            lock.unlock();
-            if (!open()) return false;
-            m_trayOpen = false;
-            lock.lock();
-        } else if (!m_image && m_handle->cdio && cdio_get_media_changed(m_handle->cdio) == 1) {
-            // Another disc, or none: the table of contents the handle holds is stale.
-            lock.unlock();
-            halt(Mode::Stopped);
-            open();
-            lock.lock();
+            look(true);
+        } else if (!m_image) {
+            // Another disc, or none, makes the table of contents the handle holds stale.
+            look(false);
         }
-        const bool present = m_handle->cdio && !m_starts.empty();
-        if (!present) {
-            lock.unlock();
-            halt(Mode::NotReady);
-        }
+        takeAnswer();
+        const bool present = !m_trayOpen && !m_starts.empty();
+        if (!present) halt(m_trayOpen ? Mode::Open : Mode::NotReady);
         return present;
     }
 
@@ -147,6 +144,11 @@ public:
 
     bool eject() override {
         halt(Mode::Open);
+        {
+            std::lock_guard lock(m_toc->mutex);
+            ++m_toc->generation;
+            m_toc->starts.clear();
+        }
         std::lock_guard lock(m_handle->mutex);
         m_handle->closeParanoia();
         bool ok = true;
@@ -165,31 +167,86 @@ protected:
     }
 
 private:
+    // Starts a look at the disc unless one is out: `reopen` opens the drive or image afresh, otherwise the
+    // drive is asked whether its disc changed and opened afresh only then.
+    void look(bool reopen) {
+        std::uint64_t generation = 0;
+        {
+            std::lock_guard lock(m_toc->mutex);
+            if (m_toc->busy) return;
+            m_toc->busy = true;
+            generation = m_toc->generation;
+        }
+        std::thread([handle = m_handle, toc = m_toc, path = m_path, image = m_image, reopen, generation] {
+            std::vector<std::int32_t> starts;
+            bool answered = true;
+            bool changed = false;
+            {
+                std::lock_guard lock(handle->mutex);
+                if (!reopen && handle->cdio && cdio_get_media_changed(handle->cdio) != 1) {
+                    answered = false; // the same disc: what was read stands
+                } else {
+                    changed = !reopen;
+                    handle->close();
+                    if (!image || imageDataFilesAreRegular(path)) {
+                        handle->cdio = cdio_open(path.c_str(), image ? DRIVER_UNKNOWN : DRIVER_DEVICE);
+                        if (!handle->cdio && image) handle->cdio = cdio_open(path.c_str(), DRIVER_BINCUE);
+                    }
+                    if (handle->cdio) starts = readToc(handle->cdio);
+                }
+            }
+            std::lock_guard lock(toc->mutex);
+            toc->busy = false;
+            if (!answered || generation != toc->generation) return;
+            toc->starts = std::move(starts);
+            toc->changed = toc->changed || changed;
+            ++toc->answers;
+        }).detach();
+    }
+
+    // Takes in what the last look found, once it is back.
+    void takeAnswer() {
+        bool changed = false;
+        {
+            std::lock_guard lock(m_toc->mutex);
+            if (m_toc->answers == m_seen) return;
+            m_seen = m_toc->answers;
+            if (m_starts.empty() && !m_toc->starts.empty()) setMode(Mode::Stopped); // a disc has come
+            m_starts = m_toc->starts;
+            changed = std::exchange(m_toc->changed, false);
+        }
+        if (changed) halt(Mode::Stopped);
+        if (m_trayOpen && !m_starts.empty()) m_trayOpen = false;
+    }
+
     // The audio tracks' starts and the end of the last; a data track ends the list (its sectors are no
     // audio).
-    void readToc() {
-        CdIo_t* p = m_handle->cdio;
+    static std::vector<std::int32_t> readToc(CdIo_t* p) {
+        std::vector<std::int32_t> starts;
         const track_t first = cdio_get_first_track_num(p);
         const track_t count = cdio_get_num_tracks(p);
-        if (first == CDIO_INVALID_TRACK || count == CDIO_INVALID_TRACK || count == 0) return;
+        if (first == CDIO_INVALID_TRACK || count == CDIO_INVALID_TRACK || count == 0) return starts;
         for (track_t t = first; t < first + count; ++t) {
             if (cdio_get_track_format(p, t) != TRACK_FORMAT_AUDIO) break;
-            m_starts.push_back(cdio_get_track_lsn(p, t));
+            starts.push_back(cdio_get_track_lsn(p, t));
         }
-        if (m_starts.empty()) return;
-        const track_t after = track_t(first + m_starts.size());
+        if (starts.empty()) return starts;
+        const track_t after = track_t(first + starts.size());
         const lsn_t end = after < first + count ? cdio_get_track_lsn(p, after)
                                                 : cdio_get_track_lsn(p, CDIO_CDROM_LEADOUT_TRACK);
-        if (end == CDIO_INVALID_LSN || end <= m_starts.back())
-            m_starts.clear();
+        if (end == CDIO_INVALID_LSN || end <= starts.back())
+            starts.clear();
         else
-            m_starts.push_back(end);
+            starts.push_back(end);
+        return starts;
     }
 
     std::string m_path;
     bool m_image;
     std::shared_ptr<Handle> m_handle;
-    std::vector<std::int32_t> m_starts; // track 1 first, then the end of the audio
+    std::shared_ptr<Toc> m_toc;
+    std::uint64_t m_seen = 0;
+    std::vector<std::int32_t> m_starts; // as the last look found them
     bool m_trayOpen = false;
 };
 
@@ -200,8 +257,8 @@ std::string lowered(std::string text) {
 
 } // namespace
 
-// libcdio opens an image's data files on the window's thread, where a named
-// pipe or a device would hold it for good. A missing one is left to libcdio,
+// libcdio opens an image's data files, where a named pipe or a device would
+// hold the thread that looks at the disc for good. A missing one is left to libcdio,
 // which fails on it at once.
 bool imageDataFilesAreRegular(const std::string& sheetPath) {
     const std::string extension = lowered(sheetPath.substr(std::min(sheetPath.size(), sheetPath.rfind('.'))));
@@ -248,10 +305,10 @@ std::unique_ptr<CdDevice> openCdioDevice(const std::string& path, SoundLibrary& 
     if (path.empty()) return nullptr;
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) return nullptr;
-    // A regular file is a disc image; anything else is taken as a drive.
-    if (S_ISREG(info.st_mode) && !imageDataFilesAreRegular(path)) return nullptr;
+    // A regular file is a disc image; anything else is taken as a drive. Either is opened in the background:
+    // until it answers, the device has no disc.
     auto device = std::make_unique<CdioDevice>(path, S_ISREG(info.st_mode), sound);
-    if (!device->open()) return nullptr;
+    device->open();
     return device;
 }
 
