@@ -26,8 +26,9 @@ namespace {
 // libcdio reports an empty drive or a missing image on stderr; the player says it on its own display.
 void quietLog(cdio_log_level_t, const char*) {}
 
-// The open drive or image, shared between the device (on the window's thread) and the reader of the play
-// in progress (on its own thread); the mutex keeps them from using the handle at the same time.
+// The open drive or image, shared between the device's looks at the disc and the reader of the play in
+// progress (each on a thread of its own) and the eject; the mutex keeps them from using the handle at the
+// same time.
 struct Handle {
     std::mutex mutex;
     CdIo_t* cdio = nullptr;
