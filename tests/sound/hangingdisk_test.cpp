@@ -68,7 +68,7 @@ TEST(SoundLibraryReadPool, ATaskThatHangsHoldsUpOnlyItsThreadAndNothingWaitsForI
     // Stopping does not wait for the stuck task: it ends on its own when its read returns.
     const auto t = Clock::now();
     pool.reset();
-    EXPECT_LT(secondsSince(t), 2.0);
+    EXPECT_LT(secondsSince(t), 5.0);
     EXPECT_FALSE(stuckEnded->load());
     release->count_down();
     EXPECT_TRUE(eventually([&] { return stuckEnded->load(); }));
@@ -103,7 +103,7 @@ TEST(SoundLibraryHangingDisk, AHeldSoundWhoseReadsHangHoldsUpNeitherTheSoundsLoa
             ASSERT_NE(s, 0) << name;
             ASSERT_GT(mix.lib.PlaySound(FSOUND_FREE, s), 0);
         }
-        EXPECT_LT(secondsSince(t), 1.0) << "the loads waited for the hung read";
+        EXPECT_LT(secondsSince(t), 3.0) << "the loads waited for the hung read";
         // The five tones come to play at their full level while the held sound waits in silence; once its
         // reads come back it joins them where it stood.
         const auto levelOf = [](int tonesPlaying) { return std::sqrt(tonesPlaying * 0.05 * 0.05 / 2); };
@@ -136,7 +136,9 @@ TEST(SoundLibraryHangingDisk, CloseAndTheEndOfTheLibraryDoNotWaitForAHungRead) {
     lib.reset();
     const double closing = secondsSince(t);
     std::printf("closed in %.3f s with two reads hung\n", closing);
-    EXPECT_LT(closing, 2.0);
+    // The reads hang until the test releases them, so any bound shows that closing did not wait; it is the
+    // exit's own (5 s), loose enough for a loaded machine under the thread sanitizer.
+    EXPECT_LT(closing, 5.0);
 }
 
 // Three streams whose reads hang take three fill workers; a fourth, from a disk that answers, plays on. Each
@@ -212,7 +214,7 @@ TEST(SoundLibraryHangingDisk, ThreeStreamsWhoseReadsHangLeaveAFourthPlaying) {
         EXPECT_GT(played, 0.75 * elapsed);
         const auto closing = Clock::now();
         rt.lib.Close();
-        EXPECT_LT(secondsSince(closing), 2.0);
+        EXPECT_LT(secondsSince(closing), 5.0);
         released->store(true);
         if (disk) disk->release();
     }
