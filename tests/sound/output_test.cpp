@@ -45,7 +45,18 @@ public:
         joinPlayer();
     }
 
-    bool available(std::string&) override { return true; }
+    bool start(std::string&) override {
+        std::unique_lock lock(m_mutex);
+        if (m_started) return true;
+        if (m_stallStart) {
+            ++m_stalled;
+            m_wake.notify_all();
+            m_wake.wait_for(lock, kStallAtMost, [this] { return !m_stallStart; });
+            --m_stalled;
+            m_wake.notify_all();
+        }
+        return m_started = true;
+    }
     std::vector<std::string> names() override { return {"Speakers", "Headset"}; }
 
     unsigned open(const std::string& name, int rate, int periodFrames, Render render, void* user,
@@ -138,6 +149,12 @@ public:
         m_stall = stall;
         m_wake.notify_all();
     }
+    // The audio system's start stalls (until let go), the first time it is asked.
+    void stallStart(bool stall) {
+        std::lock_guard lock(m_mutex);
+        m_stallStart = stall;
+        m_wake.notify_all();
+    }
     void present(const std::string& name) {
         std::lock_guard lock(m_mutex);
         m_present = name;
@@ -200,6 +217,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_refuse = false, m_stall = false, m_lost = false, m_stuck = false, m_holdClose = false;
+    bool m_started = false, m_stallStart = false;
     std::string m_present = "Headset";
     int m_rate = 0, m_period = 0;
     Render m_render = nullptr;
@@ -366,19 +384,32 @@ TEST(SoundLibraryOutput, AnOpenThatStallsNeverHoldsTheCallerAndTheMixRunsMeanwhi
         outputs->waitUntil([](FakeOutputs& o) { return o.m_stalled == 0 && o.m_closed == o.m_opened; }));
     EXPECT_EQ(outputs->heard().size(), heard);
 
-    // At the start too: a stalled first open holds Init for a moment only.
-    outputs->stall(true);
-    {
-        SoundLibrary lib;
-        const auto t0 = Clock::now();
-        startWith(lib, outputs);
-        EXPECT_LT(Clock::now() - t0, sound::Output::kFirstOpenWait + milliseconds(1500));
-        EXPECT_EQ(lib.activeDriverName(), "No sound");
-        expectPrompt("Close", [&] { lib.Close(); });
+    // At the start too: a stalled start of the audio system or first open holds Init for a moment only,
+    // and the drivers are listed meanwhile from what was read (nothing yet, for a stalled start).
+    struct Case {
+        const char* what;
+        void (FakeOutputs::*stall)(bool);
+        int drivers;
+    };
+    for (const Case& c : {Case{"a stalled start", &FakeOutputs::stallStart, 2},
+                          Case{"a stalled open", &FakeOutputs::stall, 4}}) {
+        SCOPED_TRACE(c.what);
+        auto fresh = std::make_shared<FakeOutputs>();
+        ((*fresh).*c.stall)(true);
+        {
+            SoundLibrary lib;
+            const auto t0 = Clock::now();
+            startWith(lib, fresh);
+            EXPECT_LT(Clock::now() - t0, sound::Output::kFirstOpenWait + milliseconds(1500));
+            ASSERT_TRUE(fresh->waitUntil([](FakeOutputs& o) { return o.m_stalled == 1; }));
+            EXPECT_EQ(lib.activeDriverName(), "No sound");
+            expectPrompt("GetNumDrivers", [&] { EXPECT_EQ(lib.GetNumDrivers(), c.drivers); });
+            expectPrompt("Close", [&] { lib.Close(); });
+        }
+        ((*fresh).*c.stall)(false);
+        ASSERT_TRUE(
+            fresh->waitUntil([](FakeOutputs& o) { return o.m_stalled == 0 && o.m_closed == o.m_opened; }));
     }
-    outputs->stall(false);
-    ASSERT_TRUE(
-        outputs->waitUntil([](FakeOutputs& o) { return o.m_stalled == 0 && o.m_closed == o.m_opened; }));
 }
 
 TEST(SoundLibraryOutput, AnOutputThatStopsTakingSoundIsLeftAndTheMixGoesOn) {
@@ -390,14 +421,19 @@ TEST(SoundLibraryOutput, AnOutputThatStopsTakingSoundIsLeftAndTheMixGoesOn) {
     outputs->stopTaking();
     const std::size_t heard = outputs->heard().size();
     const int ch = lib.PlaySound(FSOUND_FREE, lib.Sample_Load(FSOUND_FREE, beepFile(dir), 0, 0, 0));
-    // Left a few seconds later for the clock, which plays the beep to its end, and for an output opened
-    // anew, while the stuck one's close is still waiting.
+    // Left a few seconds later for the clock, which plays the beep to its end. While the stuck one's close
+    // waits, the tries back off and open nothing (another would stall the same, and pile up).
     EXPECT_TRUE(endsByItself(lib, ch));
+    ASSERT_TRUE(outputs->waitUntil([](FakeOutputs& o) { return o.m_waits.size() >= 6; }));
+    EXPECT_EQ(outputs->m_opened, 1);
+    EXPECT_EQ(lib.activeDriverName(), "No sound");
+    const auto waits = outputs->waits();
+    EXPECT_EQ(waits[5], milliseconds(8000));
+    // Once it has closed, the next try opens and plays.
+    outputs->letCloseGo();
     ASSERT_TRUE(
         outputs->waitUntil([&](FakeOutputs& o) { return o.m_opened == 2 && o.m_heard.size() > heard + 5; }));
     EXPECT_EQ(lib.activeDriverName(), "Default output");
-    EXPECT_EQ(outputs->m_closed, 0);
-    outputs->letCloseGo();
     lib.Close();
     ASSERT_TRUE(outputs->waitUntil([](FakeOutputs& o) { return o.m_closed == 2; }));
 }

@@ -1,5 +1,8 @@
 // The sound against a real PulseAudio server of the test's own: the server is killed while the mix plays and
-// started again, and the program's stream is back on the new server, carrying sound.
+// started again, stops answering for a while, suspends its sink, is not there yet when the program starts or
+// is stopped then; each time the program's stream is back on the server once it can be, carrying sound, and
+// nothing piles up meanwhile.
+#include "platform/sound/output.h"
 #include "platform/sound/soundlibrary.h"
 #include "soundfixtures.h"
 
@@ -20,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <memory>
 #include <thread>
@@ -253,35 +257,83 @@ template <class Done> bool within(Clock::duration patience, Done done) {
     return true;
 }
 
-// A private server with the program's library playing a looping tone through it.
+// Threads of this process.
+int threads() {
+    return int(std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
+}
+
+// How many times `line` is in `text`.
+int count(const std::string& text, const std::string& line) {
+    int n = 0;
+    for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+        ++n;
+    return n;
+}
+
+// A private server and the program's library, which plays a looping tone through it once started.
 class SoundServer : public ::testing::Test {
 protected:
     void SetUp() override {
         program = findProgram("pulseaudio");
         if (program.empty()) GTEST_SKIP() << "PulseAudio is not installed (scripts/setup.sh installs it)";
         server = std::make_unique<PrivateSoundServer>(dir.path("server"));
-        ASSERT_TRUE(server->start(program)) << server->log();
         // This process (each test has one of its own) talks to that server only, through SDL's PulseAudio
         // driver.
         setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
         setenv("PULSE_SERVER", server->address().c_str(), 1);
         setenv("PULSE_CLIENTCONFIG", server->clientConfig().c_str(), 1);
         setenv("PULSE_RUNTIME_PATH", server->runtime().c_str(), 1);
-
-        const std::string tone =
-            writeSound(dir.path("tone.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, 44100,
-                       [](int i, int) { return 0.5f * std::sin(2 * M_PI * 441 * i / 44100.0); });
         lib.SetBufferSize(100);
+    }
+    void TearDown() override { lib.Close(); }
+
+    // The server up, and the tone playing through it.
+    void startPlaying() {
+        ASSERT_TRUE(server->start(program)) << server->log();
         ASSERT_TRUE(lib.Init(44100, 32, FSOUND_INIT_ENABLESYSTEMCHANNELFX));
         ASSERT_EQ(lib.activeDriverName(), "Default output") << server->log();
-        ch = lib.PlaySound(FSOUND_FREE, lib.Sample_Load(FSOUND_FREE, tone, FSOUND_LOOP_NORMAL, 0, 0));
-        ASSERT_GT(ch, 0);
+        playTone();
         ServerProbe probe(server->address());
         ASSERT_TRUE(probe.ready()) << server->log();
         EXPECT_EQ(probe.playbackStreams(), 1);
         EXPECT_GT(probe.peakSent(500ms), 0.25f);
     }
-    void TearDown() override { lib.Close(); }
+
+    void playTone() {
+        const std::string tone =
+            writeSound(dir.path("tone.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, 44100,
+                       [](int i, int) { return 0.5f * std::sin(2 * M_PI * 441 * i / 44100.0); });
+        ch = lib.PlaySound(FSOUND_FREE, lib.Sample_Load(FSOUND_FREE, tone, FSOUND_LOOP_NORMAL, 0, 0));
+        ASSERT_GT(ch, 0);
+    }
+
+    // A short sound plays to its end while nothing is heard: the mix runs on in real time.
+    void expectTheMixRunsOn() {
+        const int beep = lib.PlaySound(
+            FSOUND_FREE, lib.Sample_Load(FSOUND_FREE,
+                                         writeSound(dir.path("beep.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1,
+                                                    44100, 4410, [](int, int) { return 0.1f; }),
+                                         FSOUND_NORMAL, 0, 0));
+        EXPECT_TRUE(within(10s, [&] { return !lib.IsPlaying(beep); }));
+    }
+
+    // Starts the library while the server is not there, or does not answer: it returns within a moment
+    // (the first try's wait and a loaded machine's slack), plays on its clock, and lists the drivers
+    // without asking the server.
+    void initWithoutServer() {
+        const auto t0 = Clock::now();
+        ASSERT_TRUE(lib.Init(44100, 32, FSOUND_INIT_ENABLESYSTEMCHANNELFX));
+        const auto took = Clock::now() - t0;
+        EXPECT_LT(took, sound::Output::kFirstOpenWait + 3s)
+            << "Init took " << std::chrono::duration<double>(took).count() << " s";
+        EXPECT_EQ(lib.activeDriverName(), "No sound");
+        const auto t1 = Clock::now();
+        EXPECT_EQ(lib.GetNumDrivers(), 2);
+        EXPECT_STREQ(lib.GetDriverName(0), "Default output");
+        EXPECT_LT(Clock::now() - t1, 1s);
+        ASSERT_NO_FATAL_FAILURE(playTone());
+        expectTheMixRunsOn();
+    }
 
     // Within 15 s the program plays through the server again, and what it sends is the tone, not silence.
     // Returns the number of playback streams on the server.
@@ -311,6 +363,7 @@ protected:
 };
 
 TEST_F(SoundServer, TheSoundComesBackOnAServerThatWasKilledAndStartedAgain) {
+    ASSERT_NO_FATAL_FAILURE(startPlaying());
     server->kill();
     EXPECT_TRUE(within(10s, [&] { return lib.activeDriverName() == "No sound"; }));
     std::this_thread::sleep_for(500ms);
@@ -319,17 +372,70 @@ TEST_F(SoundServer, TheSoundComesBackOnAServerThatWasKilledAndStartedAgain) {
 }
 
 TEST_F(SoundServer, TheSoundComesBackFromAServerThatStoppedAnsweringForAWhile) {
+    ASSERT_NO_FATAL_FAILURE(startPlaying());
     server->pause();
     EXPECT_TRUE(within(15s, [&] { return lib.activeDriverName() == "No sound"; }));
-    // The mix runs on meanwhile: a short sound plays to its end.
-    const int beep = lib.PlaySound(
-        FSOUND_FREE, lib.Sample_Load(FSOUND_FREE,
-                                     writeSound(dir.path("beep.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1,
-                                                44100, 4410, [](int, int) { return 0.1f; }),
-                                     FSOUND_NORMAL, 0, 0));
-    EXPECT_TRUE(within(10s, [&] { return !lib.IsPlaying(beep); }));
+    expectTheMixRunsOn();
     server->resume();
-    EXPECT_GE(expectPlayingAgain(), 1); // the stuck stream may not have been closed yet
+    EXPECT_EQ(expectPlayingAgain(), 1);
+}
+
+// The sink asks for no sound (pactl suspend-sink, as pasuspender or a JACK start taking the card do), so the
+// stream looks stuck and its close waits as long as the sink is suspended. Over several stall checks no
+// second stream is opened and no thread is left per check, it is said once, the mix runs on, and the sound
+// is back once the sink is.
+TEST_F(SoundServer, ASuspendedSinkCostsOneStreamAndIsSaidOnceAndTheSoundComesBackAfterIt) {
+    const std::string pactl = findProgram("pactl");
+    if (pactl.empty()) GTEST_SKIP() << "pactl is not installed (it comes with PulseAudio)";
+    ASSERT_NO_FATAL_FAILURE(startPlaying());
+    const auto suspend = [&](int on) {
+        const std::string command =
+            pactl + " --server=" + server->address() + " suspend-sink " + kSink + " " + std::to_string(on);
+        return std::system(command.c_str());
+    };
+    const int before = threads();
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(suspend(1), 0);
+    EXPECT_TRUE(within(15s, [&] { return lib.activeDriverName() == "No sound"; }));
+    expectTheMixRunsOn();
+    // Two more stall checks' worth.
+    std::this_thread::sleep_for(2 * sound::Output::kStalledAfter);
+    {
+        ServerProbe probe(server->address());
+        EXPECT_EQ(probe.playbackStreams(), 1);
+    }
+    // The clock and the stuck stream's close.
+    EXPECT_LE(threads(), before + 2);
+    EXPECT_EQ(lib.activeDriverName(), "No sound");
+    ASSERT_EQ(suspend(0), 0);
+    EXPECT_EQ(expectPlayingAgain(), 1);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(count(said, "takes no more sound"), 1) << said;
+    EXPECT_EQ(count(said, "Sound: "), 2) << said; // and its coming back
+}
+
+// The login's autostart before the sound service: the program starts without a server, and plays through it
+// once it is there, having said once that there is no sound yet.
+TEST_F(SoundServer, TheSoundComesOnAServerStartedAfterTheProgram) {
+    ::testing::internal::CaptureStderr();
+    ASSERT_NO_FATAL_FAILURE(initWithoutServer());
+    std::this_thread::sleep_for(1s); // a few tries fail
+    ASSERT_TRUE(server->start(program)) << server->log();
+    EXPECT_EQ(expectPlayingAgain(), 1);
+    EXPECT_EQ(lib.GetNumDrivers(), 3); // the server's sink is listed now
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(count(said, "no sound yet"), 1) << said;
+    EXPECT_EQ(count(said, "Sound: "), 2) << said; // and its coming
+}
+
+// A server that does not answer while the program starts (stopped, or busy restarting) holds the start a
+// moment only; the sound comes once it answers.
+TEST_F(SoundServer, AServerThatDoesNotAnswerAtTheStartHoldsItAMomentOnly) {
+    ASSERT_TRUE(server->start(program)) << server->log();
+    server->pause();
+    ASSERT_NO_FATAL_FAILURE(initWithoutServer());
+    server->resume();
+    EXPECT_EQ(expectPlayingAgain(), 1);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -22,22 +23,28 @@ public:
         // SDL would otherwise take over SIGINT and SIGTERM and turn them into quit events that nobody here
         // reads, so the program could no longer be ended by a signal (a session logout, `kill`).
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        m_ready = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-        if (!m_ready) m_error = SDL_GetError();
     }
     // The last owner goes after every thread that called into SDL, so nothing is inside SDL here.
     ~SdlOutputDevices() override {
-        if (m_ready) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        if (m_started) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 
-    bool available(std::string& error) override {
-        error = m_error;
-        return m_ready;
+    bool start(std::string& error) override {
+        // The outputs of two runs of the library may both be starting (the first one's thread still stuck
+        // in a start when the library was closed and opened again); SDL's start is not for two threads.
+        std::lock_guard lock(m_startMutex);
+        if (m_started) return true;
+        // Each start looks at SDL's audio drivers anew, so a sound server that has come up since is found.
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            error = SDL_GetError();
+            return false;
+        }
+        m_started = true;
+        return true;
     }
 
     std::vector<std::string> names() override {
         std::vector<std::string> list;
-        if (!m_ready) return list;
         const int n = SDL_GetNumAudioDevices(0);
         for (int i = 0; i < n; ++i) {
             const char* name = SDL_GetAudioDeviceName(i, 0);
@@ -48,11 +55,7 @@ public:
 
     unsigned open(const std::string& name, int rate, int periodFrames, Render render, void* user,
                   std::string& error) override {
-        if (!m_ready) {
-            error = m_error;
-            return 0;
-        }
-        auto target = std::make_unique<Target>(Target{render, user});
+        auto target = std::make_shared<Target>(Target{render, user});
         SDL_AudioSpec want{}, have{};
         want.freq = rate;
         want.format = AUDIO_F32SYS;
@@ -80,9 +83,18 @@ public:
     void threadEnds() override { SDL_TLSCleanup(); }
 
     void close(unsigned device) override {
-        SDL_CloseAudioDevice(device); // returns once SDL's thread for it has ended
-        std::lock_guard lock(m_mutex);
-        m_targets.erase(device);
+        // The target is taken while the number is still this device's: once SDL's close returns, SDL may
+        // give the number to the next device opened, and the target under it is that one's.
+        std::shared_ptr<Target> target;
+        {
+            std::lock_guard lock(m_mutex);
+            auto it = m_targets.find(device);
+            if (it != m_targets.end()) {
+                target = std::move(it->second);
+                m_targets.erase(it);
+            }
+        }
+        SDL_CloseAudioDevice(device); // returns once SDL's thread for it has ended, the last to use target
     }
 
 private:
@@ -95,10 +107,10 @@ private:
         t->render(t->user, reinterpret_cast<float*>(stream), len / int(2 * sizeof(float)));
     }
 
-    bool m_ready = false;
-    std::string m_error;
+    std::mutex m_startMutex;
+    std::atomic<bool> m_started{false};
     std::mutex m_mutex;
-    std::map<unsigned, std::unique_ptr<Target>> m_targets;
+    std::map<unsigned, std::shared_ptr<Target>> m_targets;
 };
 
 // What a device plays: the mixer, and when it last asked for a period.
@@ -119,6 +131,20 @@ std::shared_ptr<OutputDevices> sdlOutputDevices() {
     return std::make_shared<SdlOutputDevices>();
 }
 
+// Runs `job` on a thread of its own that is left to end by itself: for a call into the system that may not come
+// back for as long as the system takes, which nothing waits for. The job owns what it uses.
+void startOffThread(std::function<void()> job) {
+    std::thread(std::move(job)).detach();
+}
+
+// The drivers as numbered for a choice, around the outputs the system lists.
+std::vector<std::string> numberedDrivers(const std::vector<std::string>& outputs) {
+    std::vector<std::string> list{kDefaultOutputName};
+    list.insert(list.end(), outputs.begin(), outputs.end());
+    list.emplace_back(kSilentOutputName);
+    return list;
+}
+
 // Shared by the caller and the output's thread, which may outlive the Output when it is stuck in a call to
 // the system at stop (it then owns the devices, so SDL stays up under it, and no longer plays the mixer).
 struct Output::State : std::enable_shared_from_this<State> {
@@ -126,6 +152,14 @@ struct Output::State : std::enable_shared_from_this<State> {
         : mixer(&m), rate(m.rate()), periodFrames(period), devices(std::move(d)) {
         feed.mixer = mixer;
     }
+
+    // What the output tries to open, once the driver number is known against a list: `name` "" is the
+    // default output; with `orDefault` the default one stands in for the named one until that has played.
+    struct Wanted {
+        std::string name;
+        bool orDefault = false;
+        bool silent = false;
+    };
 
     Mixer* const mixer; // lent to a device only while it plays, and to the clock while it runs
     Feed feed;
@@ -136,11 +170,18 @@ struct Output::State : std::enable_shared_from_this<State> {
     mutable std::mutex mutex; // never held while a device is called
     std::condition_variable wake;
     Choice choice;
+    Wanted wanted;
+    bool started = false;           // the audio system answered, and `wanted` is known
+    std::vector<std::string> names; // the system's outputs as last read
     std::string name = kSilentOutputName;
     bool stopping = false;
     bool firstTried = false;
-    bool playing = false; // a device may be inside the mixer
-    bool opening = false; // inside a try, which may not come back for as long as the system takes
+    bool triedOpen = false;
+    bool playing = false;    // a device may be inside the mixer
+    bool opening = false;    // inside a start or a try, which may not come back for as long as the system takes
+    bool closeOut = false;   // a stuck device's close has not come back
+    bool closeEnded = false; // it has since the last wait began
+    bool toldSilent = false; // standard error last said there is no sound
     bool threadDone = false;
     std::thread thread;
 
@@ -162,7 +203,7 @@ struct Output::State : std::enable_shared_from_this<State> {
                 lock.unlock();
                 mixer->render(scratch.data(), periodFrames, true);
                 lock.lock();
-                next += period;
+                next = std::max(next + period, std::chrono::steady_clock::now() - kMostPeriodsBehind * period);
                 clockWake.wait_until(lock, next, [this] { return clockStop; });
             }
         });
@@ -177,51 +218,106 @@ struct Output::State : std::enable_shared_from_this<State> {
         clock.join();
     }
 
-    // One try at the output chosen; the device, 0 when none opened. Says what failed on the first try only:
-    // a server that stays away is not reported every few seconds.
-    unsigned tryOpen(const Choice& c, bool first, std::string& opened) {
+    // Says on standard error that there is no sound and why, unless that is already said.
+    void tellSilent(const std::string& line) {
+        if (toldSilent) return;
+        toldSilent = true;
+        std::fprintf(stderr, "Sound: %s; playing without sound.\n", line.c_str());
+    }
+
+    // What the choice names in `list` (numbered as numberedDrivers numbers it).
+    Wanted resolve(const std::vector<std::string>& list) const {
+        const int silent = int(list.size()) - 1;
+        const int d = choice.driver;
+        if (d == silent) return {{}, false, true};
+        if (d > 0 && d < silent) return {list[std::size_t(d)], true, false};
+        if (d != 0) std::fprintf(stderr, "Sound: there is no output number %d; using the default output.\n", d);
+        return {};
+    }
+
+    // Reads the system's outputs, for the driver list.
+    void readNames(std::unique_lock<std::mutex>& lock) {
+        lock.unlock();
+        std::vector<std::string> read = devices->names();
+        lock.lock();
+        names = std::move(read);
+    }
+
+    // Starts the audio system unless it runs; false while it cannot be. The first time it answers, the choice
+    // is known against its list of outputs.
+    bool startSystem(std::unique_lock<std::mutex>& lock) {
+        if (started) {
+            readNames(lock);
+            return true;
+        }
         std::string error;
-        if (!c.name.empty()) {
-            if (unsigned d = devices->open(c.name, rate, periodFrames, &renderFeed, &feed, error)) {
-                opened = c.name;
+        opening = true;
+        lock.unlock();
+        const bool ok = devices->start(error);
+        lock.lock();
+        opening = false;
+        if (!ok) {
+            tellSilent("no sound yet: the audio system is not available (" + error + ")");
+            return false;
+        }
+        readNames(lock);
+        wanted = resolve(choice.shown.empty() ? numberedDrivers(names) : choice.shown);
+        started = true;
+        return true;
+    }
+
+    // One try at the output wanted; the device, 0 when none opened. That the default one stands in for the
+    // named one is said on the first try only.
+    unsigned tryOpen(const Wanted& w, bool first, std::string& opened) {
+        std::string error;
+        if (!w.name.empty()) {
+            if (unsigned d = devices->open(w.name, rate, periodFrames, &renderFeed, &feed, error)) {
+                opened = w.name;
                 return d;
             }
-            if (!c.orDefault) {
-                if (first)
-                    std::fprintf(stderr,
-                                 "Sound: cannot open the output \"%s\" (%s); playing without sound.\n",
-                                 c.name.c_str(), error.c_str());
+            if (!w.orDefault) {
+                std::lock_guard lock(mutex);
+                tellSilent("cannot open the output \"" + w.name + "\" (" + error + ")");
                 return 0;
             }
             if (first)
                 std::fprintf(stderr, "Sound: cannot open the output \"%s\" (%s); using the default output.\n",
-                             c.name.c_str(), error.c_str());
+                             w.name.c_str(), error.c_str());
         }
         if (unsigned d = devices->open("", rate, periodFrames, &renderFeed, &feed, error)) {
             opened = kDefaultOutputName;
             return d;
         }
-        if (first)
-            std::fprintf(stderr, "Sound: cannot open the default output (%s); playing without sound.\n",
-                         error.c_str());
+        std::lock_guard lock(mutex);
+        tellSilent("cannot open the default output (" + error + ")");
         return 0;
     }
 
     enum class End { Stopped, Gone, Stalled };
 
-    // Plays through `device` until it goes, stops taking sound, or the output stops.
+    // Plays through `device` until it goes, stops taking sound, or the output stops. Says that sound is back
+    // once the device has asked for its first period, if its absence was said.
     End playThrough(std::unique_lock<std::mutex>& lock, unsigned device) {
         End end = End::Stopped;
+        const std::int64_t since = Mixer::nowNs();
+        bool flowing = false;
         while (!stopping && end == End::Stopped) {
             wake.wait_for(lock, kCheckEvery, [this] { return stopping; });
             if (stopping) break;
             lock.unlock();
+            const std::int64_t last = feed.lastNs.load(std::memory_order_relaxed);
             if (devices->lost(device))
                 end = End::Gone;
-            else if (Mixer::nowNs() - feed.lastNs.load(std::memory_order_relaxed) >
-                     std::chrono::nanoseconds(kStalledAfter).count())
+            else if (Mixer::nowNs() - std::max(last, since) > std::chrono::nanoseconds(kStalledAfter).count())
                 end = End::Stalled;
             lock.lock();
+            if (last != 0 && !flowing) {
+                flowing = true;
+                if (toldSilent)
+                    std::fprintf(stderr, "Sound: playing through the output \"%s\".\n", name.c_str());
+                toldSilent = false;
+            }
+            if (end == End::Stopped) readNames(lock);
         }
         lock.unlock();
         devices->hold(device);
@@ -231,65 +327,83 @@ struct Output::State : std::enable_shared_from_this<State> {
         return stopping ? End::Stopped : end;
     }
 
+    // A stuck device's close waits for the device: it is left to a thread of its own, and no other device is
+    // opened until it has come back, so a sink that stays suspended costs one device and one thread.
+    void closeOffThread(unsigned device) {
+        closeOut = true;
+        startOffThread([self = shared_from_this(), device] {
+            self->devices->close(device);
+            self->devices->threadEnds();
+            std::lock_guard lock(self->mutex);
+            self->closeOut = false;
+            self->closeEnded = true;
+            self->wake.notify_all();
+        });
+    }
+
+    // Opens the output wanted and plays through it until it ends. `wait`, the next wait between tries, starts
+    // again from the first once a device plays.
+    void tryDevice(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds& wait) {
+        const Wanted w = wanted;
+        const bool first = !triedOpen;
+        triedOpen = true;
+        std::string opened;
+        opening = true;
+        lock.unlock();
+        const unsigned device = tryOpen(w, first, opened);
+        lock.lock();
+        opening = false;
+        if (device == 0) return;
+        if (!stopping) {
+            // The device takes over from the clock where the mix stands.
+            stopClock();
+            playing = true;
+            feed.lastNs.store(0, std::memory_order_relaxed);
+            lock.unlock();
+            devices->play(device);
+            lock.lock();
+            name = opened;
+            wait = kFirstRetry;
+            if (opened != kDefaultOutputName) wanted.orDefault = false; // the named one is there
+            firstTried = true;
+            wake.notify_all();
+        }
+        const End end = playing ? playThrough(lock, device) : End::Stopped;
+        if (end != End::Stopped) {
+            // Gone (a headset unplugged, the sound server ended) or stuck (a suspended sink, a server that
+            // no longer answers): the clock mixes on from where the device left off, so sounds still end,
+            // loops run and positions move on as if heard.
+            startClock();
+            tellSilent("the output \"" + name + "\" " +
+                       (end == End::Gone ? "has gone" : "takes no more sound (opening no other until it lets go)"));
+            name = kSilentOutputName;
+        }
+        if (end == End::Stalled) {
+            closeOffThread(device);
+        } else {
+            lock.unlock();
+            devices->close(device); // unplayed when stop came first
+            lock.lock();
+        }
+    }
+
     void run() {
         std::unique_lock lock(mutex);
         auto wait = kFirstRetry;
-        for (bool first = true; !stopping; first = false) {
-            const Choice c = choice;
-            std::string opened;
-            opening = true;
-            lock.unlock();
-            const unsigned device = tryOpen(c, first, opened);
-            lock.lock();
-            opening = false;
-            if (device != 0 && !stopping) {
-                // The device takes over from the clock where the mix stands.
-                stopClock();
-                playing = true;
-                feed.lastNs.store(Mixer::nowNs(), std::memory_order_relaxed);
-                lock.unlock();
-                devices->play(device);
-                lock.lock();
-                name = opened;
-                wait = kFirstRetry;
-                if (opened != kDefaultOutputName) choice.orDefault = false; // the named one is there
-                if (!first)
-                    std::fprintf(stderr, "Sound: playing through the output \"%s\".\n", opened.c_str());
+        while (!stopping) {
+            if (!closeOut && startSystem(lock) && !stopping) {
+                if (wanted.silent) break; // the clock plays; there is nothing to try
+                tryDevice(lock, wait);
             }
             firstTried = true;
             wake.notify_all();
-            if (device != 0) {
-                const End end = playing ? playThrough(lock, device) : End::Stopped;
-                if (end != End::Stopped) {
-                    // Gone (a headset unplugged, the sound server ended) or stuck (a server that no longer
-                    // answers): the clock mixes on from where the device left off, so sounds still end,
-                    // loops run and positions move on as if heard.
-                    startClock();
-                    std::fprintf(stderr,
-                                 end == End::Gone
-                                     ? "Sound: the output \"%s\" has gone; playing without sound.\n"
-                                     : "Sound: the output \"%s\" takes no more sound; playing "
-                                       "without sound.\n",
-                                 name.c_str());
-                    name = kSilentOutputName;
-                }
-                if (end == End::Stalled) {
-                    // Its close would wait for the stuck device: it is left to a thread of its own, and the
-                    // tries go on meanwhile.
-                    std::thread([self = shared_from_this(), device] {
-                        self->devices->close(device);
-                        self->devices->threadEnds();
-                    }).detach();
-                } else {
-                    lock.unlock();
-                    devices->close(device); // unplayed when stop came first
-                    lock.lock();
-                }
-                if (stopping) break;
-            }
-            wake.wait_for(lock, devices->retryWait(wait), [this] { return stopping; });
+            if (stopping) break;
+            wake.wait_for(lock, devices->retryWait(wait), [this] { return stopping || closeEnded; });
+            closeEnded = false;
             wait = std::min(wait * 2, kLongestRetry);
         }
+        firstTried = true;
+        wake.notify_all();
         lock.unlock();
         devices->threadEnds();
         lock.lock();
@@ -326,8 +440,8 @@ void Output::stop() {
     s.stopping = true;
     s.wake.notify_all();
     if (s.thread.joinable()) {
-        // A thread inside a try is not waited for (it plays nothing); one that plays holds its device first,
-        // which takes no longer than a period's mix, then closes it.
+        // A thread inside a start or a try is not waited for (it plays nothing); one that plays holds its
+        // device first, which takes no longer than a period's mix, then closes it.
         s.wake.wait_for(lock, kStopWait, [&] { return s.threadDone || s.opening; });
         if (s.threadDone) {
             lock.unlock();
@@ -344,6 +458,11 @@ void Output::stop() {
 std::string Output::name() const {
     std::lock_guard lock(m_state->mutex);
     return m_state->name;
+}
+
+std::vector<std::string> Output::drivers() const {
+    std::lock_guard lock(m_state->mutex);
+    return m_state->started ? numberedDrivers(m_state->names) : std::vector<std::string>{};
 }
 
 } // namespace ovalis::sound

@@ -19,9 +19,11 @@ public:
     using Render = void (*)(void* user, float* interleavedStereo, int frames);
 
     virtual ~OutputDevices() = default;
-    // False (with the reason) when there is no audio system to open outputs on at all.
-    virtual bool available(std::string& error) = 0;
-    // The outputs there are, in the system's order.
+    // Starts the audio system if it is not running yet; false (with the reason) while there is none to open
+    // outputs on (no sound server yet). Like open, it may take as long as the system takes, so only the
+    // output's own thread calls it, and it is tried again as a failed open is.
+    virtual bool start(std::string& error) = 0;
+    // The outputs there are, in the system's order (once started).
     virtual std::vector<std::string> names() = 0;
     // Opens an output by name ("" for the desktop's default output as it is now), stereo float at `rate`, not
     // yet playing; once playing, `render` fills each period. Returns a device number (never 0), or 0 with the
@@ -42,17 +44,22 @@ public:
     virtual void threadEnds() {}
 };
 
-// SDL's audio outputs. The SDL audio subsystem is started with the first and stopped with the last.
+// SDL's audio outputs. The SDL audio subsystem is started by the first successful start and stopped with the
+// last owner.
 std::shared_ptr<OutputDevices> sdlOutputDevices();
 
 // Drives the mixer in real time: through an output device while there is one, else by a clock of its own,
 // so sounds end, loops run on and positions move as if heard while no output plays (none was chosen, none
-// could be opened, or the one playing went away). Opening, watching and closing the device happen on a
-// thread of the output's own: a sound server that is slow, stalled or gone never holds the caller. An output
-// that cannot be opened, goes away or stops taking sound is tried again after a quarter of a second, then at
+// could be opened, or the one playing went away). Starting the audio system, listing, opening, watching and
+// closing the devices happen on a thread of the output's own: a sound server that is slow, stalled or gone
+// never holds the caller. An audio system that cannot be started (no sound server yet) or an output that
+// cannot be opened, goes away or stops taking sound is tried again after a quarter of a second, then at
 // twice the wait each time, up to once every eight seconds, and the wait starts again from a quarter of a
-// second once an output plays. Whatever the mixer holds (sounds, volumes, effects, positions) carries on
-// through every change of output, since only who calls the mixer changes.
+// second once an output plays. An output that stops taking sound (a suspended sink, a server that no longer
+// answers) may not close for as long as that lasts: while its close is out no other output is opened, since
+// each would stall the same, and the tries go on once it has closed. Each way of being without sound is said
+// once on standard error, and sound coming back once. Whatever the mixer holds (sounds, volumes, effects,
+// positions) carries on through every change of output, since only who calls the mixer changes.
 class Output {
 public:
     static constexpr std::chrono::milliseconds kFirstRetry{250};
@@ -67,12 +74,18 @@ public:
     // How long stop waits for the output's thread to close its device. A thread inside a try is not waited
     // for, and one whose close does not come back is left to end by itself: either owns what it uses.
     static constexpr std::chrono::milliseconds kStopWait{1000};
+    // Periods the clock mixes back to back when it is late (this process was stopped and continued, or the
+    // machine slept): beyond them the missed time is let go, as a device lets it go.
+    static constexpr int kMostPeriodsBehind = 4;
 
-    // What the output tries to open. `name` "" is the desktop's default output. With `orDefault`, a named
-    // output that cannot be opened is stood in for by the default one until the named one has played.
+    // The driver to play through, numbered as drivers() numbers them: 0 the desktop's default output, then
+    // the system's outputs, last no sound. `shown` is the list the number was picked from, when the caller
+    // has one; otherwise the number counts in the list as the audio system first gives it. A named output
+    // that cannot be opened is stood in for by the default one until the named one has played; a number
+    // that names nothing is the default output.
     struct Choice {
-        std::string name;
-        bool orDefault = false;
+        int driver = 0;
+        std::vector<std::string> shown;
     };
 
     Output(Mixer& mixer, int periodFrames, std::shared_ptr<OutputDevices> devices);
@@ -89,6 +102,9 @@ public:
     void stop();
     // The output playing now (kDefaultOutputName for the default one), or kSilentOutputName.
     std::string name() const;
+    // The drivers as last read by the output's thread: kDefaultOutputName, the system's outputs,
+    // kSilentOutputName. Empty until the audio system has first answered. Never waits for the system.
+    std::vector<std::string> drivers() const;
 
 private:
     struct State;

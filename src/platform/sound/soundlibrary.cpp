@@ -230,10 +230,13 @@ sound::OutputDevices& SoundLibrary::devices() {
 }
 
 void SoundLibrary::refreshDrivers() {
-    m_drivers.assign(1, sound::kDefaultOutputName);
-    for (std::string& name : devices().names())
-        m_drivers.push_back(std::move(name));
-    m_drivers.emplace_back(sound::kSilentOutputName);
+    // What the output's thread last read: asking the system here could hold the window for as long as a
+    // sound server takes to answer. Until it has answered, the default output and no sound.
+    if (m_engine && m_engine->output) {
+        std::vector<std::string> read = m_engine->output->drivers();
+        if (!read.empty()) m_drivers = std::move(read);
+    }
+    if (m_drivers.empty()) m_drivers = {sound::kDefaultOutputName, sound::kSilentOutputName};
 }
 
 int SoundLibrary::GetNumDrivers() {
@@ -275,24 +278,12 @@ bool SoundLibrary::Init(int mixRate, int maxSoftwareChannels, unsigned flags) {
     m_engine->output =
         std::make_unique<sound::Output>(m_engine->mixer, framesForMs(m_bufferMs, mixRate), m_devices);
     sound::Output& output = *m_engine->output;
-    if (m_drivers.empty()) refreshDrivers();
-    const int silentIndex = int(m_drivers.size()) - 1;
-    std::string error;
-    if (m_output == FSOUND_OUTPUT_NOSOUND || m_driver == silentIndex) {
+    // The driver number counts in the list last handed out; with none handed out yet, in the list as the
+    // audio system gives it, which the output's thread reads (a sound server may not answer at once).
+    if (m_output == FSOUND_OUTPUT_NOSOUND || (!m_drivers.empty() && m_driver == int(m_drivers.size()) - 1))
         output.startSilent();
-    } else if (!devices().available(error)) {
-        std::fprintf(stderr, "Sound: the audio system is not available (%s); playing without sound.\n",
-                     error.c_str());
-        output.startSilent();
-    } else {
-        // A named output that is not there is stood in for by the default one, at the start and whenever
-        // the output is opened again, until the named one has played; then it is the one opened again.
-        const bool named = m_driver > 0 && m_driver < silentIndex;
-        if (m_driver != 0 && !named)
-            std::fprintf(stderr, "Sound: there is no output number %d; using the default output.\n",
-                         m_driver);
-        output.start(sound::Output::Choice{named ? m_drivers[std::size_t(m_driver)] : std::string(), named});
-    }
+    else
+        output.start(sound::Output::Choice{m_driver, m_drivers});
     return true;
 }
 

@@ -79,15 +79,18 @@ public:
     bool SetOutput(int outputType);
     int GetOutput() const { return m_output; }
     // Drivers: 0 is the desktop's default output, then the other output devices by name, last the silent
-    // driver. Names stay valid for the library's lifetime; an invalid number gives nullptr.
+    // driver. Names stay valid for the library's lifetime; an invalid number gives nullptr. The list is the
+    // one the output last read (see sound::Output::drivers), and never waits for the system: until the
+    // audio system has answered it holds only the default output and the silent driver.
     int GetNumDrivers();
     const char* GetDriverName(int driver);
     bool SetDriver(int driver);
     int GetDriver() const { return m_driver; }
     // Starts the mixer and the output. A driver that cannot be opened falls back to the default output, then
-    // to the silent driver (said on stderr), so Init succeeds on a machine without sound. The output is
-    // opened on a thread of its own (waited for a moment only) and opened again whenever it goes away, with
-    // the mix carried on meanwhile: see sound::Output.
+    // to the silent driver (said on stderr), so Init succeeds on a machine without sound. The audio system is
+    // started and the output opened on a thread of their own (waited for a moment only), both tried again
+    // until they work (a sound server that comes up after the program), and the output opened again whenever
+    // it goes away, with the mix carried on meanwhile: see sound::Output.
     bool Init(int mixRate, int maxSoftwareChannels, unsigned flags);
     // Stops every sound and frees every sample; harmless when repeated. A thread stuck in a read (a fill
     // worker, a decoder thread) is waited for only a moment (sound::FillWorker::kStopWait,
