@@ -1,5 +1,7 @@
 #include "recorder/capture.h"
 
+#include "platform/sound/output.h"
+
 #include <QMutexLocker>
 
 #include <SDL.h>
@@ -184,10 +186,13 @@ class SdlCapture : public CaptureSource {
 public:
     ~SdlCapture() override {
         close();
+        std::lock_guard lock(sound::sdlAudioLock());
         if (m_initialised) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 
     bool init() {
+        // The sound library's output starts SDL's audio on a thread of its own.
+        std::lock_guard lock(sound::sdlAudioLock());
         m_initialised = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
         return m_initialised;
     }

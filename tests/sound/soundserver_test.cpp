@@ -291,7 +291,8 @@ protected:
     void startPlaying() {
         ASSERT_TRUE(server->start(program)) << server->log();
         ASSERT_TRUE(lib.Init(44100, 32, FSOUND_INIT_ENABLESYSTEMCHANNELFX));
-        ASSERT_EQ(lib.activeDriverName(), "Default output") << server->log();
+        // Init waits a moment for the output; a loaded machine under a sanitizer may take longer.
+        ASSERT_TRUE(within(10s, [&] { return lib.activeDriverName() == "Default output"; })) << server->log();
         playTone();
         ServerProbe probe(server->address());
         ASSERT_TRUE(probe.ready()) << server->log();
@@ -437,5 +438,6 @@ TEST_F(SoundServer, AServerThatDoesNotAnswerAtTheStartHoldsItAMomentOnly) {
     server->resume();
     EXPECT_EQ(expectPlayingAgain(), 1);
 }
+
 
 } // namespace

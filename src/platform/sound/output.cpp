@@ -26,13 +26,14 @@ public:
     }
     // The last owner goes after every thread that called into SDL, so nothing is inside SDL here.
     ~SdlOutputDevices() override {
+        std::lock_guard lock(sdlAudioLock());
         if (m_started) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 
     bool start(std::string& error) override {
-        // The outputs of two runs of the library may both be starting (the first one's thread still stuck
-        // in a start when the library was closed and opened again); SDL's start is not for two threads.
-        std::lock_guard lock(m_startMutex);
+        // Others may be starting it too: the outputs of two runs of the library (the first one's thread
+        // still stuck in a start when the library was closed and opened again), or a recorder's capture.
+        std::lock_guard lock(sdlAudioLock());
         if (m_started) return true;
         // Each start looks at SDL's audio drivers anew, so a sound server that has come up since is found.
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -107,7 +108,6 @@ private:
         t->render(t->user, reinterpret_cast<float*>(stream), len / int(2 * sizeof(float)));
     }
 
-    std::mutex m_startMutex;
     std::atomic<bool> m_started{false};
     std::mutex m_mutex;
     std::map<unsigned, std::shared_ptr<Target>> m_targets;
@@ -126,6 +126,11 @@ void renderFeed(void* user, float* out, int frames) {
 }
 
 } // namespace
+
+std::mutex& sdlAudioLock() {
+    static std::mutex lock;
+    return lock;
+}
 
 std::shared_ptr<OutputDevices> sdlOutputDevices() {
     return std::make_shared<SdlOutputDevices>();

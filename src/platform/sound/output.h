@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,10 @@ public:
 // SDL's audio outputs. The SDL audio subsystem is started by the first successful start and stopped with the
 // last owner.
 std::shared_ptr<OutputDevices> sdlOutputDevices();
+
+// SDL's audio subsystem may be started and stopped by one thread at a time only, and the outputs start it on
+// a thread of their own: whatever else in the program starts or stops it does so under this lock.
+std::mutex& sdlAudioLock();
 
 // Drives the mixer in real time: through an output device while there is one, else by a clock of its own,
 // so sounds end, loops run on and positions move as if heard while no output plays (none was chosen, none
