@@ -176,7 +176,7 @@ struct Output::State : std::enable_shared_from_this<State> {
     std::condition_variable wake;
     Choice choice;
     Wanted wanted;
-    bool started = false;           // the audio system answered, and `wanted` is known
+    bool started = false;           // the audio system answered, so `wanted` is known
     std::vector<std::string> names; // the system's outputs as last read
     std::string name = kSilentOutputName;
     bool stopping = false;
@@ -248,8 +248,8 @@ struct Output::State : std::enable_shared_from_this<State> {
         names = std::move(read);
     }
 
-    // Starts the audio system unless it runs; false while it cannot be. The first time it answers, the choice
-    // is known against its list of outputs.
+    // Starts the audio system unless it runs; false while it cannot be. The first time it answers, a choice
+    // made from no list is known against its list of outputs.
     bool startSystem(std::unique_lock<std::mutex>& lock) {
         if (started) {
             readNames(lock);
@@ -262,11 +262,11 @@ struct Output::State : std::enable_shared_from_this<State> {
         lock.lock();
         opening = false;
         if (!ok) {
-            tellSilent("no sound yet: the audio system is not available (" + error + ")");
+            if (!wanted.silent) tellSilent("no sound yet: the audio system is not available (" + error + ")");
             return false;
         }
         readNames(lock);
-        wanted = resolve(choice.shown.empty() ? numberedDrivers(names) : choice.shown);
+        if (choice.shown.empty()) wanted = resolve(numberedDrivers(names));
         started = true;
         return true;
     }
@@ -394,12 +394,11 @@ struct Output::State : std::enable_shared_from_this<State> {
 
     void run() {
         std::unique_lock lock(mutex);
+        if (!choice.shown.empty()) wanted = resolve(choice.shown);
         auto wait = kFirstRetry;
         while (!stopping) {
-            if (!closeOut && startSystem(lock) && !stopping) {
-                if (wanted.silent) break; // the clock plays; there is nothing to try
-                tryDevice(lock, wait);
-            }
+            // With no sound chosen the clock plays, and the tries only keep the list of outputs read.
+            if (!closeOut && startSystem(lock) && !stopping && !wanted.silent) tryDevice(lock, wait);
             firstTried = true;
             wake.notify_all();
             if (stopping) break;

@@ -279,8 +279,9 @@ bool SoundLibrary::Init(int mixRate, int maxSoftwareChannels, unsigned flags) {
         std::make_unique<sound::Output>(m_engine->mixer, framesForMs(m_bufferMs, mixRate), m_devices);
     sound::Output& output = *m_engine->output;
     // The driver number counts in the list last handed out; with none handed out yet, in the list as the
-    // audio system gives it, which the output's thread reads (a sound server may not answer at once).
-    if (m_output == FSOUND_OUTPUT_NOSOUND || (!m_drivers.empty() && m_driver == int(m_drivers.size()) - 1))
+    // audio system gives it, which the output's thread reads (a sound server may not answer at once). On
+    // the silent driver too it reads the list, so that other outputs can be chosen.
+    if (m_output == FSOUND_OUTPUT_NOSOUND)
         output.startSilent();
     else
         output.start(sound::Output::Choice{m_driver, m_drivers});
