@@ -7,10 +7,15 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <ctime>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -301,6 +306,48 @@ TEST(SoundLibraryOutput, TheMixGoesOnWhereItWasAcrossTheLossOfTheOutput) {
         EXPECT_GT(moved, 0.6 * away) << "heard at " << rampSeconds(is) << " s, away " << away << " s";
         EXPECT_LT(moved, away + 0.6) << "heard at " << rampSeconds(is) << " s, away " << away << " s";
     }
+    lib.Close();
+}
+
+// This process stopped and continued (SIGSTOP, SIGCONT): the clock that plays the mix while no output does
+// lets the stopped time go, as an output does, rather than mixing every missed period back to back.
+TEST(SoundLibraryOutput, TheClockLetsGoOfTheTimeThisProcessWasStopped) {
+    TempDir dir;
+    auto outputs = std::make_shared<FakeOutputs>();
+    SoundLibrary lib;
+    startWith(lib, outputs);
+    const int ramp = lib.Sample_Load(FSOUND_FREE, rampSound(dir, "ramp.wav"), FSOUND_LOOP_NORMAL, 0, 0);
+    lib.waitForDecoding();
+    lib.PlaySound(FSOUND_FREE, ramp);
+    ASSERT_TRUE(outputs->waitUntil([](FakeOutputs& o) { return !o.m_heard.empty() && o.m_heard.back().left > 0; }));
+    outputs->refuse(true);
+    outputs->loseOutput();
+    ASSERT_TRUE(outputs->waitUntil([](FakeOutputs& o) { return o.m_closed == 1; }));
+    const auto last = outputs->heard().back();
+
+    constexpr int kStoppedSeconds = 3;
+    const pid_t self = getpid();
+    const pid_t helper = fork();
+    ASSERT_GE(helper, 0);
+    if (helper == 0) {
+        kill(self, SIGSTOP);
+        const timespec stopped{kStoppedSeconds, 0};
+        nanosleep(&stopped, nullptr);
+        kill(self, SIGCONT);
+        _exit(0);
+    }
+    waitpid(helper, nullptr, 0);
+    const std::size_t count = outputs->heard().size();
+    outputs->refuse(false);
+    ASSERT_TRUE(outputs->waitUntil([&](FakeOutputs& o) { return o.m_heard.size() > count + 10; }));
+
+    // The mix moved on by the time away less the time stopped, give or take the few periods the clock mixes
+    // at once and a loaded machine's slack (half the time stopped, either way).
+    const auto first = outputs->heard()[count + 5];
+    const double away = std::chrono::duration<double>(first.when - last.when).count();
+    const double moved = rampSeconds(first.left) - rampSeconds(last.left);
+    EXPECT_LT(moved, away - 0.5 * kStoppedSeconds) << "away " << away << " s";
+    EXPECT_GT(moved, away - 1.5 * kStoppedSeconds) << "away " << away << " s";
     lib.Close();
 }
 
