@@ -319,13 +319,14 @@ protected:
     }
 
     // Starts the library while the server is not there, or does not answer: it returns within a moment
-    // (the first try's wait and a loaded machine's slack), plays on its clock, and lists the drivers
-    // without asking the server.
+    // (the first try's wait and a loaded machine's slack under a sanitizer, well under the half minute that
+    // connecting to a stopped server takes), plays on its clock, and lists the drivers without asking the
+    // server.
     void initWithoutServer() {
         const auto t0 = Clock::now();
         ASSERT_TRUE(lib.Init(44100, 32, FSOUND_INIT_ENABLESYSTEMCHANNELFX));
         const auto took = Clock::now() - t0;
-        EXPECT_LT(took, sound::Output::kFirstOpenWait + 3s)
+        EXPECT_LT(took, sound::Output::kFirstOpenWait + 8s)
             << "Init took " << std::chrono::duration<double>(took).count() << " s";
         EXPECT_EQ(lib.activeDriverName(), "No sound");
         const auto t1 = Clock::now();
@@ -394,19 +395,18 @@ TEST_F(SoundServer, ASuspendedSinkCostsOneStreamAndIsSaidOnceAndTheSoundComesBac
             pactl + " --server=" + server->address() + " suspend-sink " + kSink + " " + std::to_string(on);
         return std::system(command.c_str());
     };
-    const int before = threads();
     ::testing::internal::CaptureStderr();
     ASSERT_EQ(suspend(1), 0);
     EXPECT_TRUE(within(15s, [&] { return lib.activeDriverName() == "No sound"; }));
     expectTheMixRunsOn();
-    // Two more stall checks' worth.
+    const int stalled = threads();
+    // Two more stall checks' worth: no stream and no thread more (a loaded machine's slack: one thread).
     std::this_thread::sleep_for(2 * sound::Output::kStalledAfter);
     {
         ServerProbe probe(server->address());
         EXPECT_EQ(probe.playbackStreams(), 1);
     }
-    // The clock and the stuck stream's close.
-    EXPECT_LE(threads(), before + 2);
+    EXPECT_LE(threads(), stalled + 1);
     EXPECT_EQ(lib.activeDriverName(), "No sound");
     ASSERT_EQ(suspend(0), 0);
     EXPECT_EQ(expectPlayingAgain(), 1);

@@ -76,8 +76,9 @@ public:
     static constexpr std::chrono::milliseconds kStalledAfter{3000};
     // How long start waits for the first try, so a working output is in use when it returns.
     static constexpr std::chrono::milliseconds kFirstOpenWait{2000};
-    // How long stop waits for the output's thread to close its device. A thread inside a try is not waited
-    // for, and one whose close does not come back is left to end by itself: either owns what it uses.
+    // How long stop waits for the output's thread to close its device. A thread inside a start or a try is
+    // not waited for, and one whose close does not come back is left to end by itself: either owns what it
+    // uses.
     static constexpr std::chrono::milliseconds kStopWait{1000};
     // Periods the clock mixes back to back when it is late (this process was stopped and continued, or the
     // machine slept): beyond them the missed time is let go, as a device lets it go.
@@ -100,8 +101,8 @@ public:
 
     // Runs on the clock alone, trying no device.
     void startSilent();
-    // Starts the clock and the tries for `choice`; returns once the first try is over or after
-    // kFirstOpenWait.
+    // Starts the clock and, on the output's thread, the audio system and the tries for `choice`; returns once
+    // the first try is over or after kFirstOpenWait.
     void start(const Choice& choice);
     // Stops every call into the mixer before it returns, the device's included, and ends the tries.
     void stop();
