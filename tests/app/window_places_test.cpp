@@ -191,8 +191,9 @@ TEST(WindowPlacesOfTwoPrograms, EachKeepsThePlacesTheOtherChanged) {
         }
         IniSettingsStore after(first.t.settingsFolder());
         const auto place = [&](const char* section) {
-            return after.GetSetting(title, section, QStringLiteral("MainLeft"), QStringLiteral("none")) + u'/' +
-                   after.GetSetting(title, section, QStringLiteral("Maintop"), QStringLiteral("none"));
+            return (after.GetSetting(title, section, QStringLiteral("MainLeft"), QStringLiteral("none")) + u'/' +
+                    after.GetSetting(title, section, QStringLiteral("Maintop"), QStringLiteral("none")))
+                .toStdString();
         };
         EXPECT_EQ(place("Settings21"), "3000/2250");
         EXPECT_EQ(place("Settings26"), "900/300");
