@@ -1,8 +1,9 @@
 #pragma once
 // The ready-made push button of nearly every window: a face in BackColor (BackOver while the pointer is over
-// it), a caption in ForeColor (ForeOver while the pointer is over it), a tool tip (QWidget's). With CheckBoxBehaviour on it is a two-state button:
-// a click flips Value before Click is raised, and it is drawn pressed while Value is true; Value set from
-// code raises no Click. A disabled button raises no Click. MouseOut is raised once the pointer has left.
+// it), a caption in ForeColor (ForeOver while the pointer is over it), a tool tip (QWidget's). With
+// CheckBoxBehaviour on it is a two-state button: a click flips Value before Click is raised, and it is drawn
+// pressed while Value is true; Value set from code raises no Click. A disabled button raises no Click.
+// MouseOut is raised once the pointer has left.
 #include "controls/controls.h"
 
 #include <QWidget>

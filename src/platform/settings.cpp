@@ -395,7 +395,8 @@ struct IniSettingsStore::File {
             return;
         }
         const QString prefix = heldKey(change.section, QString());
-        held.removeIf([&](QHash<QString, QString>::iterator entry) { return entry.key().startsWith(prefix); });
+        held.removeIf(
+            [&](QHash<QString, QString>::iterator entry) { return entry.key().startsWith(prefix); });
     }
 
     // Makes a change in memory; true when it is to go to the disk (the next

@@ -161,8 +161,8 @@ TEST(WindowPlacesOfTwoPrograms, EachKeepsThePlacesTheOtherChanged) {
         const QString title = first.t.program().title();
         // Where an earlier run left them.
         IniSettingsStore before(first.t.settingsFolder());
-        for (const auto& [section, left, top] : {std::tuple{"Settings21", "1500", "1200"},
-                                                 std::tuple{"Settings26", "600", "450"}}) {
+        for (const auto& [section, left, top] :
+             {std::tuple{"Settings21", "1500", "1200"}, std::tuple{"Settings26", "600", "450"}}) {
             before.SaveSetting(title, section, QStringLiteral("Mainleft"), left);
             before.SaveSetting(title, section, QStringLiteral("Maintop"), top);
         }
@@ -191,7 +191,8 @@ TEST(WindowPlacesOfTwoPrograms, EachKeepsThePlacesTheOtherChanged) {
         }
         IniSettingsStore after(first.t.settingsFolder());
         const auto place = [&](const char* section) {
-            return (after.GetSetting(title, section, QStringLiteral("MainLeft"), QStringLiteral("none")) + u'/' +
+            return (after.GetSetting(title, section, QStringLiteral("MainLeft"), QStringLiteral("none")) +
+                    u'/' +
                     after.GetSetting(title, section, QStringLiteral("Maintop"), QStringLiteral("none")))
                 .toStdString();
         };

@@ -1,9 +1,9 @@
 #include "recorderfixture.h"
 
+#include "platform/settings.h"
 #include "recorder/drives.h"
 #include "recorder/frmDRIVE.h"
 #include "recorder/wavefile.h"
-#include "platform/settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,8 +58,10 @@ TEST_F(RecorderTest, ASecondRecorderKeepsThePlaceTheFirstStored) {
     ASSERT_TRUE(w.Unload());
     t.settings().flush();
     IniSettingsStore next(t.settingsFolder());
-    EXPECT_EQ(next.GetSetting(QStringLiteral("recorder"), QStringLiteral("Settings"), QStringLiteral("X")), "1200");
-    EXPECT_EQ(next.GetSetting(QStringLiteral("recorder"), QStringLiteral("Settings"), QStringLiteral("Y")), "900");
+    for (const auto& [key, value] : {std::pair{"X", "1200"}, std::pair{"Y", "900"}})
+        EXPECT_EQ(next.GetSetting(QStringLiteral("recorder"), QStringLiteral("Settings"), QLatin1String(key)),
+                  value)
+            << key;
 }
 
 TEST_F(RecorderTest, SettingsAreRestoredOnlyWhenTheWindowsPlaceWasStored) {
