@@ -55,8 +55,7 @@ private:
 
 // The colour a control draws for a colour value: system colours (high bit set) become the current palette's.
 QColor controlColor(std::int64_t value);
-// The desktop's button face and button text, as system colours.
-constexpr std::int64_t vbButtonFace = 0x8000000F;
+// The desktop's button text, as a system colour.
 constexpr std::int64_t vbButtonText = 0x80000012;
 
 // Mouse event arguments as the windows receive them: Button 1 left, 2 right, 4 middle (the buttons held
