@@ -42,6 +42,11 @@ void chameleonButton::setBackOver(std::int64_t color) {
     update();
 }
 
+void chameleonButton::setForeOver(std::int64_t color) {
+    m_foreOver = color;
+    update();
+}
+
 void chameleonButton::setValue(bool value) {
     m_value = value;
     update();
@@ -57,7 +62,8 @@ void chameleonButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const bool sunk = m_pressed || (m_checkBoxBehaviour && m_value);
-    QColor face = controlColor(m_hovered && isEnabled() ? m_backOver : m_backColor);
+    const bool over = m_hovered && isEnabled();
+    QColor face = controlColor(over ? m_backOver : m_backColor);
     if (sunk) face = face.darker(118);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
 
@@ -73,7 +79,7 @@ void chameleonButton::paintEvent(QPaintEvent*) {
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 2, 2);
 
-    QColor text = controlColor(m_foreColor);
+    QColor text = controlColor(over ? ForeOver() : m_foreColor);
     if (!isEnabled()) {
         text = face.lightness() > 128 ? face.darker(160) : face.lighter(160);
     }

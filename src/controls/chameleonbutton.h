@@ -1,11 +1,14 @@
 #pragma once
 // The ready-made push button of nearly every window: a face in BackColor (BackOver while the pointer is over
-// it), a caption in ForeColor, a tool tip (QWidget's). With CheckBoxBehaviour on it is a two-state button:
-// a click flips Value before Click is raised, and it is drawn pressed while Value is true; Value set from
-// code raises no Click. A disabled button raises no Click. MouseOut is raised once the pointer has left.
+// it), a caption in ForeColor (ForeOver while the pointer is over it), a tool tip (QWidget's). With
+// CheckBoxBehaviour on it is a two-state button: a click flips Value before Click is raised, and it is drawn
+// pressed while Value is true; Value set from code raises no Click. A disabled button raises no Click.
+// MouseOut is raised once the pointer has left.
 #include "controls/controls.h"
 
 #include <QWidget>
+
+#include <optional>
 
 namespace ovalis {
 
@@ -23,6 +26,9 @@ public:
     void setForeColor(std::int64_t color);
     std::int64_t BackOver() const { return m_backOver; }
     void setBackOver(std::int64_t color);
+    // Until set, the caption keeps ForeColor under the pointer.
+    std::int64_t ForeOver() const { return m_foreOver.value_or(m_foreColor); }
+    void setForeOver(std::int64_t color);
     bool CheckBoxBehaviour() const { return m_checkBoxBehaviour; }
     void setCheckBoxBehaviour(bool on) { m_checkBoxBehaviour = on; }
     bool Value() const { return m_value; }
@@ -56,6 +62,7 @@ private:
     std::int64_t m_backColor = 0x8000000F;
     std::int64_t m_foreColor = 0x80000012;
     std::int64_t m_backOver = 0x8000000F;
+    std::optional<std::int64_t> m_foreOver;
     bool m_checkBoxBehaviour = false;
     bool m_value = false;
     bool m_hovered = false;

@@ -55,6 +55,8 @@ private:
 
 // The colour a control draws for a colour value: system colours (high bit set) become the current palette's.
 QColor controlColor(std::int64_t value);
+// The desktop's button text, as a system colour.
+constexpr std::int64_t vbButtonText = 0x80000012;
 
 // Mouse event arguments as the windows receive them: Button 1 left, 2 right, 4 middle (the buttons held
 // during a move), Shift 1 shift, 2 control, 4 alt; X and Y in twips from the control's top-left corner.

@@ -32,6 +32,11 @@ std::function<int(const QString&)>& saveFailureHook() {
     return hook;
 }
 
+std::function<void(const QString&)>& folderSyncObserver() {
+    static std::function<void(const QString&)> observer;
+    return observer;
+}
+
 QString systemReason(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
@@ -165,7 +170,7 @@ QByteArray readFile(const QString& path, qint64 maxBytes,
     return contents;
 }
 
-void saveFile(const QString& path, const QByteArray& contents) {
+void saveFile(const QString& path, const QByteArray& contents, struct stat* written) {
     const QString resolved = resolvePath(path);
     const QFileInfo info(resolved);
     if (path.isEmpty() || !info.dir().exists())
@@ -198,9 +203,28 @@ void saveFile(const QString& path, const QByteArray& contents) {
     // Renamed while still open, so the lock holds until the file is in
     // place; the contents are on the disk already, so closing cannot lose them.
     if (error == 0 && ::rename(tempName.constData(), targetName.constData()) != 0) error = errno;
-    if (error != 0) ::unlink(tempName.constData());
+    if (error != 0) {
+        ::unlink(tempName.constData());
+        ::close(fd);
+        throw writeError(path, error);
+    }
+    if (written && ::fstat(fd, written) != 0) *written = {};
     ::close(fd);
-    if (error != 0) throw writeError(path, error);
+    // The rename is an entry of the folder: only a synced folder keeps it.
+    const QFileInfo placed(target);
+    if (!isSaveLeftover(placed.fileName())) syncFolder(placed.absolutePath());
+}
+
+void syncFolder(const QString& folder, int fd) {
+    if (const auto& observer = folderSyncObserver(); observer) observer(folder);
+    const int own =
+        fd >= 0 ? -1 : ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0 || own >= 0) (void)::fsync(fd >= 0 ? fd : own);
+    if (own >= 0) ::close(own);
+}
+
+void setFolderSyncObserverForTesting(std::function<void(const QString& folder)> observer) {
+    folderSyncObserver() = std::move(observer);
 }
 
 QString temporaryName(const QString& target, const QString& token) {

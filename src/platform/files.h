@@ -11,6 +11,8 @@
 
 #include <functional>
 
+struct stat;
+
 namespace ovalis {
 
 // Reads a whole file (resolved without regard to case). Throws
@@ -32,7 +34,22 @@ QByteArray readFile(const QString& path, qint64 maxBytes, const std::function<vo
 // The new contents go to temporaryName(NAME, <random>) beside the file, which
 // the save holds locked until it is renamed. A save that is killed leaves it
 // behind; removeSaveLeftovers clears such files at the next start.
-void saveFile(const QString& path, const QByteArray& contents);
+//
+// Once the new file is in place its folder is synced too, so that a power cut
+// just after the save cannot bring the old file back. A set's staged file
+// (FileSetSave) is the exception: the set syncs its folder at its commit, once
+// for all of its files. `written`, when given, receives the status of the
+// file this save put in place, taken from the save's own descriptor: a path
+// looked at afterwards may already name another program's save.
+void saveFile(const QString& path, const QByteArray& contents, struct stat* written = nullptr);
+
+// Writes a folder's entries to the disk (the renames and new files in it).
+// `fd` is the folder, open, or -1 to open it here. A file system that cannot
+// sync a folder leaves its files as durable as it makes them: not an error.
+void syncFolder(const QString& folder, int fd = -1);
+// Tests see each folder sync: `observer` is called with the folder just
+// before it is synced. An empty observer ends this.
+void setFolderSyncObserverForTesting(std::function<void(const QString& folder)> observer);
 
 // The name a save's temporary file has beside `target`
 // ("/a/main.tmp" -> "/a/main.tmp.<token>.ovalis-save"), for a `token` of

@@ -39,11 +39,6 @@ int openFolder(const QString& folder) {
     return ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-// A folder's renames reach the disk: its entries are written out.
-void syncFolder(int folderFd) {
-    (void)::fsync(folderFd);
-}
-
 enum class Finished { Done, Damaged, Failed };
 
 struct Finish {
@@ -117,7 +112,7 @@ Finish finishLocked(const QString& folder, int folderFd, bool ownSet) {
             (void)::unlink(staged.constData());
             leftOut.append(file);
         }
-        syncFolder(folderFd);
+        syncFolder(folder, folderFd);
         if (!leftOut.isEmpty())
             result.notice =
                 QStringLiteral("A save in %1 that was cut short could not be completed: a folder "
@@ -223,8 +218,8 @@ void FileSetSave::commit() {
                         QStringLiteral("Could not write %1: it is a folder").arg(m_folder + u'/' + file));
     }
     // From the journal on, the set goes in whole: now, or at the next start.
+    // (Its save syncs the folder: the journal and every staged file are on the disk before a rename.)
     saveFile(m_folder + u'/' + kJournalName, formatSetSaveJournal({m_token, m_files}));
-    syncFolder(m_lock);
     m_committed = true;
     const Finish finish = finishLocked(m_folder, m_lock, true);
     switch (finish.state) {

@@ -70,15 +70,35 @@ void Form::Move(double left, double top, double width, double height) {
     resize(twipsToPixels(width), twipsToPixels(height));
 }
 
+namespace {
+
+QString placeKey(const QString& app, const QString& section, const QString& key) {
+    return (app + u'\n' + section + u'\n' + key).toCaseFolded();
+}
+
+} // namespace
+
+std::optional<double> Form::readPlace(const QString& app, const QString& section, const QString& key) {
+    bool ok = false;
+    const double v = m_program.GetSetting(app, section, key).trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(v)) return std::nullopt;
+    m_placeRead[placeKey(app, section, key)] = v;
+    return v;
+}
+
+void Form::storePlace(const QString& app, const QString& section, const QString& leftKey,
+                      const QString& topKey) {
+    if (!m_shown && m_placeAtLoad && pos() == *m_placeAtLoad) return;
+    for (const auto& [key, value] : {std::pair{leftKey, Left()}, std::pair{topKey, Top()}}) {
+        const auto read = m_placeRead.find(placeKey(app, section, key));
+        if (read != m_placeRead.end() && read->second == value) continue;
+        m_program.SaveSetting(app, section, key, QString::number(value));
+    }
+}
+
 bool Form::restorePosition(const QString& section, int topOffset) {
-    const auto number = [&](const QString& key) -> std::optional<double> {
-        bool ok = false;
-        const double v = m_program.GetSetting(m_program.title(), section, key).trimmed().toDouble(&ok);
-        if (!ok || !std::isfinite(v)) return std::nullopt;
-        return v;
-    };
-    const std::optional<double> left = number(QStringLiteral("MainLeft"));
-    const std::optional<double> top = number(QStringLiteral("Maintop"));
+    const std::optional<double> left = readPlace(m_program.title(), section, QStringLiteral("MainLeft"));
+    const std::optional<double> top = readPlace(m_program.title(), section, QStringLiteral("Maintop"));
     if (!left || !top || (*left == 0 && *top == 0)) return false;
     Move(*left, *top + topOffset);
     keepInView();
@@ -108,6 +128,7 @@ void Form::fitOnceFramed() {
 
 void Form::setVisible(bool visible) {
     if (visible && !isVisible()) {
+        m_shown = true;
         // Minimised by the program before and restored by the desktop since, a window would be mapped
         // minimised again.
         if (!(windowState() & Qt::WindowMinimized)) startNormal(*this);
@@ -129,8 +150,7 @@ void Form::setVisible(bool visible) {
 }
 
 void Form::storePosition(const QString& section) {
-    m_program.SaveSetting(m_program.title(), section, QStringLiteral("Mainleft"), QString::number(Left()));
-    m_program.SaveSetting(m_program.title(), section, QStringLiteral("Maintop"), QString::number(Top()));
+    storePlace(m_program.title(), section, QStringLiteral("Mainleft"), QStringLiteral("Maintop"));
 }
 
 bool Form::event(QEvent* event) {

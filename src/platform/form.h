@@ -3,8 +3,12 @@
 // (Program::registry()), which creates it hidden and runs its Form_Load; Unload()
 // runs Form_Unload and destroys it. Positions and sizes are in twips, as the
 // windows store and compare them.
+#include <QPoint>
 #include <QString>
 #include <QWidget>
+
+#include <map>
+#include <optional>
 
 namespace ovalis {
 
@@ -66,11 +70,25 @@ public:
     // "MainLeft" and "Maintop" are read (the top edge plus `topOffset`
     // twips), "Mainleft" and "Maintop" are written. Restoring returns whether
     // there was a place to go to: a missing key, a value that is no number,
-    // or 0, 0 (what the unload of a window never shown writes) is none, and
-    // the window is not moved. A place read back is kept in view (keepInView):
-    // it may come from a larger or another screen.
+    // or 0, 0 (what an older unload of a window never shown wrote) is none,
+    // and the window is not moved. A place read back is kept in view
+    // (keepInView): it may come from a larger or another screen. Storing
+    // writes what storePlace does.
     bool restorePosition(const QString& section, int topOffset = 0);
     void storePosition(const QString& section);
+
+    // One value of a stored place (`app`, `section`, `key`): the number the
+    // store holds, or none. It is remembered for storePlace.
+    std::optional<double> readPlace(const QString& app, const QString& section, const QString& key);
+    // Stores the window's left and top edges, in twips, as the values
+    // `leftKey` and `topKey`: only what this run changed. Another program
+    // on the same settings may have stored a place since this one read its
+    // own, and an unchanged value written back would undo it. So a window
+    // that was neither shown nor moved since its load stores nothing (it has
+    // no new place), and a value equal to the one readPlace read is not
+    // written again.
+    void storePlace(const QString& app, const QString& section, const QString& leftKey,
+                    const QString& topKey);
     // At its first showing the window opens centred over the loaded window
     // `formName` (the main window when that one is not loaded), on that
     // window's screen. A Move before then keeps the window where it was put.
@@ -105,6 +123,13 @@ private:
     bool m_fitAtShowing = false;
     bool m_fitOnceFramed = false;
     void fitOnceFramed();
+    // What storePlace compares with: whether the window has been shown, where
+    // its load left it (none for a window the registry did not load), and
+    // the place values read, by application, section and key without regard
+    // to case.
+    bool m_shown = false;
+    std::optional<QPoint> m_placeAtLoad;
+    std::map<QString, double> m_placeRead;
 };
 
 } // namespace ovalis

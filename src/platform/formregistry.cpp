@@ -49,6 +49,7 @@ void FormRegistry::load(const QString& name, Form* form) {
         Form* form;
         ~LoadingDone() {
             if (Entry* e = registry.entryFor(*form)) e->loading = false;
+            form->m_placeAtLoad = form->pos();
         }
     } done{*this, form};
     form->Form_Load();

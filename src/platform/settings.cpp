@@ -347,10 +347,8 @@ struct Signature {
     }
 };
 
-Signature signatureOf(const QString& path) {
-    struct stat info {};
+Signature signatureOf(const struct stat& info) {
     Signature s;
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return s;
     s.exists = true;
     s.device = info.st_dev;
     s.inode = info.st_ino;
@@ -358,6 +356,12 @@ Signature signatureOf(const QString& path) {
     s.modified = info.st_mtim;
     s.changed = info.st_ctim;
     return s;
+}
+
+Signature signatureOf(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return {};
+    return signatureOf(info);
 }
 
 } // namespace
@@ -373,7 +377,27 @@ struct IniSettingsStore::File {
     std::unique_ptr<Model> model; // none until the first use
     Signature seen;               // the file as last read or written
     std::vector<Change> pending;  // not on the disk yet, in order
+    // Values that would have made the file larger than the store reads: kept
+    // for the run, never written, and answered before the file's own.
+    QHash<QString, QString> held; // by heldKey
     Traffic traffic;
+
+    static QString heldKey(const QString& section, const QString& key) {
+        // (No name holds a line break.)
+        return fold(section) + u'\n' + fold(key);
+    }
+    // A change of what was held makes it the file's again: the key, or the
+    // keys of the section.
+    void release(const Change& change) {
+        if (held.isEmpty()) return;
+        if (change.kind != Change::RemoveSection) {
+            held.remove(heldKey(change.section, change.key));
+            return;
+        }
+        const QString prefix = heldKey(change.section, QString());
+        held.removeIf(
+            [&](QHash<QString, QString>::iterator entry) { return entry.key().startsWith(prefix); });
+    }
 
     // Makes a change in memory; true when it is to go to the disk (the next
     // write lays it over what the file then holds).
@@ -437,7 +461,7 @@ void IniSettingsStore::refresh(File& file) {
     file.seen = now;
     file.model = parse(bytes);
     // What this run changed and did not write yet stays, over what the file
-    // holds now; a change that no longer fits is dropped, and said.
+    // holds now; a change that no longer fits is held for the run, and said.
     QStringList failures;
     std::vector<Change> kept;
     for (const Change& change : file.pending) {
@@ -445,6 +469,8 @@ void IniSettingsStore::refresh(File& file) {
             apply(*file.model, file.path, change);
             kept.push_back(change);
         } catch (const Error& error) {
+            // (Only a value can grow the file.)
+            file.held.insert(File::heldKey(change.section, change.key), change.value);
             failures << error.message();
         }
     }
@@ -461,7 +487,10 @@ void IniSettingsStore::refresh(File& file) {
 
 QString IniSettingsStore::GetSetting(const QString& appName, const QString& section, const QString& key,
                                      const QString& defaultValue) {
-    const Model& model = *fileOf(appName).model;
+    const File& file = fileOf(appName);
+    if (const auto held = file.held.constFind(File::heldKey(section, key)); held != file.held.cend())
+        return *held;
+    const Model& model = *file.model;
     const auto s = model.sections.find(fold(section));
     if (s == model.sections.end()) return defaultValue;
     const auto entry = s->second.keys.constFind(fold(key));
@@ -473,13 +502,23 @@ void IniSettingsStore::SaveSetting(const QString& appName, const QString& sectio
     if (!section.isEmpty()) checkName(section);
     checkName(key);
     File& file = fileOf(appName);
-    if (file.take({Change::Set, section, key, value})) scheduleWrite();
+    const Change change{Change::Set, section, key, value};
+    file.release(change);
+    try {
+        if (file.take(change)) scheduleWrite();
+    } catch (const Error& error) {
+        // The file would pass the limit: the value is kept for the run, as
+        // one that cannot reach the disk is, and the caller goes on.
+        file.held.insert(File::heldKey(section, key), value);
+        tellSaveFailure(error.message());
+    }
 }
 
 void IniSettingsStore::DeleteSetting(const QString& appName, const QString& section, const QString& key) {
     File& file = fileOf(appName);
-    if (file.take({key.isEmpty() ? Change::RemoveSection : Change::RemoveKey, section, key, QString()}))
-        scheduleWrite();
+    const Change change{key.isEmpty() ? Change::RemoveSection : Change::RemoveKey, section, key, QString()};
+    file.release(change);
+    if (file.take(change)) scheduleWrite();
 }
 
 void IniSettingsStore::scheduleWrite() {
@@ -505,8 +544,13 @@ IniSettingsStore::Traffic IniSettingsStore::traffic(const QString& appName) cons
 }
 
 void IniSettingsStore::flush() {
-    // Telling the user of a failure may run events, this timer's among them.
-    if (m_flushing) return;
+    // Telling the user of a failure may run events, this timer's among them:
+    // its tick comes again later, so that a change made meanwhile does not
+    // wait for the next one.
+    if (m_flushing) {
+        if (m_timer) m_timer->start();
+        return;
+    }
     m_flushing = true;
     const std::unique_ptr<bool, void (*)(bool*)> done(&m_flushing, [](bool* flushing) { *flushing = false; });
     if (m_timer) m_timer->stop();
@@ -526,9 +570,13 @@ void IniSettingsStore::flush() {
 void IniSettingsStore::write(File& file) {
     if (!QDir().mkpath(m_folder))
         throw Error(ErrorCode::PathAccess, QStringLiteral("Could not create %1").arg(m_folder));
-    saveFile(file.path, contentsOf(*file.model));
+    // The file as this save left it, not as the path shows it afterwards:
+    // another program's save landing in between would be taken for ours, and
+    // its changes written over at our next write.
+    struct stat written {};
+    saveFile(file.path, contentsOf(*file.model), &written);
     ++file.traffic.writes;
-    file.seen = signatureOf(file.path);
+    file.seen = signatureOf(written);
     file.pending.clear();
 }
 

@@ -20,11 +20,10 @@ public:
     // The stored text, or `defaultValue` when there is none.
     virtual QString GetSetting(const QString& appName, const QString& section, const QString& key,
                                const QString& defaultValue = QString()) = 0;
-    // Throws Error when the value cannot be kept at all: Error(InvalidCall)
-    // for a name the file cannot hold, Error(PathAccess) when the file would
-    // grow past what the store reads. A value that is kept but cannot reach
-    // the disk is not an error of this call: the save-failure handler hears
-    // of it.
+    // Throws Error(InvalidCall) for a name the file cannot hold. A value that
+    // is kept but cannot reach the disk (a read-only folder, a full disk, a
+    // file that would grow past what the store reads) is not an error of this
+    // call: it is kept for the run, and the save-failure handler hears of it.
     virtual void SaveSetting(const QString& appName, const QString& section, const QString& key,
                              const QString& value) = 0;
     // Removes one key, or the whole section when `key` is empty.
@@ -77,9 +76,11 @@ private:
 class IniSettingsStore : public SettingsStore {
 public:
     // The program keeps window places, options and keys here: a few
-    // kilobytes. A larger file is damaged and refused unread; a change that
-    // would make a file larger is refused, so the store never writes a file
-    // it would not read.
+    // kilobytes. A larger file is damaged and refused unread; a value that
+    // would make a file larger is held in memory for the run instead (the
+    // save-failure handler hears of it, as of a write that fails), so the
+    // store never writes a file it would not read, and the program never
+    // stops on it (the flag of the passed system check among them).
     //
     // A file that is there but cannot be read (too large, a folder, no
     // permission) is left as it is for the rest of the run: the refusal

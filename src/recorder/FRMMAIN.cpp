@@ -573,12 +573,11 @@ FRMMAIN::RestoredSettings FRMMAIN::restoreSettings() {
     RestoredSettings restored;
     // Whenever the window's place was stored, 0 included, the rest comes back
     // too; a value that is not a number keeps the start-up one.
-    bool ok = false;
-    const double x = program().GetSetting(kApp, kSection, QStringLiteral("X")).toDouble(&ok);
-    if (!ok) return restored;
+    const std::optional<double> x = readPlace(kApp, kSection, QStringLiteral("X"));
+    if (!x) return restored;
     restored.any = true;
-    const double y = program().GetSetting(kApp, kSection, QStringLiteral("Y")).toDouble(&ok);
-    Move(x, ok ? y : double(Top()));
+    const std::optional<double> y = readPlace(kApp, kSection, QStringLiteral("Y"));
+    Move(*x, y.value_or(double(Top())));
     auto number = [&](const char* key, const QString& fallback, int& out) {
         bool valid = false;
         const int value =
@@ -609,8 +608,11 @@ void FRMMAIN::saveSettings() {
             // must not keep the window from closing.
         }
     };
-    save("X", QString::number(Left()));
-    save("Y", QString::number(Top()));
+    // Of its place only what this run changed: another recorder may have stored its own since.
+    try {
+        storePlace(kApp, kSection, QStringLiteral("X"), QStringLiteral("Y"));
+    } catch (const std::exception&) {
+    }
     save("Driver", QString::number(cmBsounddriver.ListIndex()));
     save("Quality", QString::number(cmbQuality.ListIndex()));
     save("Style", QString::number(cmbStyle.ListIndex()));

@@ -489,6 +489,9 @@ void Alarm::docolors() {
         b->setForeColor(role(6));
         if (b != &xpbs25) b->setBackOver(role(7));
     }
+    // Under the pointer the "X" shows the desktop's button face, on which the scheme's button text may not
+    // show (a dark scheme's light text on a light face): its caption there is the desktop's button text.
+    xpbs25.setForeOver(vbButtonText);
     for (int n = 2; n <= 7; ++n)
         Shape[std::size_t(n)].setBorderColor(role(9));
 }

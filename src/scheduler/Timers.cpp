@@ -428,6 +428,11 @@ void Timers::docolors() {
         b->setForeColor(role(6));
         b->setBackOver(role(7));
     }
+    // The "X" keeps the desktop's button face, on which the scheme's button text may not show (a dark
+    // scheme's light text on a light face): its caption there is the desktop's button text, and the
+    // scheme's only on the scheme's face under the pointer.
+    xpbs25.setForeColor(vbButtonText);
+    xpbs25.setForeOver(role(6));
     for (OptionButton* o : {&Optionex1, &Optionex2, &Optionex3})
         o->setForeColor(role(6));
     Check[9].setForeColor(role(6));

@@ -80,9 +80,9 @@ TEST(EndRequests, ASignalRunsTheExitRoutineAndEndsWithStatusZero) {
             EXPECT_TRUE(QFile::exists(run.folder + u'/' + QString::fromLatin1(file))) << file;
         const StatesFile states = StatesFile::read(run.folder + QStringLiteral("/STATES.tmp"));
         EXPECT_TRUE(states.MainPageShowing.has_value());
-        // The places the windows stored as they unloaded are on the disk.
+        // What the windows stored as they unloaded is on the disk (no window moved: no place).
         QFile places(run.dir.path() + QStringLiteral("/config/ovalis6/Sonmiraovalis6.0.ini"));
-        EXPECT_TRUE(places.open(QIODevice::ReadOnly) && places.readAll().contains("Mainleft="));
+        EXPECT_TRUE(places.open(QIODevice::ReadOnly) && places.readAll().contains("remoteonstart="));
     }
 }
 

@@ -10,6 +10,7 @@
 #include "app/programvalues.h"
 #include "appearance/FRMOPTIONS.h"
 #include "platform/files.h"
+#include "platform/settings.h"
 #include "platform/smalldisk.h"
 #include "platform/testing/testprogram.h"
 
@@ -96,6 +97,7 @@ TEST_F(Launch, SettingsFilesThatCannotBeReadLockNoOneOutAndStayAsTheyWere) {
     t.dialogs().answerMsgBox(vbOK);
     f.STARTUP().Timer1_Timer();
     EXPECT_TRUE(f.frmmain().isVisible());
+    f.frmmain().xpbs10.onClick(); // the scheduler: a place to store
     f.frmmain().xpbs25_Click();
     EXPECT_NE(t.settings().GetSetting(mainProgramTitle(), "Settings26", "MainLeft", "none"), "none")
         << "the exit's saves are kept for the run";
@@ -158,19 +160,45 @@ void launchesWithoutSavingSettings(test::TestProgram& t, const QString& why,
     EXPECT_TRUE(after == before) << "the settings folder changed";
 }
 
-// Stand-ins for a read-only folder and a full disk, and a real damaged
-// options file: 1,040,000 random bytes, under the limit the store reads.
-TEST(LaunchWithoutSavedSettings, ReadOnlyFullOrDamaged) {
+// Bytes made by a fixed generator, as many as asked; `zeros`: with zero bytes among them, else none.
+QByteArray randomBytes(qsizetype size, bool zeros) {
+    QByteArray random(size, '\0');
+    std::mt19937 generator(59);
+    for (char& byte : random) {
+        byte = char(generator());
+        if (!zeros && byte == 0) byte = 1;
+    }
+    return random;
+}
+
+// An options file of valid lines, without the flag, `size` bytes long.
+QByteArray linesOfSize(qsizetype size) {
+    QByteArray lines = "[Other]\n";
+    for (int i = 0; lines.size() < size - 200; ++i)
+        lines += QStringLiteral("Key of no use %1=a value that nothing reads\n").arg(i).toUtf8();
+    return lines + ';' + QByteArray(size - lines.size() - 2, 'x') + '\n';
+}
+
+// Stand-ins for a read-only folder and a full disk, a real damaged options
+// file (1,040,000 random bytes, under the limit the store reads), and options
+// files a line short of that limit, where the flag does not fit.
+TEST(LaunchWithoutSavedSettings, ReadOnlyFullDamagedOrFull) {
+    // A line short of the limit.
+    const qsizetype nearLimit = IniSettingsStore::kMaxFileBytes - 16;
     struct Case {
         const char* what;
-        int error;    // saves in the settings folder fail with it
-        bool damaged; // the options file is random bytes
+        int error;          // saves in the settings folder fail with it
+        QByteArray options; // what the options file holds; empty: there is none
         const char* why;
     };
     const Case cases[] = {
-        {"read-only", EROFS, false, "/ovalis6.ini: Read-only file system"},
-        {"full", ENOSPC, false, "/ovalis6.ini: No space left on device"},
-        {"damaged", 0, true, "/ovalis6.ini is damaged"},
+        {"read-only", EROFS, {}, "/ovalis6.ini: Read-only file system"},
+        {"disk full", ENOSPC, {}, "/ovalis6.ini: No space left on device"},
+        {"damaged", 0, randomBytes(1040000, true), "/ovalis6.ini is damaged"},
+        {"file full, in lines", 0, linesOfSize(nearLimit),
+         "/ovalis6.ini: the settings would be larger than 1024 KB"},
+        {"file full, text without a zero byte", 0, randomBytes(nearLimit, false),
+         "/ovalis6.ini: the settings would be larger than 1024 KB"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -180,19 +208,14 @@ TEST(LaunchWithoutSavedSettings, ReadOnlyFullOrDamaged) {
         ASSERT_TRUE(places.open(QIODevice::WriteOnly));
         places.write("[Settings26]\nMainleft=300\nMaintop=200\n\n");
         places.close();
-        if (c.damaged) {
-            QByteArray random(1040000, '\0');
-            std::mt19937 generator(59);
-            for (char& byte : random)
-                byte = char(generator());
-            ASSERT_TRUE(random.contains('\0'));
+        if (!c.options.isEmpty()) {
             QFile options(folder + "/ovalis6.ini");
             ASSERT_TRUE(options.open(QIODevice::WriteOnly));
-            options.write(random);
+            options.write(c.options);
         }
         setSaveFailureForTesting([&](const QString& path) { return path.startsWith(folder) ? c.error : 0; });
         launchesWithoutSavingSettings(t, folder + c.why,
-                                      c.damaged ? QStringList{"Sonmiraovalis6.0.ini"} : QStringList{});
+                                      c.error ? QStringList{} : QStringList{"Sonmiraovalis6.0.ini"});
         setSaveFailureForTesting({});
     }
 }

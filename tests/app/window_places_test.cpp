@@ -12,6 +12,7 @@
 #include "panels/customrandom/frmcustom.h"
 #include "panels/random/frmrandommain.h"
 #include "platform/screenarea.h"
+#include "platform/settings.h"
 #include "scheduler/Timers.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@
 #include <QScreen>
 
 #include <functional>
+#include <tuple>
 
 namespace ovalis::test {
 namespace {
@@ -146,6 +148,57 @@ TEST_F(WindowPlaces, AStoredPlaceIsTakenOnlyWhereItIsReadBack) {
             if (!atStored) expectCentredOn(shown, window(o.over));
             shown.Hide();
         }
+    }
+}
+
+// Two copies of the program on one settings folder: each stores at its exit only the places it changed, so
+// neither undoes the other's, whichever ends first. The first moves its MP3 player; the second moves its
+// scheduler and shows its MP3 player where it was stored. The CD player neither shows has no place stored.
+TEST(WindowPlacesOfTwoPrograms, EachKeepsThePlacesTheOtherChanged) {
+    for (const bool firstEndsFirst : {true, false}) {
+        SCOPED_TRACE(firstEndsFirst ? "the first ends first" : "the second ends first");
+        MainWindowFixture first;
+        const QString title = first.t.program().title();
+        // Where an earlier run left them.
+        IniSettingsStore before(first.t.settingsFolder());
+        for (const auto& [section, left, top] :
+             {std::tuple{"Settings21", "1500", "1200"}, std::tuple{"Settings26", "600", "450"}}) {
+            before.SaveSetting(title, section, QStringLiteral("Mainleft"), left);
+            before.SaveSetting(title, section, QStringLiteral("Maintop"), top);
+        }
+        before.flush();
+        TestProgram second(first.t.root(), mainProgramTitle(), mainProgramExeName());
+        Forms f1 = first.f();
+        Forms f2(second.program());
+        f1.frmmain();
+        f2.frmmain();
+
+        f1.frmmain().XpBs8_Click();
+        f1.frmmainmp3().Move(3000, 2250);
+        f2.frmmain().xpbs10.onClick();
+        f2.Timers().Move(900, 300);
+        f2.frmmain().XpBs8_Click();
+        ASSERT_TRUE(f2.frmmainmp3().isVisible());
+        ASSERT_EQ(f2.frmmainmp3().Left(), 1500) << "a case the screen does not hold";
+        ASSERT_EQ(f2.frmmainmp3().Top(), 1200) << "a case the screen does not hold";
+
+        if (firstEndsFirst) {
+            f1.frmmain().xpbs25_Click();
+            f2.frmmain().xpbs25_Click();
+        } else {
+            f2.frmmain().xpbs25_Click();
+            f1.frmmain().xpbs25_Click();
+        }
+        IniSettingsStore after(first.t.settingsFolder());
+        const auto place = [&](const char* section) {
+            return (after.GetSetting(title, section, QStringLiteral("MainLeft"), QStringLiteral("none")) +
+                    u'/' +
+                    after.GetSetting(title, section, QStringLiteral("Maintop"), QStringLiteral("none")))
+                .toStdString();
+        };
+        EXPECT_EQ(place("Settings21"), "3000/2250");
+        EXPECT_EQ(place("Settings26"), "900/300");
+        EXPECT_EQ(place("Settings12"), "none/none");
     }
 }
 

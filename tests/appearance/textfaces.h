@@ -32,12 +32,13 @@ constexpr Paint design(std::int64_t colour) {
     return {0, colour};
 }
 constexpr std::int64_t kSystemButtonFace = 0x8000000F;
+constexpr std::int64_t kSystemButtonText = 0x80000012;
 
 struct TextOnFace {
     Paint text;
     Paint face;
     // The contrast every shipped scheme but "Default" reaches: 4.5 (text), or 3 where one face carries texts
-    // of two colours that pull it opposite ways; 0 where the desktop decides one of the two colours.
+    // of two colours that pull it opposite ways.
     double least;
     const char* where;
 };
@@ -56,8 +57,9 @@ inline constexpr TextOnFace kTextOnFace[] = {
     // The random banks' column headings stay white and bold under every scheme, on the window colour that
     // also carries the labels (role 10): a light scheme cannot give both 4.5.
     {design(RGB(255, 255, 255)), role(8), 3.0, "the random banks' column headings"},
-    // The scheduler's "X" keeps the desktop's button face, and so does the alarm's under the pointer.
-    {role(6), design(kSystemButtonFace), 0, "the scheduler's and the alarm's \"X\""},
+    // The scheduler's "X" keeps the desktop's button face, and so does the alarm's under the pointer: its
+    // caption there is the desktop's, whatever the scheme.
+    {design(kSystemButtonText), design(kSystemButtonFace), 4.5, "the scheduler's and the alarm's \"X\""},
 };
 
 // WCAG contrast ratio of two colour values (red in the low byte).

@@ -105,29 +105,27 @@ QString describe(const QWidget& w) {
     return caption.isEmpty() ? kind : kind + QStringLiteral(" \"") + caption + u'"';
 }
 
-struct Drawn {
-    std::int64_t text;
-    std::vector<std::int64_t> faces;
-};
+// A text's colour and the colour of the face it is drawn on.
+using Drawn = std::pair<std::int64_t, std::int64_t>;
 
-// The colour of a control's text and of each face it is drawn on; nothing for a control that shows no text
-// (hidden, or a button or label without a caption).
-std::optional<Drawn> textOf(const QWidget& w) {
-    if (w.isHidden() || captionOf(w).value_or(QStringLiteral("entries")).isEmpty()) return std::nullopt;
+// Each text colour of a control with the face it is drawn on (a button has two: as it is, and under the
+// pointer); nothing for a control that shows no text (hidden, or a button or label without a caption).
+std::vector<Drawn> textOf(const QWidget& w) {
+    if (w.isHidden() || captionOf(w).value_or(QStringLiteral("entries")).isEmpty()) return {};
     if (auto* b = dynamic_cast<const chameleonButton*>(&w))
-        return Drawn{b->ForeColor(), {b->BackColor(), b->BackOver()}};
-    if (auto* l = dynamic_cast<const LCD*>(&w)) return Drawn{l->colorlcdon(), {l->colorbacklight()}};
+        return {{b->ForeColor(), b->BackColor()}, {b->ForeOver(), b->BackOver()}};
+    if (auto* l = dynamic_cast<const LCD*>(&w)) return {{l->colorlcdon(), l->colorbacklight()}};
     if (auto* l = dynamic_cast<const Label*>(&w))
-        return Drawn{l->ForeColor(), {l->BackStyle() == 1 ? l->BackColor() : beneath(*l)}};
-    if (auto* c = dynamic_cast<const CheckBox*>(&w)) return Drawn{c->ForeColor(), {c->BackColor()}};
-    if (auto* o = dynamic_cast<const OptionButton*>(&w)) return Drawn{o->ForeColor(), {o->BackColor()}};
-    if (auto* f = dynamic_cast<const Frame*>(&w)) return Drawn{f->ForeColor(), {f->BackColor()}};
-    if (auto* t = dynamic_cast<const TextBox*>(&w)) return Drawn{t->ForeColor(), {t->BackColor()}};
-    if (auto* l = dynamic_cast<const ListBox*>(&w)) return Drawn{l->ForeColor(), {l->BackColor()}};
-    if (auto* c = dynamic_cast<const ComboBox*>(&w)) return Drawn{c->ForeColor(), {c->BackColor()}};
-    if (auto* d = dynamic_cast<const DirListBox*>(&w)) return Drawn{d->ForeColor(), {d->BackColor()}};
-    if (auto* d = dynamic_cast<const DriveListBox*>(&w)) return Drawn{d->ForeColor(), {d->BackColor()}};
-    return std::nullopt;
+        return {{l->ForeColor(), l->BackStyle() == 1 ? l->BackColor() : beneath(*l)}};
+    if (auto* c = dynamic_cast<const CheckBox*>(&w)) return {{c->ForeColor(), c->BackColor()}};
+    if (auto* o = dynamic_cast<const OptionButton*>(&w)) return {{o->ForeColor(), o->BackColor()}};
+    if (auto* f = dynamic_cast<const Frame*>(&w)) return {{f->ForeColor(), f->BackColor()}};
+    if (auto* t = dynamic_cast<const TextBox*>(&w)) return {{t->ForeColor(), t->BackColor()}};
+    if (auto* l = dynamic_cast<const ListBox*>(&w)) return {{l->ForeColor(), l->BackColor()}};
+    if (auto* c = dynamic_cast<const ComboBox*>(&w)) return {{c->ForeColor(), c->BackColor()}};
+    if (auto* d = dynamic_cast<const DirListBox*>(&w)) return {{d->ForeColor(), d->BackColor()}};
+    if (auto* d = dynamic_cast<const DriveListBox*>(&w)) return {{d->ForeColor(), d->BackColor()}};
+    return {};
 }
 
 QString nameOf(Paint p) {
@@ -158,24 +156,23 @@ TEST_F(TextFaces, EveryTextTheWindowsDrawIsAPairOfTheTable) {
             if (colour == probe(r)) return role(r);
         return design(colour);
     };
+    std::set<std::pair<Paint, Paint>> table;
+    for (const TextOnFace& pair : kTextOnFace)
+        table.insert({pair.text, pair.face});
     std::map<std::pair<Paint, Paint>, QStringList> found;
     for (const FormListEntry& entry : Forms::all()) {
         Form& form = entry.touch(t.program());
         for (const QWidget* w : form.findChildren<const QWidget*>()) {
-            const std::optional<Drawn> drawn = textOf(*w);
-            if (!drawn) continue;
-            for (std::int64_t face : drawn->faces) {
-                const Paint text = paint(drawn->text), on = paint(face);
-                // Neither from the scheme: the same under every scheme.
-                if (text.role == 0 && on.role == 0) continue;
+            for (const auto& [drawnText, drawnFace] : textOf(*w)) {
+                const Paint text = paint(drawnText), on = paint(drawnFace);
+                // Neither from the scheme: the same under every scheme, unless the table holds it (a text
+                // that stands on the desktop's colours in a window the scheme paints).
+                if (text.role == 0 && on.role == 0 && !table.count({text, on})) continue;
                 found[{text, on}] << entry.name + u' ' + describe(*w);
             }
         }
     }
 
-    std::set<std::pair<Paint, Paint>> table;
-    for (const TextOnFace& pair : kTextOnFace)
-        table.insert({pair.text, pair.face});
     for (const auto& [pair, where] : found)
         EXPECT_TRUE(table.count(pair))
             << nameOf(pair.first).toStdString() << " on " << nameOf(pair.second).toStdString()

@@ -1,5 +1,6 @@
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/fileset.h"
 #include "platform/smalldisk.h"
 #include "platform/testing/testprogram.h"
 
@@ -46,6 +47,49 @@ TEST(SaveFile, ReplacesTheFileWhole) {
     saveFile(path, "new");
     EXPECT_EQ(t.readFile(QStringLiteral("main.tmp")), QByteArray("new"));
     EXPECT_EQ(filesIn(t.folder()), QStringList{"main.tmp"}); // no temporary file left
+}
+
+// A save survives a power cut just after it: once the new file is in place, its folder is synced, which
+// keeps the rename. A set of files syncs its folder at its commit and at its end, not once per file.
+TEST(SaveFile, TheFolderIsSyncedOnceTheNewFileIsInPlace) {
+    test::TestProgram t;
+    const QString folder = t.folder() + QStringLiteral("/config/scenarios");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = t.writeFile(QStringLiteral("config/scenarios/Rain.snl"), "old");
+    // Each sync, with what the folder's files hold as it happens.
+    struct Sync {
+        QString folder;
+        QStringList files;
+        QByteArray rain;
+    };
+    std::vector<Sync> syncs;
+    setFolderSyncObserverForTesting([&](const QString& synced) {
+        QFile rain(path);
+        syncs.push_back({synced, filesIn(folder), rain.open(QIODevice::ReadOnly) ? rain.readAll() : ""});
+    });
+
+    saveFile(path, "new");
+    ASSERT_EQ(syncs.size(), 1u);
+    EXPECT_EQ(syncs[0].folder, folder);
+    EXPECT_EQ(syncs[0].rain, "new") << "the new file is in place when its folder is synced";
+
+    syncs.clear();
+    {
+        FileSetSave set(folder);
+        for (int part = 1; part <= 12; ++part)
+            saveFile(set.stage(QStringLiteral("Rain%1.scs").arg(part)), "part");
+        saveFile(set.stage(QStringLiteral("Rain.snl")), "newer");
+        EXPECT_TRUE(syncs.empty()) << "a staged file is synced with its set";
+        set.commit();
+    }
+    ASSERT_EQ(syncs.size(), 2u);
+    EXPECT_TRUE(syncs[0].files.contains(FileSetSave::kJournalName)) << "the journal before any rename";
+    EXPECT_EQ(syncs[0].rain, "new");
+    EXPECT_EQ(syncs[1].rain, "newer") << "the files in place";
+    EXPECT_EQ(syncs[1].files.size(), 14) << syncs[1].files.join(u' ').toStdString();
+    for (const Sync& sync : syncs)
+        EXPECT_EQ(sync.folder, folder);
+    setFolderSyncObserverForTesting({});
 }
 
 TEST(SaveFile, AFailingWriteKeepsTheOldFileAndIsReported) {

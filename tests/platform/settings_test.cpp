@@ -4,6 +4,7 @@
 #include "platform/settings.h"
 #include "platform/testing/testprogram.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -15,7 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <functional>
+#include <utility>
 #include <vector>
 
 using namespace ovalis;
@@ -205,21 +208,6 @@ TEST(AutostartEntries, APathWithALineBreakIsRefusedAndWritesNothing) {
     }
 }
 
-TEST(Settings, ASaveThatWouldPassTheLimitIsRefused) {
-    // It says why, and the file keeps what it held.
-    QTemporaryDir dir;
-    IniSettingsStore s(dir.path());
-    s.SaveSetting("ovalis6", "Options", "k", "v");
-    try {
-        s.SaveSetting("ovalis6", "Options", "big", QString(IniSettingsStore::kMaxFileBytes, u'x'));
-        FAIL() << "a file past the limit was written";
-    } catch (const Error& e) {
-        EXPECT_TRUE(e.message().contains("larger")) << e.message().toStdString();
-    }
-    EXPECT_EQ(s.GetSetting("ovalis6", "Options", "k"), "v");
-    EXPECT_EQ(s.GetSetting("ovalis6", "Options", "big", "none"), "none");
-}
-
 namespace {
 
 QByteArray contents(const QString& path) {
@@ -234,6 +222,33 @@ void put(const QString& path, const QByteArray& bytes) {
 }
 
 } // namespace
+
+// A value that would make the file larger than the store reads is not written: it is kept for the run and
+// said once, as a write that fails is, and the caller goes on. Changed again, it goes to the file once it
+// fits.
+TEST(Settings, AValueThatWouldPassTheLimitIsKeptForTheRunAndSaidOnce) {
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/ovalis6.ini";
+    IniSettingsStore s(dir.path());
+    QStringList told;
+    s.setSaveFailureHandler([&](const QString& reason) { told << reason; });
+    s.SaveSetting("ovalis6", "Options", "k", "v");
+    const QString big(IniSettingsStore::kMaxFileBytes, u'x');
+    s.SaveSetting("ovalis6", "Options", "big", big);
+    s.SaveSetting("ovalis6", "Options", "Big2", big);
+    EXPECT_EQ(s.GetSetting("ovalis6", "options", "BIG"), big);
+    s.flush();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0], "Could not write " + file + ": the settings would be larger than 1024 KB");
+    EXPECT_EQ(contents(file), "[Options]\nk=v\n\n");
+
+    s.DeleteSetting("ovalis6", "Options", "Big2");
+    EXPECT_EQ(s.GetSetting("ovalis6", "Options", "Big2", "gone"), "gone");
+    s.SaveSetting("ovalis6", "Options", "big", "small");
+    s.flush();
+    EXPECT_EQ(contents(file), "[Options]\nk=v\nbig=small\n\n");
+    EXPECT_EQ(told.size(), 1);
+}
 
 // However often a file is asked, it is read once; the changes of a while go
 // to the disk together, in one write, when the store is flushed (by its
@@ -468,4 +483,55 @@ TEST(Settings, AWriteThatFailsIsSaidOnceAndTriedAgain) {
     EXPECT_EQ(contents(file), "[Options]\nk=newer\n");
     EXPECT_EQ(contents(dir.path() + "/Sonmiraovalis6.0.ini"), "[Settings1]\nMainleft=5\n\n");
     EXPECT_EQ(told.size(), 1);
+}
+
+// The file this store wrote is the one it knows as its own: another program's save that lands just after
+// ours (here, as our save syncs its folder) is read before our next write, and its changes are kept.
+TEST(Settings, AnotherProgramsSaveJustAfterOursIsNotTakenForOurs) {
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/ovalis6.ini";
+    IniSettingsStore s(dir.path());
+    s.SaveSetting("ovalis6", "Options", "Mine", "1");
+    bool landed = false;
+    setFolderSyncObserverForTesting([&](const QString&) {
+        if (std::exchange(landed, true)) return;
+        put(file + ".theirs", "[Options]\nMine=1\nTheirs=2\n");
+        ASSERT_EQ(std::rename(QFile::encodeName(file + ".theirs"), QFile::encodeName(file)), 0);
+    });
+    s.flush();
+    setFolderSyncObserverForTesting({});
+    ASSERT_TRUE(landed);
+    s.SaveSetting("ovalis6", "Options", "Later", "3");
+    s.flush();
+    EXPECT_EQ(contents(file), "[Options]\nMine=1\nTheirs=2\nLater=3\n");
+}
+
+// A change made while the user reads of a failed write (the box runs events, and the timer's tick comes
+// meanwhile) still reaches the disk by the timer, not only with the next change.
+TEST(Settings, AChangeMadeWhileAFailureIsToldIsWrittenByTheTimer) {
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/ovalis6.ini";
+    IniSettingsStore s(dir.path());
+    const auto waitForTick = [&] {
+        QElapsedTimer clock;
+        clock.start();
+        while (s.flushPending() && clock.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    int fails = 1;
+    setSaveFailureForTesting([&](const QString&) { return fails-- > 0 ? EROFS : 0; });
+    s.setSaveFailureHandler([&](const QString&) {
+        // The box is up past the timer's tick.
+        s.SaveSetting("ovalis6", "Options", "During", "2");
+        ASSERT_TRUE(s.flushPending());
+        QEventLoop box;
+        QTimer::singleShot(IniSettingsStore::kFlushDelayMs + 500, Qt::PreciseTimer, &box, &QEventLoop::quit);
+        box.exec();
+    });
+    s.SaveSetting("ovalis6", "Options", "Before", "1");
+    s.flush();
+    setSaveFailureForTesting({});
+    EXPECT_TRUE(s.flushPending()) << "the change waits for the next one";
+    waitForTick();
+    EXPECT_EQ(contents(file), "[Options]\nBefore=1\nDuring=2\n\n");
 }

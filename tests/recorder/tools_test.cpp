@@ -1,5 +1,6 @@
 #include "recorderfixture.h"
 
+#include "platform/settings.h"
 #include "recorder/drives.h"
 #include "recorder/frmDRIVE.h"
 #include "recorder/wavefile.h"
@@ -39,6 +40,28 @@ TEST_F(RecorderTest, SettingsComeBackAtTheNextStart) {
     EXPECT_EQ(again.hsCalibration.value(), 23); // as saved, not a step higher
     EXPECT_FLOAT_EQ(again.dxVU1.gain(), 2.3f);
     EXPECT_EQ(again.combo1.Text(), "100");
+}
+
+// Two recorders on one settings folder: the one that ends last, its window shown where it was stored and
+// never moved, leaves the place the other stored meanwhile.
+TEST_F(RecorderTest, ASecondRecorderKeepsThePlaceTheFirstStored) {
+    saveSetting(t, "X", QStringLiteral("300"));
+    saveSetting(t, "Y", QStringLiteral("450"));
+    t.settings().flush();
+    FRMMAIN& w = window();
+    w.Show();
+    ASSERT_EQ(w.Left(), 300);
+    IniSettingsStore other(t.settingsFolder());
+    other.SaveSetting(QStringLiteral("recorder"), QStringLiteral("Settings"), QStringLiteral("X"), "1200");
+    other.SaveSetting(QStringLiteral("recorder"), QStringLiteral("Settings"), QStringLiteral("Y"), "900");
+    other.flush();
+    ASSERT_TRUE(w.Unload());
+    t.settings().flush();
+    IniSettingsStore next(t.settingsFolder());
+    for (const auto& [key, value] : {std::pair{"X", "1200"}, std::pair{"Y", "900"}})
+        EXPECT_EQ(next.GetSetting(QStringLiteral("recorder"), QStringLiteral("Settings"), QLatin1String(key)),
+                  value)
+            << key;
 }
 
 TEST_F(RecorderTest, SettingsAreRestoredOnlyWhenTheWindowsPlaceWasStored) {
