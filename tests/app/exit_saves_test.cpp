@@ -10,6 +10,7 @@
 #include "panels/customrandom/frmcustom.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/smalldisk.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,8 +21,11 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <string>
+
+#include <sys/mount.h>
 
 using namespace ovalis;
 
@@ -152,6 +156,43 @@ TEST(ExitSaves, TheCustomPagesWriteTheirPreviousRunFilesWhetherOrNotTheyReadThem
     }
 }
 
+namespace {
+
+// The exit as the program runs it: in the event loop, which the last
+// window's unload ends. Returns the loop's result and what was printed on
+// standard error meanwhile. While the box is open, a modal loop (the box's
+// own) runs; `modalLoop` is 7 when it ran, -1 when it returned at once (a
+// loop started once the program is quitting).
+struct ExitInTheLoop {
+    int ended = -1;
+    std::string printed;
+    int modalLoop = 0;
+};
+
+ExitInTheLoop exitInTheLoop(test::MainWindowFixture& run, const std::function<void(frmmain&)>& exit) {
+    ExitInTheLoop result;
+    frmmain& main = run.main();
+    run.t.program().registry().onLastUnloaded = [] { QCoreApplication::quit(); };
+    run.t.dialogs().whileMsgBoxOpen([&](const test::DialogCall&) {
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&] { loop.exit(7); });
+        result.modalLoop = loop.exec();
+    });
+    run.t.dialogs().answerMsgBox(vbOK);
+    QTimer::singleShot(0, qApp, [&] { exit(main); });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+    watchdog.start(60000);
+    ::testing::internal::CaptureStderr();
+    result.ended = QCoreApplication::exec();
+    result.printed = ::testing::internal::GetCapturedStderr();
+    run.t.dialogs().whileMsgBoxOpen({});
+    return result;
+}
+
+} // namespace
+
 // In the program the last window's unload ends the event loop; the message
 // of what the exit could not save must still be shown, not closed as it
 // opens, and the same lines go to standard error. Left by the exit button it
@@ -169,36 +210,60 @@ TEST(ExitSaves, WhatCouldNotBeSavedIsShownBeforeTheProgramEndsAndPrinted) {
     for (const auto& e : exits) {
         SCOPED_TRACE(e.how);
         test::MainWindowFixture run;
-        frmmain& main = run.main();
+        run.main();
         ASSERT_TRUE(QDir().mkpath(run.t.folder() + QStringLiteral("/main.tmp")));
-        run.t.program().registry().onLastUnloaded = [] { QCoreApplication::quit(); };
-
-        // While the box is open, a modal loop (the box's own) runs; one
-        // started once the program is quitting returns at once with -1.
-        int modalLoop = 0;
-        run.t.dialogs().whileMsgBoxOpen([&](const test::DialogCall&) {
-            QEventLoop loop;
-            QTimer::singleShot(0, &loop, [&] { loop.exit(7); });
-            modalLoop = loop.exec();
-        });
-        run.t.dialogs().answerMsgBox(vbOK);
-        QTimer::singleShot(0, qApp, [&] { e.exit(main); });
-        QTimer watchdog;
-        watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
-        watchdog.start(60000);
-        ::testing::internal::CaptureStderr();
-        const int ended = QCoreApplication::exec();
-        const std::string printed = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(ended, 0);
+        const ExitInTheLoop exit = exitInTheLoop(run, e.exit);
+        EXPECT_EQ(exit.ended, 0);
 
         ASSERT_EQ(run.t.dialogs().calls().size(), 1u);
         const test::DialogCall& shown = run.t.dialogs().calls()[0];
-        EXPECT_EQ(modalLoop, 7) << "the message box closed as it opened";
+        EXPECT_EQ(exit.modalLoop, 7) << "the message box closed as it opened";
         EXPECT_EQ(shown.timeout, e.timeout);
         EXPECT_TRUE(shown.prompt.contains(QStringLiteral("\nmain.tmp: "))) << shown.prompt.toStdString();
-        EXPECT_NE(printed.find(shown.prompt.toStdString()), std::string::npos) << printed;
+        EXPECT_NE(exit.printed.find(shown.prompt.toStdString()), std::string::npos) << exit.printed;
         // Every other state file was written.
         EXPECT_TRUE(FileExists(run.t.program().path(QStringLiteral("main2.tmp"))));
     }
+}
+
+// The exit button on a read-only disk (the program and settings folders
+// bound over themselves read-only, in a private mount namespace of a child
+// process): the user meets one box, which waits to be read, naming every
+// file the exit could not save, the windows' own and the settings among
+// them, and standard error has the same lines. Where the machine allows no
+// such namespace, skipped.
+TEST(ExitSaves, OnAReadOnlyDiskTheExitButtonShowsOneBoxNamingEveryFile) {
+    const test::SmallDiskRun run = test::runOnSmallDisk(QStringLiteral("ExitSaves.ReadOnlyDiskChild"), "1m");
+    if (!run.ran) GTEST_SKIP() << "no private file system here: " << run.output.toStdString();
+    EXPECT_TRUE(run.passed) << run.output.toStdString();
+}
+
+TEST(ExitSaves, ReadOnlyDiskChild) {
+    if (test::smallDiskFolder().isEmpty())
+        GTEST_SKIP() << "runs inside OnAReadOnlyDiskTheExitButtonShowsOneBoxNamingEveryFile";
+    test::MainWindowFixture run;
+    run.main();
+    const QByteArray root = QFile::encodeName(run.t.root());
+    ASSERT_EQ(::mount(root.constData(), root.constData(), nullptr, MS_BIND, nullptr), 0)
+        << std::strerror(errno);
+    ASSERT_EQ(::mount(nullptr, root.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0)
+        << std::strerror(errno);
+
+    const ExitInTheLoop exit = exitInTheLoop(run, [](frmmain& main) { main.xpbs25_Click(); });
+    EXPECT_EQ(exit.ended, 0);
+
+    ASSERT_EQ(run.t.dialogs().calls().size(), 1u);
+    const test::DialogCall& shown = run.t.dialogs().calls()[0];
+    EXPECT_EQ(shown.timeout, std::chrono::milliseconds::zero()) << "it waits for the user";
+    const QStringList names = {"opt.tmp",   "bw.ini",    "alarm.tmp",   "STATES.tmp",        "main2.tmp",
+                               "main.tmp",  "back.ini",  "back2.ini",   "rand.ini",          "rand4.ini",
+                               "backc.ini", "randc.ini", "effects.tmp", "Timersettings.tmp", "colors.tmp",
+                               "remote.tmp"};
+    for (const QString& name : names)
+        EXPECT_EQ(shown.prompt.count(u'\n' + name + QStringLiteral(": ")), 1) << name.toStdString() << "\n"
+                                                                              << shown.prompt.toStdString();
+    EXPECT_EQ(shown.prompt.count(run.t.settingsFolder() + QStringLiteral("/Sonmiraovalis6.0.ini: Read-only")),
+              1)
+        << shown.prompt.toStdString();
+    EXPECT_NE(exit.printed.find(shown.prompt.toStdString()), std::string::npos) << exit.printed;
 }
