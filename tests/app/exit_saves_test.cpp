@@ -1,16 +1,19 @@
 // The saves of the exit: a file that cannot be written keeps what it held,
 // and the exit names every such file, once, in one message; a window that
 // never read its file leaves it alone.
+#include "appearance/FRMOPTIONS.h"
 #include "appearance/frmDemo.h"
 #include "effects/frmeffects.h"
 #include "mainwindow_fixture.h"
 #include "media/frmremote2.h"
 #include "panels/background/frmback.h"
+#include "panels/bwaves/frmbackbw.h"
 #include "panels/custombackground/frmbackcustom.h"
 #include "panels/customrandom/frmcustom.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/smalldisk.h"
+#include "scheduler/Alarm.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -131,6 +134,38 @@ TEST(ExitSaves, AStubPagesSaveThatFailsNamesItsFile) {
         EXPECT_TRUE(prompt.contains(QStringLiteral("No space left on device"))) << prompt.toStdString();
     }
     EXPECT_EQ(run.t.dialogs().calls().size(), 2u);
+}
+
+// Outside the exit (a scenario's save, a window unloaded on its own) each
+// window still says its own failure, at once, in its own words.
+TEST(ExitSaves, OutsideTheExitAWindowSaysItsOwnFailedSave) {
+    test::MainWindowFixture run;
+    Forms f = run.f();
+    run.main();
+    const struct {
+        const char* file;
+        std::function<void()> save;
+        const char* says;
+    } saves[] = {
+        {"opt.tmp", [&] { f.FRMOPTIONS().Unload(); }, "The program options could not be saved."},
+        {"Night5.scs",
+         [&] { f.frmbackbw().dosave(run.t.program().path(QStringLiteral("config/scenarios/Night5.scs"))); },
+         "There was a problem saving the Bwaves settings to \"Night5.scs\"."},
+        {"alarm.tmp", [&] { f.Alarm().Unload(); },
+         "The alarm could not save alarm.tmp; the copy saved before stays as it was."},
+    };
+    for (const auto& save : saves) {
+        SCOPED_TRACE(save.file);
+        FailingSaves full({QString::fromLatin1(save.file)});
+        run.t.dialogs().answerMsgBox(vbOK);
+        const std::size_t before = run.t.dialogs().calls().size();
+        save.save();
+        ASSERT_EQ(run.t.dialogs().calls().size(), before + 1);
+        const QString prompt = run.t.dialogs().calls().back().prompt;
+        EXPECT_TRUE(prompt.startsWith(QString::fromUtf8(save.says) + QStringLiteral("\n\n")))
+            << prompt.toStdString();
+        EXPECT_TRUE(prompt.endsWith(QStringLiteral("No space left on device"))) << prompt.toStdString();
+    }
 }
 
 TEST(ExitSaves, TheCustomPagesWriteTheirPreviousRunFilesWhetherOrNotTheyReadThem) {
