@@ -93,8 +93,8 @@ QString Program::storedSoundPath(const QString& path) const {
 int Program::MsgBox(const QString& prompt, int style, const QString& title, QWidget* owner) {
     if (m_gathered) {
         // The exit is under way: a box that only tells waits for no one and
-        // joins the exit's message; a question cannot be answered there, and
-        // is bounded as the exit's message is.
+        // joins the exit's message; a question still waits for its answer,
+        // but no longer than the exit's own message would.
         if ((style & 0x7) == vbOKOnly && gatherMessage(prompt.simplified())) return vbOK;
         return dialogs().timedMsgBox(owner, prompt, style, title.isEmpty() ? m_title : title,
                                      m_questionTimeout);
