@@ -78,7 +78,8 @@ struct RunningProgram {
         }
         if (readOnlyFolder && !out.contains("shown"))
             noNamespace = process.error() == QProcess::FailedToStart ||
-                          (process.state() == QProcess::NotRunning && process.exitCode() == 77);
+                          (process.state() == QProcess::NotRunning &&
+                           (process.exitCode() == 77 || process.readAllStandardError().contains("unshare:")));
         return out.contains("shown");
     }
 };
