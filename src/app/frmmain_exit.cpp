@@ -98,9 +98,10 @@ void frmmain::exitRoutine(std::chrono::milliseconds messageTimeout) {
     m_exiting = true;
     Program& p = program();
     // Every save of the exit that fails (the state files here, each window's
-    // own files as it unloads) is gathered and shown in one message at the
-    // end, each file once.
-    beginGatheringSaveFailures(p);
+    // own files as it unloads, the settings at the last write) is gathered
+    // and shown in one message at the end, each file once; so is any other
+    // box the unloads would open, which nobody may be there to close.
+    p.beginGatheringMessages(messageTimeout);
     storeStateAndCloseSound();
     // The run's end is this routine's from here on: the last window's unload
     // would end the event loop (the program ends when its last window goes),
@@ -108,10 +109,14 @@ void frmmain::exitRoutine(std::chrono::milliseconds messageTimeout) {
     // loop ends below, once the message has been read.
     p.registry().onLastUnloaded = nullptr;
     unloadEveryWindow();
+    // What the windows stored in the settings as they unloaded goes to the
+    // disk now, inside the message (the last unload does it too, unless a
+    // window stayed loaded).
+    p.flushSettings();
     // Nothing is loaded again while the message is up: a late tick of an
     // unloaded window would start it afresh.
     endRun(p);
-    const QString notSaved = printWhatWasNotSaved(p, endGatheringSaveFailures(p));
+    const QString notSaved = printWhatWasNotSaved(p, p.endGatheringMessages());
     // Without an event loop (a test driving the windows) the message is all
     // that is left.
     if (QThread::currentThread()->loopLevel() == 0) {

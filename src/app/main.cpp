@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <cstdio>
@@ -16,11 +17,18 @@ namespace {
 // With OVALIS_STARTUP_PROBE set, the program says "shown" once the main
 // window is up with every hidden window loaded, and ends: the start-up
 // benchmark times a start this way. With the value "stay" it goes on
-// running, for tests that then end it from outside. Nothing else changes.
+// running, for tests that then end it from outside, and says "message box"
+// each time a message box opens, so they can count what the user met.
+// Nothing else changes.
 class StartupProbe : public QObject {
 public:
     StartupProbe(bool stay, QObject* parent) : QObject(parent), m_stay(stay) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && !event->spontaneous() && m_stay &&
+            qobject_cast<QMessageBox*>(watched)) {
+            std::printf("message box\n");
+            std::fflush(stdout);
+        }
         if (event->type() == QEvent::Show && qobject_cast<ovalis::frmmain*>(watched) && !m_said) {
             m_said = true;
             std::printf("shown\n");

@@ -7,32 +7,14 @@
 
 #include <QFileInfo>
 
-#include <optional>
-
 namespace ovalis {
-
-namespace {
-
-struct SaveFailures {
-    std::optional<QStringList> gathered;
-};
-
-// True when the line was taken into the exit's list (or was there already).
-bool gather(Program& program, const QString& line) {
-    std::optional<QStringList>& gathered = program.shared<SaveFailures>().gathered;
-    if (!gathered) return false;
-    if (!gathered->contains(line)) gathered->append(line);
-    return true;
-}
-
-} // namespace
 
 void reportSaveFailure(Program& program, const QString& written, const QString& reason,
                        const QString& message) {
     // A part of a scenario is written under a temporary name: the message
     // names the file the user knows.
     const QString path = savedFileOf(written);
-    if (gather(program, QFileInfo(path).fileName() + QStringLiteral(": ") + reason)) return;
+    if (program.gatherMessage(QFileInfo(path).fileName() + QStringLiteral(": ") + reason)) return;
     const QString text =
         message.isEmpty() ? QStringLiteral("The file could not be saved:\n%1").arg(path) : message;
     resumeNext([&] { program.MsgBox(text + QStringLiteral("\n\n") + reason, vbExclamation); });
@@ -43,19 +25,8 @@ void reportSaveFailure(Program& program, const QString& path, const Error& error
 }
 
 void reportFailure(Program& program, const QString& reason) {
-    if (gather(program, reason)) return;
+    if (program.gatherMessage(reason)) return;
     resumeNext([&] { program.MsgBox(reason, vbExclamation); });
-}
-
-void beginGatheringSaveFailures(Program& program) {
-    program.shared<SaveFailures>().gathered = QStringList();
-}
-
-QStringList endGatheringSaveFailures(Program& program) {
-    std::optional<QStringList>& gathered = program.shared<SaveFailures>().gathered;
-    const QStringList lines = gathered.value_or(QStringList());
-    gathered.reset();
-    return lines;
 }
 
 } // namespace ovalis

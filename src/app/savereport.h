@@ -1,9 +1,10 @@
 #pragma once
 // How a window tells the user that a file could not be saved. Every save
 // reports through here, so a failure names its file and is shown once:
-// while the exit routine runs, failures are gathered and the exit shows them
-// together in one message at its end; at any other time the message shows
-// at once.
+// while the exit routine runs, failures are gathered (one line each, the
+// file's name and why) and the exit shows them together in one message at
+// its end (Program::beginGatheringMessages); at any other time the window's
+// own message shows at once.
 #include "platform/errors.h"
 
 #include <QString>
@@ -31,12 +32,6 @@ void reportFailure(Program& program, const QString& reason);
 // state file): when it fails, the failure is reported as above and the
 // unload goes on.
 template <class Step> void reportAndGoOn(Program& program, Step&& step);
-
-// The exit routine's side: from begin on, failures are gathered; end
-// returns them, one line per file (the file's name and the reason), and
-// stops gathering.
-void beginGatheringSaveFailures(Program& program);
-QStringList endGatheringSaveFailures(Program& program);
 
 template <class Step> void reportAndGoOn(Program& program, Step&& step) {
     try {

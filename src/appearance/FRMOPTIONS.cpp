@@ -4,6 +4,7 @@
 #include "app/frmmain.h"
 #include "app/frmselectcard.h"
 #include "app/programvalues.h"
+#include "app/savereport.h"
 #include "app/statefiles.h"
 #include "appearance/Frmhotkeys.h"
 #include "appearance/onscreen.h"
@@ -296,11 +297,11 @@ void FRMOPTIONS::Form_Unload(int& Cancel) {
     RecordWriter w;
     w.number(Check1.Value()).number(Check2.Value()).number(Check20.Value()).number(Check4.Value());
     w.text(Text1.Text()).number(Check5.Value()).endRecord();
+    const QString path = p.path(QStringLiteral("opt.tmp"));
     try {
-        w.save(p.path(QStringLiteral("opt.tmp")));
+        w.save(path);
     } catch (const Error& error) {
-        p.MsgBox(QStringLiteral("The program options could not be saved.\n\n%1").arg(error.message()),
-                 vbExclamation);
+        reportSaveFailure(p, path, error, QStringLiteral("The program options could not be saved."));
     }
 }
 

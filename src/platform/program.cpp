@@ -42,8 +42,10 @@ Program::Program(QString folder, QString title, QString exeName, ProgramServices
                        .arg(reason),
                    vbExclamation);
         });
-        // Nor does one that cannot be written: said once a run.
+        // Nor does one that cannot be written: said once a run, or, at the
+        // run's end, in the exit's message (the reason names the file).
         m_services.settings->setSaveFailureHandler([this](const QString& reason) {
+            if (gatherMessage(reason)) return;
             MsgBox(QStringLiteral("Your settings cannot be saved.\n\n%1\n\nThe program runs on. What you "
                                   "change is kept until the program ends.")
                        .arg(reason),
@@ -89,7 +91,32 @@ QString Program::storedSoundPath(const QString& path) const {
 }
 
 int Program::MsgBox(const QString& prompt, int style, const QString& title, QWidget* owner) {
+    if (m_gathered) {
+        // The exit is under way: a box that only tells waits for no one and
+        // joins the exit's message; a question still waits for its answer,
+        // but no longer than the exit's own message would.
+        if ((style & 0x7) == vbOKOnly && gatherMessage(prompt.simplified())) return vbOK;
+        return dialogs().timedMsgBox(owner, prompt, style, title.isEmpty() ? m_title : title,
+                                     m_questionTimeout);
+    }
     return dialogs().msgBox(owner, prompt, style, title.isEmpty() ? m_title : title);
+}
+
+void Program::beginGatheringMessages(std::chrono::milliseconds questionTimeout) {
+    m_gathered = QStringList();
+    m_questionTimeout = questionTimeout;
+}
+
+QStringList Program::endGatheringMessages() {
+    const QStringList lines = m_gathered.value_or(QStringList());
+    m_gathered.reset();
+    return lines;
+}
+
+bool Program::gatherMessage(const QString& line) {
+    if (!m_gathered) return false;
+    if (!m_gathered->contains(line)) m_gathered->append(line);
+    return true;
 }
 
 QString Program::InputBox(const QString& prompt, const QString& title, const QString& defaultText,

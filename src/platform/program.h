@@ -19,9 +19,12 @@
 #include "platform/sound/soundlibrary.h"
 
 #include <QString>
+#include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <typeindex>
 #include <unordered_map>
 
@@ -119,6 +122,8 @@ public:
         settings().DeleteSetting(appName, section, key);
     }
     // An empty title shows the program's title. Returns the button pressed.
+    // While the exit's message is being gathered, a box that only tells
+    // (an OK button alone) is not shown: its text joins the message.
     int MsgBox(const QString& prompt, int style = vbOKOnly, const QString& title = QString(),
                QWidget* owner = nullptr);
     // Returns the text typed, "" on cancel.
@@ -133,6 +138,21 @@ public:
         return *static_cast<T*>(slot.get());
     }
 
+    // The exit's one message. From beginGatheringMessages on, what the
+    // program would tell the user in a box of its own (a file it could not
+    // save; the settings it could not write, unless that was said earlier in
+    // the run) is gathered instead, each line once: an exit, above all one
+    // asked for from outside, is never held by a box nobody answers, and the
+    // user reads it all in one message at the end. A box that asks a
+    // question is still shown, and closes as by its close box after
+    // `questionTimeout` when that is not zero. endGatheringMessages returns
+    // the lines in order and stops gathering.
+    void beginGatheringMessages(std::chrono::milliseconds questionTimeout);
+    QStringList endGatheringMessages();
+    // Takes `line` into the exit's message when one is being gathered;
+    // false otherwise, and the caller tells the user itself.
+    bool gatherMessage(const QString& line);
+
     float Rnd() { return random().Rnd(); }
     void Randomize() { random().Randomize(clock().timer()); }
 
@@ -143,6 +163,8 @@ private:
     ProgramServices m_services;
     KeyDownHandler m_keyDownHandler;
     std::unordered_map<std::type_index, std::shared_ptr<void>> m_shared;
+    std::optional<QStringList> m_gathered;
+    std::chrono::milliseconds m_questionTimeout{0};
     // Last, so the windows go before the services they use.
     std::unique_ptr<FormRegistry> m_forms;
 };

@@ -3,6 +3,7 @@
 #include "app/forms.h"
 #include "app/frmmain.h"
 #include "app/programvalues.h"
+#include "app/savereport.h"
 #include "appearance/FRMOPTIONS.h"
 #include "appearance/onscreen.h"
 #include "media/frmremote2.h"
@@ -232,15 +233,14 @@ void Alarm::Form_Unload(int& Cancel) {
     state.sound = wavname.Caption();
     state.hour = Text1.Text();
     state.minute = Text2.Text();
+    const QString path = program().path(kStateFile);
     try {
-        state.write(program().path(kStateFile));
+        state.write(path);
     } catch (const Error& error) {
-        resumeNext([&] {
-            program().MsgBox(QStringLiteral("The alarm could not save %1; the copy saved before stays as it "
-                                            "was.\n\n%2")
-                                 .arg(kStateFile, error.message()),
-                             vbExclamation);
-        });
+        reportSaveFailure(
+            program(), path, error,
+            QStringLiteral("The alarm could not save %1; the copy saved before stays as it was.")
+                .arg(kStateFile));
     }
 }
 

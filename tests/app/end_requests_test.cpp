@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 
 using namespace ovalis;
 
@@ -33,9 +34,15 @@ struct RunningProgram {
     QString folder;
     QProcess process;
     QByteArray out;
+    // Set when the program folder was to be read-only and the machine
+    // allows no private mount namespace to make it so.
+    bool noNamespace = false;
 
-    // Starts the program and waits until its main window is up.
-    bool start() {
+    // Starts the program and waits until its main window is up. With
+    // `readOnlyFolder` the program folder is read-only for the program (a
+    // full or read-only disk): bound over itself read-only in a mount
+    // namespace of the program's own, which goes with it.
+    bool start(bool readOnlyFolder = false) {
         folder = dir.path() + QStringLiteral("/program");
         QDir().mkpath(folder);
         for (const char* sub : kFolders)
@@ -54,13 +61,25 @@ struct RunningProgram {
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(folder);
-        process.start(exe, {});
+        if (readOnlyFolder)
+            process.start(
+                QStringLiteral("unshare"),
+                {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                 QStringLiteral("mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" || exit 77; "
+                                "shift; exec \"$@\""),
+                 QStringLiteral("sh"), folder, exe});
+        else
+            process.start(exe, {});
         QElapsedTimer clock;
         clock.start();
         while (!out.contains("shown") && clock.elapsed() < 60000 && process.state() != QProcess::NotRunning) {
             process.waitForReadyRead(100);
             out += process.readAllStandardOutput();
         }
+        if (readOnlyFolder && !out.contains("shown"))
+            noNamespace = process.error() == QProcess::FailedToStart ||
+                          (process.state() == QProcess::NotRunning &&
+                           (process.exitCode() == 77 || process.readAllStandardError().contains("unshare:")));
         return out.contains("shown");
     }
 };
@@ -116,4 +135,45 @@ TEST(EndRequests, WhatTheExitCouldNotSaveIsPrintedAndWaitsToBeRead) {
     printed += run.process.readAllStandardError();
     EXPECT_FALSE(printed.contains("not loaded again"))
         << "an unloaded window ran on: " << printed.toStdString();
+}
+
+// With the program folder read-only (a full or read-only disk) every file
+// the exit cannot save, the windows' own among them, is named in the exit's
+// one message: on standard error at once, and in one box, which under an
+// end request closes by itself, so the program ends.
+TEST(EndRequests, OnAReadOnlyProgramFolderOneMessageNamesEveryFileAndTheProgramEnds) {
+    RunningProgram run;
+    if (!run.start(true)) {
+        if (run.noNamespace) GTEST_SKIP() << "no private mount namespace here";
+        FAIL() << run.out.toStdString() << run.process.readAllStandardError().toStdString();
+    }
+    QElapsedTimer clock;
+    clock.start();
+    ::kill(pid_t(run.process.processId()), SIGTERM);
+    QByteArray printed;
+    qint64 printedAfter = -1;
+    while (clock.elapsed() < 45000 && run.process.state() != QProcess::NotRunning) {
+        run.process.waitForReadyRead(100);
+        printed += run.process.readAllStandardError();
+        run.out += run.process.readAllStandardOutput();
+        if (printedAfter < 0 && printed.contains("alarm.tmp: ")) printedAfter = clock.elapsed();
+    }
+    const bool ended = run.process.waitForFinished(0) || run.process.state() == QProcess::NotRunning;
+    const qint64 endedAfter = clock.elapsed();
+    if (!ended) {
+        run.process.kill();
+        run.process.waitForFinished(10000);
+    }
+    printed += run.process.readAllStandardError();
+    run.out += run.process.readAllStandardOutput();
+    std::printf("TERM to the lines on standard error: %lld ms; to the end: %lld ms\n",
+                static_cast<long long>(printedAfter), static_cast<long long>(endedAfter));
+    ASSERT_TRUE(ended) << "still running 45 s after TERM; standard error: " << printed.toStdString();
+    EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.process.exitCode(), 0);
+    EXPECT_EQ(run.out.count("message box"), 1) << run.out.toStdString();
+    for (const char* file : {"opt.tmp", "bw.ini", "alarm.tmp", "main.tmp", "back.ini", "colors.tmp"})
+        EXPECT_EQ(printed.count(QByteArray("\n") + file + ": "), 1) << file << "\n" << printed.toStdString();
+    // At once: while the box is still up, not when it closes.
+    EXPECT_TRUE(printedAfter >= 0 && printedAfter + 5000 < endedAfter);
 }

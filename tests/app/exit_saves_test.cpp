@@ -1,15 +1,19 @@
 // The saves of the exit: a file that cannot be written keeps what it held,
 // and the exit names every such file, once, in one message; a window that
 // never read its file leaves it alone.
+#include "appearance/FRMOPTIONS.h"
 #include "appearance/frmDemo.h"
 #include "effects/frmeffects.h"
 #include "mainwindow_fixture.h"
 #include "media/frmremote2.h"
 #include "panels/background/frmback.h"
+#include "panels/bwaves/frmbackbw.h"
 #include "panels/custombackground/frmbackcustom.h"
 #include "panels/customrandom/frmcustom.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/smalldisk.h"
+#include "scheduler/Alarm.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,8 +24,11 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <string>
+
+#include <sys/mount.h>
 
 using namespace ovalis;
 
@@ -129,6 +136,38 @@ TEST(ExitSaves, AStubPagesSaveThatFailsNamesItsFile) {
     EXPECT_EQ(run.t.dialogs().calls().size(), 2u);
 }
 
+// Outside the exit (a scenario's save, a window unloaded on its own) each
+// window still says its own failure, at once, in its own words.
+TEST(ExitSaves, OutsideTheExitAWindowSaysItsOwnFailedSave) {
+    test::MainWindowFixture run;
+    Forms f = run.f();
+    run.main();
+    const struct {
+        const char* file;
+        std::function<void()> save;
+        const char* says;
+    } saves[] = {
+        {"opt.tmp", [&] { f.FRMOPTIONS().Unload(); }, "The program options could not be saved."},
+        {"Night5.scs",
+         [&] { f.frmbackbw().dosave(run.t.program().path(QStringLiteral("config/scenarios/Night5.scs"))); },
+         "There was a problem saving the Bwaves settings to \"Night5.scs\"."},
+        {"alarm.tmp", [&] { f.Alarm().Unload(); },
+         "The alarm could not save alarm.tmp; the copy saved before stays as it was."},
+    };
+    for (const auto& save : saves) {
+        SCOPED_TRACE(save.file);
+        FailingSaves full({QString::fromLatin1(save.file)});
+        run.t.dialogs().answerMsgBox(vbOK);
+        const std::size_t before = run.t.dialogs().calls().size();
+        save.save();
+        ASSERT_EQ(run.t.dialogs().calls().size(), before + 1);
+        const QString prompt = run.t.dialogs().calls().back().prompt;
+        EXPECT_TRUE(prompt.startsWith(QString::fromUtf8(save.says) + QStringLiteral("\n\n")))
+            << prompt.toStdString();
+        EXPECT_TRUE(prompt.endsWith(QStringLiteral("No space left on device"))) << prompt.toStdString();
+    }
+}
+
 TEST(ExitSaves, TheCustomPagesWriteTheirPreviousRunFilesWhetherOrNotTheyReadThem) {
     test::MainWindowFixture run;
     const struct {
@@ -152,6 +191,43 @@ TEST(ExitSaves, TheCustomPagesWriteTheirPreviousRunFilesWhetherOrNotTheyReadThem
     }
 }
 
+namespace {
+
+// The exit as the program runs it: in the event loop, which the last
+// window's unload ends. Returns the loop's result and what was printed on
+// standard error meanwhile. While the box is open, a modal loop (the box's
+// own) runs; `modalLoop` is 7 when it ran, -1 when it returned at once (a
+// loop started once the program is quitting).
+struct ExitInTheLoop {
+    int ended = -1;
+    std::string printed;
+    int modalLoop = 0;
+};
+
+ExitInTheLoop exitInTheLoop(test::MainWindowFixture& run, const std::function<void(frmmain&)>& exit) {
+    ExitInTheLoop result;
+    frmmain& main = run.main();
+    run.t.program().registry().onLastUnloaded = [] { QCoreApplication::quit(); };
+    run.t.dialogs().whileMsgBoxOpen([&](const test::DialogCall&) {
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&] { loop.exit(7); });
+        result.modalLoop = loop.exec();
+    });
+    run.t.dialogs().answerMsgBox(vbOK);
+    QTimer::singleShot(0, qApp, [&] { exit(main); });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+    watchdog.start(60000);
+    ::testing::internal::CaptureStderr();
+    result.ended = QCoreApplication::exec();
+    result.printed = ::testing::internal::GetCapturedStderr();
+    run.t.dialogs().whileMsgBoxOpen({});
+    return result;
+}
+
+} // namespace
+
 // In the program the last window's unload ends the event loop; the message
 // of what the exit could not save must still be shown, not closed as it
 // opens, and the same lines go to standard error. Left by the exit button it
@@ -169,36 +245,60 @@ TEST(ExitSaves, WhatCouldNotBeSavedIsShownBeforeTheProgramEndsAndPrinted) {
     for (const auto& e : exits) {
         SCOPED_TRACE(e.how);
         test::MainWindowFixture run;
-        frmmain& main = run.main();
+        run.main();
         ASSERT_TRUE(QDir().mkpath(run.t.folder() + QStringLiteral("/main.tmp")));
-        run.t.program().registry().onLastUnloaded = [] { QCoreApplication::quit(); };
-
-        // While the box is open, a modal loop (the box's own) runs; one
-        // started once the program is quitting returns at once with -1.
-        int modalLoop = 0;
-        run.t.dialogs().whileMsgBoxOpen([&](const test::DialogCall&) {
-            QEventLoop loop;
-            QTimer::singleShot(0, &loop, [&] { loop.exit(7); });
-            modalLoop = loop.exec();
-        });
-        run.t.dialogs().answerMsgBox(vbOK);
-        QTimer::singleShot(0, qApp, [&] { e.exit(main); });
-        QTimer watchdog;
-        watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
-        watchdog.start(60000);
-        ::testing::internal::CaptureStderr();
-        const int ended = QCoreApplication::exec();
-        const std::string printed = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(ended, 0);
+        const ExitInTheLoop exit = exitInTheLoop(run, e.exit);
+        EXPECT_EQ(exit.ended, 0);
 
         ASSERT_EQ(run.t.dialogs().calls().size(), 1u);
         const test::DialogCall& shown = run.t.dialogs().calls()[0];
-        EXPECT_EQ(modalLoop, 7) << "the message box closed as it opened";
+        EXPECT_EQ(exit.modalLoop, 7) << "the message box closed as it opened";
         EXPECT_EQ(shown.timeout, e.timeout);
         EXPECT_TRUE(shown.prompt.contains(QStringLiteral("\nmain.tmp: "))) << shown.prompt.toStdString();
-        EXPECT_NE(printed.find(shown.prompt.toStdString()), std::string::npos) << printed;
+        EXPECT_NE(exit.printed.find(shown.prompt.toStdString()), std::string::npos) << exit.printed;
         // Every other state file was written.
         EXPECT_TRUE(FileExists(run.t.program().path(QStringLiteral("main2.tmp"))));
     }
+}
+
+// The exit button on a read-only disk (the program and settings folders
+// bound over themselves read-only, in a private mount namespace of a child
+// process): the user meets one box, which waits to be read, naming every
+// file the exit could not save, the windows' own and the settings among
+// them, and standard error has the same lines. Where the machine allows no
+// such namespace, skipped.
+TEST(ExitSaves, OnAReadOnlyDiskTheExitButtonShowsOneBoxNamingEveryFile) {
+    const test::SmallDiskRun run = test::runOnSmallDisk(QStringLiteral("ExitSaves.ReadOnlyDiskChild"), "1m");
+    if (!run.ran) GTEST_SKIP() << "no private file system here: " << run.output.toStdString();
+    EXPECT_TRUE(run.passed) << run.output.toStdString();
+}
+
+TEST(ExitSaves, ReadOnlyDiskChild) {
+    if (test::smallDiskFolder().isEmpty())
+        GTEST_SKIP() << "runs inside OnAReadOnlyDiskTheExitButtonShowsOneBoxNamingEveryFile";
+    test::MainWindowFixture run;
+    run.main();
+    const QByteArray root = QFile::encodeName(run.t.root());
+    ASSERT_EQ(::mount(root.constData(), root.constData(), nullptr, MS_BIND, nullptr), 0)
+        << std::strerror(errno);
+    ASSERT_EQ(::mount(nullptr, root.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0)
+        << std::strerror(errno);
+
+    const ExitInTheLoop exit = exitInTheLoop(run, [](frmmain& main) { main.xpbs25_Click(); });
+    EXPECT_EQ(exit.ended, 0);
+
+    ASSERT_EQ(run.t.dialogs().calls().size(), 1u);
+    const test::DialogCall& shown = run.t.dialogs().calls()[0];
+    EXPECT_EQ(shown.timeout, std::chrono::milliseconds::zero()) << "it waits for the user";
+    const QStringList names = {"opt.tmp",   "bw.ini",    "alarm.tmp",   "STATES.tmp",        "main2.tmp",
+                               "main.tmp",  "back.ini",  "back2.ini",   "rand.ini",          "rand4.ini",
+                               "backc.ini", "randc.ini", "effects.tmp", "Timersettings.tmp", "colors.tmp",
+                               "remote.tmp"};
+    for (const QString& name : names)
+        EXPECT_EQ(shown.prompt.count(u'\n' + name + QStringLiteral(": ")), 1) << name.toStdString() << "\n"
+                                                                              << shown.prompt.toStdString();
+    EXPECT_EQ(shown.prompt.count(run.t.settingsFolder() + QStringLiteral("/Sonmiraovalis6.0.ini: Read-only")),
+              1)
+        << shown.prompt.toStdString();
+    EXPECT_NE(exit.printed.find(shown.prompt.toStdString()), std::string::npos) << exit.printed;
 }

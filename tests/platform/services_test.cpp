@@ -1,5 +1,6 @@
 // Dialogs, the shell, keys, the Form helpers and the program folder fixture.
 #include "platform/dialogs.h"
+#include "platform/files.h"
 #include "platform/form.h"
 #include "platform/keys.h"
 #include "platform/shell.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <utility>
 
@@ -71,6 +73,33 @@ TEST(ScriptedDialogs, UnexpectedDialogFailsTheTest) {
             t.dialogs().answerMsgBox(vbOK);
         },
         "never asked for");
+}
+
+// While the exit gathers its one message, a box that only tells is not
+// shown but joins the message, each text once, the settings store's failure
+// at its last write among them; a question is still asked, bounded by the
+// exit's time. Afterwards boxes show again.
+TEST(ExitMessage, ABoxThatOnlyTellsJoinsTheExitsMessageAndAQuestionIsBounded) {
+    test::TestProgram t;
+    Program& p = t.program();
+    p.beginGatheringMessages(std::chrono::seconds(30));
+    EXPECT_EQ(p.MsgBox("The list\n\ncould not be saved.", vbExclamation), vbOK);
+    EXPECT_EQ(p.MsgBox("The list\n\ncould not be saved.", vbExclamation), vbOK);
+    setSaveFailureForTesting([](const QString&) { return EROFS; });
+    p.SaveSetting("ovalis6", "Options", "k", "1");
+    p.flushSettings();
+    setSaveFailureForTesting({});
+    t.dialogs().answerMsgBox(vbNo);
+    EXPECT_EQ(p.MsgBox("Go on?", vbYesNo + vbQuestion), vbNo);
+    ASSERT_EQ(t.dialogs().calls().size(), 1u);
+    EXPECT_EQ(t.dialogs().calls()[0].timeout, std::chrono::seconds(30));
+    EXPECT_EQ(p.endGatheringMessages(),
+              (QStringList{"The list could not be saved.",
+                           "Could not write " + t.settingsFolder() + "/ovalis6.ini: Read-only file system"}));
+
+    t.dialogs().answerMsgBox(vbOK);
+    p.MsgBox("The preset file could not be opened.", vbInformation);
+    EXPECT_EQ(t.dialogs().calls().size(), 2u);
 }
 
 TEST(CommonDialogTest, KeepsItsMembersAndACancelEmptiesTheFileName) {

@@ -3,6 +3,7 @@
 #include "app/forms.h"
 #include "app/frmmain.h"
 #include "app/programvalues.h"
+#include "app/savereport.h"
 #include "panels/background/loopslots.h"
 #include "platform/errors.h"
 #include "platform/program.h"
@@ -240,9 +241,9 @@ void frmbackbw::dosave(const QString& path) {
         // keeps what was there.
         writer.save(path);
     } catch (const Error& error) {
-        program().MsgBox(QStringLiteral("There was a problem saving the Bwaves settings to \"%1\".\n\n%2")
-                             .arg(QFileInfo(path).fileName(), error.message()),
-                         vbExclamation);
+        reportSaveFailure(program(), path, error,
+                          QStringLiteral("There was a problem saving the Bwaves settings to \"%1\".")
+                              .arg(QFileInfo(path).fileName()));
     }
 }
 
