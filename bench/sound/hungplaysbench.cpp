@@ -1,6 +1,6 @@
 // What a file whose reads hang (a share gone quiet) costs in threads when its sound is switched off and on
 // again: a long background streamed from the tests' hanging disk, played, then stopped and played again,
-// N plays in all (N = 1, 12, 50), a new play every 50 ms. A second later, printed for each N beside the
+// N plays in all (N = 1, 12, 50), a new play every 0.3 s. A second later, printed for each N beside the
 // plays asked for: the threads left to stuck reads, the pool's threads alive (healthy and stuck), every
 // thread of the process, and the share of real time a stream from the local disk played meanwhile (100 %:
 // it never fell silent).
@@ -8,7 +8,7 @@
 //   sound_hungplays_bench
 //
 // Needs a FUSE mount (fuse3, /dev/fuse); says so and ends where the machine allows none. Not a test: it
-// takes about ten seconds.
+// takes about thirty seconds.
 #include "benchsounds.h"
 #include "hangingmount.h"
 #include "platform/sound/soundlibrary.h"
@@ -85,7 +85,7 @@ Figures playAgainAndAgain(int plays, const std::filesystem::path& localFile) {
         for (int k = 0; k < plays; ++k) {
             if (channel > 0) lib.StopSound(channel);
             channel = lib.PlaySound(FSOUND_FREE, sample);
-            std::this_thread::sleep_for(50ms);
+            std::this_thread::sleep_for(300ms);
         }
         std::this_thread::sleep_for(1s);
         const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();

@@ -222,8 +222,10 @@ TEST(SoundLibraryHangingDisk, AHungStreamedFilePlayedAgainAndAgainTiesUpOneCallA
     int channel = rt.play(disk.path("hang.wav"), FSOUND_LOOP_NORMAL);
     ASSERT_GT(channel, 0);
     ASSERT_TRUE(eventually([&] { return rt.lib.stuckFilling() == 1; }));
-    // Switched off and on again twelve times: each new play waits behind the hung read of its file.
+    // Switched off and on again twelve times, a user's pace apart (longer than a refill may take): each new
+    // play waits behind the hung read of its file.
     for (int k = 0; k < 12; ++k) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         rt.lib.StopSound(channel);
         channel =
             rt.lib.PlaySound(FSOUND_FREE, rt.lib.Sample_Load(FSOUND_FREE, disk.path("hang.wav").string(),
