@@ -74,8 +74,9 @@ void FillWorker::ask(const std::shared_ptr<Ring>& ring) {
         if (ring->state.compare_exchange_weak(state, next)) break;
     }
     if (state != Ring::kIdle) return; // the refill out looks again before it ends
-    // Keyed by its file: a new play of a file whose read hangs waits behind that read.
-    m_client.post(ring->file, [ring] { return ring->refillOnce(); });
+    // Keyed by its file: a new play of a file whose read hangs waits behind that read. Ahead of the work
+    // already waiting (a file decoding slice by slice): a ring runs dry within a second.
+    m_client.post(ring->file, [ring] { return ring->refillOnce(); }, true);
 }
 
 void FillWorker::add(std::shared_ptr<Refillable> buffer, const std::string& file) {
