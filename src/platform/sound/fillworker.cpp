@@ -41,23 +41,41 @@ struct FillWorker::Ring {
         kOut,      // a refill queued or running
         kOutAgain, // and the consumer asked again since it began: it looks once more before it ends
     };
-    Ring(std::shared_ptr<Refillable> b, std::string f) : buffer(std::move(b)), file(std::move(f)) {}
+    Ring(std::shared_ptr<Refillable> b, std::string f) : id(b.get()), file(std::move(f)), m_buffer(std::move(b)) {}
 
-    const std::shared_ptr<Refillable> buffer;
+    const Refillable* const id;
     const std::string file;
     std::atomic<int> state{kIdle};
-    std::atomic<bool> removed{false};
 
-    // One refill: true to run again at once, behind the other rings' refills.
-    bool refillOnce() {
-        if (removed.load()) return false;
-        state.store(kOut); // what the consumer asks from here on, this refill sees or is asked again for
-        if (buffer->refill() && !removed.load()) return true;
-        int expected = kOut;
-        if (state.compare_exchange_strong(expected, kIdle)) return false;
-        if (removed.load()) return false;
-        return true; // asked again while it ran
+    bool wanted() {
+        std::lock_guard lock(m_mutex);
+        return m_buffer && m_buffer->wanted();
     }
+    // Lets go of the ring: a refill still waiting for its file (behind a read that hangs) then holds none,
+    // however often the file was played again meanwhile; a refill running holds it to its end.
+    void drop() {
+        std::shared_ptr<Refillable> gone;
+        std::lock_guard lock(m_mutex);
+        gone.swap(m_buffer);
+    }
+
+    // One refill: true to run again at once.
+    bool refillOnce() {
+        std::shared_ptr<Refillable> buffer;
+        {
+            std::lock_guard lock(m_mutex);
+            buffer = m_buffer;
+        }
+        if (!buffer) return false;
+        state.store(kOut); // what the consumer asks from here on, this refill sees or is asked again for
+        if (buffer->refill()) return true;
+        int expected = kOut;
+        return !state.compare_exchange_strong(expected, kIdle); // asked again while it ran: once more
+    }
+
+private:
+    std::mutex m_mutex;
+    std::shared_ptr<Refillable> m_buffer; // null once removed
 };
 
 FillWorker::FillWorker(WatchedPool& pool) : m_client("fill", kStuckAfter, pool) {}
@@ -94,8 +112,8 @@ void FillWorker::add(std::shared_ptr<Refillable> buffer, const std::string& file
 void FillWorker::remove(const Refillable* buffer) {
     std::lock_guard lock(m_mutex);
     std::erase_if(m_rings, [buffer](const std::shared_ptr<Ring>& r) {
-        if (r->buffer.get() != buffer) return false;
-        r->removed.store(true);
+        if (r->id != buffer) return false;
+        r->drop();
         return true;
     });
 }
@@ -107,7 +125,7 @@ void FillWorker::stop() {
         m_stop.store(true);
         dropped.swap(m_rings);
         for (const auto& r : dropped)
-            r->removed.store(true);
+            r->drop();
     }
     m_signal->raise();
     if (m_dispatch.joinable()) m_dispatch.join();
@@ -124,7 +142,7 @@ void FillWorker::dispatch() {
             round = m_rings;
         }
         for (const auto& r : round)
-            if (r->buffer->wanted()) ask(r);
+            if (r->wanted()) ask(r);
         round.clear();
         // Until a consumer asks again (if one did during this round, the sequence has moved: no sleep).
         if (!m_stop.load()) m_signal->wait(seen);
