@@ -122,11 +122,17 @@ TEST(SoundLibraryHangingDisk, CloseAndTheEndOfTheLibraryDoNotWaitForAHungRead) {
         ASSERT_GT(lib->lib.PlaySound(FSOUND_FREE, s), 0);
     }
     const auto t = Clock::now();
-    lib.reset();
+    lib->lib.Close();
     const double closing = secondsSince(t);
-    std::printf("closed in %.3f s with two reads hung\n", closing);
-    // The reads hang until the test releases them, so any bound shows that closing did not wait; it is the
-    // exit's own (5 s), loose enough for a loaded machine under the thread sanitizer.
+    // The rest of the end shuts the sound system down, which touches no file; it takes seconds under the
+    // thread sanitizer on a loaded machine, so it is only shown. A wait for a hung read there would never
+    // end: the reads hang until the test releases them.
+    const auto end = Clock::now();
+    lib.reset();
+    std::printf("closed in %.3f s with two reads hung, and the rest of the end took %.3f s\n", closing,
+                secondsSince(end));
+    // Any bound shows that closing did not wait; it is the exit's own (5 s), loose enough for a loaded
+    // machine under the thread sanitizer.
     EXPECT_LT(closing, 5.0);
 }
 
