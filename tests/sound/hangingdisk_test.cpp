@@ -289,6 +289,8 @@ TEST(SoundLibraryHangingDisk, ManyHeldSoundsOnAHungShareLeaveTheSoundsLoadedAfte
         return std::abs(level - wanted) < 0.005;
     })) << "level "
         << level << ", wanted " << wanted;
+    std::printf("stuck decodings %d, threads alive %d\n", mix.lib.stuckDecoding(),
+                WatchedPool::shared().threadCount());
     EXPECT_EQ(mix.lib.stuckDecoding(), kHung);
 }
 
