@@ -27,7 +27,6 @@ WatchedPool::Client& measurements() {
         new WatchedPool::Client("length", std::chrono::milliseconds(500));
     return *client;
 }
-} // namespace
 
 // What opening a file on the pool gives.
 struct Opened {
@@ -35,6 +34,7 @@ struct Opened {
     std::int64_t frames = 0;
     sound::FileStreamState state;
 };
+} // namespace
 
 // A file opened on the watched pool, shared with the job: a read that hangs holds up only that job, and a
 // result that comes after another file was opened, or after the player has gone, is dropped.
