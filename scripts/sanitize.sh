@@ -37,6 +37,6 @@ if [[ $what == all || $what == tsan ]]; then
   cmake --build build-tsan --parallel "$jobs" --target sound_tests
   stage_end
   stage_begin "ThreadSanitizer: the sound tests"
-  (cd build-tsan && ctest --output-on-failure --parallel "$jobs" --timeout 900 -R '^(SoundLibrary|SoundServer|Mixer|ParamEq|I3dl2|Echo|EffectChain)')
+  (cd build-tsan && ctest --output-on-failure --parallel "$jobs" --timeout 900 -R '^(SoundLibrary|SoundServer|WatchedPool|Mixer|ParamEq|I3dl2|Echo|EffectChain)')
   stage_end
 fi

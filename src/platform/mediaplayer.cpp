@@ -2,6 +2,7 @@
 
 #include "platform/sound/soundlibrary.h"
 #include "platform/sound/stream.h"
+#include "platform/watchedpool.h"
 
 #include <QPointer>
 
@@ -9,9 +10,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 namespace ovalis {
 
@@ -21,33 +19,36 @@ constexpr int kPollMs = 50;
 // How often the window looks whether the length is measured: decoding a whole file takes far longer.
 constexpr int kMeasureCheckMs = 100;
 constexpr int kSilent = -10000;
-} // namespace
 
-// A file opened on one of the library's threads, shared with it: a read that hangs holds up only that
-// thread, and a result that comes after another file was opened, or after the player has gone, is dropped.
-struct MediaPlayer::Opening {
-    std::string path;
-    std::atomic<bool> dropped{false}; // another file was opened meanwhile: a look that has not begun is saved
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool done = false;
-    // Set before `done`.
+// The players' length measurements on the watched pool. A stretch of one is a fraction of a second on a disk
+// that answers; the client lives as long as the process, so no player waits for a measurement when it goes.
+WatchedPool::Client& measurements() {
+    static WatchedPool::Client* const client =
+        new WatchedPool::Client("length", std::chrono::milliseconds(500));
+    return *client;
+}
+
+// What opening a file on the pool gives.
+struct Opened {
     std::unique_ptr<sound::StreamReader> reader; // null: the file cannot be opened
     std::int64_t frames = 0;
     sound::FileStreamState state;
+};
+} // namespace
 
-    bool wait(std::chrono::milliseconds patience) {
-        std::unique_lock lock(mutex);
-        return ended.wait_for(lock, patience, [this] { return done; });
-    }
+// A file opened on the watched pool, shared with the job: a read that hangs holds up only that job, and a
+// result that comes after another file was opened, or after the player has gone, is dropped.
+struct MediaPlayer::Opening {
+    std::string path;
+    std::atomic<bool> dropped{false}; // another file was opened meanwhile: a look that has not begun is saved
+    Answer<Opened> answer;
 };
 
+// The length measured on the pool a stretch at a time, shared with the job: the job is never waited for (a
+// read from a hung disk must not hold the window), and the window looks for the answer on a timer.
 struct MediaPlayer::Measurement {
     std::atomic<bool> cancel{false};
-    std::atomic<std::int64_t> frames{-1}; // -1 until known, and when the file could not be measured
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool done = false;
+    Answer<std::int64_t> frames; // -1 when the file could not be measured
 };
 
 MediaPlayer::MediaPlayer(SoundLibrary& sound, QObject* parent) : QObject(parent), m_sound(sound) {
@@ -56,9 +57,7 @@ MediaPlayer::MediaPlayer(SoundLibrary& sound, QObject* parent) : QObject(parent)
     m_measureCheck.setInterval(kMeasureCheckMs);
     connect(&m_measureCheck, &QTimer::timeout, this, [this] {
         const auto m = m_measurement;
-        if (!m) return;
-        std::lock_guard lock(m->mutex);
-        if (!m->done) return;
+        if (!m || !m->frames.ready()) return;
         m_measureCheck.stop();
         takeLength(m_opened);
     });
@@ -89,17 +88,12 @@ bool MediaPlayer::start(std::int64_t fromFrame) {
     opening->path = m_fileName.toStdString();
     QPointer<MediaPlayer> self(this);
     const bool posted = m_sound.readInBackground(
+        opening->path,
         [opening, rate = m_sound.mixRate()] {
-            std::int64_t frames = 0;
-            sound::FileStreamState state;
-            std::unique_ptr<sound::StreamReader> reader;
-            if (!opening->dropped.load()) reader = sound::openFileStream(opening->path, rate, frames, &state);
-            std::lock_guard lock(opening->mutex);
-            opening->reader = std::move(reader);
-            opening->frames = frames;
-            opening->state = state;
-            opening->done = true;
-            opening->ended.notify_all();
+            Opened o;
+            if (!opening->dropped.load())
+                o.reader = sound::openFileStream(opening->path, rate, o.frames, &o.state);
+            opening->answer.set(std::move(o));
         },
         [self, opening] {
             // From the library's update: on to the event loop, so it never runs inside another call.
@@ -114,21 +108,16 @@ bool MediaPlayer::start(std::int64_t fromFrame) {
     if (!posted) return false;
     m_opening = opening;
     // A disk that answers has opened it by now; one that does not leaves the window free meanwhile.
-    if (!opening->wait(m_sound.readPatience())) return true;
+    if (!opening->answer.wait(m_sound.readPatience())) return true;
     return opened(opening, false);
 }
 
 bool MediaPlayer::opened(const std::shared_ptr<Opening>& opening, bool late) {
     m_opening.reset();
-    std::unique_ptr<sound::StreamReader> reader;
-    std::int64_t frames = 0;
-    sound::FileStreamState state;
-    {
-        std::lock_guard lock(opening->mutex);
-        reader = std::move(opening->reader);
-        frames = opening->frames;
-        state = opening->state;
-    }
+    Opened& o = opening->answer.value();
+    std::unique_ptr<sound::StreamReader> reader = std::move(o.reader);
+    const std::int64_t frames = o.frames;
+    const sound::FileStreamState state = o.state;
     if (!reader) {
         m_fileName.clear();
         m_frames = 0;
@@ -138,7 +127,8 @@ bool MediaPlayer::opened(const std::shared_ptr<Opening>& opening, bool late) {
     }
     // A measured length stands; a header's is taken only until the measurement comes.
     const std::int64_t before = m_frames;
-    if (!m_measurement || m_measurement->frames.load() < 0) m_frames = frames;
+    if (!m_measurement || !m_measurement->frames.ready() || m_measurement->frames.value() < 0)
+        m_frames = frames;
     if (state.lengthIsEstimate && !m_measurement) measure();
     m_failed = state.failed;
     m_resumeAt = std::clamp<std::int64_t>(m_resumeAt, 0, m_frames);
@@ -236,15 +226,19 @@ void MediaPlayer::Stop() {
 void MediaPlayer::measure() {
     auto m = std::make_shared<Measurement>();
     m_measurement = m;
-    // Detached: the thread keeps what it shares with the player, and a result that comes after another
-    // file was opened, or after the player has gone, is not looked at.
-    std::thread([m, path = m_fileName.toStdString(), rate = m_sound.mixRate()] {
-        const std::int64_t frames = sound::measureFileStream(path, rate, m->cancel);
-        m->frames.store(frames);
-        std::lock_guard lock(m->mutex);
-        m->done = true;
-        m->ended.notify_all();
-    }).detach();
+    // A stretch at a time on the pool, keyed by the file: a measurement that hangs on a hung disk ties up
+    // one thread, counted apart, and a result that comes after another file was opened, or after the
+    // player has gone, is not looked at.
+    auto measure = std::make_shared<sound::FileMeasure>(m_fileName.toStdString(), m_sound.mixRate());
+    measurements().post(m_fileName.toStdString(), [m, measure] {
+        if (m->cancel.load()) {
+            m->frames.set(-1);
+            return false;
+        }
+        if (measure->step()) return true;
+        m->frames.set(measure->frames());
+        return false;
+    });
     m_measureCheck.start();
 }
 
@@ -256,17 +250,17 @@ void MediaPlayer::stopMeasuring() {
 
 void MediaPlayer::takeLength(int opened) {
     if (opened != m_opened || !m_measurement) return;
-    const std::int64_t frames = m_measurement->frames.load();
+    if (!m_measurement->frames.ready()) return;
+    const std::int64_t frames = m_measurement->frames.value();
     if (frames < 0 || frames == m_frames) return;
     m_frames = frames;
     if (DurationChange) DurationChange();
 }
 
 void MediaPlayer::waitForDuration() {
-    if (const auto m = m_measurement) {
-        std::unique_lock lock(m->mutex);
-        m->ended.wait(lock, [&] { return m->done; });
-    }
+    if (const auto m = m_measurement)
+        while (!m->frames.wait(std::chrono::hours(1))) {
+        }
     m_measureCheck.stop();
     takeLength(m_opened);
 }

@@ -17,7 +17,7 @@ class SoundLibrary;
 // on a stream bus of the sound library, so it is heard beside the soundscape, outside its effects and its
 // pause. Members keep the names the windows know them by.
 //
-// The window's thread never reads the file: it is opened on the library's decoder threads, and the window
+// The window's thread never reads the file: it is opened on the watched pool (WatchedPool), and the window
 // waits for that only a moment (SoundLibrary::readPatience). A file that has not opened by then (a disk that
 // hangs) plays once it opens, from where it was asked to, with DurationChange telling its length; one that
 // then will not open stays silent (said on stderr), as a file refused at once does.
@@ -35,7 +35,7 @@ public:
     QString FileName() const { return m_fileName; }
     // Length of the open file in seconds; 0 without a file. Exact from the moment it was opened, except for
     // an MPEG file, whose header may promise more than decodes (a file cut short or damaged): its length is
-    // then measured by decoding it on a thread of its own, and DurationChange tells when it differs.
+    // then measured by decoding it on the watched pool, and DurationChange tells when it differs.
     double Duration() const;
     // Play position in seconds; setting it seeks (clamped to the file).
     double CurrentPosition() const;
@@ -80,8 +80,8 @@ private:
     QTimer m_poll; // lets the library report the end while nothing else calls it
     std::shared_ptr<const std::atomic<bool>> m_failed; // the playing reader's: it stopped on damage
     int m_opened = 0;                                  // counts the files opened, to match a measurement
-    // The measuring thread's result, shared with it: the thread is never waited for (a read from a hung disk
-    // must not hold the window), and the window looks for the result on a timer.
+    // The measurement's result, shared with its job on the pool: the job is never waited for (a read from
+    // a hung disk must not hold the window), and the window looks for the result on a timer.
     struct Measurement;
     std::shared_ptr<Measurement> m_measurement;
     QTimer m_measureCheck;

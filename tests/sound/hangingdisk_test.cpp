@@ -2,8 +2,8 @@
 // The disk is the tests' own FUSE filesystem (hangfs) where the machine allows a mount, and a reader or a
 // task that blocks where a test can do without the disk.
 #include "hangingmount.h"
-#include "platform/sound/readpool.h"
 #include "platform/sound/stream.h"
+#include "platform/watchedpool.h"
 #include "soundfixtures.h"
 
 #include <gtest/gtest.h>
@@ -41,38 +41,27 @@ struct RealTimeLibrary {
         lib.SetDriver(lib.GetNumDrivers() - 1);
         lib.Init(kRate, 32, FSOUND_INIT_ENABLESYSTEMCHANNELFX);
     }
+    // Loads `file` (streamed when longer than a quarter of a megabyte) and plays it; the channel.
+    int play(const std::filesystem::path& file, unsigned mode) {
+        lib.setStreamThreshold(std::size_t(256) << 10);
+        lib.setReadPatience(std::chrono::seconds(2)); // the headers answer; a loaded machine is not late
+        const int sample = lib.Sample_Load(FSOUND_FREE, file.string(), mode, 0, 0);
+        EXPECT_NE(sample, 0) << file;
+        return lib.PlaySound(FSOUND_FREE, sample);
+    }
+    // A 4 s sound streamed from the local disk, longer than its read-ahead: it plays to its end, in real
+    // time, only while its ring is kept filled. False when it is still playing after a bound far beyond that.
+    bool localSoundPlaysThrough(const TempDir& dir) {
+        writeTone(dir.path("local.wav"), 2, 4.0, 440, 0.05f);
+        const int channel = play(dir.path("local.wav"), FSOUND_LOOP_OFF);
+        const auto t = Clock::now();
+        const bool ended = eventually([&] { return !lib.IsPlaying(channel); });
+        std::printf("the local 4 s sound %s after %.2f s\n", ended ? "ended" : "was still playing",
+                    secondsSince(t));
+        return ended;
+    }
     SoundLibrary lib;
 };
-
-TEST(SoundLibraryReadPool, ATaskThatHangsHoldsUpOnlyItsThreadAndNothingWaitsForIt) {
-    // The stand-in for a read that hangs: a task that blocks until released.
-    auto release = std::make_shared<std::latch>(1);
-    auto stuckEnded = std::make_shared<std::atomic<bool>>(false);
-    auto pool = std::make_unique<sound::ReadPool>(sound::ReadPool::Limits{1, 4, std::chrono::milliseconds(100)});
-    pool->post([release, stuckEnded] {
-        release->wait();
-        stuckEnded->store(true);
-        return false;
-    });
-    // Tasks queued behind it run once its thread is found stuck; one that asks to run again does so.
-    std::atomic<int> slices{0};
-    std::atomic<bool> other{false};
-    pool->post([&slices] { return ++slices < 3; });
-    pool->post([&other] {
-        other = true;
-        return false;
-    });
-    EXPECT_TRUE(eventually([&] { return other.load() && slices.load() == 3; }));
-    EXPECT_EQ(pool->threadCount(), 2); // the stuck one and the one that took its place
-
-    // Stopping does not wait for the stuck task: it ends on its own when its read returns.
-    const auto t = Clock::now();
-    pool.reset();
-    EXPECT_LT(secondsSince(t), 5.0);
-    EXPECT_FALSE(stuckEnded->load());
-    release->count_down();
-    EXPECT_TRUE(eventually([&] { return stuckEnded->load(); }));
-}
 
 TEST(SoundLibraryHangingDisk, AHeldSoundWhoseReadsHangHoldsUpNeitherTheSoundsLoadedAfterItNorClose) {
     struct Case {
@@ -133,21 +122,19 @@ TEST(SoundLibraryHangingDisk, CloseAndTheEndOfTheLibraryDoNotWaitForAHungRead) {
         ASSERT_GT(lib->lib.PlaySound(FSOUND_FREE, s), 0);
     }
     const auto t = Clock::now();
-    lib.reset();
+    lib->lib.Close();
     const double closing = secondsSince(t);
-    std::printf("closed in %.3f s with two reads hung\n", closing);
-    // The reads hang until the test releases them, so any bound shows that closing did not wait; it is the
-    // exit's own (5 s), loose enough for a loaded machine under the thread sanitizer.
+    // The rest of the end shuts the sound system down, which touches no file; it takes seconds under the
+    // thread sanitizer on a loaded machine, so it is only shown. A wait for a hung read there would never
+    // end: the reads hang until the test releases them.
+    const auto end = Clock::now();
+    lib.reset();
+    std::printf("closed in %.3f s with two reads hung, and the rest of the end took %.3f s\n", closing,
+                secondsSince(end));
+    // Any bound shows that closing did not wait; it is the exit's own (5 s), loose enough for a loaded
+    // machine under the thread sanitizer.
     EXPECT_LT(closing, 5.0);
 }
-
-// Three streams whose reads hang take three fill workers; a fourth, from a disk that answers, plays on. Each
-// case gives the three stalling readers in its own way.
-struct StalledStreams {
-    const char* what;
-    bool onDisk;
-    std::function<std::unique_ptr<sound::StreamReader>(HangingMount*, int)> stalling;
-};
 
 // The stand-in: sound until the first piece is read, then a read that hangs until the mount's release.
 struct BlockingReader : sound::StreamReader {
@@ -164,60 +151,174 @@ struct BlockingReader : sound::StreamReader {
     int reads = 0;
 };
 
-TEST(SoundLibraryHangingDisk, ThreeStreamsWhoseReadsHangLeaveAFourthPlaying) {
-    auto released = std::make_shared<std::atomic<bool>>(false);
-    const StalledStreams cases[] = {
-        {"files on a hanging disk", true,
-         [](HangingMount* disk, int k) -> std::unique_ptr<sound::StreamReader> {
-             const auto name = "hang" + std::to_string(k) + ".wav";
-             writeTone(disk->source(name), 2, 20.0, 330, 0.1f);
-             std::int64_t frames = 0;
-             return sound::openFileStream(disk->path(name).string(), kRate, frames);
-         }},
-        {"readers that block", false,
-         [released](HangingMount*, int) -> std::unique_ptr<sound::StreamReader> {
-             return std::make_unique<BlockingReader>(released);
-         }},
-    };
-    for (const StalledStreams& c : cases) {
-        SCOPED_TRACE(c.what);
-        released->store(false);
-        TempDir dir;
-        std::unique_ptr<HangingMount> disk;
-        if (c.onDisk) {
-            disk = std::make_unique<HangingMount>(64 * 1024);
-            if (!disk->unavailable().empty()) {
-                std::printf("[ SKIPPED  ] %s: no hanging disk: %s\n", c.what, disk->unavailable().c_str());
-                continue;
-            }
-        }
-        RealTimeLibrary rt;
-        for (int k = 0; k < 3; ++k) {
-            auto reader = c.stalling(disk.get(), k);
-            ASSERT_TRUE(reader);
-            ASSERT_GT(rt.lib.Stream_Start(std::move(reader), 0, 1.0f), 0);
-        }
-        writeTone(dir.path("healthy.wav"), 2, 30.0, 440, 0.1f);
-        std::int64_t frames = 0;
-        const int healthy =
-            rt.lib.Stream_Start(sound::openFileStream(dir.path("healthy.wav").string(), kRate, frames), 0, 1.0f);
-        ASSERT_GT(healthy, 0);
-        // Past the moment the three readers hang and the fourth's ring (0.74 s) would have run dry, it
-        // still plays as fast as time goes.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-        const std::int64_t from = rt.lib.Stream_Position(healthy);
-        const auto t = Clock::now();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        const double played = double(rt.lib.Stream_Position(healthy) - from) / kRate;
-        const double elapsed = secondsSince(t);
-        std::printf("the fourth stream played %.2f s in %.2f s\n", played, elapsed);
-        EXPECT_GT(played, 0.75 * elapsed);
-        const auto closing = Clock::now();
-        rt.lib.Close();
-        EXPECT_LT(secondsSince(closing), 5.0);
-        released->store(true);
-        if (disk) disk->release();
+// Three stalling readers started on a library playing in real time, then a fourth from a disk that answers:
+// past the moment the three hang and the fourth's ring (0.74 s) would have run dry, it still plays as fast
+// as time goes.
+void expectAFourthStreamPlays(const std::function<std::unique_ptr<sound::StreamReader>(int)>& stalling) {
+    TempDir dir;
+    RealTimeLibrary rt;
+    for (int k = 0; k < 3; ++k) {
+        auto reader = stalling(k);
+        ASSERT_TRUE(reader);
+        ASSERT_GT(rt.lib.Stream_Start(std::move(reader), 0, 1.0f), 0);
     }
+    writeTone(dir.path("healthy.wav"), 2, 30.0, 440, 0.1f);
+    std::int64_t frames = 0;
+    const int healthy =
+        rt.lib.Stream_Start(sound::openFileStream(dir.path("healthy.wav").string(), kRate, frames), 0, 1.0f);
+    ASSERT_GT(healthy, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    const std::int64_t from = rt.lib.Stream_Position(healthy);
+    const auto t = Clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const double played = double(rt.lib.Stream_Position(healthy) - from) / kRate;
+    const double elapsed = secondsSince(t);
+    std::printf("the fourth stream played %.2f s in %.2f s\n", played, elapsed);
+    EXPECT_GT(played, 0.75 * elapsed);
+    const auto closing = Clock::now();
+    rt.lib.Close();
+    EXPECT_LT(secondsSince(closing), 5.0);
+}
+
+TEST(SoundLibraryHangingDisk, ThreeStreamsWhoseFilesHangLeaveAFourthPlaying) {
+    HangingMount disk(64 * 1024);
+    if (!disk.unavailable().empty()) GTEST_SKIP() << "no hanging disk: " << disk.unavailable();
+    expectAFourthStreamPlays([&disk](int k) {
+        const auto name = "hang" + std::to_string(k) + ".wav";
+        writeTone(disk.source(name), 2, 20.0, 330, 0.1f);
+        std::int64_t frames = 0;
+        return sound::openFileStream(disk.path(name).string(), kRate, frames);
+    });
+}
+
+TEST(SoundLibraryHangingDisk, ThreeStreamsWhoseReadersBlockLeaveAFourthPlaying) {
+    auto released = std::make_shared<std::atomic<bool>>(false);
+    expectAFourthStreamPlays([released](int) -> std::unique_ptr<sound::StreamReader> {
+        return std::make_unique<BlockingReader>(released);
+    });
+    released->store(true);
+}
+
+TEST(SoundLibraryHangingDisk, ThirteenStreamedSoundsOnAHungShareLeaveTheLocalOnePlaying) {
+    HangingMount disk(64 * 1024);
+    if (!disk.unavailable().empty()) GTEST_SKIP() << "no hanging disk: " << disk.unavailable();
+    TempDir dir;
+    RealTimeLibrary rt;
+    // Long backgrounds streamed from a share whose reads hang after their first moments: each hung file
+    // holds one call, written off, never more.
+    constexpr int kHung = 13;
+    for (int k = 0; k < kHung; ++k) {
+        const std::string name = "hang" + std::to_string(k) + ".wav";
+        writeTone(disk.source(name), 2, 4.0, 220 + 20 * k, 0.05f);
+        ASSERT_GT(rt.play(disk.path(name), FSOUND_LOOP_NORMAL), 0);
+    }
+    EXPECT_TRUE(eventually([&] { return rt.lib.stuckFilling() == kHung; })) << rt.lib.stuckFilling();
+    EXPECT_TRUE(rt.localSoundPlaysThrough(dir));
+    EXPECT_EQ(rt.lib.stuckFilling(), kHung);
+    std::printf("threads alive: %d, of them stuck: %d\n", WatchedPool::shared().threadCount(),
+                WatchedPool::shared().counts().stuck);
+}
+
+TEST(SoundLibraryHangingDisk, AHungStreamedFilePlayedAgainAndAgainTiesUpOneCallAndTheOtherSoundsPlayOn) {
+    HangingMount disk(64 * 1024);
+    if (!disk.unavailable().empty()) GTEST_SKIP() << "no hanging disk: " << disk.unavailable();
+    TempDir dir;
+    RealTimeLibrary rt;
+    writeTone(disk.source("hang.wav"), 2, 4.0, 330, 0.05f);
+    int channel = rt.play(disk.path("hang.wav"), FSOUND_LOOP_NORMAL);
+    ASSERT_GT(channel, 0);
+    ASSERT_TRUE(eventually([&] { return rt.lib.stuckFilling() == 1; }));
+    // Switched off and on again twelve times, a user's pace apart (longer than a refill may take): each new
+    // play waits behind the hung read of its file.
+    for (int k = 0; k < 12; ++k) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        rt.lib.StopSound(channel);
+        channel =
+            rt.lib.PlaySound(FSOUND_FREE, rt.lib.Sample_Load(FSOUND_FREE, disk.path("hang.wav").string(),
+                                                             FSOUND_LOOP_NORMAL, 0, 0));
+        ASSERT_GT(channel, 0);
+    }
+    // A stream on a bus, as the MP3 player plays, and a streamed sound from the local disk play on.
+    writeTone(dir.path("bus.wav"), 2, 30.0, 550, 0.05f);
+    std::int64_t frames = 0;
+    const int bus =
+        rt.lib.Stream_Start(sound::openFileStream(dir.path("bus.wav").string(), kRate, frames), 0, 1.0f);
+    ASSERT_GT(bus, 0);
+    EXPECT_TRUE(rt.localSoundPlaysThrough(dir));
+    const std::int64_t from = rt.lib.Stream_Position(bus);
+    const auto t = Clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const double played = double(rt.lib.Stream_Position(bus) - from) / kRate;
+    std::printf("the bus played %.2f s in %.2f s; stuck refills %d, threads alive %d\n", played,
+                secondsSince(t), rt.lib.stuckFilling(), WatchedPool::shared().threadCount());
+    EXPECT_GT(played, 0.75 * secondsSince(t));
+    EXPECT_EQ(rt.lib.stuckFilling(), 1);
+}
+
+// Held sounds decoded whole from a share whose reads hang after their first moments, more of them than the
+// pool has threads, then sounds loaded after them: those decode and play, each hung decoding written off.
+TEST(SoundLibraryHangingDisk, ManyHeldSoundsOnAHungShareLeaveTheSoundsLoadedAfterThemPlaying) {
+    HangingMount disk(64 * 1024);
+    if (!disk.unavailable().empty()) GTEST_SKIP() << "no hanging disk: " << disk.unavailable();
+    OfflineLibrary mix;
+    mix.lib.setReadPatience(std::chrono::seconds(2));
+    constexpr int kHung = 17;
+    for (int k = 0; k < kHung; ++k) {
+        const std::string name = "hang" + std::to_string(k) + ".wav";
+        writeTone(disk.source(name), 1, 4.0, 1000 + 20 * k, 0.0f); // silent: the level is the others'
+
+        const int s = mix.lib.Sample_Load(FSOUND_FREE, disk.path(name).string(), FSOUND_LOOP_NORMAL, 0, 0);
+        ASSERT_NE(s, 0);
+        ASSERT_GT(mix.lib.PlaySound(FSOUND_FREE, s), 0);
+    }
+    // Past the moment the reads hang and the decoder's stuck limit (half a second), twice over.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const double tones[] = {220, 330, 440};
+    for (int k = 0; k < 3; ++k) {
+        const std::string name = "loop" + std::to_string(k) + ".wav";
+        writeTone(disk.source(name), 2, 2.0, tones[k], 0.05f);
+        const int s = mix.lib.Sample_Load(FSOUND_FREE, disk.path(name).string(), FSOUND_LOOP_NORMAL, 0, 0);
+        ASSERT_NE(s, 0);
+        ASSERT_GT(mix.lib.PlaySound(FSOUND_FREE, s), 0);
+    }
+    // The three come to play at their full level.
+    const double wanted = std::sqrt(3 * 0.05 * 0.05 / 2);
+    double level = 0;
+    EXPECT_TRUE(eventually([&] {
+        level = rms(mix.render(kRate / 10), 0, 0, kRate / 10);
+        return std::abs(level - wanted) < 0.005;
+    })) << "level "
+        << level << ", wanted " << wanted;
+    std::printf("stuck decodings %d, threads alive %d\n", mix.lib.stuckDecoding(),
+                WatchedPool::shared().threadCount());
+    EXPECT_EQ(mix.lib.stuckDecoding(), kHung);
+}
+
+// A disk that answers a second late (a USB disk spinning up): the held sound whose decoding it held up is
+// decoded to its end once the disk answers, with nothing else loaded to wake the decoding.
+TEST(SoundLibraryHangingDisk, AHeldSoundOnADiskThatAnswersLatePlaysToItsEnd) {
+    HangingMount disk(64 * 1024);
+    if (!disk.unavailable().empty()) GTEST_SKIP() << "no hanging disk: " << disk.unavailable();
+    OfflineLibrary mix;
+    writeTone(disk.source("hang.wav"), 1, 4.0, 440, 0.1f);
+    const int s = mix.lib.Sample_Load(FSOUND_FREE, disk.path("hang.wav").string(), FSOUND_LOOP_OFF, 0, 0);
+    ASSERT_NE(s, 0);
+    const int channel = mix.lib.PlaySound(FSOUND_FREE, s);
+    ASSERT_GT(channel, 0);
+    // Written off (past the decoder's half a second); two short sounds loaded meanwhile take threads of
+    // their own.
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    for (const char* name : {"a.wav", "b.wav"}) {
+        writeTone(disk.source(name), 1, 0.5, 330, 0.1f);
+        ASSERT_NE(mix.lib.Sample_Load(FSOUND_FREE, disk.path(name).string(), FSOUND_LOOP_OFF, 0, 0), 0);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    disk.release();
+    EXPECT_TRUE(eventually([&] {
+        mix.render(kRate / 10);
+        return !mix.lib.IsPlaying(channel);
+    })) << "the sound stayed silent after the disk answered";
+    EXPECT_EQ(mix.lib.stuckDecoding(), 0);
 }
 
 } // namespace

@@ -387,13 +387,53 @@ TEST(MixerStreaming, WorkersSleepWhileNoRingWantsFillingAndWakeWhenOneDoes) {
     sound::FillWorker worker;
     worker.add(full);
     ASSERT_TRUE(eventually([&] { return full->refills > 0; }));
-    // A look or two from each thread when the ring came, then sleep.
+    // The first fill when the ring came, then nothing until the consumer asks.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const int idle = full->refills;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(full->refills, idle);
     full->consumerMadeRoom();
     EXPECT_TRUE(eventually([&] { return full->refills > idle; }));
+    worker.stop();
+}
+
+// A ring whose first refill hangs until released, as a read from a stalled disk does; it counts its refills.
+struct StallingBuffer : sound::Refillable {
+    std::latch release{1};
+    std::atomic<int> refills{0};
+    bool refill() override {
+        if (refills++ == 0) release.wait();
+        demandSeen();
+        return false;
+    }
+    // The consumer made room again, and the worker is woken for it each time.
+    void consumerAsks() {
+        demandSeen();
+        noteRoom(1, 1);
+    }
+};
+
+TEST(MixerStreaming, ARingWhoseRefillHangsGetsNoSecondOneAndIsRefilledOnceItComesBackIfAskedMeanwhile) {
+    auto stalling = std::make_shared<StallingBuffer>();
+    sound::FillWorker worker;
+    worker.add(stalling, "/share/long.wav");
+    ASSERT_TRUE(eventually([&] { return worker.stuck() == 1; }));
+    // Its consumer asks again and again while the read hangs: nothing more is started for it.
+    for (int k = 0; k < 20; ++k) {
+        stalling->consumerAsks();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(stalling->refills, 1);
+    EXPECT_EQ(worker.running(), 1);
+    // A second play of the same file waits behind the hung read.
+    auto second = std::make_shared<FullBuffer>();
+    worker.add(second, "/share/long.wav");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(second->refills, 0);
+    // The read comes back: what was asked meanwhile is served, the second play too.
+    stalling->release.count_down();
+    EXPECT_TRUE(eventually([&] { return stalling->refills >= 2 && second->refills >= 1; }));
+    EXPECT_TRUE(eventually([&] { return worker.stuck() == 0; }));
     worker.stop();
 }
 

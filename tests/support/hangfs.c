@@ -103,6 +103,8 @@ int main(int argc, char** argv) {
     g_source = argv[1];
     g_release = argv[3];
     g_after = atoll(argv[4]);
-    char* args[] = {argv[0], argv[2], "-f", "-o", "ro,fsname=hangfs,auto_unmount", NULL};
+    // A thread per request, as many as a test hangs: libfuse's default of ten would make the eleventh hung
+    // read hold up every other read of the mount, which a real share does not.
+    char* args[] = {argv[0], argv[2], "-f", "-o", "ro,fsname=hangfs,auto_unmount,max_threads=200", NULL};
     return fuse_main(5, args, &kOps, NULL);
 }

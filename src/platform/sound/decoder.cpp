@@ -32,7 +32,7 @@ struct Decoder::Job {
 
 Decoder::Decoder(int mixRate) : m_mixRate(mixRate) {}
 
-Decoder::~Decoder() = default; // the pool drops the queued files and leaves a stuck thread to itself
+Decoder::~Decoder() = default; // the client drops the queued files and leaves a stuck read to itself
 
 std::shared_ptr<Sample> Decoder::open(const std::string& path) {
     return start(SoundFile::open(path), path);
@@ -70,7 +70,8 @@ std::shared_ptr<Sample> Decoder::start(std::unique_ptr<SoundFile> file, const st
     job->pcm = std::make_unique<PcmDecoder>(std::move(file), m_mixRate);
     job->sample = sample;
     // Its first slice goes before the rest of older files; each later one to the back of the queue.
-    m_pool.post([job] { return !decodeSlice(*job); }, true);
+    const auto slice = [job] { return !decodeSlice(*job); };
+    m_client.post(path, slice, true);
     return sample;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
-#include "platform/sound/readpool.h"
 #include "platform/sound/sample.h"
+#include "platform/watchedpool.h"
 
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,12 +14,15 @@ namespace ovalis::sound {
 class SoundFile;
 
 // Turns sound files into Samples. A sound that fits under the streaming threshold is decoded whole on the
-// decoder's threads (a ReadPool), a slice of every pending file in turn, so that each of many files loaded at
-// once can start playing after its first slice; a longer one is left on disk and streamed as it plays.
+// program's watched pool (WatchedPool), a slice of every pending file in turn, so that each of many files
+// loaded at once can start playing after its first slice; a longer one is left on disk and streamed as it
+// plays.
 //
-// A file whose reads hang holds up only its own decoding: its thread is left to it and the other files go on
-// on another. The decoding owns the sample it writes into, so a library closed meanwhile frees nothing under
-// a thread that is still stuck; the decoder never waits for such a thread.
+// A file whose reads hang holds up only its own decoding: a slice not back within kStuckAfter is written off
+// by the pool, its thread left to it and counted apart, and the other files go on. Every job is keyed by the
+// file it reads, so a file whose read hangs never gets a second reader. The decoding owns the sample it
+// writes into, so a library closed meanwhile frees nothing under a thread that is still stuck; the decoder
+// never waits for such a thread.
 class Decoder {
 public:
     explicit Decoder(int mixRate);
@@ -30,18 +35,21 @@ public:
     std::shared_ptr<Sample> open(const std::string& path);
     // The same for a file whose header has been read (null file: null). Reads nothing on the caller's thread.
     std::shared_ptr<Sample> start(std::unique_ptr<SoundFile> file, const std::string& path);
-    // Runs other file work (the library's look-ups of a file and its header) on the decoder's threads, first
-    // in the queue.
-    void post(ReadPool::Task task) { m_pool.post(std::move(task), true); }
+    // Runs other file work (the library's look-ups of a file and its header) on the pool as the decoder's,
+    // first in the queue; `file` is what it touches (the path the user gave).
+    void post(const std::string& file, std::function<void()> call) {
+        m_client.run(file, std::move(call), true);
+    }
 
-    // Blocks until every queued file is decoded.
-    void waitIdle() { m_pool.waitIdle(); }
-    // Threads of the decoder alive, those left to a stuck read included (tests).
-    int threadCount() const { return m_pool.threadCount(); }
+    // Blocks until every queued file is decoded, a stuck read included.
+    void waitIdle() { m_client.waitIdle(); }
+    // The decoder's jobs running, stuck ones included; and of those, the ones written off (tests).
+    int running() const { return m_client.running(); }
+    int stuck() const { return m_client.stuck(); }
 
-    // The decoder's threads: two take the work (a look-up need not wait for a slice), a task that has not
-    // come back within half a second is left to its thread, and at most 16 threads are ever alive.
-    static constexpr ReadPool::Limits kLimits{2, 16, std::chrono::milliseconds(500)};
+    // A slice decodes about a second and a half of sound, tens of milliseconds on a disk that answers: one
+    // not back within half a second is taken for a hung read.
+    static constexpr auto kStuckAfter = std::chrono::milliseconds(500);
 
     // Sounds whose decoded size (two bytes per frame and channel at the mix rate) is above this stream from
     // their file. Twice the built-in 45 s stereo loops (7.9 MB each), which stay whole in memory where they
@@ -56,7 +64,7 @@ private:
 
     int m_mixRate;
     std::size_t m_streamAbove = kStreamAboveBytes;
-    ReadPool m_pool{kLimits};
+    WatchedPool::Client m_client{"decoder", kStuckAfter};
 };
 
 } // namespace ovalis::sound

@@ -6,11 +6,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <condition_variable>
-#include <list>
-#include <mutex>
-#include <thread>
-#include <vector>
 
 namespace ovalis::sound {
 
@@ -38,144 +33,119 @@ void FillSignal::wait(std::uint32_t seen) {
     m_sleepers.fetch_sub(1);
 }
 
-// What the threads share with the FillWorker: it outlives the FillWorker while a thread left behind by
-// stop() still runs.
-struct FillWorker::State {
-    using Clock = std::chrono::steady_clock;
-    struct Worker {
-        // When its refill started (steady clock, ns), 0 between refills: written by the thread without the
-        // lock, looked at by the watch.
-        std::atomic<std::int64_t> busySince{0};
-        std::atomic<bool> writtenOff{false}; // found stuck: no longer counted as one of the pool's
+// A registered ring and its refill's state, shared with the job that refills it: a ring removed while its
+// read hangs goes with that job when the read returns.
+struct FillWorker::Ring {
+    enum : int {
+        kIdle,     // no refill out
+        kOut,      // a refill queued or running
+        kOutAgain, // and the consumer asked again since it began: it looks once more before it ends
     };
+    Ring(std::shared_ptr<Refillable> b, std::string f) : id(b.get()), file(std::move(f)), m_buffer(std::move(b)) {}
 
-    std::mutex mutex;
-    std::vector<std::shared_ptr<Refillable>> buffers;
-    std::atomic<bool> stop{false};
-    std::shared_ptr<FillSignal> signal = std::make_shared<FillSignal>();
-    std::list<Worker> workers; // one per thread alive
-    int counted = 0;           // threads not written off
-    std::condition_variable changed; // a thread ended, a ring came, or stop
+    const Refillable* const id;
+    const std::string file;
+    std::atomic<int> state{kIdle};
 
-    static std::int64_t now() {
-        return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+    bool wanted() {
+        std::lock_guard lock(m_mutex);
+        return m_buffer && m_buffer->wanted();
+    }
+    // Lets go of the ring: a refill still waiting for its file (behind a read that hangs) then holds none,
+    // however often the file was played again meanwhile; a refill running holds it to its end.
+    void drop() {
+        std::shared_ptr<Refillable> gone;
+        std::lock_guard lock(m_mutex);
+        gone.swap(m_buffer);
     }
 
-    // With the mutex held.
-    void startThreads(const std::shared_ptr<State>& self) {
-        while (!stop && counted < kThreads && int(workers.size()) < kMostThreads) {
-            const auto w = workers.emplace(workers.end());
-            ++counted;
-            std::thread([self, w] { self->run(*w, w); }).detach();
+    // One refill: true to run again at once.
+    bool refillOnce() {
+        std::shared_ptr<Refillable> buffer;
+        {
+            std::lock_guard lock(m_mutex);
+            buffer = m_buffer;
         }
+        if (!buffer) return false;
+        state.store(kOut); // what the consumer asks from here on, this refill sees or is asked again for
+        if (buffer->refill()) return true;
+        int expected = kOut;
+        return !state.compare_exchange_strong(expected, kIdle); // asked again while it ran: once more
     }
 
-    void run(Worker& me, std::list<Worker>::iterator self);
-    void watch(const std::shared_ptr<State>& self);
+private:
+    std::mutex m_mutex;
+    std::shared_ptr<Refillable> m_buffer; // null once removed
 };
 
-FillWorker::FillWorker() : m_state(std::make_shared<State>()) {}
+FillWorker::FillWorker(WatchedPool& pool) : m_client("fill", kStuckAfter, pool) {}
 
 FillWorker::~FillWorker() {
     stop();
 }
 
-void FillWorker::add(std::shared_ptr<Refillable> buffer) {
-    State& s = *m_state;
-    buffer->wakeOnDemand(s.signal);
-    {
-        std::lock_guard lock(s.mutex);
-        if (s.stop) return;
-        s.buffers.push_back(std::move(buffer));
-        s.startThreads(m_state);
-        if (!m_watch.joinable()) m_watch = std::thread([state = m_state] { state->watch(state); });
-        s.changed.notify_all();
+void FillWorker::ask(const std::shared_ptr<Ring>& ring) {
+    int state = ring->state.load();
+    for (;;) {
+        if (state == Ring::kOutAgain) return;
+        const int next = state == Ring::kIdle ? Ring::kOut : Ring::kOutAgain;
+        if (ring->state.compare_exchange_weak(state, next)) break;
     }
-    s.signal->raise(); // a new ring is empty: fill it at once
+    if (state != Ring::kIdle) return; // the refill out looks again before it ends
+    // Keyed by its file: a new play of a file whose read hangs waits behind that read. Ahead of the work
+    // already waiting (a file decoding slice by slice): a ring runs dry within a second.
+    m_client.post(ring->file, [ring] { return ring->refillOnce(); }, true);
+}
+
+void FillWorker::add(std::shared_ptr<Refillable> buffer, const std::string& file) {
+    buffer->wakeOnDemand(m_signal);
+    auto ring = std::make_shared<Ring>(std::move(buffer), file);
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stop.load()) return;
+        m_rings.push_back(ring);
+        if (!m_dispatch.joinable()) m_dispatch = std::thread([this] { dispatch(); });
+    }
+    ask(ring); // a new ring is empty: fill it at once
 }
 
 void FillWorker::remove(const Refillable* buffer) {
-    std::lock_guard lock(m_state->mutex);
-    std::erase_if(m_state->buffers, [buffer](const auto& p) { return p.get() == buffer; });
+    std::lock_guard lock(m_mutex);
+    std::erase_if(m_rings, [buffer](const std::shared_ptr<Ring>& r) {
+        if (r->id != buffer) return false;
+        r->drop();
+        return true;
+    });
 }
 
 void FillWorker::stop() {
-    State& s = *m_state;
-    std::vector<std::shared_ptr<Refillable>> dropped;
+    std::vector<std::shared_ptr<Ring>> dropped;
     {
-        std::unique_lock lock(s.mutex);
-        s.stop = true;
-        dropped.swap(s.buffers);
-        s.changed.notify_all();
+        std::lock_guard lock(m_mutex);
+        m_stop.store(true);
+        dropped.swap(m_rings);
+        for (const auto& r : dropped)
+            r->drop();
     }
-    s.signal->raise();
-    {
-        // A thread stuck in a read is left to end, and free the ring it holds, when the read returns.
-        std::unique_lock lock(s.mutex);
-        s.changed.wait_for(lock, kStopWait, [&s] { return s.workers.empty(); });
-    }
-    if (m_watch.joinable()) m_watch.join();
+    m_signal->raise();
+    if (m_dispatch.joinable()) m_dispatch.join();
+    // A refill stuck in a read is left to end, and free the ring it holds, when the read returns.
+    m_client.stop();
 }
 
-int FillWorker::threadCount() const {
-    std::lock_guard lock(m_state->mutex);
-    return int(m_state->workers.size());
-}
-
-void FillWorker::State::run(Worker& me, std::list<Worker>::iterator self) {
-    std::vector<std::shared_ptr<Refillable>> round;
-    while (!stop) {
-        const std::uint32_t seen = signal->sequence();
+void FillWorker::dispatch() {
+    std::vector<std::shared_ptr<Ring>> round;
+    while (!m_stop.load()) {
+        const std::uint32_t seen = m_signal->sequence();
         {
-            std::lock_guard lock(mutex);
-            round = buffers;
+            std::lock_guard lock(m_mutex);
+            round = m_rings;
         }
-        bool more = false;
-        for (const auto& b : round) {
-            if (stop) break;
-            me.busySince.store(now());
-            more = b->refill() || more;
-            me.busySince.store(0);
-            if (me.writtenOff.load()) {
-                // Back from a read that hung: serve on only if the pool is short of a thread.
-                std::lock_guard lock(mutex);
-                if (counted >= kThreads || stop) break;
-                me.writtenOff.store(false);
-                ++counted;
-            }
-        }
-        round.clear(); // a ring removed meanwhile may go here, outside the lock
-        if (me.writtenOff.load()) break;
-        // Nothing wants filling: sleep until a consumer or a new ring raises the signal (if one did during
-        // this round, the sequence has moved and there is no sleep).
-        if (!more && !stop) signal->wait(seen);
-    }
-    std::lock_guard lock(mutex);
-    if (!me.writtenOff.load()) --counted;
-    workers.erase(self);
-    changed.notify_all();
-}
-
-void FillWorker::State::watch(const std::shared_ptr<State>& self) {
-    std::unique_lock lock(mutex);
-    while (!stop) {
-        // Rings registered: something plays, so a refill may hang; with none, nothing to watch.
-        if (buffers.empty()) {
-            changed.wait(lock);
-            continue;
-        }
-        changed.wait_for(lock, kStuckAfter / 2);
-        const std::int64_t limit = now() - std::chrono::nanoseconds(kStuckAfter).count();
-        for (Worker& w : workers) {
-            const std::int64_t since = w.busySince.load();
-            if (since != 0 && since < limit && !w.writtenOff.load()) {
-                w.writtenOff.store(true);
-                --counted;
-            }
-        }
-        const bool short_ = counted < kThreads;
-        startThreads(self);
-        if (short_) signal->raise(); // the new thread looks at every ring at once
+        for (const auto& r : round)
+            if (r->wanted()) ask(r);
+        round.clear();
+        // Until a consumer asks again (if one did during this round, the sequence has moved: no sleep).
+        if (!m_stop.load()) m_signal->wait(seen);
     }
 }
 

@@ -4,13 +4,18 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
+
+#include "platform/watchedpool.h"
 
 namespace ovalis::sound {
 
-// Wakes the fill workers when a ring wants filling. raise() is called by the rings' consumer, the audio
-// callback, so it never waits and never allocates: a counter is bumped, and only while a worker sleeps is the
-// kernel asked to wake it (a futex wake, which does not block). A worker waits on the counter.
+// Wakes the fill worker when a ring wants filling. raise() is called by the rings' consumer, the audio
+// callback, so it never waits and never allocates: a counter is bumped, and only while the worker sleeps is
+// the kernel asked to wake it (a futex wake, which does not block). The worker waits on the counter.
 class FillSignal {
 public:
     void raise();
@@ -23,12 +28,13 @@ private:
     std::atomic<std::uint32_t> m_sleepers{0};
 };
 
-// A ring that a fill worker keeps topped up from its source ahead of its consumer (the mixer).
+// A ring that the fill worker keeps topped up from its source ahead of its consumer (the mixer).
 //
 // The fill contract, the same for every ring: refill() decodes one piece into the ring if it has room and no
 // other thread is filling it, without waiting for that thread, and returns true when the ring wants another
-// piece at once (a piece's room is still free and the source has more). When it returns false the worker may
-// sleep: once the consumer has made a piece's room again it raises the signal, and a worker comes back.
+// piece at once (a piece's room is still free and the source has more). When it returns false the ring is
+// left alone: once the consumer has made a piece's room again it raises the signal, and the worker comes
+// back.
 class Refillable {
 public:
     virtual ~Refillable() = default;
@@ -37,6 +43,9 @@ public:
     // Whom the consumer wakes; set by the fill worker when the ring is added, before the mixer is told of the
     // ring. A ring filled only by an offline render has none.
     void wakeOnDemand(std::shared_ptr<FillSignal> signal) { m_signal = std::move(signal); }
+    // The consumer has made a piece's room since the last refill looked (the fill worker's test of whom to
+    // refill after a wake).
+    bool wanted() const { return m_wanted.load(); }
 
 protected:
     // Consumer side, after it consumed: the ring now has `room` free, and a piece is `piece`. Wait-free.
@@ -53,43 +62,52 @@ private:
     std::atomic<bool> m_wanted{false};
 };
 
-// A few threads that keep every registered ring filled: the stream buses and the plays of streamed samples.
-// A thread that hangs in a read (a slow or vanished disk) holds up only the ring it is filling: once a refill
-// has not come back within kStuckAfter, the thread is left to it and another one takes its place, up to
-// kMostThreads threads in all, so three stalled streams do not silence a fourth on a disk that answers. A
-// thread whose read comes back late serves on while the pool is short of threads, and ends otherwise. Nobody
-// waits for a hung thread: a ring removed while a thread reads into it is freed by that thread when its read
-// returns, and stop() waits only a moment before it leaves such a thread behind.
+// Keeps every registered ring filled: the stream buses and the plays of streamed samples. The refills run on
+// the program's watched pool (WatchedPool), which decides how many threads a hung disk costs; the fill worker
+// itself is one thread that never reads a file: it sleeps on the signal and hands the pool a refill job for
+// each ring that wants filling and has none out already.
+//
+// Each ring has at most one refill out at a time, so a ring whose read hangs ties up one thread, never more,
+// however often its consumer asks. A job is keyed by the file the ring reads: a new play of a file whose read
+// is stuck waits behind that read instead of starting a second reader into it, and a refill that has not come
+// back within kStuckAfter is written off by the pool and no longer holds up the other rings. Nobody waits for
+// a hung refill: a ring removed meanwhile is freed by its job when the read returns, and stop() waits only a
+// moment before it leaves such a job behind.
 class FillWorker {
 public:
-    static constexpr int kThreads = 3;
-    static constexpr int kMostThreads = 12;
     // A refill decodes one piece, a few milliseconds of work; a stream's ring holds 0.74 s at least, so a
-    // thread found stuck and replaced within twice this keeps the other rings from running dry.
+    // refill found stuck and replaced within twice this keeps the other rings from running dry.
     static constexpr auto kStuckAfter = std::chrono::milliseconds(250);
-    // How long stop() waits for the threads to end: far longer than a piece takes to decode.
-    static constexpr auto kStopWait = std::chrono::milliseconds(250);
 
-    FillWorker();
+    explicit FillWorker(WatchedPool& pool = WatchedPool::shared());
     ~FillWorker();
     FillWorker(const FillWorker&) = delete;
     FillWorker& operator=(const FillWorker&) = delete;
 
-    // The threads start with the first ring.
-    void add(std::shared_ptr<Refillable> buffer);
+    // `file`: what the ring reads (the path the user gave), "" for a source that is not a file. The thread
+    // starts with the first ring.
+    void add(std::shared_ptr<Refillable> buffer, const std::string& file = {});
     void remove(const Refillable* buffer);
-    // Ends the threads and lets go of the rings still registered; a thread that has not ended within
-    // kStopWait (stuck in a read) is left to end, and free what it holds, by itself.
+    // Ends the thread and lets go of the rings still registered; a refill that has not ended within the
+    // pool's stop wait (stuck in a read) is left to end, and free what it holds, by itself.
     void stop();
 
-    // Threads alive, those left to a stuck read included (tests).
-    int threadCount() const;
+    // Refills running, stuck ones included; and of those, the ones written off (tests, benchmarks).
+    int running() const { return m_client.running(); }
+    int stuck() const { return m_client.stuck(); }
 
 private:
-    struct State;
+    struct Ring;
+    // Hands the pool a refill of `ring` unless one is out already; if one is, asks it to look again.
+    void ask(const std::shared_ptr<Ring>& ring);
+    void dispatch();
 
-    std::shared_ptr<State> m_state;
-    std::thread m_watch; // finds the stuck threads; it never reads, so it is joined
+    WatchedPool::Client m_client;
+    std::shared_ptr<FillSignal> m_signal = std::make_shared<FillSignal>();
+    std::mutex m_mutex;
+    std::vector<std::shared_ptr<Ring>> m_rings;
+    std::atomic<bool> m_stop{false};
+    std::thread m_dispatch; // posts the refills; it never reads, so it is joined
 };
 
 } // namespace ovalis::sound

@@ -4,6 +4,7 @@
 #include "platform/sound/mixer.h"
 #include "platform/sound/output.h"
 #include "platform/sound/stream.h"
+#include "platform/watchedpool.h"
 
 #include <algorithm>
 #include <chrono>
@@ -27,9 +28,9 @@ namespace {
 constexpr int kMinChannels = 128;
 constexpr int kMaxChannels = 256;
 constexpr int kChannelBits = 8; // channel number in the low bits of a handle, generation above
-// How long a seek waits for a stream's reader while a fill worker reads from it.
+// How long a seek waits for a stream's reader while a refill reads from it.
 constexpr auto kSeekPatience = std::chrono::milliseconds(100);
-// Sample_Load waits the read patience for its file to be looked up on the decoder's threads, so that a
+// Sample_Load waits the read patience for its file to be looked up on the watched pool, so that a
 // missing file or one that is not sound still gives 0 at once. A file that has not answered by then (a hung
 // disk) gets a handle that is silent until its look-up comes back. While another look-up is outstanding that
 // long, the wait is shorter: a scenario whose sounds all sit on a hung disk must not hold the window for
@@ -77,34 +78,24 @@ struct KnownFiles {
 
 } // namespace
 
-// A file looked up for Sample_Load on the decoder's threads: its name resolved, its date and size, and its
-// header read (unless the sound is known already). Shared by the look-up and the library, so a library
-// closed before a stuck look-up returns frees nothing under it.
+// What a look-up for Sample_Load finds on the pool: the file's name resolved, its date and size, and its
+// header read (unless the sound is known already). It comes back in an Answer shared by the look-up and the
+// library, so a library closed before a stuck look-up returns frees nothing under it.
 struct SoundLibrary::Lookup {
-    std::string name;
-    std::mutex mutex;
-    std::condition_variable doneSignal;
-    bool done = false;
-    // Set by the look-up before `done`.
     bool found = false; // a plain file that is there
     std::string key;
     KnownFile stamp{};
     std::unique_ptr<sound::SoundFile> file; // its header read; null when the file is known or not sound
 
-    void run(KnownFiles& known) {
+    static Lookup run(const std::string& name, KnownFiles& known) {
+        Lookup l;
         std::error_code ec;
-        key = std::filesystem::canonical(name, ec).string();
-        stamp.modified = std::filesystem::last_write_time(name, ec);
-        stamp.size = std::filesystem::file_size(name, ec);
-        found = !ec; // missing, or not a plain file, when any of them failed
-        if (found && !known.has(key, stamp)) file = sound::SoundFile::open(name);
-        std::lock_guard lock(mutex);
-        done = true;
-        doneSignal.notify_all();
-    }
-    bool wait(std::chrono::milliseconds patience) {
-        std::unique_lock lock(mutex);
-        return doneSignal.wait_for(lock, patience, [this] { return done; });
+        l.key = std::filesystem::canonical(name, ec).string();
+        l.stamp.modified = std::filesystem::last_write_time(name, ec);
+        l.stamp.size = std::filesystem::file_size(name, ec);
+        l.found = !ec; // missing, or not a plain file, when any of them failed
+        if (l.found && !known.has(l.key, l.stamp)) l.file = sound::SoundFile::open(name);
+        return l;
     }
 };
 
@@ -137,8 +128,9 @@ struct SoundLibrary::Engine {
 
     // The fill worker keeps the ring of every playing stream and streamed sample filled. Offline, the render
     // fills them itself before it mixes.
-    void startFilling(const std::shared_ptr<sound::Refillable>& buffer) {
-        if (!offline) filler.add(buffer);
+    // `file` keys its refills (the path the user gave; "" for a source that is not a file).
+    void startFilling(const std::shared_ptr<sound::Refillable>& buffer, const std::string& file) {
+        if (!offline) filler.add(buffer, file);
     }
 
     const bool offline; // no device and no clock: the caller mixes with renderOffline
@@ -157,7 +149,8 @@ struct SoundLibrary::Engine {
     // Loads whose file did not answer within the patience: each handle waits for its look-up.
     struct PendingLoad {
         std::size_t handle;
-        std::shared_ptr<Lookup> lookup;
+        std::string name;
+        std::shared_ptr<Answer<Lookup>> lookup;
     };
     std::vector<PendingLoad> pendingLoads;
     std::shared_ptr<KnownFiles> known = std::make_shared<KnownFiles>();
@@ -380,33 +373,31 @@ int SoundLibrary::Sample_Load(int index, const std::string& name, unsigned mode,
     if (!m_engine) return 0;
     Engine& e = *m_engine;
     const bool loop = (mode & FSOUND_LOOP_NORMAL) != 0;
-    // The file is read on the decoder's threads, never here: a disk that hangs must not hold the window.
-    auto lookup = std::make_shared<Lookup>();
-    lookup->name = name;
-    e.decoder.post([lookup, known = e.known, notice = m_notice] {
-        lookup->run(*known);
+    // The file is read on the pool, never here: a disk that hangs must not hold the window.
+    auto lookup = std::make_shared<Answer<Lookup>>();
+    e.decoder.post(name, [lookup, name, known = e.known, notice = m_notice] {
+        lookup->set(Lookup::run(name, *known));
         Notice::fire(notice); // the window takes the result, if it did not wait for it
-        return false;
     });
     if (lookup->wait(e.pendingLoads.empty() ? m_readPatience : std::min(m_readPatience, kLoadPatienceWhileStuck))) {
-        const sound::Sample* sample = bind(*lookup);
+        const sound::Sample* sample = bind(lookup->value(), name);
         if (!sample) return 0;
         e.handles.push_back({sample, loop});
     } else {
         e.handles.push_back({nullptr, loop, true});
-        e.pendingLoads.push_back({e.handles.size() - 1, std::move(lookup)});
+        e.pendingLoads.push_back({e.handles.size() - 1, name, std::move(lookup)});
     }
     return int(e.handles.size());
 }
 
-const sound::Sample* SoundLibrary::bind(Lookup& lookup) {
+const sound::Sample* SoundLibrary::bind(Lookup& lookup, const std::string& name) {
     Engine& e = *m_engine;
     if (!lookup.found) return nullptr;
     const auto known = e.decoded.find(lookup.key);
     if (known != e.decoded.end() && known->second.modified == lookup.stamp.modified &&
         known->second.size == lookup.stamp.size)
         return known->second.sample;
-    auto sample = e.decoder.start(std::move(lookup.file), lookup.name);
+    auto sample = e.decoder.start(std::move(lookup.file), name);
     if (!sample) return nullptr;
     e.decoded[lookup.key] = {lookup.stamp.modified, lookup.stamp.size, sample.get()};
     {
@@ -421,19 +412,20 @@ void SoundLibrary::takeLookups() {
     Engine& e = *m_engine;
     for (std::size_t i = 0; i < e.pendingLoads.size();) {
         Engine::PendingLoad& p = e.pendingLoads[i];
-        if (!p.lookup->wait(std::chrono::milliseconds(0))) {
+        if (!p.lookup->ready()) {
             ++i;
             continue;
         }
-        const std::shared_ptr<Lookup> lookup = std::move(p.lookup);
+        const std::shared_ptr<Answer<Lookup>> lookup = std::move(p.lookup);
+        const std::string name = std::move(p.name);
         const std::size_t handle = p.handle;
         e.pendingLoads.erase(e.pendingLoads.begin() + std::ptrdiff_t(i));
         Engine::Handle& h = e.handles[handle];
-        h.sample = bind(*lookup);
+        h.sample = bind(lookup->value(), name);
         h.pending = false;
         if (!h.sample)
             std::fprintf(stderr, "Sound: \"%s\" is missing or is not a sound; it stays silent.\n",
-                         lookup->name.c_str());
+                         name.c_str());
         // The plays asked for meanwhile start now, with the volume, pan, loop and pause given them since.
         for (std::size_t k = 0; k < m_deferred.size();) {
             const Deferred d = m_deferred[k];
@@ -554,7 +546,7 @@ void SoundLibrary::startVoice(Channel& c, int index, std::size_t sample) {
         // The worker opens the file: the UI thread only sets up the ring.
         auto stream = std::make_shared<sound::SampleStream>(played->streamed, m_engine->mixer.rate());
         cmd.play.stream = stream.get();
-        m_engine->startFilling(stream);
+        m_engine->startFilling(stream, played->streamed->path);
         m_engine->voiceStream[std::size_t(c.voice)] = std::move(stream);
     }
     panGains(c.muted ? 0 : c.volume, c.pan, cmd.play.left, cmd.play.right);
@@ -845,13 +837,14 @@ bool SoundLibrary::startOnBus(StreamSlot& slot, std::unique_ptr<sound::StreamRea
     if (free == e.busStream.end()) return false;
     // Nothing is read here: the worker reads the first piece a few milliseconds from now, and a disk that
     // hangs holds up that worker, never this thread.
+    const std::string file = reader->file();
     auto stream = std::make_shared<sound::Stream>(std::move(reader), startFrame);
     if (seekFallback >= 0) stream->seekFirst(seekFallback);
     *free = stream;
     slot.stream = stream;
     slot.bus = int(free - e.busStream.begin());
     slot.id = m_nextStreamId++;
-    e.startFilling(stream); // first: the ring knows whom to wake before the mixer sees it
+    e.startFilling(stream, file); // first: the ring knows whom to wake before the mixer sees it
     Command cmd;
     cmd.type = CommandType::StreamStart;
     cmd.voice = std::uint16_t(slot.bus);
@@ -913,7 +906,7 @@ bool SoundLibrary::Stream_Seek(int stream, std::int64_t frame) {
     if (!s || std::find(m_engine->busStream.begin(), m_engine->busStream.end(), nullptr) ==
                   m_engine->busStream.end())
         return false;
-    // A seek needs the reader, which a fill worker may be using: a piece takes milliseconds, but a read
+    // A seek needs the reader, which a refill may be using: a piece takes milliseconds, but a read
     // stuck on a hung disk is not waited out.
     auto reader = s->stream->takeReader(kSeekPatience);
     if (!reader) return false;
@@ -944,8 +937,12 @@ void SoundLibrary::waitForDecoding() {
     poll();
 }
 
-int SoundLibrary::decoderThreads() const {
-    return m_engine ? m_engine->decoder.threadCount() : 0;
+int SoundLibrary::stuckDecoding() const {
+    return m_engine ? m_engine->decoder.stuck() : 0;
+}
+
+int SoundLibrary::stuckFilling() const {
+    return m_engine ? m_engine->filler.stuck() : 0;
 }
 
 void SoundLibrary::setPoster(std::function<void(std::function<void()>)> post) {
@@ -953,14 +950,15 @@ void SoundLibrary::setPoster(std::function<void(std::function<void()>)> post) {
     m_notice->post = std::move(post);
 }
 
-bool SoundLibrary::readInBackground(std::function<void()> work, std::function<void()> then) {
+bool SoundLibrary::readInBackground(const std::string& file, std::function<void()> work,
+                                    std::function<void()> then) {
     if (!m_engine) return false;
-    m_engine->decoder.post([work = std::move(work), then = std::move(then), notice = m_notice]() mutable {
-        work();
-        work = nullptr; // what it holds goes here, on this thread
-        Notice::fire(notice, std::move(then));
-        return false;
-    });
+    m_engine->decoder.post(file,
+                           [work = std::move(work), then = std::move(then), notice = m_notice]() mutable {
+                               work();
+                               work = nullptr; // what it holds goes here, on this thread
+                               Notice::fire(notice, std::move(then));
+                           });
     return true;
 }
 

@@ -92,18 +92,18 @@ public:
     // until they work (a sound server that comes up after the program), and the output opened again whenever
     // it goes away, with the mix carried on meanwhile: see sound::Output.
     bool Init(int mixRate, int maxSoftwareChannels, unsigned flags);
-    // Stops every sound and frees every sample; harmless when repeated. A thread stuck in a read (a fill
-    // worker, a decoder thread) is waited for only a moment (sound::FillWorker::kStopWait,
-    // sound::ReadPool::kStopWait) and then left to end by itself: what it reads into is its own.
+    // Stops every sound and frees every sample; harmless when repeated. A read stuck on a hung disk (a
+    // refill, a decoding) is waited for only a moment (WatchedPool::Client::kStopWait) and then left to end
+    // by itself: what it reads into is its own.
     void Close();
 
-    // Looks the file up and reads its header (however long it is) on the decoder's threads, and decodes it
+    // Looks the file up and reads its header (however long it is) on the watched pool, and decodes it
     // there in the background; a play may start before the end is decoded. A long sound is not held whole:
     // each play of it streams from the file with a few seconds' read-ahead, and falls silent if the file goes
-    // away (setStreamThreshold). Returns 0 for a missing, empty or non-audio file. The call waits a moment for
-    // the look-up (a disk that answers answers well within it); a file that does not answer by then (a hung
-    // disk) gets a handle at once, whose plays are silent until the look-up comes back, and stay silent if
-    // the file then turns out to be missing or no sound (said on stderr). index: FSOUND_FREE (every load
+    // away (setStreamThreshold). Returns 0 for a missing, empty or non-audio file. The call waits a moment
+    // for the look-up (a disk that answers answers well within it); a file that does not answer by then (a
+    // hung disk) gets a handle at once, whose plays are silent until the look-up comes back, and stay silent
+    // if the file then turns out to be missing or no sound (said on stderr). index: FSOUND_FREE (every load
     // gives a new handle; an unchanged file loaded again shares the sound already decoded); offset and
     // length: 0 for the whole file.
     int Sample_Load(int index, const std::string& name, unsigned mode, int offset, int length);
@@ -144,13 +144,13 @@ public:
 
     // Streams: sound decoded as it plays (the MP3 player, CD audio, recorder playback), each on a bus of its
     // own that is mixed after the effects and is not paused by SetPaused(FSOUND_SYSTEMCHANNEL); only the
-    // output limiter acts on it. The library's fill workers (the threads that also read ahead for the plays
-    // of streamed samples) keep the bus's ring filled; an offline render fills it itself before it mixes.
-    // Gain changes and stops glide. Stream_Start reads nothing on the calling thread (a worker reads the
-    // first moments at once) and returns a handle (never 0), or -1 before Init or with every bus in use.
-    // onEnd runs on the calling thread from a later library call (update() is enough) once the stream has
-    // played to its end; a stopped stream never reports it. startFrame: where the reader stands (for the
-    // position), or with seekThere where the worker moves it before it reads (from the start when it
+    // output limiter acts on it. The library's fill worker (which also reads ahead for the plays of
+    // streamed samples, on the watched pool) keeps the bus's ring filled; an offline render fills it itself
+    // before it mixes. Gain changes and stops glide. Stream_Start reads nothing on the calling thread (a
+    // refill reads the first moments at once) and returns a handle (never 0), or -1 before Init or with every
+    // bus in use. onEnd runs on the calling thread from a later library call (update() is enough) once the
+    // stream has played to its end; a stopped stream never reports it. startFrame: where the reader stands
+    // (for the position), or with seekThere where the worker moves it before it reads (from the start when it
     // cannot); gain is linear.
     int Stream_Start(std::unique_ptr<sound::StreamReader> reader, std::int64_t startFrame, float gain,
                      std::function<void()> onEnd = {}, bool seekThere = false);
@@ -179,10 +179,11 @@ public:
     // `post` is called on another thread and must run the function it is given on the UI thread, later, from
     // its event loop. Without it the result is taken at the next library call.
     void setPoster(std::function<void(std::function<void()>)> post);
-    // Runs `work` (which reads files: it may hang) on the decoder's threads, never holding the calling
-    // thread, and then `then` on the calling thread from update(). A stuck `work` holds up only itself; it
-    // must own what it touches. False, with nothing run, before Init or after Close.
-    bool readInBackground(std::function<void()> work, std::function<void()> then);
+    // Runs `work` (which reads `file`, the path the user gave: it may hang) on the watched pool as the
+    // decoder's, never holding the calling thread, and then `then` on the calling thread from update(). A
+    // stuck `work` holds up only itself, and later work on the same file waits behind it; it must own what
+    // it touches. False, with nothing run, before Init or after Close.
+    bool readInBackground(const std::string& file, std::function<void()> work, std::function<void()> then);
 
     // The effect chain in order, for tests of the windows that build it.
     std::vector<FxUnitInfo> fxChain() const;
@@ -198,8 +199,10 @@ public:
     void setStreamThreshold(std::size_t bytes);
     // Blocks until every loaded sample is fully decoded, and takes the look-ups (tests and benchmarks).
     void waitForDecoding();
-    // Threads of the decoder alive, those left to a stuck read included (tests).
-    int decoderThreads() const;
+    // The library's calls on the watched pool that have not come back in time (WatchedPool): the decoding
+    // and look-ups of files, and the refills of streams (tests, benchmarks).
+    int stuckDecoding() const;
+    int stuckFilling() const;
     int mixRate() const;
     // Frames by which the output trails the mix: the output limiter looks this far ahead.
     int outputLatency() const;
@@ -243,7 +246,7 @@ private:
     };
 
     void poll();
-    const sound::Sample* bind(Lookup& lookup);
+    const sound::Sample* bind(Lookup& lookup, const std::string& name);
     void takeLookups();
     void startVoice(Channel& c, int index, std::size_t sample);
     void refreshDrivers();

@@ -110,11 +110,11 @@ bool lengthIsEstimate(const SF_INFO& info) {
 // converter the sample decoder uses.
 class FileStreamReader : public StreamReader {
 public:
-    FileStreamReader(SNDFILE* file, const SF_INFO& info, int mixRate,
+    FileStreamReader(std::string path, SNDFILE* file, const SF_INFO& info, int mixRate,
                      std::shared_ptr<std::atomic<bool>> failed)
-        : m_file(file), m_channels(info.channels), m_inRate(info.samplerate), m_outRate(mixRate),
-          m_inFrames(info.frames), m_read(std::size_t(kPiece) * std::size_t(info.channels)),
-          m_failed(std::move(failed)) {
+        : m_path(std::move(path)), m_file(file), m_channels(info.channels), m_inRate(info.samplerate),
+          m_outRate(mixRate), m_inFrames(info.frames),
+          m_read(std::size_t(kPiece) * std::size_t(info.channels)), m_failed(std::move(failed)) {
         if (m_inRate != m_outRate) m_resampler = std::make_unique<Resampler>(2, m_inRate, m_outRate, kPiece);
         restart(0);
     }
@@ -144,6 +144,8 @@ public:
         }
         return done;
     }
+
+    std::string file() const override { return m_path; }
 
     bool seek(std::int64_t frame) override {
         frame = std::clamp<std::int64_t>(frame, 0, length());
@@ -211,6 +213,7 @@ private:
         return got > 0;
     }
 
+    std::string m_path;
     SNDFILE* m_file;
     int m_channels, m_inRate, m_outRate;
     std::int64_t m_inFrames;
@@ -242,31 +245,52 @@ std::unique_ptr<StreamReader> openFileStream(const std::string& path, int mixRat
     }
     auto failed = std::make_shared<std::atomic<bool>>(false);
     if (state) *state = FileStreamState{lengthIsEstimate(info), failed};
-    auto reader = std::make_unique<FileStreamReader>(file, info, mixRate, std::move(failed));
+    auto reader = std::make_unique<FileStreamReader>(path, file, info, mixRate, std::move(failed));
     frames = reader->length();
     return reader;
 }
 
-std::int64_t measureFileStream(const std::string& path, int mixRate, const std::atomic<bool>& cancel) {
-    SF_INFO info{};
-    SNDFILE* file = openSoundFile(path, info); // a named pipe put in its place must not hold this thread
-    if (!file) return -1;
-    std::int64_t frames = 0;
-    if (info.channels > 0 && info.samplerate > 0 && mixRate > 0) {
-        std::vector<float> piece(std::size_t(std::max(16384, info.channels)));
-        const sf_count_t each = sf_count_t(piece.size()) / info.channels;
-        bool failed = false;
-        for (sf_count_t got; (got = readPastDamage(file, piece.data(), each, failed)) > 0;) {
-            if (cancel.load(std::memory_order_relaxed)) {
-                frames = -1;
-                break;
-            }
-            frames += got;
+FileMeasure::FileMeasure(std::string path, int mixRate) : m_path(std::move(path)), m_mixRate(mixRate) {}
+
+FileMeasure::~FileMeasure() {
+    if (m_file) sf_close(m_file);
+}
+
+bool FileMeasure::step(int pieces) {
+    if (m_done) return false;
+    if (!m_opened) {
+        m_opened = true;
+        m_file = openSoundFile(m_path, m_info); // a named pipe put in its place must not hold this thread
+        if (!m_file || m_info.channels <= 0 || m_info.samplerate <= 0 || m_mixRate <= 0) {
+            m_read = m_file ? 0 : -1;
+            return finish();
         }
-        if (frames >= 0) frames = std::llround(double(frames) * mixRate / info.samplerate);
+        m_piece.resize(std::size_t(std::max(16384, m_info.channels)));
     }
-    sf_close(file);
-    return frames;
+    const sf_count_t each = sf_count_t(m_piece.size()) / m_info.channels;
+    bool failed = false;
+    for (int k = 0; k < pieces; ++k) {
+        const sf_count_t got = readPastDamage(m_file, m_piece.data(), each, failed);
+        if (got <= 0) return finish();
+        m_read += got;
+    }
+    return true;
+}
+
+bool FileMeasure::finish() {
+    m_done = true;
+    if (m_read >= 0) // what decoded, none from a file with no channels or rate to decode
+        m_frames = m_read > 0 ? std::llround(double(m_read) * m_mixRate / m_info.samplerate) : 0;
+    if (m_file) sf_close(m_file);
+    m_file = nullptr;
+    return false;
+}
+
+std::int64_t measureFileStream(const std::string& path, int mixRate, const std::atomic<bool>& cancel) {
+    FileMeasure measure(path, mixRate);
+    while (measure.step(1))
+        if (cancel.load(std::memory_order_relaxed)) return -1;
+    return measure.frames();
 }
 
 } // namespace ovalis::sound

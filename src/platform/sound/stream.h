@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <sndfile.h>
+
 namespace ovalis::sound {
 
 // What a stream plays: a source decoded as it plays (an MP3 file, a CD's audio sectors). It is only ever
@@ -23,6 +25,9 @@ public:
     virtual int read(float* lr, int frames) = 0;
     // Moves to `frame` (frames at the mix rate from the start); false when it cannot.
     virtual bool seek(std::int64_t frame) = 0;
+    // The file it reads, as the user named it: its reads wait behind any other read of that file stuck on a
+    // hung disk. "" for a source that is not a file.
+    virtual std::string file() const { return {}; }
 };
 
 // A ring of stereo frames between the thread that fills it from its reader and the mixer that plays it. The
@@ -100,5 +105,34 @@ std::unique_ptr<StreamReader> openFileStream(const std::string& path, int mixRat
 // as decoding the whole file takes, so never on a thread that must answer at once. -1 when the file cannot
 // be opened or `cancel` was set meanwhile.
 std::int64_t measureFileStream(const std::string& path, int mixRate, const std::atomic<bool>& cancel);
+
+// The same measurement a stretch at a time, so that it can share the pool's threads with other work and
+// never looks like a stuck call: each step() reads a few pieces (a fraction of a second of work on a disk
+// that answers), the first one opens the file.
+class FileMeasure {
+public:
+    FileMeasure(std::string path, int mixRate);
+    ~FileMeasure();
+    FileMeasure(const FileMeasure&) = delete;
+    FileMeasure& operator=(const FileMeasure&) = delete;
+
+    // Reads on; false once the length is known (or the file cannot be opened).
+    bool step(int pieces = 16);
+    // After step() said false: the length at the mix rate, -1 when the file could not be opened.
+    std::int64_t frames() const { return m_frames; }
+
+private:
+    bool finish();
+
+    std::string m_path;
+    int m_mixRate;
+    SNDFILE* m_file = nullptr;
+    SF_INFO m_info{};
+    std::vector<float> m_piece;
+    std::int64_t m_read = 0; // frames of the file decoded; -1: it cannot be opened
+    std::int64_t m_frames = -1;
+    bool m_opened = false;
+    bool m_done = false;
+};
 
 } // namespace ovalis::sound
