@@ -1,12 +1,14 @@
 #include "platform/sound/output.h"
 
 #include "platform/sound/mixer.h"
+#include "platform/watchedpool.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -136,10 +138,14 @@ std::shared_ptr<OutputDevices> sdlOutputDevices() {
     return std::make_shared<SdlOutputDevices>();
 }
 
-// Runs `job` on a thread of its own that is left to end by itself: for a call into the system that may not come
-// back for as long as the system takes, which nothing waits for. The job owns what it uses.
-void startOffThread(std::function<void()> job) {
-    std::thread(std::move(job)).detach();
+// Runs `job` on the watched pool under `key` (the audio system it calls), for a call into the system that may not come back
+// for as long as the system takes and which nothing waits for: it is counted with the other stuck calls of the
+// program. The job owns what it uses.
+void startOffThread(const std::string& key, std::function<void()> job) {
+    // Process-wide and never destroyed, as the pool is: a close may still be out while the process ends. A
+    // close that has not come back by the time a healthy one takes is a stuck one.
+    static WatchedPool::Client* const closes = new WatchedPool::Client("sound output", Output::kStopWait);
+    closes->run(key, std::move(job));
 }
 
 // The drivers as numbered for a choice, around the outputs the system lists.
@@ -336,7 +342,10 @@ struct Output::State : std::enable_shared_from_this<State> {
     // opened until it has come back, so a sink that stays suspended costs one device and one thread.
     void closeOffThread(unsigned device) {
         closeOut = true;
-        startOffThread([self = shared_from_this(), device] {
+        // Keyed by the devices object, which the job keeps alive: another output's stuck close never holds
+        // this one up, and this one's never gets a second thread.
+        const std::string key = "sound output " + std::to_string(reinterpret_cast<std::uintptr_t>(devices.get()));
+        startOffThread(key, [self = shared_from_this(), device] {
             self->devices->close(device);
             self->devices->threadEnds();
             std::lock_guard lock(self->mutex);
