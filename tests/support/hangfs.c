@@ -4,7 +4,7 @@
 //   hangfs SOURCE MOUNTPOINT RELEASE AFTER FROZEN
 //
 // Shows SOURCE at MOUNTPOINT, read-only. A read of a file whose name starts with "hang" that asks for bytes
-// past AFTER hangs until the file RELEASE exists (or the filesystem is being unmounted); every other read is
+// past AFTER, of a file that has bytes there, hangs until the file RELEASE exists (or the filesystem is being unmounted); every other read is
 // served at once. While the file FROZEN exists, every look-up below the top folder (a stat, an access, an
 // open, a folder's listing) hangs too, until FROZEN goes or RELEASE comes: a server that died. The kernel
 // keeps no answer of a look-up, so a frozen one is never answered from its cache. Runs in the foreground until
@@ -89,7 +89,9 @@ static int fsOpen(const char* path, struct fuse_file_info* fi) {
 }
 
 static int fsRead(const char* path, char* buf, size_t size, off_t offset, struct fuse_file_info* fi) {
-    if (hangs(path) && (long long)(offset + (off_t)size) > g_after) {
+    struct stat st;
+    const int hasMore = fstat((int)fi->fh, &st) == 0 && (long long)st.st_size > g_after;
+    if (hangs(path) && hasMore && (long long)(offset + (off_t)size) > g_after) {
         const struct timespec tick = {0, 10 * 1000 * 1000};
         while (access(g_release, F_OK) != 0 && !exiting())
             nanosleep(&tick, NULL);

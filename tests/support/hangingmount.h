@@ -12,7 +12,8 @@
 namespace ovalis::testing {
 
 // A folder on the tests' own FUSE filesystem (hangfs) whose reads hang as a network share gone quiet hangs:
-// a read of a file named "hang…" that asks for bytes past `after` blocks until release() (or the end of the
+// a read of a file named "hang…" that asks for bytes past `after`, where the file has bytes, blocks until
+// release() (or the end of the
 // mount). After freezeLookups() every look-up of a file or folder in it blocks too (a server that died),
 // until answerLookups() or release(). Files are written into source() and read through path(). The destructor releases the reads,
 // unmounts (lazily, so a read still in the kernel cannot keep the mount) and ends the helper process, on
