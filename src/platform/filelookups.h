@@ -29,8 +29,10 @@ public:
     // dead share must not cost the window the full moment again.
     static constexpr auto kPatience = std::chrono::milliseconds(50);
     static constexpr auto kPatienceWhileLate = std::chrono::milliseconds(5);
-    // A look-up not back after this has its thread written off by the pool.
-    static constexpr auto kStuckAfter = std::chrono::milliseconds(500);
+    // A look-up not back after this has its thread written off by the pool, which takes up the healthy
+    // work on another: a look-up that answers takes a millisecond, and one written off too soon costs only
+    // a thread for a while, where one written off late holds up the sounds' reads.
+    static constexpr auto kStuckAfter = std::chrono::milliseconds(200);
 
     // `post` hands a function to the window's thread, to be run there later from its event loop (called on
     // the pool's threads). Without it late answers are never taken.
