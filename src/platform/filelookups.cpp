@@ -32,7 +32,7 @@ void FileLookups::wait(const std::vector<std::shared_ptr<Pending>>& pending) {
         const auto held = p.lock();
         return !held || held->m_answer.ready();
     });
-    const auto patience = m_late.empty() ? kPatience : kPatienceWhileLate;
+    const auto patience = m_late.empty() ? m_patience : kPatienceWhileLate;
     const auto end = std::chrono::steady_clock::now() + patience;
     for (const auto& p : pending) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());

@@ -65,11 +65,15 @@ public:
     // is there.
     void whenAnswered(const std::shared_ptr<Pending>& pending, std::function<void(const FoundFile&)> late);
 
+    // Tests of healthy files set the patience long, so a loaded machine cannot make a file answer late.
+    void setPatience(std::chrono::milliseconds patience) { m_patience = patience; }
+
     // Blocks until every look-up started has come back (tests).
     void waitIdle() { m_client.waitIdle(); }
 
 private:
     Poster m_post;
+    std::chrono::milliseconds m_patience = kPatience;
     WatchedPool::Client m_client;
     std::vector<std::weak_ptr<Pending>> m_late; // not answered within their wait, as far as known
 };

@@ -36,6 +36,7 @@ TEST(HangingShare, PreviousAndAScenarioLoadHoldNeitherTheWindowNorLoseTheSoundsA
     Forms f = run.f();
     SoundLibrary& sound = run.t.sound();
     sound.setReadPatience(SoundLibrary::kReadPatience);
+    run.t.program().lookups().setPatience(FileLookups::kPatience);
     frmbackcustom& back = f.frmbackcustom();
     frmcustom& random = f.frmcustom();
     writeTone(share.source("rain.wav").string(), 440);

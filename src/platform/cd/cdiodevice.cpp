@@ -1,5 +1,6 @@
 // The libcdio backend of CdDevice.
 #include "platform/cd/cddevice.h"
+#include "platform/sound/soundlibrary.h"
 
 #include <cdio/cdio.h>
 #include <cdio/logging.h>
@@ -22,9 +23,6 @@
 namespace ovalis::cd {
 
 namespace {
-
-// How long opening a device waits to learn what is at its path: far longer than a disk that answers takes.
-constexpr auto kOpenPatience = std::chrono::milliseconds(50);
 
 // libcdio reports an empty drive or a missing image on stderr; the player says it on its own display.
 void quietLog(cdio_log_level_t, const char*) {}
@@ -299,16 +297,16 @@ std::unique_ptr<CdDevice> openCdioDevice(const std::string& path, SoundLibrary& 
     }();
     (void)quiet;
     if (path.empty()) return nullptr;
-    // What is at the path is asked on the pool, and waited for a moment: nothing there opens nothing. A path
-    // that does not answer in time (an image on a share gone quiet) opens a device whose first look finds
-    // out; until it answers, the device has no disc.
+    // What is at the path is asked on the pool, and waited for as long as the sound library waits for a file
+    // it opens: nothing there opens nothing. A path that does not answer in time (an image on a share gone
+    // quiet) opens a device whose first look finds out; until it answers, the device has no disc.
     const auto what = std::make_shared<Answer<int>>();
     cdCalls().run(path, [what, path] {
         struct stat info {};
         what->set(stat(path.c_str(), &info) != 0 ? -1 : S_ISREG(info.st_mode) ? 1 : 0);
     });
     std::optional<bool> image;
-    if (what->wait(kOpenPatience)) {
+    if (what->wait(sound.readPatience())) {
         if (what->value() < 0) return nullptr;
         image = what->value() == 1;
     }
