@@ -28,8 +28,8 @@ namespace {
 void quietLog(cdio_log_level_t, const char*) {}
 
 // The open drive or image, shared by the device's calls on the pool: its looks at the disc, the reads of the
-// play in progress and the eject. They run one at a time, queued under the drive's path; the mutex also keeps
-// the window's side, which asks what is at the path, from the calls.
+// play in progress and the eject. They run one at a time, queued under the drive's path; the mutex guards the
+// handle all the same. The window's side never touches it.
 struct Handle {
     std::mutex mutex;
     std::optional<bool> image;      // a disc image (a regular file) or a drive; unknown until looked at
@@ -185,7 +185,7 @@ private:
                 found.image = handle->image;
                 const bool image = handle->image.value_or(false);
                 if (!reopen && handle->cdio && cdio_get_media_changed(handle->cdio) != 1) {
-                    found.answered = false;
+                    found.answered = false; // the same disc: what was read stands
                 } else {
                     found.changed = !reopen;
                     handle->close();
