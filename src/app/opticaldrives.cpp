@@ -27,7 +27,14 @@ QStringList cdDrives(Program& program) {
     QStringList drives = program.shared<OpticalDrives>().find();
     const QString image =
         program.GetSetting(program.exeName(), QStringLiteral("Options"), QStringLiteral("CD Image"));
-    if (!image.isEmpty() && QFileInfo(image).isFile()) drives.append(image);
+    if (image.isEmpty()) return drives;
+    // The image may sit on a share gone quiet: it is looked at off the window's thread, and one whose disk
+    // has not answered in a moment is listed, not yet known rather than missing (its device shows no disc
+    // until the disk answers).
+    FileLookups& lookups = program.lookups();
+    const auto found = lookups.start(image, [image] { return FoundFile{image, QFileInfo(image).isFile()}; });
+    lookups.wait({found});
+    if (!found->answered() || found->found().exists) drives.append(image);
     return drives;
 }
 

@@ -23,7 +23,8 @@ struct OpticalDrives {
 
 // The drives the CD player offers: the optical drives, then the disc image (a .cue sheet) that the setting
 // "CD Image" in section "Options" of the program's own settings names, so the player can be tried on a
-// machine without a drive. An image that is not there is left out.
+// machine without a drive. An image that is not there is left out; one whose disk has not answered within a
+// moment is listed.
 QStringList cdDrives(Program& program);
 
 } // namespace ovalis

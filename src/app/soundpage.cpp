@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QRegularExpression>
 
 namespace ovalis {
@@ -66,8 +67,35 @@ int SoundPage::loadSoundFile(const QString& file) {
                                          0);
 }
 
-int SoundPage::loadStoredSound(const QString& stored) {
-    return stored.isEmpty() ? 0 : loadSoundFile(program().fromStoredPath(stored));
+std::vector<SoundPage::StoredSound> SoundPage::lookUpStoredSounds(
+    const std::vector<QString>& stored, std::function<void(int index, const StoredSound& sound)> late) {
+    const std::uint64_t lookUp = ++m_lookUps;
+    const auto taken = [](const FoundFile& found) {
+        return StoredSound{found.exists ? SoundState::Found : SoundState::Missing, found.path};
+    };
+    FileLookups& lookups = program().lookups();
+    std::vector<std::shared_ptr<FileLookups::Pending>> pending(stored.size());
+    std::vector<std::shared_ptr<FileLookups::Pending>> asked;
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        if (stored[i].isEmpty()) continue;
+        pending[i] = program().lookUpStoredPath(stored[i], &SoundPage::FileExists);
+        asked.push_back(pending[i]);
+    }
+    lookups.wait(asked);
+    std::vector<StoredSound> sounds(stored.size());
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        if (!pending[i]) continue;
+        if (pending[i]->answered()) {
+            sounds[i] = taken(pending[i]->found());
+            continue;
+        }
+        sounds[i].state = SoundState::NotYetKnown;
+        lookups.whenAnswered(pending[i], [page = QPointer<SoundPage>(this), lookUp, index = int(i), late, taken](
+                                             const FoundFile& found) {
+            if (page && page->m_lookUps == lookUp) late(index, taken(found));
+        });
+    }
+    return sounds;
 }
 
 QString SoundPage::chooseSoundFile(CommonDialog& dialog, const QString& folder, const QString& cannotOpen) {
@@ -83,10 +111,6 @@ QString SoundPage::chooseSoundFile(CommonDialog& dialog, const QString& folder, 
         return {};
     }
     return file;
-}
-
-bool SoundPage::storedSoundMissing(const QString& stored) {
-    return !stored.isEmpty() && !FileExists(program().fromStoredPath(stored));
 }
 
 SoundPage::SoundPage(Program& program, Group group, const QString& title) : Form(program), m_group(group) {

@@ -147,19 +147,28 @@ protected:
     static void colourButtons(const std::vector<chameleonButton*>& buttons, const Role& role);
 
     // The custom pages' sound files. A file the user chose is loaded from the
-    // path as chosen; a slot's stored path (Program::storedSoundPath) from
-    // the file it names, and an empty one loads nothing. Each gives the
-    // sample handle, 0 when the file is no sound.
+    // path as chosen. Gives the sample handle, 0 when the file is no sound.
     int loadSoundFile(const QString& file);
-    int loadStoredSound(const QString& stored);
+    // A record's stored sound paths (Program::storedSoundPath) as far as the
+    // disk has told: the file each names and whether it is there. The disk
+    // is asked off the window's thread (a share gone quiet answers no
+    // look-up), waited for a moment for all of them together, and what has
+    // not answered by then is not yet known: not missing. `late(index,
+    // sound)` runs for each of those once its answer is there, from the
+    // event loop, unless the page has looked up a record again since.
+    enum class SoundState { Unset, Found, Missing, NotYetKnown };
+    struct StoredSound {
+        SoundState state = SoundState::Unset;
+        QString file;
+    };
+    std::vector<StoredSound> lookUpStoredSounds(const std::vector<QString>& stored,
+                                                std::function<void(int index, const StoredSound& sound)> late);
     // The open dialog for a slot's sound, in `folder` (under the program
     // folder), offering every sound file kind the pages take. Gives the file
     // chosen, or nothing when the dialog was cancelled or the name is no
     // usable file; a name the page's record cannot keep on one line is
     // refused with `cannotOpen`.
     QString chooseSoundFile(CommonDialog& dialog, const QString& folder, const QString& cannotOpen);
-    // A stored path whose file is gone; a slot that never had a file is not.
-    bool storedSoundMissing(const QString& stored);
     // The page's configuration files, through `dialog` in `folder` (under
     // the program folder) with `filter`: the file chosen is loaded, or the
     // page saved to it; a cancelled dialog hands back no name and nothing
@@ -181,6 +190,8 @@ private:
     QPoint pointerOnScreen(const MouseArgs& args) const;
 
     Group m_group;
+    // Counts the records looked up: a late answer for an older one is dropped.
+    std::uint64_t m_lookUps = 0;
     WindowDrag m_drag{this};
     std::optional<QPoint> m_eventOnScreen;
 };

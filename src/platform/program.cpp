@@ -6,6 +6,26 @@
 
 namespace ovalis {
 
+namespace {
+
+// Runs a function handed over from another thread on the window's thread, from the event loop.
+void postToEventLoop(std::function<void()> f) {
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, std::move(f), Qt::QueuedConnection);
+}
+
+// Program::fromStoredPath on a given folder: also called on the pool's threads, where the program may be
+// gone.
+QString storedPathIn(const QString& folder, const QString& stored) {
+    const QString inside = resolveIn(folder, stored);
+    if (stored.isEmpty() || FileExists(inside)) return inside;
+    const bool absolute = stored.startsWith(u'/') || stored.startsWith(u'\\');
+    if (absolute && FileExists(stored)) return resolvePath(stored);
+    return inside;
+}
+
+} // namespace
+
 ProgramServices ProgramServices::production() {
     ProgramServices s;
     s.settings = std::make_unique<IniSettingsStore>(IniSettingsStore::defaultFolder());
@@ -21,17 +41,14 @@ ProgramServices ProgramServices::production() {
 
 Program::Program(QString folder, QString title, QString exeName, ProgramServices services)
     : m_folder(std::move(folder)), m_title(std::move(title)), m_exeName(std::move(exeName)),
-      m_services(std::move(services)), m_forms(std::make_unique<FormRegistry>(*this)) {
+      m_services(std::move(services)), m_lookups(std::make_unique<FileLookups>(postToEventLoop)),
+      m_forms(std::make_unique<FormRegistry>(*this)) {
     while (m_folder.size() > 1 && (m_folder.endsWith(u'/') || m_folder.endsWith(u'\\')))
         m_folder.chop(1);
     if (!m_services.mixer) m_services.mixer = std::make_unique<NullSystemMixer>();
     // A sound file read in the background (a disk that is slow to answer) hands its result to the window's
     // thread through the event loop.
-    if (m_services.sound)
-        m_services.sound->setPoster([](std::function<void()> f) {
-            if (QCoreApplication* app = QCoreApplication::instance())
-                QMetaObject::invokeMethod(app, std::move(f), Qt::QueuedConnection);
-        });
+    if (m_services.sound) m_services.sound->setPoster(postToEventLoop);
     // A settings file that cannot be read keeps the program from nothing:
     // the store runs on in memory, and the user hears once which file and why.
     if (m_services.settings) {
@@ -77,11 +94,17 @@ QString Program::TrimProgramPath(const QString& path) const {
 }
 
 QString Program::fromStoredPath(const QString& stored) const {
-    const QString inside = path(stored);
-    if (stored.isEmpty() || FileExists(inside)) return inside;
-    const bool absolute = stored.startsWith(u'/') || stored.startsWith(u'\\');
-    if (absolute && FileExists(stored)) return resolvePath(stored);
-    return inside;
+    return storedPathIn(m_folder, stored);
+}
+
+std::shared_ptr<FileLookups::Pending> Program::lookUpStoredPath(const QString& stored,
+                                                                std::function<bool(const QString&)> exists) {
+    return m_lookups->start(stored, [folder = m_folder, stored, exists = std::move(exists)] {
+        FoundFile found;
+        found.path = storedPathIn(folder, stored);
+        found.exists = exists(found.path);
+        return found;
+    });
 }
 
 QString Program::storedSoundPath(const QString& path) const {

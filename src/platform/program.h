@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/directx.h"
+#include "platform/filelookups.h"
 #include "platform/formregistry.h"
 #include "platform/random.h"
 #include "platform/settings.h"
@@ -78,7 +79,12 @@ public:
     // The file a stored path names: the program folder joined with it; or,
     // for a file outside the program folder (stored whole), the path itself.
     // (The original always joined, so such a file was lost once stored.)
+    // It looks at the disk: see lookUpStoredPath for the window's thread.
     QString fromStoredPath(const QString& stored) const;
+    // fromStoredPath, and `exists` of the file it gives, looked up on the
+    // watched pool (FileLookups): `exists` runs there.
+    std::shared_ptr<FileLookups::Pending> lookUpStoredPath(const QString& stored,
+                                                           std::function<bool(const QString&)> exists);
     // The form a custom page's record keeps for a sound the user chose: a
     // file inside the program folder as the original wrote it, from the
     // separator after the folder on, with backslashes
@@ -100,6 +106,8 @@ public:
     Autostart& autostart() { return *m_services.autostart; }
     SystemMixer& systemMixer() { return *m_services.mixer; }
     FormRegistry& registry() { return *m_forms; }
+    // Look-ups of the user's files, their late answers taken from the event loop.
+    FileLookups& lookups() { return *m_lookups; }
 
     // Every window that forwards its key-downs hands them here; the hotkey
     // dispatcher installs itself as the handler. Without one they are dropped.
@@ -165,6 +173,7 @@ private:
     std::unordered_map<std::type_index, std::shared_ptr<void>> m_shared;
     std::optional<QStringList> m_gathered;
     std::chrono::milliseconds m_questionTimeout{0};
+    std::unique_ptr<FileLookups> m_lookups;
     // Last, so the windows go before the services they use.
     std::unique_ptr<FormRegistry> m_forms;
 };

@@ -372,41 +372,77 @@ TEST(CdPlayerImage, AnImageWhoseDataIsANamedPipeOpensNothingAndDoesNotWait) {
     EXPECT_FALSE(pipe.readerWaited()) << "the CD player waited on the named pipe";
 }
 
-// A disc image on a disk whose reads hang: the player opens and its display ticks at once, with no disc
-// to show, and the disc's tracks show once the disk answers.
-TEST(CdPlayerImage, OnADiskWhoseReadsHangThePlayerAnswersAtOnceAndTheDiscShowsOnceTheDiskAnswers) {
-    ovalis::testing::HangingMount disk(0); // not even the sheet can be read
+// A disc image on a disk whose reads hang, or on a share that answers no look-up either (a server that
+// died): the player opens and its display ticks at once, with no disc to show, and the disc's tracks show
+// once the disk answers.
+TEST(CdPlayerImage, OnADiskThatHangsThePlayerAnswersAtOnceAndTheDiscShowsOnceTheDiskAnswers) {
+    for (const bool lookups : {false, true}) {
+        SCOPED_TRACE(lookups ? "look-ups hang" : "reads hang");
+        ovalis::testing::HangingMount disk(0); // not even the sheet can be read
+        if (!disk.unavailable().empty()) GTEST_SKIP() << "no hanging disk: " << disk.unavailable();
+        test::writeCdImage(disk.source("").string(), "hang", {150, 150});
+        const QString cue = QString::fromStdString(disk.path("hang.cue").string());
+        CdPlayer p(QStringList{}, true);
+        p.t.sound().setReadPatience(SoundLibrary::kReadPatience);
+        p.t.program().lookups().setPatience(FileLookups::kPatience);
+        if (lookups) disk.freezeLookups();
+        // Where the player waits for the disk, it waits this long and fails, rather than for good.
+        disk.releaseAfter(std::chrono::seconds(5));
+
+        // How long each held the window's thread: a hung call would hold it for as long as the disk hangs.
+        qint64 longest = 0;
+        const auto timed = [&](const char* what, const std::function<void()>& run) {
+            QElapsedTimer clock;
+            clock.start();
+            run();
+            QApplication::processEvents();
+            const qint64 ms = clock.elapsed();
+            std::printf("%-24s %4lld ms\n", what, static_cast<long long>(ms));
+            longest = std::max(longest, ms);
+            EXPECT_LT(ms, 1000) << what;
+        };
+        frmcd* w = nullptr;
+        timed("opening the player", [&] { w = &p.reloadWithImage(cue); });
+        for (int tick = 0; tick < 3; ++tick)
+            timed("a tick of its timer", [&] { w->Timer1_Timer(); });
+        timed("the previous track", [&] { w->Command1_Click(); });
+        std::printf("the window's thread was held at most %lld ms\n", static_cast<long long>(longest));
+        EXPECT_EQ(w->currentDrive, cue);
+        EXPECT_EQ(p.send("status cd media present"), "false");
+
+        disk.release();
+        EXPECT_TRUE(ovalis::testing::eventually([&] {
+            w->Timer1_Timer();
+            return p.line(1).startsWith("01] 00:00");
+        })) << qPrintable(p.line(1));
+        EXPECT_EQ(p.send("status cd number of tracks"), "2");
+    }
+}
+
+// Eject while the drive is busy with a read that hangs (an image whose data stopped answering mid-play):
+// the eject returns at once and says so; the tray's call waits for the drive, not the window.
+TEST(CdPlayerImage, EjectWhileAReadHangsOnTheDiscReturnsAtOnce) {
+    ovalis::testing::HangingMount disk(256 * 1024); // the sheet and the first 1.5 s of audio answer
     if (!disk.unavailable().empty()) GTEST_SKIP() << "no hanging disk: " << disk.unavailable();
     test::writeCdImage(disk.source("").string(), "hang", {150, 150});
     const QString cue = QString::fromStdString(disk.path("hang.cue").string());
     CdPlayer p(QStringList{}, true);
+    frmcd& w = p.reloadWithImage(cue);
+    ASSERT_TRUE(ovalis::testing::eventually([&] { return p.send("status cd media present") == "true"; }));
+    w.Command2_Click();
+    ASSERT_EQ(p.send("status cd mode"), "playing");
+    // The read-ahead runs into the part of the disc that hangs.
+    p.render(cd::kCdRate);
+    disk.releaseAfter(std::chrono::seconds(5));
 
-    // How long each held the window's thread: a hung read would hold it for as long as the disk hangs.
-    qint64 longest = 0;
-    const auto timed = [&](const char* what, const std::function<void()>& run) {
-        QElapsedTimer clock;
-        clock.start();
-        run();
-        QApplication::processEvents();
-        const qint64 ms = clock.elapsed();
-        std::printf("%-24s %4lld ms\n", what, static_cast<long long>(ms));
-        longest = std::max(longest, ms);
-        EXPECT_LT(ms, 1000) << what;
-    };
-    frmcd* w = nullptr;
-    timed("opening the player", [&] { w = &p.reloadWithImage(cue); });
-    for (int tick = 0; tick < 3; ++tick)
-        timed("a tick of its timer", [&] { w->Timer1_Timer(); });
-    timed("the previous track", [&] { w->Command1_Click(); });
-    std::printf("the window's thread was held at most %lld ms\n", static_cast<long long>(longest));
-    EXPECT_EQ(p.send("status cd media present"), "false");
-
-    disk.release();
-    EXPECT_TRUE(ovalis::testing::eventually([&] {
-        w->Timer1_Timer();
-        return p.line(1).startsWith("01] 00:00");
-    })) << qPrintable(p.line(1));
-    EXPECT_EQ(p.send("status cd number of tracks"), "2");
+    QElapsedTimer clock;
+    clock.start();
+    w.Command6_Click();
+    const qint64 ms = clock.elapsed();
+    std::printf("eject with a read hung    %4lld ms\n", static_cast<long long>(ms));
+    EXPECT_LT(ms, 1000);
+    EXPECT_EQ(p.line(1), "CD Ejected");
+    EXPECT_EQ(p.send("status cd mode"), "open");
 }
 
 } // namespace

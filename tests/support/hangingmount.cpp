@@ -61,7 +61,7 @@ HangingMount::HangingMount(long long after) {
     std::filesystem::create_directory(m_dir / "source");
     std::filesystem::create_directory(m_dir / "mount");
     m_helper = spawn({helper, (m_dir / "source").string(), (m_dir / "mount").string(),
-                      (m_dir / "released").string(), std::to_string(after)});
+                      (m_dir / "released").string(), std::to_string(after), (m_dir / "frozen").string()});
     if (m_helper < 0) {
         m_unavailable = "the helper " + helper + " could not be started";
         return;
@@ -93,7 +93,34 @@ void HangingMount::release() {
     std::ofstream(m_dir / "released").put('\n');
 }
 
+void HangingMount::freezeLookups() {
+    if (m_dir.empty()) return;
+    std::ofstream(m_dir / "frozen").put('\n');
+}
+
+void HangingMount::answerLookups() {
+    if (m_dir.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove(m_dir / "frozen", ec);
+}
+
+void HangingMount::releaseAfter(std::chrono::milliseconds limit) {
+    if (m_dir.empty() || m_releaser.joinable()) return;
+    m_releaser = std::thread([this, limit] {
+        std::unique_lock lock(m_mutex);
+        if (!m_ended.wait_for(lock, limit, [this] { return m_ending; })) release();
+    });
+}
+
 HangingMount::~HangingMount() {
+    if (m_releaser.joinable()) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_ending = true;
+        }
+        m_ended.notify_all();
+        m_releaser.join();
+    }
     if (m_dir.empty()) return;
     release();
     const std::string mountPoint = (m_dir / "mount").string();

@@ -374,16 +374,21 @@ void frmbackcustom::doload(const QString& path, bool takeGroupVolumes) {
         ucSlider[std::size_t(n)].setValue(r.sliders[i++]);
     // Paths, samples and the marks of sounds that are gone. A missing sound
     // is no failure: the slot says "Not Found" and names its file in its tip.
+    // A sound whose disk has not answered yet keeps its path and name, and
+    // is taken in when the disk answers.
+    const std::vector<QString> stored(r.paths.begin(), r.paths.end());
+    for (int k = 1; k <= kSlots; ++k)
+        SlotPath[std::size_t(k)] = stored[std::size_t(k - 1)];
+    const std::vector<StoredSound> sounds =
+        lookUpStoredSounds(stored, [this, stored](int i, const StoredSound& sound) {
+            lateStoredSound(i + 1, stored[std::size_t(i)], sound);
+        });
     for (int k = 1; k <= kSlots; ++k) {
-        const QString& stored = r.paths[std::size_t(k - 1)];
-        SlotPath[std::size_t(k)] = stored;
-        SlotSample[std::size_t(k)] = loadStoredSound(stored);
-    }
-    for (int k = 1; k <= kSlots; ++k) {
-        // A slot that never had a file keeps "Not Set".
-        if (!storedSoundMissing(SlotPath[std::size_t(k)])) continue;
-        Check[std::size_t(k)].setCaption(QStringLiteral("Not Found"));
-        Check[std::size_t(k)].setToolTip(SlotPath[std::size_t(k)]);
+        // Until its disk answers, a slot that keeps its file keeps its sample.
+        const StoredSound& sound = sounds[std::size_t(k - 1)];
+        if (sound.state == SoundState::NotYetKnown && SlotPath[std::size_t(k)] == oldPaths[std::size_t(k)])
+            continue;
+        takeStoredSound(k, sound);
     }
     // Switches. A slot that plays on carries on without a gap, unless the
     // record gives it another file: then it starts again with that one.
@@ -401,6 +406,25 @@ void frmbackcustom::doload(const QString& path, bool takeGroupVolumes) {
     for (int k = 1; k <= kSlots; ++k)
         setRange(k, r.spinners[std::size_t(2 * k - 2)], r.spinners[std::size_t(2 * k - 1)]);
     applyLoaded(takeGroupVolumes);
+}
+
+// A slot that never had a file keeps "Not Set"; one whose disk has not
+// answered yet has no sample for now.
+void frmbackcustom::takeStoredSound(int k, const StoredSound& sound) {
+    SlotSample[std::size_t(k)] = sound.state == SoundState::Found ? loadSoundFile(sound.file) : 0;
+    if (sound.state != SoundState::Missing) return;
+    Check[std::size_t(k)].setCaption(QStringLiteral("Not Found"));
+    Check[std::size_t(k)].setToolTip(SlotPath[std::size_t(k)]);
+}
+
+void frmbackcustom::lateStoredSound(int k, const QString& stored, const StoredSound& sound) {
+    if (SlotPath[std::size_t(k)] != stored) return; // the slot has had another sound since
+    takeStoredSound(k, sound);
+    // A slot switched on while its sound was not known yet starts now.
+    SoundLibrary& library = program().sound();
+    if (Check[std::size_t(k)].Value() == 1 && !library.IsPlaying(SlotChannel[std::size_t(k)]))
+        SlotChannel[std::size_t(k)] = startLoop(library, SlotSample[std::size_t(k)], ucSlider[std::size_t(20 + k)].value(),
+                                                slotVolumeOf(ucSlider[std::size_t(k)]));
 }
 
 void frmbackcustom::chameleonButton40_Click() {

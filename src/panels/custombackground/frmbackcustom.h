@@ -102,6 +102,10 @@ private:
     bool save(const QString& path, QString* reason = nullptr);
     // Sets slot k's two spinners from the record.
     void setRange(int k, qint16 low, qint16 high);
+    // Slot k's stored sound as its look-up found it; and once a late answer
+    // for `stored` is there.
+    void takeStoredSound(int k, const StoredSound& sound);
+    void lateStoredSound(int k, const QString& stored, const StoredSound& sound);
 };
 
 } // namespace ovalis

@@ -504,19 +504,28 @@ void frmcustom::doload(const QString& path, bool takeGroupVolumes) {
         }
         ucSlider[std::size_t(n)].setValue(value);
     }
+    const std::vector<QString> stored(r.paths.begin(), r.paths.end());
     for (int k = 1; k <= kSlots; ++k)
-        m_path[std::size_t(k)] = r.paths[std::size_t(k - 1)];
+        m_path[std::size_t(k)] = stored[std::size_t(k - 1)];
     // Every slot's file is loaded afresh. A slot's earlier sample is not
-    // freed: a play of it may still be sounding.
+    // freed: a play of it may still be sounding. A file whose disk has not
+    // answered yet is taken in when it answers; until then the slot is
+    // silent and keeps its path and caption.
+    const std::vector<StoredSound> sounds =
+        lookUpStoredSounds(stored, [this, stored](int i, const StoredSound& sound) {
+            if (m_path[std::size_t(i + 1)] == stored[std::size_t(i)]) takeStoredSound(i + 1, sound);
+        });
     for (int k = 1; k <= kSlots; ++k)
-        m_sample[std::size_t(k)] = loadStoredSound(m_path[std::size_t(k)]);
-    // A sound that is gone marks its slot and names its file in the tip; a
-    // slot that never had a file keeps its caption.
-    for (int k = 1; k <= kSlots; ++k) {
-        if (!storedSoundMissing(m_path[std::size_t(k)])) continue;
-        slotLabel(k).setCaption(QStringLiteral("Not Found"));
-        slotLabel(k).setToolTip(m_path[std::size_t(k)]);
-    }
+        takeStoredSound(k, sounds[std::size_t(k - 1)]);
+}
+
+// A sound that is gone marks its slot and names its file in the tip; a slot
+// that never had a file keeps its caption.
+void frmcustom::takeStoredSound(int k, const StoredSound& sound) {
+    m_sample[std::size_t(k)] = sound.state == SoundState::Found ? loadSoundFile(sound.file) : 0;
+    if (sound.state != SoundState::Missing) return;
+    slotLabel(k).setCaption(QStringLiteral("Not Found"));
+    slotLabel(k).setToolTip(m_path[std::size_t(k)]);
 }
 
 void frmcustom::chameleonButton27_Click() {

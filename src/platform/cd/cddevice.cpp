@@ -9,9 +9,14 @@
 #include <condition_variable>
 #include <mutex>
 #include <numbers>
-#include <thread>
 
 namespace ovalis::cd {
+
+WatchedPool::Client& cdCalls() {
+    // Never destroyed: a call stuck on a drive may outlive every device and the program's end.
+    static WatchedPool::Client* const client = new WatchedPool::Client("CD", kStuckCall);
+    return *client;
+}
 
 int CdDevice::trackAt(std::int32_t sector) {
     const int count = trackCount();
@@ -34,27 +39,28 @@ constexpr int kChunkSectors = 8;
 // The longest the mix's filler waits for a late drive before it hands out silence instead.
 constexpr auto kLateDrive = std::chrono::milliseconds(100);
 
-// Decodes a play's sectors at the mix rate from what a thread of its own reads ahead from the drive. The
-// mix's filler waits at most a moment for a late drive; the reading thread is never waited for at all: a
-// drive stuck on a scratch holds up only that thread, which ends, and frees what it shares with the reader,
-// once its read returns.
+// Decodes a play's sectors at the mix rate from what the watched pool reads ahead from the drive. The mix's
+// filler waits at most a moment for a late drive; the read itself is never waited for at all: a drive stuck
+// on a scratch holds up only its pool thread (and the other calls of the same drive, queued behind it), and
+// frees what it shares with the reader once its read returns.
 class SectorStreamReader : public sound::StreamReader {
 public:
-    // Plays from frame `skip` of sector `from` on.
-    SectorStreamReader(std::shared_ptr<SectorSource> source, std::int32_t from, int skip, std::int32_t end,
-                       int mixRate, std::shared_ptr<PlayProgress>& progress)
+    // Plays from frame `skip` of sector `from` on; `key` names the drive for the pool.
+    SectorStreamReader(std::shared_ptr<SectorSource> source, std::string key, std::int32_t from, int skip,
+                       std::int32_t end, int mixRate, std::shared_ptr<PlayProgress>& progress)
         : m_ahead(std::make_shared<ReadAhead>()), m_step(double(kCdRate) / mixRate), m_progress(progress),
           m_phase(skip) {
-        std::thread([ahead = m_ahead, source = std::move(source), from, end] { ahead->run(*source, from, end); })
-            .detach();
+        m_ahead->source = std::move(source);
+        m_ahead->key = std::move(key);
+        m_ahead->next = from;
+        m_ahead->end = end;
+        m_ahead->reading = true;
+        ReadAhead::post(m_ahead);
     }
 
     ~SectorStreamReader() override {
-        {
-            std::lock_guard lock(m_ahead->mutex);
-            m_ahead->stop = true;
-        }
-        m_ahead->wake.notify_all();
+        std::lock_guard lock(m_ahead->mutex);
+        m_ahead->stop = true;
     }
 
     int read(float* lr, int frames) override {
@@ -94,15 +100,18 @@ public:
             a.buffer.erase(a.buffer.begin(), a.buffer.begin() + std::ptrdiff_t(a.head));
             a.head = 0;
         }
+        // The read-ahead rests while the buffer is full; it goes on once the buffer has room.
+        const bool resume = !a.reading && !a.done && a.wantsMore();
+        if (resume) a.reading = true;
         lock.unlock();
-        a.wake.notify_all();
+        if (resume) ReadAhead::post(m_ahead);
         return done;
     }
 
     bool seek(std::int64_t) override { return false; } // a new play starts a new stream
 
 private:
-    // What the reading thread shares with the reader; it lives as long as either.
+    // What the read-ahead on the pool shares with the reader; it lives as long as either.
     struct ReadAhead {
         std::mutex mutex;
         std::condition_variable wake;
@@ -110,32 +119,44 @@ private:
         std::size_t head = 0;
         bool done = false;
         bool stop = false;
+        bool reading = false; // a read-ahead job is queued or running
+        std::shared_ptr<SectorSource> source;
+        std::string key;
+        std::int32_t next = 0;
+        std::int32_t end = 0;
 
         int heldFrames() const { return int((buffer.size() - head) / 2); }
+        bool wantsMore() const { return heldFrames() < kAheadSectors * kSectorFrames; }
 
-        void run(SectorSource& source, std::int32_t next, std::int32_t end) {
-            std::vector<std::int16_t> chunk(std::size_t(kChunkSectors * kSectorFrames * 2));
-            for (;;) {
-                {
-                    std::unique_lock lock(mutex);
-                    wake.wait(lock, [this] { return stop || heldFrames() < kAheadSectors * kSectorFrames; });
-                    if (stop) return;
+        static void post(const std::shared_ptr<ReadAhead>& self) {
+            cdCalls().post(self->key, [self] { return self->readChunk(); });
+        }
+
+        // One chunk; true to be run again, false once the buffer is full (the reader posts it again), the
+        // disc has ended or the play has.
+        bool readChunk() {
+            {
+                std::lock_guard lock(mutex);
+                if (stop || !wantsMore()) {
+                    reading = false;
+                    return false;
                 }
-                const int count = std::min(kChunkSectors, end - next);
-                const int got = count > 0 ? source.read(next, count, chunk.data()) : 0;
-                {
-                    std::lock_guard lock(mutex);
-                    if (got <= 0) {
-                        done = true;
-                    } else {
-                        buffer.insert(buffer.end(), chunk.begin(),
-                                      chunk.begin() + std::ptrdiff_t(got * kSectorFrames * 2));
-                        next += got;
-                    }
-                }
-                wake.notify_all();
-                if (got <= 0) return;
             }
+            std::vector<std::int16_t> chunk(std::size_t(kChunkSectors * kSectorFrames * 2));
+            const int count = std::min(kChunkSectors, end - next);
+            const int got = count > 0 ? source->read(next, count, chunk.data()) : 0;
+            {
+                std::lock_guard lock(mutex);
+                if (got <= 0) {
+                    done = true;
+                    reading = false;
+                } else {
+                    buffer.insert(buffer.end(), chunk.begin(), chunk.begin() + std::ptrdiff_t(got * kSectorFrames * 2));
+                    next += got;
+                }
+            }
+            wake.notify_all();
+            return got > 0;
         }
     };
 
@@ -196,7 +217,7 @@ bool StreamedCdDevice::playFrom(std::int64_t frame) {
     if (!src) return false;
     m_progress = std::make_shared<PlayProgress>();
     const int handle = m_sound.Stream_Start(
-        std::make_unique<SectorStreamReader>(std::move(src), std::int32_t(frame / kSectorFrames),
+        std::make_unique<SectorStreamReader>(std::move(src), deviceKey(), std::int32_t(frame / kSectorFrames),
                                              int(frame % kSectorFrames), end, rate, m_progress),
         0, m_gain);
     if (handle <= 0) return false;

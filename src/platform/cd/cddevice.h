@@ -2,8 +2,12 @@
 // Audio CDs. A CdDevice is one drive, or a disc image standing in for one, that plays its audio on a stream
 // bus of the sound library: beside the soundscape, outside its effects and its pause, at a gain of its own.
 // Positions are sectors (1/75 s) from the start of the disc.
+#include "platform/watchedpool.h"
+
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace ovalis {
@@ -18,6 +22,13 @@ constexpr int kSectorsPerSecond = 75; // so a sector is also the "frame" of minu
 constexpr int kCdRate = 44100;
 
 enum class Mode { NotReady, Open, Stopped, Playing, Paused };
+
+// Every call to a drive or an image (its open, a look at the disc, a read, the eject) runs on the watched
+// pool under the drive's or image's path: a drive stuck on a scratch, or an image on a share gone quiet,
+// never holds the window, and holds only the calls to the same drive queued behind it. A call not back after
+// kStuckCall has its thread written off (a disc spinning up takes a few seconds).
+constexpr auto kStuckCall = std::chrono::milliseconds(3000);
+WatchedPool::Client& cdCalls();
 
 class CdDevice {
 public:
@@ -60,9 +71,9 @@ public:
 
 struct PlayProgress;
 
-// The playing common to every device: a reader on a thread of its own pulls sectors from the source ahead of
-// the mix into the sound library's stream, so the drive is never read on the thread that controls it, and
-// a slow drive costs a short silence rather than a stalled window.
+// The playing common to every device: the pool reads sectors from the source ahead of the mix into the sound
+// library's stream, so the drive is never read on the thread that controls it, and a slow drive costs a
+// short silence rather than a stalled window.
 class StreamedCdDevice : public CdDevice {
 public:
     explicit StreamedCdDevice(SoundLibrary& sound);
@@ -78,8 +89,10 @@ public:
     void setGain(float gain) override;
 
 protected:
-    // A new source for one play (shared with the reader's thread, which may outlive the play).
+    // A new source for one play (shared with the read-ahead, which may outlive the play).
     virtual std::shared_ptr<SectorSource> source() = 0;
+    // What the pool knows the device's calls by: the drive's or image's path; "" for one that cannot hang.
+    virtual std::string deviceKey() const { return {}; }
     // Ends the play at once, keeping the position (before an eject or when the disc goes).
     void halt(Mode after);
     void setPosition(std::int32_t sector) { m_frame = std::int64_t(sector) * kSectorFrames; }
@@ -102,9 +115,9 @@ private:
 };
 
 // The libcdio backend: an optical drive by its device path (read through cdparanoia) or a disc image
-// (a .cue sheet with its .bin, read directly). Null when nothing is at the path. The drive or image is opened
-// and its table of contents read in the background: the device has no disc until that answers, and looks
-// again in the background as it is polled.
+// (a .cue sheet with its .bin, read directly). Null when nothing is at the path (as far as the path answers
+// within the sound library's read patience). The drive or image is opened and its table of contents read on
+// the pool: the device has no disc until that answers, and looks again in the background as it is polled.
 std::unique_ptr<CdDevice> openCdioDevice(const std::string& path, SoundLibrary& sound);
 // Whether every data file that a disc image's sheet (a .cue, or cdrdao's .toc) names, relative to the sheet's
 // folder, is a regular file or missing; openCdioDevice opens no image for which this is false. True for any

@@ -1,5 +1,6 @@
 // The libcdio backend of CdDevice.
 #include "platform/cd/cddevice.h"
+#include "platform/sound/soundlibrary.h"
 
 #include <cdio/cdio.h>
 #include <cdio/logging.h>
@@ -13,9 +14,9 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -26,11 +27,12 @@ namespace {
 // libcdio reports an empty drive or a missing image on stderr; the player says it on its own display.
 void quietLog(cdio_log_level_t, const char*) {}
 
-// The open drive or image, shared between the device's looks at the disc and the reader of the play in
-// progress (each on a thread of its own) and the eject; the mutex keeps them from using the handle at the
-// same time.
+// The open drive or image, shared by the device's calls on the pool: its looks at the disc, the reads of the
+// play in progress and the eject. They run one at a time, queued under the drive's path; the mutex guards the
+// handle all the same. The window's side never touches it.
 struct Handle {
     std::mutex mutex;
+    std::optional<bool> image;      // a disc image (a regular file) or a drive; unknown until looked at
     CdIo_t* cdio = nullptr;
     cdrom_drive_t* drive = nullptr; // cdparanoia, set up on the first read of a real drive
     cdrom_paranoia_t* paranoia = nullptr;
@@ -55,13 +57,13 @@ struct Handle {
 
 class CdioSource : public SectorSource {
 public:
-    CdioSource(std::shared_ptr<Handle> handle, bool image) : m_handle(std::move(handle)), m_image(image) {}
+    explicit CdioSource(std::shared_ptr<Handle> handle) : m_handle(std::move(handle)) {}
 
     int read(std::int32_t sector, int count, std::int16_t* out) override {
         std::lock_guard lock(m_handle->mutex);
         Handle& h = *m_handle;
         if (!h.cdio) return 0;
-        if (!m_image && !h.paranoia && !h.paranoiaFailed) {
+        if (h.image == false && !h.paranoia && !h.paranoiaFailed) {
             // cdparanoia corrects the jitter and scratches of a real drive's audio reads.
             h.drive = cdio_cddap_identify_cdio(h.cdio, CDDA_MESSAGE_FORGETIT, nullptr);
             if (h.drive && cdio_cddap_open(h.drive) == 0) h.paranoia = cdio_paranoia_init(h.drive);
@@ -91,41 +93,39 @@ public:
 
 private:
     std::shared_ptr<Handle> m_handle;
-    bool m_image;
 };
 
-// What the last look at the disc found. The drive's open and its table of contents are read on a thread of
-// their own, as a disc image on a disk gone quiet, or a drive stuck on a scratch, can take any time to
-// answer; the window polls and is told what was last read. A look that never returns holds only its own
-// thread, which owns this with the device, never waited for at the close.
-struct Toc {
-    std::mutex mutex;
-    bool busy = false;                 // a look is out
-    std::uint64_t answers = 0;         // looks come back, so the device sees a new answer
-    std::uint64_t generation = 0;      // a look started before an eject tells nothing of the tray now
-    std::vector<std::int32_t> starts;  // track 1 first, then the end of the audio; empty without a disc
-    bool changed = false;              // the disc was found changed: the play of the old one ends
+// What a look at the disc found. Looks run on the pool (a disc image on a disk gone quiet, or a drive stuck
+// on a scratch, can take any time to answer); the window polls, and is told what the last look that came
+// back found.
+struct Look {
+    bool answered = true;             // false: the same disc as before, what was read stands
+    bool changed = false;             // the disc was found changed: the play of the old one ends
+    std::vector<std::int32_t> starts; // track 1 first, then the end of the audio; empty without a disc
+    std::optional<bool> image;        // what is at the path, once known
 };
 
 class CdioDevice : public StreamedCdDevice {
 public:
-    CdioDevice(std::string path, bool image, SoundLibrary& sound)
-        : StreamedCdDevice(sound), m_path(std::move(path)), m_image(image),
-          m_handle(std::make_shared<Handle>()), m_toc(std::make_shared<Toc>()) {}
+    // `image`: what is at the path, when known (a regular file is a disc image; anything else is taken as a
+    // drive); otherwise the first look finds it out.
+    CdioDevice(std::string path, std::optional<bool> image, SoundLibrary& sound)
+        : StreamedCdDevice(sound), m_path(std::move(path)), m_handle(std::make_shared<Handle>()), m_image(image) {
+        m_handle->image = image;
+    }
 
     // Starts the first look at the disc.
     void open() { look(true); }
 
     bool mediaPresent() override {
+        takeAnswer();
         if (m_trayOpen) {
-            if (m_image) return false;
             // A real tray can be pushed back in by hand: look for a disc again, now and then.
-            look(true);
-        } else if (!m_image) {
+            if (!isImage()) look(true);
+        } else if (!isImage()) {
             // Another disc, or none, makes the table of contents the handle holds stale.
             look(false);
         }
-        takeAnswer();
         const bool present = !m_trayOpen && !m_starts.empty();
         if (!present) halt(m_trayOpen ? Mode::Open : Mode::NotReady);
         return present;
@@ -143,80 +143,73 @@ public:
         return StreamedCdDevice::mode();
     }
 
+    // The tray opens on the pool, after the calls to the drive already out: the window never waits for a
+    // drive that is busy or stuck. A look out now tells nothing of the tray that follows.
     bool eject() override {
         halt(Mode::Open);
-        {
-            std::lock_guard lock(m_toc->mutex);
-            ++m_toc->generation;
-            m_toc->starts.clear();
-        }
-        std::lock_guard lock(m_handle->mutex);
-        m_handle->closeParanoia();
-        bool ok = true;
-        if (!m_image && m_handle->cdio) {
-            ok = cdio_eject_media(&m_handle->cdio) == DRIVER_OP_SUCCESS; // frees the handle
-            m_handle->close();
-        }
+        m_lookStale = m_look != nullptr;
+        cdCalls().run(m_path, [handle = m_handle] {
+            std::lock_guard lock(handle->mutex);
+            handle->closeParanoia();
+            if (handle->image == false && handle->cdio) {
+                cdio_eject_media(&handle->cdio); // frees the handle
+                handle->close();
+            }
+        });
         m_trayOpen = true;
         m_starts.clear();
-        return ok;
+        return true;
     }
 
 protected:
-    std::shared_ptr<SectorSource> source() override {
-        return std::make_shared<CdioSource>(m_handle, m_image);
-    }
+    std::shared_ptr<SectorSource> source() override { return std::make_shared<CdioSource>(m_handle); }
+    std::string deviceKey() const override { return m_path; }
 
 private:
+    // What the window knows of the path; until a look tells, it is taken as a drive.
+    bool isImage() const { return m_image.value_or(false); }
+
     // Starts a look at the disc unless one is out: `reopen` opens the drive or image afresh, otherwise the
     // drive is asked whether its disc changed and opened afresh only then.
     void look(bool reopen) {
-        std::uint64_t generation = 0;
-        {
-            std::lock_guard lock(m_toc->mutex);
-            if (m_toc->busy) return;
-            m_toc->busy = true;
-            generation = m_toc->generation;
-        }
-        std::thread([handle = m_handle, toc = m_toc, path = m_path, image = m_image, reopen, generation] {
-            std::vector<std::int32_t> starts;
-            bool answered = true;
-            bool changed = false;
+        if (m_look) return;
+        m_look = std::make_shared<Answer<Look>>();
+        cdCalls().run(m_path, [handle = m_handle, answer = m_look, path = m_path, reopen] {
+            Look found;
             {
                 std::lock_guard lock(handle->mutex);
+                if (!handle->image) {
+                    struct stat info {};
+                    if (stat(path.c_str(), &info) == 0) handle->image = S_ISREG(info.st_mode);
+                }
+                found.image = handle->image;
+                const bool image = handle->image.value_or(false);
                 if (!reopen && handle->cdio && cdio_get_media_changed(handle->cdio) != 1) {
-                    answered = false; // the same disc: what was read stands
+                    found.answered = false; // the same disc: what was read stands
                 } else {
-                    changed = !reopen;
+                    found.changed = !reopen;
                     handle->close();
-                    if (!image || imageDataFilesAreRegular(path)) {
+                    if (handle->image.has_value() && (!image || imageDataFilesAreRegular(path))) {
                         handle->cdio = cdio_open(path.c_str(), image ? DRIVER_UNKNOWN : DRIVER_DEVICE);
                         if (!handle->cdio && image) handle->cdio = cdio_open(path.c_str(), DRIVER_BINCUE);
                     }
-                    if (handle->cdio) starts = readToc(handle->cdio);
+                    if (handle->cdio) found.starts = readToc(handle->cdio);
                 }
             }
-            std::lock_guard lock(toc->mutex);
-            toc->busy = false;
-            if (!answered || generation != toc->generation) return;
-            toc->starts = std::move(starts);
-            toc->changed = toc->changed || changed;
-            ++toc->answers;
-        }).detach();
+            answer->set(std::move(found));
+        });
     }
 
     // Takes in what the last look found, once it is back.
     void takeAnswer() {
-        bool changed = false;
-        {
-            std::lock_guard lock(m_toc->mutex);
-            if (m_toc->answers == m_seen) return;
-            m_seen = m_toc->answers;
-            if (m_starts.empty() && !m_toc->starts.empty()) setMode(Mode::Stopped); // a disc has come
-            m_starts = m_toc->starts;
-            changed = std::exchange(m_toc->changed, false);
-        }
-        if (changed) halt(Mode::Stopped);
+        if (!m_look || !m_look->ready()) return;
+        const Look found = std::move(m_look->value());
+        m_look.reset();
+        if (found.image) m_image = found.image;
+        if (std::exchange(m_lookStale, false) || !found.answered) return;
+        if (m_starts.empty() && !found.starts.empty()) setMode(Mode::Stopped); // a disc has come
+        m_starts = found.starts;
+        if (found.changed) halt(Mode::Stopped);
         if (m_trayOpen && !m_starts.empty()) m_trayOpen = false;
     }
 
@@ -243,11 +236,11 @@ private:
     }
 
     std::string m_path;
-    bool m_image;
     std::shared_ptr<Handle> m_handle;
-    std::shared_ptr<Toc> m_toc;
-    std::uint64_t m_seen = 0;
-    std::vector<std::int32_t> m_starts; // as the last look found them
+    std::optional<bool> m_image;          // as far as known on the window's side
+    std::shared_ptr<Answer<Look>> m_look; // the look out, or back and not yet taken
+    bool m_lookStale = false;             // it was started before an eject
+    std::vector<std::int32_t> m_starts;   // as the last look found them
     bool m_trayOpen = false;
 };
 
@@ -304,11 +297,20 @@ std::unique_ptr<CdDevice> openCdioDevice(const std::string& path, SoundLibrary& 
     }();
     (void)quiet;
     if (path.empty()) return nullptr;
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0) return nullptr;
-    // A regular file is a disc image; anything else is taken as a drive. Either is opened in the background:
-    // until it answers, the device has no disc.
-    auto device = std::make_unique<CdioDevice>(path, S_ISREG(info.st_mode), sound);
+    // What is at the path is asked on the pool, and waited for as long as the sound library waits for a file
+    // it opens: nothing there opens nothing. A path that does not answer in time (an image on a share gone
+    // quiet) opens a device whose first look finds out; until it answers, the device has no disc.
+    const auto what = std::make_shared<Answer<int>>();
+    cdCalls().run(path, [what, path] {
+        struct stat info {};
+        what->set(stat(path.c_str(), &info) != 0 ? -1 : S_ISREG(info.st_mode) ? 1 : 0);
+    });
+    std::optional<bool> image;
+    if (what->wait(sound.readPatience())) {
+        if (what->value() < 0) return nullptr;
+        image = what->value() == 1;
+    }
+    auto device = std::make_unique<CdioDevice>(path, image, sound);
     device->open();
     return device;
 }

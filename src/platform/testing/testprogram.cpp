@@ -220,6 +220,7 @@ void TestProgram::start(const QString& title, const QString& exeName) {
     // must not turn a healthy file into one read in the background.
     services.sound->setReadPatience(std::chrono::seconds(30));
     m_program = std::make_unique<Program>(root, title, exeName, std::move(services));
+    m_program->lookups().setPatience(std::chrono::seconds(30));
 }
 
 TestProgram::~TestProgram() = default;
