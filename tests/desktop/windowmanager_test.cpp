@@ -126,6 +126,8 @@ TEST(WindowManager, BackgroundKeepsTheMainWindowInFrontOfTheSlideshowAndSlidesho
     REQUIRE_DESKTOP(desktop);
     PicturesRun run;
     frmmain& main = run.main();
+    // The first start's tips come up two seconds in, above everything: on a slow machine, amid the checks.
+    main.Timer4.setEnabled(false);
     main.Show();
     ASSERT_TRUE(waitUntil([&] { return shownNormal(desktop, main); }));
     Form1& slideshow = run.f().Form1();
