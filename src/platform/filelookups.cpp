@@ -5,7 +5,7 @@
 namespace ovalis {
 
 FileLookups::FileLookups(Poster post, WatchedPool& pool)
-    : m_post(std::move(post)), m_client("file look-ups", kStuckAfter, pool) {}
+    : m_post(std::move(post)), m_client(kStuckAfter, pool) {}
 
 FileLookups::~FileLookups() = default;
 

@@ -24,7 +24,7 @@ constexpr int kSilent = -10000;
 // that answers; the client lives as long as the process, so no player waits for a measurement when it goes.
 WatchedPool::Client& measurements() {
     static WatchedPool::Client* const client =
-        new WatchedPool::Client("length", std::chrono::milliseconds(500));
+        new WatchedPool::Client(std::chrono::milliseconds(500));
     return *client;
 }
 

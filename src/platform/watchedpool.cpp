@@ -238,8 +238,8 @@ int WatchedPool::threadCount() const {
     return int(m_state->workers.size());
 }
 
-WatchedPool::Client::Client(std::string name, std::chrono::milliseconds stuckAfter, WatchedPool& pool)
-    : m_name(std::move(name)), m_state(pool.m_state), m_own(std::make_shared<Own>()) {
+WatchedPool::Client::Client(std::chrono::milliseconds stuckAfter, WatchedPool& pool)
+    : m_state(pool.m_state), m_own(std::make_shared<Own>()) {
     m_own->stuckAfter = stuckAfter;
 }
 

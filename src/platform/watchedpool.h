@@ -78,7 +78,7 @@ public:
     // answers, and short enough that an exit is never held by a stuck one.
     static constexpr auto kStopWait = std::chrono::milliseconds(250);
 
-    Client(std::string name, std::chrono::milliseconds stuckAfter, WatchedPool& pool = WatchedPool::shared());
+    explicit Client(std::chrono::milliseconds stuckAfter, WatchedPool& pool = WatchedPool::shared());
     ~Client();
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;
@@ -97,13 +97,11 @@ public:
     // This client's jobs that are running, stuck ones included; and of those, the stuck ones.
     int running() const;
     int stuck() const;
-    const std::string& name() const { return m_name; }
 
 private:
     friend struct WatchedPool::State;
     struct Own;
 
-    std::string m_name;
     std::shared_ptr<State> m_state;
     std::shared_ptr<Own> m_own;
     pid_t m_process = ::getpid();

@@ -48,7 +48,7 @@ bool eventually(F done, std::chrono::milliseconds bound = 10s) {
 
 TEST(WatchedPool, StuckCallsAreCountedApartAndTheHealthyWorkGoesOnBesideThem) {
     WatchedPool pool(2);
-    WatchedPool::Client client("test", 50ms, pool);
+    WatchedPool::Client client(50ms, pool);
     auto gate = std::make_shared<Gate>();
     // More hung files than the pool has threads: each gets a thread of its own, none of the healthy ones.
     for (int i = 0; i < 5; ++i) client.run("hung" + std::to_string(i), [gate] { gate->pass(); });
@@ -69,7 +69,7 @@ TEST(WatchedPool, StuckCallsAreCountedApartAndTheHealthyWorkGoesOnBesideThem) {
 
 TEST(WatchedPool, AFileWhoseCallHangsGetsNoSecondThreadHoweverOftenItIsAskedFor) {
     WatchedPool pool(2);
-    WatchedPool::Client client("test", 50ms, pool);
+    WatchedPool::Client client(50ms, pool);
     auto gate = std::make_shared<Gate>();
     std::vector<int> order;
     std::mutex orderMutex;
@@ -95,7 +95,7 @@ TEST(WatchedPool, ASlowCallThatComesBackAskingForMoreIsServedToItsEnd) {
     // One healthy thread: the call's own thread, back late, finds the pool full and leaves; the job it asked
     // for again must still be run by the thread that took its place.
     WatchedPool pool(1);
-    WatchedPool::Client client("test", 50ms, pool);
+    WatchedPool::Client client(50ms, pool);
     auto gate = std::make_shared<Gate>();
     std::atomic<int> slices{0};
     client.post("/usb/slow.wav", [gate, &slices] {
@@ -117,8 +117,8 @@ TEST(WatchedPool, StoppingAClientDropsItsWaitingJobsAndWaitsForNoStuckOne) {
     WatchedPool pool(1);
     auto gate = std::make_shared<Gate>();
     std::atomic<int> ranA{0}, ranB{0};
-    auto a = std::make_unique<WatchedPool::Client>("a", 50ms, pool);
-    WatchedPool::Client b("b", 50ms, pool);
+    auto a = std::make_unique<WatchedPool::Client>(50ms, pool);
+    WatchedPool::Client b(50ms, pool);
     a->run("/share/x", [gate] { gate->pass(); });
     for (int i = 0; i < 3; ++i) a->run("/share/x", [&ranA] { ++ranA; }); // wait behind the hung one
     b.run("/share/x", [&ranB] { ++ranB; });                              // another client, the same file

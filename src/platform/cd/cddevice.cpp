@@ -14,7 +14,7 @@ namespace ovalis::cd {
 
 WatchedPool::Client& cdCalls() {
     // Never destroyed: a call stuck on a drive may outlive every device and the program's end.
-    static WatchedPool::Client* const client = new WatchedPool::Client("CD", kStuckCall);
+    static WatchedPool::Client* const client = new WatchedPool::Client(kStuckCall);
     return *client;
 }
 

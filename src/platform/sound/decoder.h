@@ -64,7 +64,7 @@ private:
 
     int m_mixRate;
     std::size_t m_streamAbove = kStreamAboveBytes;
-    WatchedPool::Client m_client{"decoder", kStuckAfter};
+    WatchedPool::Client m_client{kStuckAfter};
 };
 
 } // namespace ovalis::sound

@@ -78,7 +78,7 @@ private:
     std::shared_ptr<Refillable> m_buffer; // null once removed
 };
 
-FillWorker::FillWorker(WatchedPool& pool) : m_client("fill", kStuckAfter, pool) {}
+FillWorker::FillWorker(WatchedPool& pool) : m_client(kStuckAfter, pool) {}
 
 FillWorker::~FillWorker() {
     stop();

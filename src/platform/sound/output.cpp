@@ -138,13 +138,13 @@ std::shared_ptr<OutputDevices> sdlOutputDevices() {
     return std::make_shared<SdlOutputDevices>();
 }
 
-// Runs `job` on the watched pool under `key` (the audio system it calls), for a call into the system that may not come back
-// for as long as the system takes and which nothing waits for: it is counted with the other stuck calls of the
-// program. The job owns what it uses.
+// Runs `job` on the watched pool under `key` (the audio system it calls), for a call into the system that may
+// not come back for as long as the system takes and which nothing waits for: it is counted with the other stuck
+// calls of the program. The job owns what it uses.
 void startOffThread(const std::string& key, std::function<void()> job) {
     // Process-wide and never destroyed, as the pool is: a close may still be out while the process ends. A
     // close that has not come back by the time a healthy one takes is a stuck one.
-    static WatchedPool::Client* const closes = new WatchedPool::Client("sound output", Output::kStopWait);
+    static WatchedPool::Client* const closes = new WatchedPool::Client(Output::kStopWait);
     closes->run(key, std::move(job));
 }
 
@@ -338,13 +338,14 @@ struct Output::State : std::enable_shared_from_this<State> {
         return stopping ? End::Stopped : end;
     }
 
-    // A stuck device's close waits for the device: it is left to a thread of its own, and no other device is
+    // A stuck device's close waits for the device: it is left to the watched pool, and no other device is
     // opened until it has come back, so a sink that stays suspended costs one device and one thread.
     void closeOffThread(unsigned device) {
         closeOut = true;
         // Keyed by the devices object, which the job keeps alive: another output's stuck close never holds
         // this one up, and this one's never gets a second thread.
-        const std::string key = "sound output " + std::to_string(reinterpret_cast<std::uintptr_t>(devices.get()));
+        const std::string key =
+            "sound output " + std::to_string(reinterpret_cast<std::uintptr_t>(devices.get()));
         startOffThread(key, [self = shared_from_this(), device] {
             self->devices->close(device);
             self->devices->threadEnds();
