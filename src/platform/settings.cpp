@@ -467,6 +467,7 @@ void IniSettingsStore::refresh(File& file) {
     for (const Change& change : file.pending) {
         try {
             apply(*file.model, file.path, change);
+            file.release(change); // a later change overrides what an earlier one had to hold
             kept.push_back(change);
         } catch (const Error& error) {
             // (Only a value can grow the file.)

@@ -250,6 +250,26 @@ TEST(Settings, AValueThatWouldPassTheLimitIsKeptForTheRunAndSaidOnce) {
     EXPECT_EQ(told.size(), 1);
 }
 
+// Another program grows the file before our changes are written: a value that
+// no longer fits is held, and a later change of ours still overrides it.
+TEST(Settings, AChangeAfterAValueThatNoLongerFitsStillHoldsWhenAnotherProgramGrewTheFile) {
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/ovalis6.ini";
+    put(file, "[Options]\nk=v\n\n");
+    IniSettingsStore s(dir.path());
+    s.setSaveFailureHandler([](const QString&) {});
+    ASSERT_EQ(s.GetSetting("ovalis6", "Options", "k"), "v");
+    const QString half(IniSettingsStore::kMaxFileBytes / 2 + 16, u'x');
+    s.SaveSetting("ovalis6", "Options", "big", half);
+    s.DeleteSetting("ovalis6", "Options", "big");
+    s.SaveSetting("ovalis6", "Options", "gone", half);
+    s.DeleteSetting("ovalis6", "Options");
+    put(file, "[Other]\nfill=" + QByteArray(IniSettingsStore::kMaxFileBytes / 2 + 16, 'y') + "\n\n");
+    s.flush();
+    EXPECT_EQ(s.GetSetting("ovalis6", "Options", "big", "deleted"), "deleted");
+    EXPECT_EQ(s.GetSetting("ovalis6", "Options", "gone", "deleted"), "deleted");
+}
+
 // However often a file is asked, it is read once; the changes of a while go
 // to the disk together, in one write, when the store is flushed (by its
 // timer, or at the end of the run).
