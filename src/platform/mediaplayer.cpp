@@ -235,7 +235,8 @@ void MediaPlayer::measure() {
             m->frames.set(-1);
             return false;
         }
-        if (measure->step()) return true;
+        // Short stretches: the refills of the same file, while it plays, wait behind each one.
+        if (measure->step(2)) return true;
         m->frames.set(measure->frames());
         return false;
     });

@@ -31,6 +31,7 @@ struct WatchedPool::State {
         std::shared_ptr<Client::Own> own;
         std::string key;
         Job job;
+        bool first = false; // goes before the jobs waiting, also when its key lets it go
     };
     struct Worker {
         bool busy = false;
@@ -77,7 +78,11 @@ struct WatchedPool::State {
             keyTaken.erase(key);
             return;
         }
-        queue.push_back(std::move(it->second.front()));
+        Item& next = it->second.front();
+        if (next.first)
+            queue.push_front(std::move(next));
+        else
+            queue.push_back(std::move(next));
         it->second.pop_front();
         if (it->second.empty()) keyWaiting.erase(it);
     }
@@ -262,7 +267,7 @@ void WatchedPool::Client::post(const std::string& key, Job job, bool first) {
         return; // `job` goes here, outside the lock
     }
     ++m_own->queued;
-    s.enqueue({m_own, key, std::move(job)}, first);
+    s.enqueue({m_own, key, std::move(job), first}, first);
     s.startThreads(m_state);
     s.work.notify_one();
 }
@@ -324,7 +329,8 @@ void WatchedPool::Client::stop() {
         }
         s.changed.notify_all();
     }
-    s.changed.wait_for(lock, kStopWait, [this] { return m_own->running == 0; });
+    // A job already written off is not waited for: it owns what it touches, and may never come back.
+    s.changed.wait_for(lock, kStopWait, [this] { return m_own->running == m_own->stuck; });
     lock.unlock();
     // `dropped` goes here, outside the lock: closing the files its jobs hold may take a moment.
 }

@@ -91,7 +91,8 @@ public:
 
     // Blocks until none of this client's jobs is queued or running, a stuck one included (tests, benchmarks).
     void waitIdle();
-    // Drops the queued jobs, waits kStopWait at most for the running ones, and runs nothing more.
+    // Drops the queued jobs, waits kStopWait at most for the running ones not yet written off, and runs
+    // nothing more.
     void stop();
 
     // This client's jobs that are running, stuck ones included; and of those, the stuck ones.
