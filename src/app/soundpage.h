@@ -163,6 +163,18 @@ protected:
     };
     std::vector<StoredSound> lookUpStoredSounds(const std::vector<QString>& stored,
                                                 std::function<void(int index, const StoredSound& sound)> late);
+    // What a slot takes of a stored sound once it is known: its sample (0
+    // unless found). A sound that is gone marks the slot's `caption` "Not
+    // Found" and names its file, `stored`, in the tip; a slot that never had
+    // a file keeps its caption.
+    template <class Caption>
+    int takeStoredSound(const StoredSound& sound, Caption& caption, const QString& stored) {
+        if (sound.state == SoundState::Missing) {
+            caption.setCaption(QStringLiteral("Not Found"));
+            caption.setToolTip(stored);
+        }
+        return sound.state == SoundState::Found ? loadSoundFile(sound.file) : 0;
+    }
     // The open dialog for a slot's sound, in `folder` (under the program
     // folder), offering every sound file kind the pages take. Gives the file
     // chosen, or nothing when the dialog was cancelled or the name is no

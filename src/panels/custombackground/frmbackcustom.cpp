@@ -388,7 +388,7 @@ void frmbackcustom::doload(const QString& path, bool takeGroupVolumes) {
         const StoredSound& sound = sounds[std::size_t(k - 1)];
         if (sound.state == SoundState::NotYetKnown && SlotPath[std::size_t(k)] == oldPaths[std::size_t(k)])
             continue;
-        takeStoredSound(k, sound);
+        SlotSample[std::size_t(k)] = takeStoredSound(sound, Check[std::size_t(k)], SlotPath[std::size_t(k)]);
     }
     // Switches. A slot that plays on carries on without a gap, unless the
     // record gives it another file: then it starts again with that one.
@@ -410,16 +410,9 @@ void frmbackcustom::doload(const QString& path, bool takeGroupVolumes) {
 
 // A slot that never had a file keeps "Not Set"; one whose disk has not
 // answered yet has no sample for now.
-void frmbackcustom::takeStoredSound(int k, const StoredSound& sound) {
-    SlotSample[std::size_t(k)] = sound.state == SoundState::Found ? loadSoundFile(sound.file) : 0;
-    if (sound.state != SoundState::Missing) return;
-    Check[std::size_t(k)].setCaption(QStringLiteral("Not Found"));
-    Check[std::size_t(k)].setToolTip(SlotPath[std::size_t(k)]);
-}
-
 void frmbackcustom::lateStoredSound(int k, const QString& stored, const StoredSound& sound) {
     if (SlotPath[std::size_t(k)] != stored) return; // the slot has had another sound since
-    takeStoredSound(k, sound);
+    SlotSample[std::size_t(k)] = takeStoredSound(sound, Check[std::size_t(k)], stored);
     // A slot switched on while its sound was not known yet starts now.
     SoundLibrary& library = program().sound();
     if (Check[std::size_t(k)].Value() == 1 && !library.IsPlaying(SlotChannel[std::size_t(k)]))

@@ -104,7 +104,6 @@ private:
     void setRange(int k, qint16 low, qint16 high);
     // Slot k's stored sound as its look-up found it; and once a late answer
     // for `stored` is there.
-    void takeStoredSound(int k, const StoredSound& sound);
     void lateStoredSound(int k, const QString& stored, const StoredSound& sound);
 };
 

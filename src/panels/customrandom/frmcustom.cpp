@@ -513,19 +513,11 @@ void frmcustom::doload(const QString& path, bool takeGroupVolumes) {
     // silent and keeps its path and caption.
     const std::vector<StoredSound> sounds =
         lookUpStoredSounds(stored, [this, stored](int i, const StoredSound& sound) {
-            if (m_path[std::size_t(i + 1)] == stored[std::size_t(i)]) takeStoredSound(i + 1, sound);
+            if (m_path[std::size_t(i + 1)] == stored[std::size_t(i)])
+                m_sample[std::size_t(i + 1)] = takeStoredSound(sound, slotLabel(i + 1), m_path[std::size_t(i + 1)]);
         });
     for (int k = 1; k <= kSlots; ++k)
-        takeStoredSound(k, sounds[std::size_t(k - 1)]);
-}
-
-// A sound that is gone marks its slot and names its file in the tip; a slot
-// that never had a file keeps its caption.
-void frmcustom::takeStoredSound(int k, const StoredSound& sound) {
-    m_sample[std::size_t(k)] = sound.state == SoundState::Found ? loadSoundFile(sound.file) : 0;
-    if (sound.state != SoundState::Missing) return;
-    slotLabel(k).setCaption(QStringLiteral("Not Found"));
-    slotLabel(k).setToolTip(m_path[std::size_t(k)]);
+        m_sample[std::size_t(k)] = takeStoredSound(sounds[std::size_t(k - 1)], slotLabel(k), m_path[std::size_t(k)]);
 }
 
 void frmcustom::chameleonButton27_Click() {

@@ -121,7 +121,6 @@ private:
     // The page as its record holds it.
     CustomRandomRecord record();
     // Slot k's stored sound as its look-up found it.
-    void takeStoredSound(int k, const StoredSound& sound);
 
     std::array<int, kSlots + 1> m_sample{};
     std::array<int, kSlots + 1> m_channel{};
