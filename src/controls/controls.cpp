@@ -5,10 +5,24 @@
 #include <QMouseEvent>
 #include <QPalette>
 #include <QWidget>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
 namespace ovalis {
+
+double luminance(const QColor& colour) {
+    const auto channel = [](double c) {
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+           0.0722 * channel(colour.blueF());
+}
+
+double contrastRatio(const QColor& a, const QColor& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 QColor controlColor(std::int64_t value) {
     const auto bits = static_cast<std::uint32_t>(value);

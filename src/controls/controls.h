@@ -58,6 +58,12 @@ QColor controlColor(std::int64_t value);
 // The desktop's button text, as a system colour.
 constexpr std::int64_t vbButtonText = 0x80000012;
 
+// Relative luminance of a colour, 0 for black to 1 for white, and the contrast ratio of two colours (1 to
+// 21), as the accessibility guidelines measure them: what the controls draw on a scheme's colours is held to
+// it.
+double luminance(const QColor& colour);
+double contrastRatio(const QColor& a, const QColor& b);
+
 // Mouse event arguments as the windows receive them: Button 1 left, 2 right, 4 middle (the buttons held
 // during a move), Shift 1 shift, 2 control, 4 alt; X and Y in twips from the control's top-left corner.
 struct MouseArgs {

@@ -85,15 +85,6 @@ void drawBevel(QPainter& painter, QWidget& part, std::int64_t face, bool pressed
     painter.drawLine(1, h - 1, w - 1, h - 1);
 }
 
-// Relative luminance of a colour, 0 for black to 1 for white, as a contrast ratio is measured.
-double luminance(const QColor& colour) {
-    const auto channel = [](double c) {
-        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
-           0.0722 * channel(colour.blueF());
-}
-
 // The arrows are black or white, whichever stands out more from the face: the face is a colour of the scheme,
 // dark in some, and the arrows must show on it as the text of the scheme shows on its background.
 QColor arrowColour(const QColor& face) {

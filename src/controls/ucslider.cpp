@@ -124,6 +124,32 @@ int ucSlider::valueAt(QPointF pos) const {
     return wholeNumber(m_min + fraction * (m_max - m_min));
 }
 
+QColor ucSlider::trackColor(const QColor& back) {
+    // On a light face, the desktop's sunk groove: the face darkened.
+    if (!isDarkFace(back)) return back.darker(125);
+    // On a dark face the face is mixed towards white, in the least step that stands out: the face lightened
+    // by a factor (lighter()) stays black on a black face, and every slider there looks full.
+    const QColor thumb = toQColor(kThumbFace), outline = toQColor(kThumbOutline);
+    constexpr int kSteps = 32;
+    QColor best = back;
+    double bestLeast = 0;
+    for (int step = 1; step <= kSteps; ++step) {
+        const float t = float(step) / kSteps;
+        const auto toWhite = [t](float channel) { return channel + (1 - channel) * t; };
+        const QColor c =
+            QColor::fromRgbF(toWhite(back.redF()), toWhite(back.greenF()), toWhite(back.blueF()));
+        const double least =
+            std::min(contrastRatio(c, back), std::max(contrastRatio(c, thumb), contrastRatio(c, outline)));
+        if (least >= 3.0) return c;
+        // (A vivid face that no mix stands off this far: the one that stands out most.)
+        if (least > bestLeast) {
+            best = c;
+            bestLeast = least;
+        }
+    }
+    return best;
+}
+
 void ucSlider::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -136,11 +162,11 @@ void ucSlider::paintEvent(QPaintEvent*) {
 
     // The groove: sunk into the background, its lit part a gradient from the start colour at the minimum end.
     const QRectF groove = grooveRect();
-    const bool darkBack = back.lightness() < 96;
+    const bool darkBack = isDarkFace(back);
     p.setPen(Qt::NoPen);
     p.setBrush(darkBack ? back.lighter(170) : back.darker(165));
     p.drawRoundedRect(groove, 3, 3);
-    p.setBrush(darkBack ? back.lighter(135) : back.darker(125));
+    p.setBrush(trackColor(back));
     p.drawRoundedRect(groove.adjusted(1, 1, -1, -1), 2, 2);
 
     const QColor start = controlColor(m_highlightcolor);
@@ -205,8 +231,8 @@ void ucSlider::paintEvent(QPaintEvent*) {
     QLinearGradient face = horizontal ? QLinearGradient(thumb.topLeft(), thumb.bottomLeft())
                                       : QLinearGradient(thumb.topLeft(), thumb.topRight());
     face.setColorAt(0, enabled ? QColor(252, 252, 252) : QColor(235, 235, 235));
-    face.setColorAt(1, enabled ? QColor(200, 204, 210) : QColor(215, 215, 215));
-    p.setPen(QPen(enabled ? QColor(70, 74, 82) : QColor(150, 150, 150), 1));
+    face.setColorAt(1, enabled ? toQColor(kThumbFace) : QColor(215, 215, 215));
+    p.setPen(QPen(enabled ? toQColor(kThumbOutline) : QColor(150, 150, 150), 1));
     p.setBrush(face);
     p.drawRoundedRect(thumb.adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
     p.setPen(QPen(enabled ? QColor(120, 124, 132) : QColor(180, 180, 180), 1));

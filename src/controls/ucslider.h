@@ -67,6 +67,15 @@ public:
 
     QSize sizeHint() const override;
 
+    // The thumb: a light grip (its face runs from near white down to kThumbFace) with a dark outline.
+    static constexpr std::int64_t kThumbFace = RGB(200, 204, 210);
+    static constexpr std::int64_t kThumbOutline = RGB(70, 74, 82);
+    // The colour of the track beyond the thumb on a face of `back`: it shows how far the value could go. On a
+    // dark face it stands 3:1 off the face and off the thumb (its face or its outline) wherever a colour can;
+    // on a light one it is the desktop's sunk groove.
+    static QColor trackColor(const QColor& back);
+    static bool isDarkFace(const QColor& back) { return back.lightness() < 96; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

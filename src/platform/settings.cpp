@@ -6,14 +6,17 @@
 #include "platform/textcodec.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QHash>
+#include <QLockFile>
 #include <QStringList>
 #include <QThread>
 #include <QTimer>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <list>
 #include <vector>
 
@@ -364,6 +367,43 @@ Signature signatureOf(const QString& path) {
     return signatureOf(info);
 }
 
+// ---- The lock of a file ---------------------------------------------------------
+
+enum class Locking {
+    Held,
+    Busy, // another program held it all the while
+    None, // no lock file can be made here (a read-only folder): the save goes on without
+};
+
+Locking takeLock(QLockFile& lock, int waitMs) {
+    QDeadlineTimer deadline(waitMs);
+    // QLockFile's own wait first sleeps 100 ms, twice a tick's whole wait; a
+    // save holds the lock for milliseconds.
+    int pauseMs = 1;
+    for (;;) {
+        // (One left by a process that is gone is taken over here.)
+        if (lock.tryLock(0)) return Locking::Held;
+        if (lock.error() != QLockFile::LockFailedError) return Locking::None;
+        const qint64 leftMs = deadline.remainingTime();
+        if (leftMs <= 0) return Locking::Busy;
+        QThread::msleep(std::min<qint64>(pauseMs, leftMs));
+        pauseMs = std::min(pauseMs * 2, 20);
+    }
+}
+
+Error lockedOut(const QString& file, const QLockFile& lock, int waitMs) {
+    qint64 pid = 0;
+    QString host, app;
+    const QString holder = lock.getLockInfo(&pid, &host, &app)
+                               ? QStringLiteral(" (%1, process %2 on %3)").arg(app).arg(pid).arg(host)
+                               : QString();
+    return Error(ErrorCode::PathAccess,
+                 QStringLiteral("Could not write %1: another program%2 kept it locked for more than %3 "
+                                "seconds")
+                     .arg(file, holder)
+                     .arg(waitMs / 1000.0));
+}
+
 } // namespace
 
 struct IniSettingsStore::File {
@@ -435,10 +475,19 @@ IniSettingsStore::File& IniSettingsStore::fileOf(const QString& appName) {
 }
 
 void IniSettingsStore::refresh(File& file) {
+    tell(reread(file));
+}
+
+void IniSettingsStore::tell(const ToBeTold& told) {
+    if (!told.refusal.isEmpty()) tellRefusal(told.refusal);
+    if (!told.saveFailure.isEmpty()) tellSaveFailure(told.saveFailure);
+}
+
+IniSettingsStore::ToBeTold IniSettingsStore::reread(File& file) {
     // A file set apart for the run is not looked at again.
-    if (file.state != File::State::Kept) return;
+    if (file.state != File::State::Kept) return {};
     Signature now = signatureOf(file.path);
-    if (file.model && now == file.seen) return;
+    if (file.model && now == file.seen) return {};
     QByteArray bytes;
     if (now.exists) {
         try {
@@ -453,8 +502,7 @@ void IniSettingsStore::refresh(File& file) {
                 // memory: those it had, or none.
                 if (!file.model) file.model = parse({});
                 file.state = File::State::Refused;
-                tellRefusal(error.message());
-                return;
+                return {error.message(), {}};
             }
         }
     }
@@ -483,7 +531,7 @@ void IniSettingsStore::refresh(File& file) {
                            "is left as it is.")
                 .arg(file.path));
     }
-    if (!failures.isEmpty()) tellSaveFailure(failures.front());
+    return {{}, failures.value(0)};
 }
 
 QString IniSettingsStore::GetSetting(const QString& appName, const QString& section, const QString& key,
@@ -530,7 +578,7 @@ void IniSettingsStore::scheduleWrite() {
         m_timer = std::make_unique<QTimer>();
         m_timer->setSingleShot(true);
         m_timer->setInterval(kFlushDelayMs);
-        QObject::connect(m_timer.get(), &QTimer::timeout, [this] { flush(); });
+        QObject::connect(m_timer.get(), &QTimer::timeout, [this] { flushIfFree(); });
     }
     if (m_timer && !m_timer->isActive()) m_timer->start();
 }
@@ -545,6 +593,14 @@ IniSettingsStore::Traffic IniSettingsStore::traffic(const QString& appName) cons
 }
 
 void IniSettingsStore::flush() {
+    writeChanges(kExitLockWaitMs, true);
+}
+
+void IniSettingsStore::flushIfFree() {
+    writeChanges(kTickLockWaitMs, false);
+}
+
+void IniSettingsStore::writeChanges(int lockWaitMs, bool atEnd) {
     // Telling the user of a failure may run events, this timer's among them:
     // its tick comes again later, so that a change made meanwhile does not
     // wait for the next one.
@@ -555,22 +611,34 @@ void IniSettingsStore::flush() {
     m_flushing = true;
     const std::unique_ptr<bool, void (*)(bool*)> done(&m_flushing, [](bool* flushing) { *flushing = false; });
     if (m_timer) m_timer->stop();
+    bool leftLocked = false;
     for (auto& [name, file] : m_files) {
         if (file->state != File::State::Kept || file->pending.empty()) continue;
-        refresh(*file); // another program's changes, under this run's
-        if (file->state != File::State::Kept || file->pending.empty()) continue;
+        // Told once the lock is let go: a box that waits for the user must
+        // not keep the other program from its saves.
+        ToBeTold told;
         try {
-            write(*file);
+            if (!QDir().mkpath(m_folder))
+                throw Error(ErrorCode::PathAccess, QStringLiteral("Could not create %1").arg(m_folder));
+            QLockFile lock(file->path + QStringLiteral(".lock"));
+            lock.setStaleLockTime(kStaleLockMs);
+            if (takeLock(lock, lockWaitMs) == Locking::Busy) {
+                if (atEnd) throw lockedOut(file->path, lock, lockWaitMs);
+                leftLocked = true;
+                continue;
+            }
+            told = reread(*file); // another program's changes, under this run's
+            if (file->state == File::State::Kept && !file->pending.empty()) write(*file);
         } catch (const Error& error) {
             // Kept in memory; tried again with the next change and at the end.
-            tellSaveFailure(error.message());
+            if (told.saveFailure.isEmpty()) told.saveFailure = error.message();
         }
+        tell(told);
     }
+    if (leftLocked) scheduleWrite();
 }
 
 void IniSettingsStore::write(File& file) {
-    if (!QDir().mkpath(m_folder))
-        throw Error(ErrorCode::PathAccess, QStringLiteral("Could not create %1").arg(m_folder));
     // The file as this save left it, not as the path shows it afterwards:
     // another program's save landing in between would be taken for ours, and
     // its changes written over at our next write.

@@ -69,6 +69,19 @@ private:
 // is read again before a value is answered or the file written, and only the
 // changes of this run are laid over what it now holds.
 //
+// Two programs writing one file hold its lock file ("<file>.lock", a
+// QLockFile, as the desktop's own settings libraries do) across the re-read,
+// the merge and the rename, so that neither renames in a file built before
+// the other's last save. Readers take no lock: a file is only ever replaced
+// whole. The timer's write waits for the lock no longer than kTickLockWaitMs,
+// so the window never stalls on another program; a file held longer keeps
+// its changes for the next tick. The end of the run waits up to
+// kExitLockWaitMs, and a file still held then is a save that failed, said as
+// one. A lock left by a program that ended without letting go (killed) is
+// taken over at once (its process is gone), and one of another machine after
+// kStaleLockMs. A folder where no lock file can be made (read-only) is written
+// as it would be without one: the save says why it cannot be.
+//
 // Lines the store does not change are written back byte for byte as they
 // were read (comments, damage, text in another encoding, line ends), so a
 // write never costs the file anything it held, nor grows it by more than the
@@ -91,8 +104,18 @@ public:
     // (no text does; the store escapes one in a value) is read, but is
     // damaged: it is never written, and the save-failure handler hears why.
     static constexpr qint64 kMaxFileBytes = 1024 * 1024;
-    // The longest a change waits for the disk.
+    // The longest a change waits for the disk, unless another program holds
+    // the file.
     static constexpr int kFlushDelayMs = 2000;
+    // Another program holds the lock for a re-read and a rename of a few
+    // kilobytes: milliseconds. The timer's tick waits a few frames at most;
+    // the end of the run, with nothing after it to try again, a while longer.
+    static constexpr int kTickLockWaitMs = 50;
+    static constexpr int kExitLockWaitMs = 3000;
+    // A lock whose holder cannot be asked (another machine, on a shared home
+    // folder) counts as left behind after this long: Qt's own default, far
+    // past any save's time.
+    static constexpr int kStaleLockMs = 30000;
 
     explicit IniSettingsStore(QString folder);
     // Writes what is still waiting, telling no one.
@@ -112,6 +135,9 @@ public:
     void DeleteSetting(const QString& appName, const QString& section,
                        const QString& key = QString()) override;
     void flush() override;
+    // What the timer does: writes what is waiting, but leaves a file that
+    // another program holds longer than kTickLockWaitMs for the next tick.
+    void flushIfFree();
 
     // A change is waiting for the timer.
     bool flushPending() const;
@@ -128,8 +154,18 @@ private:
     File& fileOf(const QString& appName);
     // Reads the file when it was not read yet or has changed on the disk.
     void refresh(File& file);
+    // The same, handing back what is to be told instead of telling it.
+    struct ToBeTold {
+        QString refusal, saveFailure;
+    };
+    ToBeTold reread(File& file);
+    void tell(const ToBeTold& told);
     // Starts the timer, unless it runs: a change waits at most kFlushDelayMs.
     void scheduleWrite();
+    // Writes every file with changes, each under its lock, waiting for the
+    // lock up to `lockWaitMs`. A file that stays locked is said as a failed
+    // save when `atEnd`, else left for the next tick.
+    void writeChanges(int lockWaitMs, bool atEnd);
     void write(File& file);
 
     QString m_folder;

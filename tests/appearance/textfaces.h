@@ -9,11 +9,11 @@
 #include "appearance/schemefiles.h"
 #include "controls/controls.h"
 #include "controls/lcd.h"
+#include "controls/ucslider.h"
 #include "platform/colorvalue.h"
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdint>
 
 namespace ovalis::test {
@@ -64,15 +64,7 @@ inline constexpr TextOnFace kTextOnFace[] = {
 
 // WCAG contrast ratio of two colour values (red in the low byte).
 inline double contrastRatio(std::int64_t a, std::int64_t b) {
-    const auto luminance = [](std::int64_t colour) {
-        const auto channel = [](std::int64_t v) {
-            const double c = double(v & 0xFF) / 255.0;
-            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(colour) + 0.7152 * channel(colour >> 8) + 0.0722 * channel(colour >> 16);
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    return ovalis::contrastRatio(toQColor(a), toQColor(b));
 }
 
 // Roles 1 to 15 of a scheme: 1 to 4 the displays' backlight, lit segments, blend and unlit segments, as
@@ -98,6 +90,24 @@ inline std::array<std::int64_t, 16> roleColours(const SchemeRecord& scheme) {
 // it.
 inline std::int64_t colourOf(Paint p, const std::array<std::int64_t, 16>& roles) {
     return p.role != 0 ? roles[std::size_t(p.role)] : fromQColor(controlColor(p.design));
+}
+
+// What shows a slider's level: the track beyond the thumb, against the slider's face (the window's colour,
+// role 8, on every page with sliders) and against the thumb (its face or its outline, whichever it stands
+// off). Where the track does not show, every slider looks full. Held to kSliderTrackLeast on a dark face;
+// a light one has the desktop's sunk groove, the start-up look's.
+struct SliderTrackContrast {
+    bool darkFace;
+    double onFace;
+    double onThumb;
+};
+inline constexpr double kSliderTrackLeast = 3.0; // what a user needs to see a control's graphics
+inline SliderTrackContrast sliderTrackContrast(const std::array<std::int64_t, 16>& roles) {
+    const QColor face = controlColor(roles[8]);
+    const QColor track = ucSlider::trackColor(face);
+    return {ucSlider::isDarkFace(face), ovalis::contrastRatio(track, face),
+            std::max(ovalis::contrastRatio(track, toQColor(ucSlider::kThumbFace)),
+                     ovalis::contrastRatio(track, toQColor(ucSlider::kThumbOutline)))};
 }
 
 } // namespace ovalis::test

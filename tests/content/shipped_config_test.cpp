@@ -208,6 +208,7 @@ TEST_F(FirstStart, EveryScenarioLoadsSilentlyAndPlaysBelowTheCeiling) {
 
 // Every text the windows draw, on every face it is drawn on, reaches its contrast in every shipped scheme but
 // "Default" (the start-up look, which is the program's own): the pairs are the ones the windows test found.
+// In every scheme with a dark window a slider's track shows beyond its thumb, so its level shows.
 TEST_F(FirstStart, EverySchemeLoadsAndIsLegible) {
     main();
     frmDemo& editor = f().frmDemo();
@@ -229,6 +230,10 @@ TEST_F(FirstStart, EverySchemeLoadsAndIsLegible) {
         EXPECT_GE(contrastRatio(role(11), role(5)), 1.4) << "assigned presets among the others";
         EXPECT_GE(std::max(contrastRatio(role(14), role(8)), contrastRatio(role(15), role(8))), 3.0)
             << "slider fill";
+        if (const SliderTrackContrast track = sliderTrackContrast(roles); track.darkFace) {
+            EXPECT_GE(track.onFace, kSliderTrackLeast) << "the slider track on its face";
+            EXPECT_GE(track.onThumb, kSliderTrackLeast) << "the slider's thumb on its track";
+        }
     }
 }
 
