@@ -83,7 +83,9 @@ TEST(ExitSaves, EveryFailedSaveIsNamedOnceInOneMessage) {
         SCOPED_TRACE(name.toStdString());
         EXPECT_EQ(prompt.count(QStringLiteral("\n") + name + QStringLiteral(": ")), 1)
             << prompt.toStdString();
+        EXPECT_EQ(prompt.count(name), 1) << "named more than once: " << prompt.toStdString();
     }
+    EXPECT_EQ(prompt.count(run.t.folder()), 1) << "the folder named more than once: " << prompt.toStdString();
     EXPECT_EQ(prompt.count(QStringLiteral("No space left on device")), failing.size());
     EXPECT_EQ(run.t.readFile(QStringLiteral("colors.tmp")), "old colours\r\n");
     EXPECT_EQ(run.t.readFile(QStringLiteral("back.ini")), "old bank\r\n");
@@ -297,6 +299,7 @@ TEST(ExitSaves, ReadOnlyDiskChild) {
     for (const QString& name : names)
         EXPECT_EQ(shown.prompt.count(u'\n' + name + QStringLiteral(": ")), 1) << name.toStdString() << "\n"
                                                                               << shown.prompt.toStdString();
+    EXPECT_EQ(shown.prompt.count(run.t.folder()), 1) << shown.prompt.toStdString();
     EXPECT_EQ(shown.prompt.count(run.t.settingsFolder() + QStringLiteral("/Sonmiraovalis6.0.ini: Read-only")),
               1)
         << shown.prompt.toStdString();
