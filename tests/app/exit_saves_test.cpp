@@ -305,3 +305,39 @@ TEST(ExitSaves, ReadOnlyDiskChild) {
         << shown.prompt.toStdString();
     EXPECT_NE(exit.printed.find(shown.prompt.toStdString()), std::string::npos) << exit.printed;
 }
+
+// The tray's Quit App under a box of a window's handler (here the presets'
+// Clear question): nothing is unloaded while the box is up; once it has
+// closed and its handler has returned, the exit runs from the top-level loop.
+TEST(ExitSaves, AnExitAskedForUnderABoxRunsOnceTheBoxAndItsHandlerAreDone) {
+    test::MainWindowFixture run;
+    frmmain& main = run.main();
+    FormRegistry& registry = run.t.program().registry();
+    registry.onLastUnloaded = [] { QCoreApplication::quit(); };
+    bool loadedUnderTheBox = false;
+    bool handlerReturned = false;
+    run.t.dialogs().whileMsgBoxOpen([&](const test::DialogCall& call) {
+        if (!call.prompt.contains(QStringLiteral("clear all presets"))) return;
+        QEventLoop box; // the box's own loop, up for a while
+        QTimer::singleShot(0, &box, [&main] { main.quitapp_Click(); });
+        QTimer::singleShot(100, &box, [&box] { box.quit(); });
+        box.exec();
+        loadedUnderTheBox = registry.isLoaded(QStringLiteral("frmmain"));
+    });
+    run.t.dialogs().answerMsgBox(vbNo);
+    QTimer::singleShot(0, qApp, [&] {
+        main.chameleonButton7_Click();
+        handlerReturned = true;
+    });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+    watchdog.start(20000);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    run.t.dialogs().whileMsgBoxOpen({});
+
+    EXPECT_TRUE(loadedUnderTheBox) << "the windows were unloaded while the box was up";
+    EXPECT_TRUE(handlerReturned);
+    EXPECT_FALSE(registry.isLoaded(QStringLiteral("frmmain")));
+    EXPECT_TRUE(FileExists(run.t.program().path(QStringLiteral("main2.tmp"))));
+}
