@@ -77,10 +77,13 @@ void FittingMessageBox::fitOnScreen() {
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
     const QSize text = label->size();
-    if (!layout()->replaceWidget(label, scroll)) {
+    // The layout hands back the place the label had, which is ours to free.
+    QLayoutItem* place = layout()->replaceWidget(label, scroll);
+    if (!place) {
         delete scroll;
         return;
     }
+    delete place;
     scroll->setWidget(label);
     // A few lines are shown however small the screen.
     const int shown = std::max(text.height() - over, 3 * fontMetrics().lineSpacing());
