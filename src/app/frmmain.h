@@ -321,10 +321,12 @@ private:
     void buildTrayMenu();
     void wireCommands();
     void loadpreviouspanels();
-    // Steps of the exit routine: the state files around the closing of the
-    // sound library (a file that cannot be written is reported through
-    // reportSaveFailure), then the unloads.
+    // The exit routine, run from the top-level loop once no box is up
+    // (Program::whenNoBoxIsUp), by exitNow; its steps: the state files
+    // around the closing of the sound library (a file that cannot be
+    // written is reported through reportSaveFailure), then the unloads.
     void exitRoutine(std::chrono::milliseconds messageTimeout);
+    void exitNow(std::chrono::milliseconds messageTimeout);
     void storeStateAndCloseSound();
     void unloadEveryWindow();
     // Closing the main window from the desktop ends the program through the

@@ -25,6 +25,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QThread>
 
 #include <cstdio>
@@ -92,6 +93,18 @@ void frmmain::endOnRequest() {
 }
 
 void frmmain::exitRoutine(std::chrono::milliseconds messageTimeout) {
+    if (m_exiting) return;
+    // Asked for while a box is up (a signal, the tray's Quit App, under a
+    // question of any window): the box closes with its close answer, its
+    // handler returns, and the exit runs from the top-level loop, so that no
+    // window is unloaded under a handler still running on it.
+    QPointer<frmmain> self(this);
+    program().whenNoBoxIsUp([self, messageTimeout] {
+        if (self) self->exitNow(messageTimeout);
+    });
+}
+
+void frmmain::exitNow(std::chrono::milliseconds messageTimeout) {
     // An unload handler that reaches the exit button again must not start a
     // second exit inside the first.
     if (m_exiting) return;
@@ -135,9 +148,8 @@ void frmmain::exitRoutine(std::chrono::milliseconds messageTimeout) {
     QMetaObject::invokeMethod(
         qApp,
         [&p, notSaved, messageTimeout, held] {
-            // An exit begun inside a modal box leaves that box's caller on
-            // the stack, and with it a window it may still touch: the
-            // windows are then deleted when the loops have ended.
+            // Back in the top-level loop (the exit began there), the
+            // unloaded windows go before the message opens.
             if (QThread::currentThread()->loopLevel() == 1)
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             delete held;

@@ -6,14 +6,96 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace ovalis {
 
 namespace {
+
+// A box made on the heap, as Qt's own static dialogs are, and deleted on
+// leaving: a box belongs to its owner window, and one that went with it
+// while up is not freed a second time.
+template <class Box> class HeldBox {
+public:
+    template <class... Args> explicit HeldBox(Args&&... args) : m_box(new Box(std::forward<Args>(args)...)) {}
+    ~HeldBox() { delete m_box.data(); }
+    HeldBox(const HeldBox&) = delete;
+    HeldBox& operator=(const HeldBox&) = delete;
+    Box* get() const { return m_box.data(); }
+    Box* operator->() const { return m_box.data(); }
+    // False once the box has gone with its owner.
+    explicit operator bool() const { return !m_box.isNull(); }
+
+private:
+    QPointer<Box> m_box;
+};
+
+// A message box that keeps within its screen's free area: a text too tall
+// for it (a long list of files on a small screen) scrolls inside the box,
+// whose buttons stay on the screen.
+class FittingMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event); // the box takes its size here
+        fitOnScreen();
+    }
+
+private:
+    void fitOnScreen();
+};
+
+void FittingMessageBox::fitOnScreen() {
+    const QRect free = screen()->availableGeometry();
+    // Until the window manager has framed the box its frame is not known:
+    // room for a title bar and borders is kept all the same.
+    const int frame =
+        std::max(frameGeometry().height() - height(),
+                 style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this) +
+                     2 * style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this));
+    const int over = height() + frame - free.height();
+    if (over <= 0) return;
+    QLabel* label = nullptr;
+    for (QLabel* candidate : findChildren<QLabel*>())
+        if (candidate->text() == text()) label = candidate;
+    if (!label || !layout()) return;
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    const QSize text = label->size();
+    // The layout hands back the place the label had, which is ours to free.
+    QLayoutItem* place = layout()->replaceWidget(label, scroll);
+    if (!place) {
+        delete scroll;
+        return;
+    }
+    delete place;
+    scroll->setWidget(label);
+    // A few lines are shown however small the screen.
+    const int shown = std::max(text.height() - over, 3 * fontMetrics().lineSpacing());
+    const int bar = scroll->verticalScrollBar()->sizeHint().width();
+    scroll->setFixedSize(text.width() + bar, shown);
+    const int centre = y() + (height() + frame) / 2;
+    setFixedSize(width() + bar, height() - (text.height() - shown));
+    const int top = std::clamp(centre - (height() + frame) / 2, free.top(),
+                               std::max(free.top(), free.bottom() + 1 - height() - frame));
+    move(std::clamp(x(), free.left(), std::max(free.left(), free.right() + 1 - frameGeometry().width())),
+         top);
+}
 
 QWidget* ownerOr(QWidget* owner) {
     return owner ? owner : QApplication::activeWindow();
@@ -53,24 +135,26 @@ int QtDialogs::msgBox(QWidget* owner, const QString& prompt, int style, const QS
 
 int QtDialogs::timedMsgBox(QWidget* owner, const QString& prompt, int style, const QString& title,
                            std::chrono::milliseconds timeout) {
-    QMessageBox box(ownerOr(owner));
-    box.setWindowTitle(title);
-    box.setText(prompt);
+    const int onClose = msgBoxCloseResult(style);
+    if (m_closing) return onClose;
+    const HeldBox<FittingMessageBox> box(ownerOr(owner));
+    box->setWindowTitle(title);
+    box->setText(prompt);
     switch (style & 0x70) {
     case vbCritical:
-        box.setIcon(QMessageBox::Critical);
+        box->setIcon(QMessageBox::Critical);
         break;
     case vbQuestion:
-        box.setIcon(QMessageBox::Question);
+        box->setIcon(QMessageBox::Question);
         break;
     case vbExclamation:
-        box.setIcon(QMessageBox::Warning);
+        box->setIcon(QMessageBox::Warning);
         break;
     case vbInformation:
-        box.setIcon(QMessageBox::Information);
+        box->setIcon(QMessageBox::Information);
         break;
     default:
-        box.setIcon(QMessageBox::NoIcon);
+        box->setIcon(QMessageBox::NoIcon);
         break;
     }
     struct ButtonSpec {
@@ -102,34 +186,59 @@ int QtDialogs::timedMsgBox(QWidget* owner, const QString& prompt, int style, con
     QMessageBox::StandardButtons all;
     for (const auto& b : buttons)
         all |= b.button;
-    box.setStandardButtons(all);
+    box->setStandardButtons(all);
     const std::size_t defaultIndex = std::min<std::size_t>((style >> 8) & 0x3, buttons.size() - 1);
-    box.setDefaultButton(buttons[defaultIndex].button);
-    const int onClose = msgBoxCloseResult(style);
+    box->setDefaultButton(buttons[defaultIndex].button);
     for (const auto& b : buttons) {
-        if (b.result == onClose) box.setEscapeButton(b.button);
+        if (b.result == onClose) box->setEscapeButton(b.button);
     }
     bool timedOut = false;
     if (timeout > std::chrono::milliseconds::zero())
-        QTimer::singleShot(timeout, &box, [&] {
+        QTimer::singleShot(timeout, box.get(), [&timedOut, shown = box.get()] {
             timedOut = true;
-            box.done(0);
+            shown->done(0);
         });
-    box.exec();
-    if (timedOut) return onClose;
-    const auto clicked = box.standardButton(box.clickedButton());
+    run(box.get());
+    if (!box) return onClose;
+    const auto clicked = box->standardButton(box->clickedButton());
+    if (timedOut || m_closing) return onClose;
     for (const auto& b : buttons) {
         if (b.button == clicked) return b.result;
     }
     return onClose;
 }
 
+int QtDialogs::run(QDialog* dialog) {
+    const QPointer<QDialog> guard(dialog);
+    m_up.push_back(guard);
+    const int result = dialog->exec();
+    std::erase_if(m_up, [&](const QPointer<QDialog>& up) { return up.isNull() || up == guard; });
+    return guard && !m_closing ? result : int(QDialog::Rejected);
+}
+
+void QtDialogs::closeEveryBox() {
+    m_closing = true;
+    // The innermost first: each closed box's loop ends as control comes back to it.
+    const std::vector<QPointer<QDialog>> up = m_up;
+    for (auto it = up.rbegin(); it != up.rend(); ++it)
+        if (*it) (*it)->reject();
+}
+
+void QtDialogs::showBoxesAgain() {
+    m_closing = false;
+}
+
 QString QtDialogs::inputBox(QWidget* owner, const QString& prompt, const QString& title,
                             const QString& defaultText) {
-    bool ok = false;
-    const QString text =
-        QInputDialog::getText(ownerOr(owner), title, prompt, QLineEdit::Normal, defaultText, &ok);
-    return ok ? text : QString();
+    if (m_closing) return {};
+    const HeldBox<QInputDialog> dialog(ownerOr(owner));
+    dialog->setWindowTitle(title);
+    dialog->setLabelText(prompt);
+    dialog->setInputMode(QInputDialog::TextInput);
+    dialog->setTextEchoMode(QLineEdit::Normal);
+    dialog->setTextValue(defaultText);
+    if (run(dialog.get()) != QDialog::Accepted || !dialog) return {};
+    return dialog->textValue();
 }
 
 QStringList QtDialogs::qtNameFilters(const QString& filter) {
@@ -152,7 +261,9 @@ QStringList QtDialogs::qtNameFilters(const QString& filter) {
 }
 
 FileDialogResult QtDialogs::fileDialog(QWidget* owner, const FileDialogRequest& request) {
-    QFileDialog dialog(ownerOr(owner));
+    if (m_closing) return {QString(), request.filterIndex};
+    const HeldBox<QFileDialog> held(ownerOr(owner));
+    QFileDialog& dialog = *held.get();
     const bool save = request.kind == FileDialogRequest::Kind::Save;
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -169,18 +280,20 @@ FileDialogResult QtDialogs::fileDialog(QWidget* owner, const FileDialogRequest& 
     const QString initDir = resolvePath(request.initDir);
     if (!initDir.isEmpty() && FolderExists(initDir)) dialog.setDirectory(initDir);
     if (!request.fileName.isEmpty()) dialog.selectFile(resolvePath(request.fileName));
-    if (dialog.exec() != QDialog::Accepted) return {QString(), request.filterIndex};
+    if (run(&dialog) != QDialog::Accepted || !held) return {QString(), request.filterIndex};
     const QStringList chosen = dialog.selectedFiles();
     const int filter = int(filters.indexOf(dialog.selectedNameFilter())) + 1;
     return {chosen.isEmpty() ? QString() : chosen.front(), filter > 0 ? filter : request.filterIndex};
 }
 
 QString QtDialogs::browseForFolder(QWidget* owner, const QString& title, const QString& rootFolder) {
-    QFileDialog dialog(ownerOr(owner), title, resolvePath(rootFolder));
+    if (m_closing) return {};
+    const HeldBox<QFileDialog> held(ownerOr(owner), title, resolvePath(rootFolder));
+    QFileDialog& dialog = *held.get();
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    if (dialog.exec() != QDialog::Accepted) return {};
+    if (run(&dialog) != QDialog::Accepted || !held) return {};
     const QStringList chosen = dialog.selectedFiles();
     return chosen.isEmpty() ? QString() : chosen.front();
 }

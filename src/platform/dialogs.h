@@ -2,9 +2,12 @@
 // The standard dialogs: message box, input box, the open and save dialogs of
 // the common dialog control, and the folder browser. Windows reach them
 // through Program, so tests answer them from a script.
+#include <QDialog>
+#include <QPointer>
 #include <QString>
 
 #include <chrono>
+#include <vector>
 
 class QWidget;
 
@@ -86,6 +89,15 @@ public:
     // Returns the folder chosen inside `rootFolder` (or the root itself); a
     // cancel gives "".
     virtual QString browseForFolder(QWidget* owner, const QString& title, const QString& rootFolder) = 0;
+
+    // The run is to end while boxes may be up: every box that is up closes
+    // as by its close box (a message box answers msgBoxCloseResult, the
+    // others as cancelled), and every box asked for from now on answers the
+    // same at once, unseen, so the handlers waiting under them return.
+    // showBoxesAgain ends that. Dialogs that run no loop of their own have
+    // nothing to close.
+    virtual void closeEveryBox() {}
+    virtual void showBoxesAgain() {}
 };
 
 // The real dialogs, shown modally with Qt.
@@ -98,11 +110,22 @@ public:
                      const QString& defaultText) override;
     FileDialogResult fileDialog(QWidget* owner, const FileDialogRequest& request) override;
     QString browseForFolder(QWidget* owner, const QString& title, const QString& rootFolder) override;
+    void closeEveryBox() override;
+    void showBoxesAgain() override;
 
     // "Text files (*.txt)|*.txt|All|*.*" -> Qt's name filters, the patterns
     // made case-insensitive ("*.[tT][xX][tT]") since names are compared
     // without regard to case.
     static QStringList qtNameFilters(const QString& filter);
+
+private:
+    // Runs `dialog` modally, as one of the boxes up, and gives its result;
+    // Rejected when closeEveryBox closed it, or when it went with its owner
+    // while it was up.
+    int run(QDialog* dialog);
+
+    std::vector<QPointer<QDialog>> m_up; // the boxes up, the innermost last
+    bool m_closing = false;
 };
 
 class Program;

@@ -3,6 +3,10 @@
 #include "platform/paths.h"
 
 #include <QApplication>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace ovalis {
 
@@ -126,20 +130,60 @@ int Program::MsgBox(const QString& prompt, int style, const QString& title, QWid
 }
 
 void Program::beginGatheringMessages(std::chrono::milliseconds questionTimeout) {
-    m_gathered = QStringList();
+    m_gathered.emplace();
     m_questionTimeout = questionTimeout;
 }
 
 QStringList Program::endGatheringMessages() {
-    const QStringList lines = m_gathered.value_or(QStringList());
+    if (!m_gathered) return {};
+    const std::vector<GatheredLine> gathered = std::move(*m_gathered);
     m_gathered.reset();
+    // Each folder once, at the place of its first line: a full or read-only
+    // disk fails every file of a folder, and a line per file that named the
+    // folder again would run past the screen.
+    QStringList lines;
+    QStringList foldersDone;
+    bool afterFolder = false;
+    for (const GatheredLine& g : gathered) {
+        if (g.folder.isEmpty()) {
+            if (afterFolder) lines << QString();
+            lines << g.line;
+            afterFolder = false;
+            continue;
+        }
+        if (foldersDone.contains(g.folder)) continue;
+        foldersDone << g.folder;
+        if (!lines.isEmpty()) lines << QString();
+        lines << QStringLiteral("In %1:").arg(g.folder);
+        for (const GatheredLine& same : gathered)
+            if (same.folder == g.folder) lines << same.line;
+        afterFolder = true;
+    }
     return lines;
 }
 
-bool Program::gatherMessage(const QString& line) {
+bool Program::gatherMessage(const QString& line, const QString& folder) {
     if (!m_gathered) return false;
-    if (!m_gathered->contains(line)) m_gathered->append(line);
+    const GatheredLine g{folder, line};
+    if (std::find(m_gathered->begin(), m_gathered->end(), g) == m_gathered->end()) m_gathered->push_back(g);
     return true;
+}
+
+void Program::whenNoBoxIsUp(std::function<void()> step) {
+    // A box's loop is one more level above the top-level loop (or above none,
+    // where no event loop runs).
+    if (QThread::currentThread()->loopLevel() <= 1) {
+        dialogs().showBoxesAgain();
+        step();
+        return;
+    }
+    dialogs().closeEveryBox();
+    // Looked at again once the loops have had a turn to end. Not at once: a
+    // loop that is not a box's (nothing here can close it) is waited for
+    // without spinning.
+    constexpr std::chrono::milliseconds kLookAgain{10};
+    QTimer::singleShot(kLookAgain, QCoreApplication::instance(),
+                       [this, step = std::move(step)]() mutable { whenNoBoxIsUp(std::move(step)); });
 }
 
 QString Program::InputBox(const QString& prompt, const QString& title, const QString& defaultText,

@@ -16,8 +16,8 @@
 #include "platform/random.h"
 #include "platform/settings.h"
 #include "platform/shell.h"
-#include "platform/systemmixer.h"
 #include "platform/sound/soundlibrary.h"
+#include "platform/systemmixer.h"
 
 #include <QString>
 #include <QStringList>
@@ -28,6 +28,7 @@
 #include <optional>
 #include <typeindex>
 #include <unordered_map>
+#include <vector>
 
 namespace ovalis {
 
@@ -154,12 +155,23 @@ public:
     // user reads it all in one message at the end. A box that asks a
     // question is still shown, and closes as by its close box after
     // `questionTimeout` when that is not zero. endGatheringMessages returns
-    // the lines in order and stops gathering.
+    // the lines in order and stops gathering; the lines of one folder's
+    // files come together under one line naming the folder ("In /f:"),
+    // set apart by an empty line from what is around them.
     void beginGatheringMessages(std::chrono::milliseconds questionTimeout);
     QStringList endGatheringMessages();
-    // Takes `line` into the exit's message when one is being gathered;
-    // false otherwise, and the caller tells the user itself.
-    bool gatherMessage(const QString& line);
+    // Takes `line` into the exit's message when one is being gathered, as
+    // one of `folder`'s lines when a folder is given; false otherwise, and
+    // the caller tells the user itself.
+    bool gatherMessage(const QString& line, const QString& folder = QString());
+
+    // Runs `step` from the top-level event loop, with no box up and no
+    // handler waiting under one: at once when that is so, otherwise once
+    // every box up has closed as by its close box (and any box asked for
+    // meanwhile answered the same, unseen) and their handlers have
+    // returned. The end of the run goes this way: a window it unloads is
+    // never deleted inside a box's loop, under its own handler.
+    void whenNoBoxIsUp(std::function<void()> step);
 
     float Rnd() { return random().Rnd(); }
     void Randomize() { random().Randomize(clock().timer()); }
@@ -171,7 +183,12 @@ private:
     ProgramServices m_services;
     KeyDownHandler m_keyDownHandler;
     std::unordered_map<std::type_index, std::shared_ptr<void>> m_shared;
-    std::optional<QStringList> m_gathered;
+    struct GatheredLine {
+        QString folder; // "" for a line of its own
+        QString line;
+        bool operator==(const GatheredLine&) const = default;
+    };
+    std::optional<std::vector<GatheredLine>> m_gathered;
     std::chrono::milliseconds m_questionTimeout{0};
     std::unique_ptr<FileLookups> m_lookups;
     // Last, so the windows go before the services they use.

@@ -83,7 +83,9 @@ TEST(ExitSaves, EveryFailedSaveIsNamedOnceInOneMessage) {
         SCOPED_TRACE(name.toStdString());
         EXPECT_EQ(prompt.count(QStringLiteral("\n") + name + QStringLiteral(": ")), 1)
             << prompt.toStdString();
+        EXPECT_EQ(prompt.count(name), 1) << "named more than once: " << prompt.toStdString();
     }
+    EXPECT_EQ(prompt.count(run.t.folder()), 1) << "the folder named more than once: " << prompt.toStdString();
     EXPECT_EQ(prompt.count(QStringLiteral("No space left on device")), failing.size());
     EXPECT_EQ(run.t.readFile(QStringLiteral("colors.tmp")), "old colours\r\n");
     EXPECT_EQ(run.t.readFile(QStringLiteral("back.ini")), "old bank\r\n");
@@ -297,8 +299,45 @@ TEST(ExitSaves, ReadOnlyDiskChild) {
     for (const QString& name : names)
         EXPECT_EQ(shown.prompt.count(u'\n' + name + QStringLiteral(": ")), 1) << name.toStdString() << "\n"
                                                                               << shown.prompt.toStdString();
+    EXPECT_EQ(shown.prompt.count(run.t.folder()), 1) << shown.prompt.toStdString();
     EXPECT_EQ(shown.prompt.count(run.t.settingsFolder() + QStringLiteral("/Sonmiraovalis6.0.ini: Read-only")),
               1)
         << shown.prompt.toStdString();
     EXPECT_NE(exit.printed.find(shown.prompt.toStdString()), std::string::npos) << exit.printed;
+}
+
+// The tray's Quit App under a box of a window's handler (here the presets'
+// Clear question): nothing is unloaded while the box is up; once it has
+// closed and its handler has returned, the exit runs from the top-level loop.
+TEST(ExitSaves, AnExitAskedForUnderABoxRunsOnceTheBoxAndItsHandlerAreDone) {
+    test::MainWindowFixture run;
+    frmmain& main = run.main();
+    FormRegistry& registry = run.t.program().registry();
+    registry.onLastUnloaded = [] { QCoreApplication::quit(); };
+    bool loadedUnderTheBox = false;
+    bool handlerReturned = false;
+    run.t.dialogs().whileMsgBoxOpen([&](const test::DialogCall& call) {
+        if (!call.prompt.contains(QStringLiteral("clear all presets"))) return;
+        QEventLoop box; // the box's own loop, up for a while
+        QTimer::singleShot(0, &box, [&main] { main.quitapp_Click(); });
+        QTimer::singleShot(100, &box, [&box] { box.quit(); });
+        box.exec();
+        loadedUnderTheBox = registry.isLoaded(QStringLiteral("frmmain"));
+    });
+    run.t.dialogs().answerMsgBox(vbNo);
+    QTimer::singleShot(0, qApp, [&] {
+        main.chameleonButton7_Click();
+        handlerReturned = true;
+    });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+    watchdog.start(20000);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    run.t.dialogs().whileMsgBoxOpen({});
+
+    EXPECT_TRUE(loadedUnderTheBox) << "the windows were unloaded while the box was up";
+    EXPECT_TRUE(handlerReturned);
+    EXPECT_FALSE(registry.isLoaded(QStringLiteral("frmmain")));
+    EXPECT_TRUE(FileExists(run.t.program().path(QStringLiteral("main2.tmp"))));
 }

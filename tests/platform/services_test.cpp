@@ -11,9 +11,12 @@
 #include <QFile>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTimer>
 
 #include <gtest/gtest-spi.h>
@@ -100,6 +103,27 @@ TEST(ExitMessage, ABoxThatOnlyTellsJoinsTheExitsMessageAndAQuestionIsBounded) {
     t.dialogs().answerMsgBox(vbOK);
     p.MsgBox("The preset file could not be opened.", vbInformation);
     EXPECT_EQ(t.dialogs().calls().size(), 2u);
+}
+
+// A folder's files come together under one line naming the folder, at the
+// place of its first file, each line once; a line of its own stays where it
+// came, set apart from a folder's lines.
+TEST(ExitMessage, EachFolderIsNamedOnceAboveItsFilesLines) {
+    test::TestProgram t;
+    Program& p = t.program();
+    p.beginGatheringMessages(std::chrono::milliseconds::zero());
+    EXPECT_TRUE(p.gatherMessage("main.tmp: Read-only file system", "/p"));
+    p.gatherMessage("Could not write /s/ovalis6.ini: Read-only file system");
+    p.gatherMessage("back.ini: Read-only file system", "/p");
+    p.gatherMessage("Night1.scs: No space left on device", "/p/config/scenarios");
+    p.gatherMessage("main.tmp: Read-only file system", "/p");
+    p.gatherMessage("The list could not be saved.");
+    EXPECT_EQ(p.endGatheringMessages(),
+              (QStringList{"In /p:", "main.tmp: Read-only file system", "back.ini: Read-only file system", "",
+                           "Could not write /s/ovalis6.ini: Read-only file system", "",
+                           "In /p/config/scenarios:", "Night1.scs: No space left on device", "",
+                           "The list could not be saved."}));
+    EXPECT_FALSE(p.gatherMessage("main.tmp: Read-only file system", "/p")) << "gathering has ended";
 }
 
 TEST(CommonDialogTest, KeepsItsMembersAndACancelEmptiesTheFileName) {
@@ -333,6 +357,66 @@ TEST(QtDialogsBoxes, ATimedMessageBoxAnswersAsClosedOnceItsTimeIsUp) {
     // Answered in time: the button pressed.
     whenOpen<QMessageBox>([](QMessageBox& box) { box.button(QMessageBox::Yes)->click(); });
     EXPECT_EQ(dialogs.timedMsgBox(nullptr, "Continue?", vbYesNo, "t", std::chrono::minutes(10)), vbYes);
+}
+
+// The end of the run while boxes are up: the box up answers as by its close
+// box, and every box asked for then answers the same at once, unseen, until
+// boxes are shown again.
+TEST(QtDialogsBoxes, ClosingEveryBoxAnswersAsClosedAndSoDoesEachBoxAskedThen) {
+    QtDialogs dialogs;
+    // Whatever opens unseen-to-be and is still up after a while fails the test rather than hanging it.
+    QTimer guard;
+    QObject::connect(&guard, &QTimer::timeout, [] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            ADD_FAILURE() << "a box was left up";
+            qobject_cast<QDialog*>(box)->reject();
+        }
+    });
+    guard.start(2000);
+    whenOpen<QMessageBox>([&](QMessageBox&) { dialogs.closeEveryBox(); });
+    EXPECT_EQ(dialogs.msgBox(nullptr, "Save?", vbYesNoCancel, "t"), vbCancel);
+    EXPECT_EQ(dialogs.msgBox(nullptr, "Overwrite?", vbYesNo, "t"), vbNo);
+    EXPECT_EQ(dialogs.timedMsgBox(nullptr, "Done", vbOKOnly, "t", std::chrono::minutes(10)), vbOK);
+    EXPECT_EQ(dialogs.inputBox(nullptr, "Name?", "t", "Night"), "");
+    EXPECT_EQ(dialogs.fileDialog(nullptr, {}).path, "");
+    EXPECT_EQ(dialogs.browseForFolder(nullptr, "t", QDir::tempPath()), "");
+
+    dialogs.showBoxesAgain();
+    whenOpen<QMessageBox>([](QMessageBox& box) { box.button(QMessageBox::Yes)->click(); });
+    EXPECT_EQ(dialogs.msgBox(nullptr, "Overwrite?", vbYesNo, "t"), vbYes);
+}
+
+// A text taller than the screen (a long list of files) scrolls inside the
+// box, which stays within the screen's free area with its buttons.
+TEST(QtDialogsBoxes, ABoxTallerThanItsScreenKeepsWithinIt) {
+    QtDialogs dialogs;
+    QStringList lines;
+    for (int i = 1; i <= 150; ++i)
+        lines << QStringLiteral("file%1.tmp: Read-only file system").arg(i);
+    const QString prompt = lines.join(u'\n');
+    QRect free, frame, ok;
+    QString scrolled;
+    whenOpen<QMessageBox>([&](QMessageBox& box) {
+        QApplication::processEvents();
+        free = box.screen()->availableGeometry();
+        frame = box.frameGeometry();
+        QAbstractButton* button = box.button(QMessageBox::Ok);
+        ok = QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+        if (auto* scroll = box.findChild<QScrollArea*>())
+            if (auto* text = qobject_cast<QLabel*>(scroll->widget())) scrolled = text->text();
+        button->click();
+    });
+    EXPECT_EQ(dialogs.msgBox(nullptr, prompt, vbExclamation, "t"), vbOK);
+    EXPECT_TRUE(free.contains(frame))
+        << frame.height() << " high at " << frame.y() << " on a screen " << free.height() << " high";
+    EXPECT_TRUE(free.contains(ok));
+    EXPECT_EQ(scrolled, prompt) << "the whole text, in a scrolling area";
+    // A short text stays as it is.
+    whenOpen<QMessageBox>([](QMessageBox& box) {
+        EXPECT_EQ(box.findChild<QScrollArea*>(), nullptr);
+        box.button(QMessageBox::Ok)->click();
+    });
+    EXPECT_EQ(dialogs.msgBox(nullptr, lines.mid(0, 5).join(u'\n'), vbExclamation, "t"), vbOK);
 }
 
 TEST(QtDialogsBoxes, InputBoxGivesTheTextOrEmptyOnCancel) {
