@@ -577,28 +577,36 @@ bool playsThrough(SoundLibrary& lib, const std::string& name) {
     return lib.activeDriverName() == name;
 }
 
-// The system lists no output at first (no sound server yet), then two: 0 the default output, 1 "Speakers",
-// 2 "Headset", 3 no sound. A stored number is read against the first list with outputs in it, never against
-// "Default output, No sound", where 1 would mean no sound; until then the default output plays.
+// The system lists no output at first (no sound server yet), or one it cannot open, then two: 0 the default
+// output, 1 "Speakers", 2 "Headset", 3 no sound. A stored number is read against a list with outputs in it,
+// never against "Default output, No sound", where 1 would mean no sound, and read again against the list of
+// the system started anew while nothing has played; until then the default output plays.
 TEST(SoundLibraryOutput, AStoredNumberIsReadOnlyAgainstAListWithTheSystemsOutputs) {
     struct Case {
         const char* what;
         int driver;
+        std::vector<std::string> firstList;
         bool defaultPlaysFirst; // else nothing opens until the outputs are listed
         bool listedBeforeInit;  // the drivers were asked for before Init, and given as the list picked from
         const char* plays;      // once the outputs are listed
     };
     const Case cases[] = {
-        {"the first output, stored", 1, false, false, "Speakers"},
-        {"the first output, picked from the drivers listed before Init", 1, false, true, "Speakers"},
-        {"the first output, known while the default one plays", 1, true, false, "Speakers"},
-        {"no sound, at its number in the list with outputs", 3, true, false, "No sound"},
-        {"the default output", 0, true, false, "Default output"},
+        {"the first output, stored", 1, {}, false, false, "Speakers"},
+        {"the first output, picked from the drivers listed before Init", 1, {}, false, true, "Speakers"},
+        {"the first output, known while the default one plays", 1, {}, true, false, "Speakers"},
+        {"the first output, first listed by a system that opens nothing",
+         1,
+         {"Stale"},
+         false,
+         false,
+         "Speakers"},
+        {"no sound, at its number in the list with outputs", 3, {}, true, false, "No sound"},
+        {"the default output", 0, {}, true, false, "Default output"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto outputs = std::make_shared<FakeOutputs>();
-        outputs->list({});
+        outputs->list(c.firstList);
         outputs->present("Speakers");
         outputs->refuse(!c.defaultPlaysFirst);
         SoundLibrary lib;
@@ -611,9 +619,9 @@ TEST(SoundLibraryOutput, AStoredNumberIsReadOnlyAgainstAListWithTheSystemsOutput
         } else {
             ASSERT_TRUE(outputs->waitUntil([](FakeOutputs& o) { return o.m_waits.size() >= 3; }));
         }
-        // Only the default output was asked for: the number is not known yet.
+        // Only the default output, or what the first list named, was asked for.
         for (const std::string& asked : outputs->asked())
-            EXPECT_EQ(asked, "");
+            EXPECT_TRUE(asked.empty() || asked == "Stale") << asked;
 
         outputs->list({"Speakers", "Headset"});
         outputs->refuse(false);

@@ -275,6 +275,31 @@ int count(const std::string& text, const std::string& line) {
     return n;
 }
 
+// Standard error goes to a file while this lives, so that a test can wait for what the program has said.
+class StderrToFile {
+public:
+    explicit StderrToFile(fs::path path) : m_path(std::move(path)) {
+        std::fflush(stderr);
+        m_saved = dup(2);
+        const int fd = open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        dup2(fd, 2);
+        close(fd);
+    }
+    ~StderrToFile() {
+        std::fflush(stderr);
+        dup2(m_saved, 2);
+        close(m_saved);
+    }
+    std::string text() const {
+        std::ifstream in(m_path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+private:
+    fs::path m_path;
+    int m_saved = -1;
+};
+
 // A private server and the program's library, which plays a looping tone through it once started.
 class SoundServer : public ::testing::Test {
 protected:
@@ -374,7 +399,14 @@ protected:
     void expectSoundOnTheDesktopsOwnSetUp(int stored) {
         unsetenv("SDL_AUDIODRIVER");
         lib.SetDriver(stored);
-        ASSERT_NO_FATAL_FAILURE(initWithoutServer());
+        {
+            // The server comes after the first try has failed, so after ALSA first read its configuration
+            // (however long a loaded machine takes to get there).
+            const StderrToFile said(dir.path("stderr"));
+            ASSERT_NO_FATAL_FAILURE(initWithoutServer());
+            EXPECT_TRUE(within(30s, [&] { return said.text().find("without sound") != std::string::npos; }))
+                << said.text();
+        }
         std::this_thread::sleep_for(1s); // a few tries fail
         const auto since = Clock::now();
         ASSERT_TRUE(server->start(program)) << server->log();

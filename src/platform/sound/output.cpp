@@ -222,8 +222,9 @@ struct Output::State : std::enable_shared_from_this<State> {
     bool firstTried = false;
     bool triedOpen = false;
     bool triedWanted = false; // an open of `wanted` has been tried
-    bool played = false;      // a device has played
-    bool playing = false;     // a device may be inside the mixer
+    bool toldNoNumber = false;
+    bool played = false;   // a device has played
+    bool playing = false;  // a device may be inside the mixer
     bool opening = false;  // inside a start or a try, which may not come back for as long as the system takes
     bool closeOut = false; // a stuck device's close has not come back
     bool closeEnded = false; // it has since the last wait began
@@ -276,9 +277,15 @@ struct Output::State : std::enable_shared_from_this<State> {
     // the system's outputs: before that every number but 0 would name no sound, or nothing.
     bool resolve(const std::vector<std::string>& list) {
         if (known || list.size() < 3) return false;
-        wanted = named(list);
+        const Wanted w = named(list);
+        if (w.name != wanted.name || w.silent != wanted.silent) triedWanted = false;
+        if (w.name.empty() && !w.silent && choice.driver != 0 && !toldNoNumber) {
+            toldNoNumber = true;
+            std::fprintf(stderr, "Sound: there is no output number %d; using the default output.\n",
+                         choice.driver);
+        }
+        wanted = w;
         known = true;
-        triedWanted = false;
         return true;
     }
     Wanted named(const std::vector<std::string>& list) const {
@@ -286,8 +293,6 @@ struct Output::State : std::enable_shared_from_this<State> {
         const int d = choice.driver;
         if (d == silent) return {{}, false, true};
         if (d > 0 && d < silent) return {list[std::size_t(d)], true, false};
-        if (d != 0)
-            std::fprintf(stderr, "Sound: there is no output number %d; using the default output.\n", d);
         return {};
     }
 
@@ -318,6 +323,9 @@ struct Output::State : std::enable_shared_from_this<State> {
             if (!wanted.silent) tellSilent("no sound yet: the audio system is not available (" + error + ")");
             return false;
         }
+        // A number known against the outputs of a system that opened none is read again against this one's:
+        // SDL on ALSA lists the sound server's output as it comes up, under a name only ALSA can open.
+        if (anew) known = false;
         readNames(lock);
         started = true;
         return true;
