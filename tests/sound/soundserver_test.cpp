@@ -285,10 +285,12 @@ public:
         dup2(fd, 2);
         close(fd);
     }
+    // What was said is said again on the standard error it went round.
     ~StderrToFile() {
         std::fflush(stderr);
         dup2(m_saved, 2);
         close(m_saved);
+        std::fputs(text().c_str(), stderr);
     }
     std::string text() const {
         std::ifstream in(m_path);
