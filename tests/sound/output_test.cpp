@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -50,8 +51,9 @@ public:
         joinPlayer();
     }
 
-    bool start(std::string&) override {
+    bool start(bool anew, std::string&) override {
         std::unique_lock lock(m_mutex);
+        m_anew += anew;
         if (m_started) return true;
         if (m_stallStart) {
             ++m_stalled;
@@ -62,7 +64,10 @@ public:
         }
         return m_started = true;
     }
-    std::vector<std::string> names() override { return {"Speakers", "Headset"}; }
+    std::vector<std::string> names() override {
+        std::lock_guard lock(m_mutex);
+        return m_names;
+    }
 
     unsigned open(const std::string& name, int rate, int periodFrames, Render render, void* user,
                   std::string& error) override {
@@ -164,6 +169,11 @@ public:
         std::lock_guard lock(m_mutex);
         m_present = name;
     }
+    // The outputs the system lists from now on.
+    void list(std::vector<std::string> names) {
+        std::lock_guard lock(m_mutex);
+        m_names = std::move(names);
+    }
 
     // Waits (up to 10 s) until `done` holds under the lock.
     template <class Pred> bool waitUntil(Pred done) {
@@ -183,9 +193,18 @@ public:
         std::lock_guard lock(m_mutex);
         return m_asked;
     }
+    int opened() {
+        std::lock_guard lock(m_mutex);
+        return m_opened;
+    }
+    int startsAnew() {
+        std::lock_guard lock(m_mutex);
+        return m_anew;
+    }
 
     // Read under the lock, in waitUntil.
     int m_opened = 0, m_closed = 0, m_stalled = 0;
+    int m_anew = 0; // starts asked to start the system again
     std::vector<milliseconds> m_waits;
     std::vector<std::string> m_asked;
     bool m_playing = false;
@@ -224,6 +243,7 @@ private:
     bool m_refuse = false, m_stall = false, m_lost = false, m_stuck = false, m_holdClose = false;
     bool m_started = false, m_stallStart = false;
     std::string m_present = "Headset";
+    std::vector<std::string> m_names{"Speakers", "Headset"};
     int m_rate = 0, m_period = 0;
     Render m_render = nullptr;
     void* m_user = nullptr;
@@ -319,7 +339,8 @@ TEST(SoundLibraryOutput, TheClockLetsGoOfTheTimeThisProcessWasStopped) {
     const int ramp = lib.Sample_Load(FSOUND_FREE, rampSound(dir, "ramp.wav"), FSOUND_LOOP_NORMAL, 0, 0);
     lib.waitForDecoding();
     lib.PlaySound(FSOUND_FREE, ramp);
-    ASSERT_TRUE(outputs->waitUntil([](FakeOutputs& o) { return !o.m_heard.empty() && o.m_heard.back().left > 0; }));
+    ASSERT_TRUE(
+        outputs->waitUntil([](FakeOutputs& o) { return !o.m_heard.empty() && o.m_heard.back().left > 0; }));
     outputs->refuse(true);
     outputs->loseOutput();
     ASSERT_TRUE(outputs->waitUntil([](FakeOutputs& o) { return o.m_closed == 1; }));
@@ -520,6 +541,98 @@ TEST(SoundLibraryOutput, TheChosenOutputIsTheOneOpenedAgain) {
         EXPECT_EQ(std::vector<std::string>(asked.begin() + std::ptrdiff_t(n),
                                            asked.begin() + std::ptrdiff_t(n + c.secondAsks.size())),
                   c.secondAsks);
+        lib.Close();
+    }
+}
+
+// A start with no sound server yet settles for what answers first (SDL takes ALSA, whose default device then
+// never reaches the server): until an output has played, every try after a failed one starts the audio
+// system anew; once one has played, the system is kept as it is.
+TEST(SoundLibraryOutput, UntilAnOutputHasPlayedEachTryStartsTheAudioSystemAnew) {
+    auto outputs = std::make_shared<FakeOutputs>();
+    outputs->refuse(true);
+    SoundLibrary lib;
+    startWith(lib, outputs);
+    ASSERT_TRUE(outputs->waitUntil([](FakeOutputs& o) { return o.m_waits.size() >= 4; }));
+    outputs->refuse(false);
+    int anew = 0;
+    ASSERT_TRUE(outputs->waitUntil([&](FakeOutputs& o) {
+        anew = o.m_anew;
+        return o.m_playing && anew == int(o.m_waits.size()); // every try but the first
+    })) << anew
+        << " starts anew";
+    outputs->refuse(true);
+    outputs->loseOutput();
+    const std::size_t n = outputs->waits().size();
+    ASSERT_TRUE(outputs->waitUntil([&](FakeOutputs& o) { return o.m_waits.size() >= n + 3; }));
+    EXPECT_EQ(outputs->startsAnew(), anew);
+    lib.Close();
+}
+
+// True once the library plays through `name` (allowing a slow machine 10 s).
+bool playsThrough(SoundLibrary& lib, const std::string& name) {
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (lib.activeDriverName() != name && Clock::now() < deadline)
+        std::this_thread::sleep_for(milliseconds(10));
+    return lib.activeDriverName() == name;
+}
+
+// The system lists no output at first (no sound server yet), or one it cannot open, then two: 0 the default
+// output, 1 "Speakers", 2 "Headset", 3 no sound. A stored number is read against a list with outputs in it,
+// never against "Default output, No sound", where 1 would mean no sound, and read again against the list of
+// the system started anew while nothing has played; until then the default output plays.
+TEST(SoundLibraryOutput, AStoredNumberIsReadOnlyAgainstAListWithTheSystemsOutputs) {
+    struct Case {
+        const char* what;
+        int driver;
+        std::vector<std::string> firstList;
+        bool defaultPlaysFirst; // else nothing opens until the outputs are listed
+        bool listedBeforeInit;  // the drivers were asked for before Init, and given as the list picked from
+        const char* plays;      // once the outputs are listed
+    };
+    const Case cases[] = {
+        {"the first output, stored", 1, {}, false, false, "Speakers"},
+        {"the first output, picked from the drivers listed before Init", 1, {}, false, true, "Speakers"},
+        {"the first output, known while the default one plays", 1, {}, true, false, "Speakers"},
+        {"the first output, first listed by a system that opens nothing",
+         1,
+         {"Stale"},
+         false,
+         false,
+         "Speakers"},
+        {"no sound, at its number in the list with outputs", 3, {}, true, false, "No sound"},
+        {"the default output", 0, {}, true, false, "Default output"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto outputs = std::make_shared<FakeOutputs>();
+        outputs->list(c.firstList);
+        outputs->present("Speakers");
+        outputs->refuse(!c.defaultPlaysFirst);
+        SoundLibrary lib;
+        lib.setOutputDevices(outputs);
+        if (c.listedBeforeInit) EXPECT_EQ(lib.GetNumDrivers(), 2);
+        startWith(lib, outputs, c.driver);
+        if (c.defaultPlaysFirst) {
+            ASSERT_TRUE(outputs->waitUntil([](FakeOutputs& o) { return o.m_playing; }));
+            EXPECT_EQ(lib.activeDriverName(), "Default output");
+        } else {
+            ASSERT_TRUE(outputs->waitUntil([](FakeOutputs& o) { return o.m_waits.size() >= 3; }));
+        }
+        // Only the default output, or what the first list named, was asked for.
+        for (const std::string& asked : outputs->asked())
+            EXPECT_TRUE(asked.empty() || asked == "Stale") << asked;
+
+        outputs->list({"Speakers", "Headset"});
+        outputs->refuse(false);
+        EXPECT_TRUE(playsThrough(lib, c.plays)) << lib.activeDriverName();
+        // And stays so, with no other output opened: the default one plays on or gives way once.
+        const int opened = int(c.defaultPlaysFirst) + int(std::string(c.plays) == "Speakers");
+        std::this_thread::sleep_for(milliseconds(500));
+        EXPECT_EQ(lib.activeDriverName(), c.plays);
+        EXPECT_EQ(outputs->opened(), opened);
+        const auto asked = outputs->asked();
+        EXPECT_EQ(std::count(asked.begin(), asked.end(), "Headset"), 0);
         lib.Close();
     }
 }

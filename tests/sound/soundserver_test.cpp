@@ -23,8 +23,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <iterator>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -38,6 +38,9 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 constexpr const char* kSink = "ovalis_test";
+// How long the tests listen for what the sink sends before giving up: a server and a test process that share
+// two loaded cores with a sanitizer's run may take seconds to deliver a moment's sound.
+constexpr auto kListenPatience = std::chrono::seconds(30);
 
 std::string findProgram(const char* name) {
     const char* path = std::getenv("PATH");
@@ -210,22 +213,24 @@ public:
         const std::size_t wanted = std::size_t(spec.rate * length.count() / 1000) * 2;
         std::size_t got = 0;
         float peak = 0;
-        runUntil([&] {
-            const void* data = nullptr;
-            std::size_t bytes = 0;
-            while (pa_stream_get_state(m_stream) == PA_STREAM_READY &&
-                   pa_stream_readable_size(m_stream) > 0 && pa_stream_peek(m_stream, &data, &bytes) == 0 &&
-                   bytes > 0) {
-                if (data) {
-                    const auto* f = static_cast<const float*>(data);
-                    for (std::size_t i = 0; i < bytes / sizeof(float); ++i)
-                        peak = std::max(peak, std::fabs(f[i]));
+        runUntil(
+            [&] {
+                const void* data = nullptr;
+                std::size_t bytes = 0;
+                while (pa_stream_get_state(m_stream) == PA_STREAM_READY &&
+                       pa_stream_readable_size(m_stream) > 0 &&
+                       pa_stream_peek(m_stream, &data, &bytes) == 0 && bytes > 0) {
+                    if (data) {
+                        const auto* f = static_cast<const float*>(data);
+                        for (std::size_t i = 0; i < bytes / sizeof(float); ++i)
+                            peak = std::max(peak, std::fabs(f[i]));
+                    }
+                    got += bytes / sizeof(float);
+                    pa_stream_drop(m_stream);
                 }
-                got += bytes / sizeof(float);
-                pa_stream_drop(m_stream);
-            }
-            return got >= wanted || !PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream));
-        });
+                return got >= wanted || !PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream));
+            },
+            kListenPatience);
         pa_stream_disconnect(m_stream);
         pa_stream_unref(m_stream);
         m_stream = nullptr;
@@ -270,6 +275,33 @@ int count(const std::string& text, const std::string& line) {
     return n;
 }
 
+// Standard error goes to a file while this lives, so that a test can wait for what the program has said.
+class StderrToFile {
+public:
+    explicit StderrToFile(fs::path path) : m_path(std::move(path)) {
+        std::fflush(stderr);
+        m_saved = dup(2);
+        const int fd = open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        dup2(fd, 2);
+        close(fd);
+    }
+    // What was said is said again on the standard error it went round.
+    ~StderrToFile() {
+        std::fflush(stderr);
+        dup2(m_saved, 2);
+        close(m_saved);
+        std::fputs(text().c_str(), stderr);
+    }
+    std::string text() const {
+        std::ifstream in(m_path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+private:
+    fs::path m_path;
+    int m_saved = -1;
+};
+
 // A private server and the program's library, which plays a looping tone through it once started.
 class SoundServer : public ::testing::Test {
 protected:
@@ -278,7 +310,7 @@ protected:
         if (program.empty()) GTEST_SKIP() << "PulseAudio is not installed (scripts/setup.sh installs it)";
         server = std::make_unique<PrivateSoundServer>(dir.path("server"));
         // This process (each test has one of its own) talks to that server only, through SDL's PulseAudio
-        // driver.
+        // driver (but where a test has the desktop's own set-up, which names none).
         setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
         setenv("PULSE_SERVER", server->address().c_str(), 1);
         setenv("PULSE_CLIENTCONFIG", server->clientConfig().c_str(), 1);
@@ -337,14 +369,18 @@ protected:
         expectTheMixRunsOn();
     }
 
-    // Within 15 s the program plays through the server again, and what it sends is the tone, not silence.
-    // Returns the number of playback streams on the server.
-    int expectPlayingAgain() {
-        const auto since = Clock::now();
+    // Within 15 s of `since` (by default now) the program plays through the server again, on driver
+    // `driver` as the library lists it, and what it sends is the tone, not silence. Returns the number of
+    // playback streams on the server.
+    int expectPlayingAgain(int driver = 0, Clock::time_point since = Clock::now()) {
         int streams = 0;
-        EXPECT_TRUE(within(15s,
+        EXPECT_TRUE(within(15s - (Clock::now() - since),
                            [&] {
-                               if (lib.activeDriverName() != "Default output") return false;
+                               lib.GetNumDrivers(); // the list as the output last read it
+                               const char* name = lib.GetDriverName(driver);
+                               const std::string playing = lib.activeDriverName();
+                               if (!name || playing != name || playing == sound::kSilentOutputName)
+                                   return false;
                                ServerProbe probe(server->address());
                                streams = probe.playbackStreams();
                                return streams > 0;
@@ -355,6 +391,29 @@ protected:
         ServerProbe probe(server->address());
         EXPECT_GT(probe.peakSent(500ms), 0.25f) << server->log();
         return streams;
+    }
+
+    // The desktop's own set-up, as a login's autostart before the sound service has it: nobody names SDL's
+    // driver, and ALSA reads the system's configuration, whose default device goes to the server only if
+    // the server runs when ALSA first reads it. The program starts with driver `stored` (as kept from the
+    // last run) and no server; the sound reaches the server within 15 s of the server's start, through
+    // that driver as listed once the server is there.
+    void expectSoundOnTheDesktopsOwnSetUp(int stored) {
+        unsetenv("SDL_AUDIODRIVER");
+        lib.SetDriver(stored);
+        {
+            // The server comes after the first try has failed, so after ALSA first read its configuration
+            // (however long a loaded machine takes to get there).
+            const StderrToFile said(dir.path("stderr"));
+            ASSERT_NO_FATAL_FAILURE(initWithoutServer());
+            EXPECT_TRUE(within(30s, [&] { return said.text().find("without sound") != std::string::npos; }))
+                << said.text();
+        }
+        std::this_thread::sleep_for(1s); // a few tries fail
+        const auto since = Clock::now();
+        ASSERT_TRUE(server->start(program)) << server->log();
+        EXPECT_EQ(expectPlayingAgain(stored, since), 1);
+        EXPECT_EQ(lib.GetNumDrivers(), 3); // the server's sink is listed
     }
 
     TempDir dir;
@@ -429,6 +488,14 @@ TEST_F(SoundServer, TheSoundComesOnAServerStartedAfterTheProgram) {
     EXPECT_EQ(count(said, "Sound: "), 2) << said; // and its coming
 }
 
+TEST_F(SoundServer, OnTheDesktopsOwnSetUpTheDefaultOutputStoredPlaysOnAServerStartedAfterTheProgram) {
+    expectSoundOnTheDesktopsOwnSetUp(0);
+}
+
+TEST_F(SoundServer, OnTheDesktopsOwnSetUpTheFirstOutputStoredPlaysOnAServerStartedAfterTheProgram) {
+    expectSoundOnTheDesktopsOwnSetUp(1);
+}
+
 // A server that does not answer while the program starts (stopped, or busy restarting) holds the start a
 // moment only; the sound comes once it answers.
 TEST_F(SoundServer, AServerThatDoesNotAnswerAtTheStartHoldsItAMomentOnly) {
@@ -438,6 +505,5 @@ TEST_F(SoundServer, AServerThatDoesNotAnswerAtTheStartHoldsItAMomentOnly) {
     server->resume();
     EXPECT_EQ(expectPlayingAgain(), 1);
 }
-
 
 } // namespace

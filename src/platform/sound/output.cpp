@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <shared_mutex>
 #include <thread>
 
 namespace ovalis::sound {
@@ -32,21 +33,26 @@ public:
         if (m_started) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 
-    bool start(std::string& error) override {
+    bool start(bool anew, std::string& error) override {
         // Others may be starting it too: the outputs of two runs of the library (the first one's thread
         // still stuck in a start when the library was closed and opened again), or a recorder's capture.
         std::lock_guard lock(sdlAudioLock());
-        if (m_started) return true;
-        // Each start looks at SDL's audio drivers anew, so a sound server that has come up since is found.
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            error = SDL_GetError();
-            return false;
+        if (m_started) {
+            if (!anew || namedDriver()) return true;
+            // Quitting would close the outputs under whoever uses them: only while none is open or being
+            // opened (the thread of an earlier run may still be in an open); otherwise at a later try.
+            std::unique_lock use(m_use, std::try_to_lock);
+            if (!use.owns_lock() || anyOpen()) return true;
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            m_started = false;
+            return init(error);
         }
-        m_started = true;
-        return true;
+        std::unique_lock use(m_use);
+        return init(error);
     }
 
     std::vector<std::string> names() override {
+        std::shared_lock use(m_use);
         std::vector<std::string> list;
         const int n = SDL_GetNumAudioDevices(0);
         for (int i = 0; i < n; ++i) {
@@ -58,6 +64,7 @@ public:
 
     unsigned open(const std::string& name, int rate, int periodFrames, Render render, void* user,
                   std::string& error) override {
+        std::shared_lock use(m_use);
         auto target = std::make_shared<Target>(Target{render, user});
         SDL_AudioSpec want{}, have{};
         want.freq = rate;
@@ -86,6 +93,7 @@ public:
     void threadEnds() override { SDL_TLSCleanup(); }
 
     void close(unsigned device) override {
+        std::shared_lock use(m_use);
         // The target is taken while the number is still this device's: once SDL's close returns, SDL may
         // give the number to the next device opened, and the target under it is that one's.
         std::shared_ptr<Target> target;
@@ -105,12 +113,36 @@ private:
         Render render;
         void* user;
     };
+
+    // With the audio lock and m_use held alone. Each start looks at SDL's audio drivers anew, so a sound
+    // server that has come up since is found.
+    bool init(std::string& error) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            error = SDL_GetError();
+            return false;
+        }
+        m_started = true;
+        return true;
+    }
+    // The user's own choice of SDL's driver, which a new start would only take again.
+    static bool namedDriver() {
+        const char* driver = SDL_GetHint(SDL_HINT_AUDIODRIVER);
+        return driver && *driver;
+    }
+    bool anyOpen() {
+        std::lock_guard lock(m_mutex);
+        return !m_targets.empty();
+    }
+
     static void callback(void* userdata, Uint8* stream, int len) {
         const auto* t = static_cast<const Target*>(userdata);
         t->render(t->user, reinterpret_cast<float*>(stream), len / int(2 * sizeof(float)));
     }
 
     std::atomic<bool> m_started{false};
+    // Held shared by every call into the running audio system that a restart would pull from under it (a
+    // listing, an open, a close), and alone by a start.
+    std::shared_mutex m_use;
     std::mutex m_mutex;
     std::map<unsigned, std::shared_ptr<Target>> m_targets;
 };
@@ -139,8 +171,8 @@ std::shared_ptr<OutputDevices> sdlOutputDevices() {
 }
 
 // Runs `job` on the watched pool under `key` (the audio system it calls), for a call into the system that may
-// not come back for as long as the system takes and which nothing waits for: it is counted with the other stuck
-// calls of the program. The job owns what it uses.
+// not come back for as long as the system takes and which nothing waits for: it is counted with the other
+// stuck calls of the program. The job owns what it uses.
 void startOffThread(const std::string& key, std::function<void()> job) {
     // Process-wide and never destroyed, as the pool is: a close may still be out while the process ends. A
     // close that has not come back by the time a healthy one takes is a stuck one.
@@ -181,16 +213,20 @@ struct Output::State : std::enable_shared_from_this<State> {
     mutable std::mutex mutex; // never held while a device is called
     std::condition_variable wake;
     Choice choice;
-    Wanted wanted;
-    bool started = false;           // the audio system answered, so `wanted` is known
+    Wanted wanted;                  // the default output until `choice` is known against a list
+    bool known = false;             // `wanted` is what the choice names
+    bool started = false;           // the audio system answered
     std::vector<std::string> names; // the system's outputs as last read
     std::string name = kSilentOutputName;
     bool stopping = false;
     bool firstTried = false;
     bool triedOpen = false;
-    bool playing = false;    // a device may be inside the mixer
-    bool opening = false;    // inside a start or a try, which may not come back for as long as the system takes
-    bool closeOut = false;   // a stuck device's close has not come back
+    bool triedWanted = false; // an open of `wanted` has been tried
+    bool toldNoNumber = false;
+    bool played = false;   // a device has played
+    bool playing = false;  // a device may be inside the mixer
+    bool opening = false;  // inside a start or a try, which may not come back for as long as the system takes
+    bool closeOut = false; // a stuck device's close has not come back
     bool closeEnded = false; // it has since the last wait began
     bool toldSilent = false; // standard error last said there is no sound
     bool threadDone = false;
@@ -214,7 +250,8 @@ struct Output::State : std::enable_shared_from_this<State> {
                 lock.unlock();
                 mixer->render(scratch.data(), periodFrames, true);
                 lock.lock();
-                next = std::max(next + period, std::chrono::steady_clock::now() - kMostPeriodsBehind * period);
+                next =
+                    std::max(next + period, std::chrono::steady_clock::now() - kMostPeriodsBehind * period);
                 clockWake.wait_until(lock, next, [this] { return clockStop; });
             }
         });
@@ -236,43 +273,60 @@ struct Output::State : std::enable_shared_from_this<State> {
         std::fprintf(stderr, "Sound: %s; playing without sound.\n", line.c_str());
     }
 
-    // What the choice names in `list` (numbered as numberedDrivers numbers it).
-    Wanted resolve(const std::vector<std::string>& list) const {
+    // What the choice names in `list` (numbered as numberedDrivers numbers it), once the list holds one of
+    // the system's outputs: before that every number but 0 would name no sound, or nothing.
+    bool resolve(const std::vector<std::string>& list) {
+        if (known || list.size() < 3) return false;
+        const Wanted w = named(list);
+        if (w.name != wanted.name || w.silent != wanted.silent) triedWanted = false;
+        if (w.name.empty() && !w.silent && choice.driver != 0 && !toldNoNumber) {
+            toldNoNumber = true;
+            std::fprintf(stderr, "Sound: there is no output number %d; using the default output.\n",
+                         choice.driver);
+        }
+        wanted = w;
+        known = true;
+        return true;
+    }
+    Wanted named(const std::vector<std::string>& list) const {
         const int silent = int(list.size()) - 1;
         const int d = choice.driver;
         if (d == silent) return {{}, false, true};
         if (d > 0 && d < silent) return {list[std::size_t(d)], true, false};
-        if (d != 0) std::fprintf(stderr, "Sound: there is no output number %d; using the default output.\n", d);
         return {};
     }
 
-    // Reads the system's outputs, for the driver list.
-    void readNames(std::unique_lock<std::mutex>& lock) {
+    // Reads the system's outputs, for the driver list; true when that made the choice known.
+    bool readNames(std::unique_lock<std::mutex>& lock) {
         lock.unlock();
         std::vector<std::string> read = devices->names();
         lock.lock();
         names = std::move(read);
+        return resolve(numberedDrivers(names));
     }
 
-    // Starts the audio system unless it runs; false while it cannot be. The first time it answers, a choice
-    // made from no list is known against its list of outputs.
+    // Starts the audio system unless it runs, and anew while no device has played and the last try failed
+    // (see Output); false while it cannot be.
     bool startSystem(std::unique_lock<std::mutex>& lock) {
-        if (started) {
+        const bool anew = started && triedOpen && !played;
+        if (started && !anew) {
             readNames(lock);
             return true;
         }
         std::string error;
         opening = true;
         lock.unlock();
-        const bool ok = devices->start(error);
+        const bool ok = devices->start(anew, error);
         lock.lock();
         opening = false;
         if (!ok) {
             if (!wanted.silent) tellSilent("no sound yet: the audio system is not available (" + error + ")");
             return false;
         }
+        // A number known against the outputs of a system that opened none is read again against this one's:
+        // SDL on ALSA lists the sound server's output as it comes up, under a name only ALSA can open.
+        if (anew) known = false;
         readNames(lock);
-        if (choice.shown.empty()) wanted = resolve(numberedDrivers(names));
         started = true;
         return true;
     }
@@ -304,9 +358,10 @@ struct Output::State : std::enable_shared_from_this<State> {
         return 0;
     }
 
-    enum class End { Stopped, Gone, Stalled };
+    enum class End { Stopped, Gone, Stalled, Unwanted };
 
-    // Plays through `device` until it goes, stops taking sound, or the output stops. Says that sound is back
+    // Plays through `device` until it goes, stops taking sound, the choice turns out to name another
+    // output (the default one played while it was not known), or the output stops. Says that sound is back
     // once the device has asked for its first period, if its absence was said.
     End playThrough(std::unique_lock<std::mutex>& lock, unsigned device) {
         End end = End::Stopped;
@@ -328,7 +383,8 @@ struct Output::State : std::enable_shared_from_this<State> {
                     std::fprintf(stderr, "Sound: playing through the output \"%s\".\n", name.c_str());
                 toldSilent = false;
             }
-            if (end == End::Stopped) readNames(lock);
+            if (end == End::Stopped && readNames(lock) && (wanted.silent || !wanted.name.empty()))
+                end = End::Unwanted;
         }
         lock.unlock();
         devices->hold(device);
@@ -360,8 +416,9 @@ struct Output::State : std::enable_shared_from_this<State> {
     // again from the first once a device plays.
     void tryDevice(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds& wait) {
         const Wanted w = wanted;
-        const bool first = !triedOpen;
+        const bool first = !triedWanted;
         triedOpen = true;
+        triedWanted = true;
         std::string opened;
         opening = true;
         lock.unlock();
@@ -378,19 +435,24 @@ struct Output::State : std::enable_shared_from_this<State> {
             devices->play(device);
             lock.lock();
             name = opened;
+            played = true;
             wait = kFirstRetry;
             if (opened != kDefaultOutputName) wanted.orDefault = false; // the named one is there
             firstTried = true;
             wake.notify_all();
         }
         const End end = playing ? playThrough(lock, device) : End::Stopped;
-        if (end != End::Stopped) {
+        if (end == End::Unwanted) {
+            startClock();
+            name = kSilentOutputName;
+        } else if (end != End::Stopped) {
             // Gone (a headset unplugged, the sound server ended) or stuck (a suspended sink, a server that
             // no longer answers): the clock mixes on from where the device left off, so sounds still end,
             // loops run and positions move on as if heard.
             startClock();
-            tellSilent("the output \"" + name + "\" " +
-                       (end == End::Gone ? "has gone" : "takes no more sound (opening no other until it lets go)"));
+            tellSilent(
+                "the output \"" + name + "\" " +
+                (end == End::Gone ? "has gone" : "takes no more sound (opening no other until it lets go)"));
             name = kSilentOutputName;
         }
         if (end == End::Stalled) {
@@ -404,7 +466,7 @@ struct Output::State : std::enable_shared_from_this<State> {
 
     void run() {
         std::unique_lock lock(mutex);
-        if (!choice.shown.empty()) wanted = resolve(choice.shown);
+        resolve(choice.shown);
         auto wait = kFirstRetry;
         while (!stopping) {
             // With no sound chosen the clock plays, and the tries only keep the list of outputs read.

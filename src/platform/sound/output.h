@@ -21,9 +21,11 @@ public:
 
     virtual ~OutputDevices() = default;
     // Starts the audio system if it is not running yet; false (with the reason) while there is none to open
-    // outputs on (no sound server yet). Like open, it may take as long as the system takes, so only the
-    // output's own thread calls it, and it is tried again as a failed open is.
-    virtual bool start(std::string& error) = 0;
+    // outputs on (no sound server yet). With `anew` a running system is stopped and started again, so that
+    // it looks for its drivers again, where it can do so without closing an output under anyone. Like open,
+    // it may take as long as the system takes, so only the output's own thread calls it, and it is tried
+    // again as a failed open is.
+    virtual bool start(bool anew, std::string& error) = 0;
     // The outputs there are, in the system's order (once started).
     virtual std::vector<std::string> names() = 0;
     // Opens an output by name ("" for the desktop's default output as it is now), stereo float at `rate`, not
@@ -46,7 +48,8 @@ public:
 };
 
 // SDL's audio outputs. The SDL audio subsystem is started by the first successful start and stopped with the
-// last owner.
+// last owner. A start anew starts it again only while none of its outputs is open or being opened, and not
+// when the user has named SDL's driver (SDL_AUDIODRIVER): that driver is the one used, as it is.
 std::shared_ptr<OutputDevices> sdlOutputDevices();
 
 // SDL's audio subsystem may be started and stopped by one thread at a time only, and the outputs start it on
@@ -60,11 +63,15 @@ std::mutex& sdlAudioLock();
 // never holds the caller. An audio system that cannot be started (no sound server yet) or an output that
 // cannot be opened, goes away or stops taking sound is tried again after a quarter of a second, then at
 // twice the wait each time, up to once every eight seconds, and the wait starts again from a quarter of a
-// second once an output plays. An output that stops taking sound (a suspended sink, a server that no longer
-// answers) may not close for as long as that lasts: while its close is out no other output is opened, since
-// each would stall the same, and the tries go on once it has closed. Each way of being without sound is said
-// once on standard error, and sound coming back once. Whatever the mixer holds (sounds, volumes, effects,
-// positions) carries on through every change of output, since only who calls the mixer changes.
+// second once an output plays. Until an output has played, each try after a failed open starts the audio
+// system anew: SDL settles at its start for the first driver that answers (ALSA, when the sound server is
+// not up yet, whose default device then stays the one it found with no server), and only a new start takes
+// the server's driver once the server is there. An output that stops taking sound (a suspended sink, a server
+// that no longer answers) may not close for as long as that lasts: while its close is out no other output is
+// opened, since each would stall the same, and the tries go on once it has closed. Each way of being without
+// sound is said once on standard error, and sound coming back once. Whatever the mixer holds (sounds,
+// volumes, effects, positions) carries on through every change of output, since only who calls the mixer
+// changes.
 class Output {
 public:
     static constexpr std::chrono::milliseconds kFirstRetry{250};
@@ -86,9 +93,11 @@ public:
 
     // The driver to play through, numbered as drivers() numbers them: 0 the desktop's default output, then
     // the system's outputs, last no sound. `shown` is the list the number was picked from, when the caller
-    // has one; otherwise the number counts in the list as the audio system first gives it. A named output
-    // that cannot be opened is stood in for by the default one until the named one has played; a number
-    // that names nothing is the default output.
+    // has one. A number is read only against a list that holds at least one of the system's outputs (a
+    // stored 1 read against a list with none would be "no sound"): `shown` if it does, else the first such
+    // list the audio system gives; until then the default output plays, and the output the number names
+    // takes over from it once known. A named output that cannot be opened is stood in for by the default
+    // one until the named one has played; a number that names nothing is the default output.
     struct Choice {
         int driver = 0;
         std::vector<std::string> shown;

@@ -271,9 +271,10 @@ bool SoundLibrary::Init(int mixRate, int maxSoftwareChannels, unsigned flags) {
     m_engine->output =
         std::make_unique<sound::Output>(m_engine->mixer, framesForMs(m_bufferMs, mixRate), m_devices);
     sound::Output& output = *m_engine->output;
-    // The driver number counts in the list last handed out; with none handed out yet, in the list as the
-    // audio system gives it, which the output's thread reads (a sound server may not answer at once). On
-    // the silent driver too it reads the list, so that other outputs can be chosen.
+    // The driver number counts in the list last handed out when that list holds any of the system's
+    // outputs; otherwise in the first list with outputs that the output's thread reads (a sound server may
+    // not answer at once), the default output playing until then. On the silent driver too it reads the
+    // list, so that other outputs can be chosen.
     if (m_output == FSOUND_OUTPUT_NOSOUND)
         output.startSilent();
     else
@@ -379,7 +380,8 @@ int SoundLibrary::Sample_Load(int index, const std::string& name, unsigned mode,
         lookup->set(Lookup::run(name, *known));
         Notice::fire(notice); // the window takes the result, if it did not wait for it
     });
-    if (lookup->wait(e.pendingLoads.empty() ? m_readPatience : std::min(m_readPatience, kLoadPatienceWhileStuck))) {
+    if (lookup->wait(e.pendingLoads.empty() ? m_readPatience
+                                            : std::min(m_readPatience, kLoadPatienceWhileStuck))) {
         const sound::Sample* sample = bind(lookup->value(), name);
         if (!sample) return 0;
         e.handles.push_back({sample, loop});
