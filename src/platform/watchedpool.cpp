@@ -35,9 +35,9 @@ struct WatchedPool::State {
     };
     struct Worker {
         bool busy = false;
-        bool writtenOff = false;      // its job is stuck: it no longer counts as one of the healthy threads
-        Clock::time_point deadline{}; // when its job is stuck, while `busy`
-        Client::Own* own = nullptr;   // whose job it runs, while `busy`
+        bool writtenOff = false;         // its job is stuck: it no longer counts as one of the healthy threads
+        Clock::time_point deadline{};    // when its job is stuck, while `busy`
+        Client::Own* own = nullptr;      // whose job it runs, while `busy`
     };
 
     explicit State(int threads) : threads(threads) {}
@@ -49,7 +49,7 @@ struct WatchedPool::State {
     std::deque<Item> queue;          // jobs that may run now: at most one per key, with the running ones
     std::set<std::string> keyTaken;  // keys with a job queued or running
     std::map<std::string, std::deque<Item>> keyWaiting; // the others, in order, until their key is free
-    std::list<Worker> workers;                          // one per thread alive
+    std::list<Worker> workers;       // one per thread alive
     int healthy = 0;
     int idle = 0;
     int stuck = 0;
@@ -102,7 +102,7 @@ struct WatchedPool::State {
 
     // With the mutex held: starts threads while jobs find none idle and the healthy threads are short.
     void startThreads(const std::shared_ptr<State>& self) {
-        while (!ending && healthy<threads&& int(queue.size())> idle) {
+        while (!ending && healthy < threads && int(queue.size()) > idle) {
             const auto w = workers.emplace(workers.end());
             ++healthy;
             ++idle; // it waits for work first: counted idle from now, so one job does not start two threads
@@ -201,8 +201,7 @@ struct WatchedPool::State {
 
     int queuedCount() const {
         std::size_t n = queue.size();
-        for (const auto& [key, items] : keyWaiting)
-            n += items.size();
+        for (const auto& [key, items] : keyWaiting) n += items.size();
         return int(n);
     }
 };
@@ -328,8 +327,7 @@ void WatchedPool::Client::stop() {
                 ++i;
             }
         }
-        for (const std::string& key : freed)
-            s.releaseKey(key);
+        for (const std::string& key : freed) s.releaseKey(key);
         m_own->queued = 0;
         if (!s.queue.empty()) {
             s.startThreads(m_state);

@@ -111,7 +111,8 @@ private:
 // The answer of a call made on the pool, shared by the call and whoever asked: the asker may wait for it a
 // bounded time, or look later whether it has come. A late answer lands in it whether or not anyone still
 // looks; it is never waited for without a bound.
-template <class T> class Answer {
+template <class T>
+class Answer {
 public:
     // The call's side: once.
     void set(T value) {

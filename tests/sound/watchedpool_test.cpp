@@ -55,7 +55,8 @@ private:
 };
 
 // Polls until `done` holds or a bound far beyond any healthy run on a loaded machine.
-template <class F> bool eventually(F done, std::chrono::milliseconds bound = 10s) {
+template <class F>
+bool eventually(F done, std::chrono::milliseconds bound = 10s) {
     const auto end = std::chrono::steady_clock::now() + bound;
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) return false;
@@ -74,8 +75,7 @@ TEST(WatchedPool, StuckCallsAreCountedApartAndTheHealthyWorkGoesOnBesideThem) {
     WatchedPool::Client client(50ms, pool);
     auto gate = std::make_shared<Gate>();
     // More hung files than the pool has threads: each gets a thread of its own, none of the healthy ones.
-    for (int i = 0; i < 5; ++i)
-        client.run("hung" + std::to_string(i), [gate] { gate->pass(); });
+    for (int i = 0; i < 5; ++i) client.run("hung" + std::to_string(i), [gate] { gate->pass(); });
     ASSERT_TRUE(eventually([&] { return pool.counts().stuck == 5; }));
 
     // Three files' work, each job lingering until a third is running beside it: the most that run at once
@@ -127,8 +127,7 @@ TEST(WatchedPool, AFileWhoseCallHangsGetsNoSecondThreadHoweverOftenItIsAskedFor)
     gate->open();
     ASSERT_TRUE(settles(pool, client));
     std::vector<int> asked(12);
-    for (int i = 0; i < 12; ++i)
-        asked[std::size_t(i)] = i;
+    for (int i = 0; i < 12; ++i) asked[std::size_t(i)] = i;
     EXPECT_EQ(order, asked); // one at a time, in the order asked
 }
 
@@ -149,7 +148,7 @@ TEST(WatchedPool, ASlowCallThatComesBackAskingForMoreIsServedToItsEnd) {
     ASSERT_TRUE(eventually([&] { return other.load(); }));
 
     gate->open();
-    EXPECT_TRUE(eventually([&] { return slices == 4; })) << "the slice asked for again was never run";
+    ASSERT_TRUE(eventually([&] { return slices == 4; })) << "the slice asked for again was never run";
     EXPECT_TRUE(settles(pool, client));
     EXPECT_EQ(pool.counts().stuck, 0);
 }
@@ -161,9 +160,8 @@ TEST(WatchedPool, StoppingAClientDropsItsWaitingJobsAndWaitsForNoStuckOne) {
     auto a = std::make_unique<WatchedPool::Client>(50ms, pool);
     WatchedPool::Client b(50ms, pool);
     a->run("/share/x", [gate] { gate->pass(); });
-    for (int i = 0; i < 3; ++i)
-        a->run("/share/x", [&ranA] { ++ranA; }); // wait behind the hung one
-    b.run("/share/x", [&ranB] { ++ranB; });      // another client, the same file
+    for (int i = 0; i < 3; ++i) a->run("/share/x", [&ranA] { ++ranA; }); // wait behind the hung one
+    b.run("/share/x", [&ranB] { ++ranB; });                              // another client, the same file
     ASSERT_TRUE(eventually([&] { return pool.counts().stuck == 1; }));
 
     const auto start = std::chrono::steady_clock::now();
@@ -196,7 +194,7 @@ TEST(WatchedPool, AStoppedClientsQueuedJobHandsItsFileOnToTheNextClient) {
     ASSERT_EQ(pool.counts().queued, 2);
     a.stop();
     gate->open();
-    EXPECT_TRUE(eventually([&] { return ranB == 1; })) << "the file stayed with the stopped client";
+    ASSERT_TRUE(eventually([&] { return ranB == 1; })) << "the file stayed with the stopped client";
     EXPECT_TRUE(settles(pool, b));
     EXPECT_EQ(ranA, 0);
 }
@@ -303,8 +301,7 @@ TEST(WatchedPool, ALibraryClosedWhileItDecodesKeepsNeitherTheFileNorTheSound) {
     // A short sound decoded to its end sets up what stays: the pool's threads, the sound system's tables.
     round(writeTone("short.flac", 1), true);
     const std::size_t before = allocatedBytes();
-    for (int k = 0; k < 8; ++k)
-        round(file, false);
+    for (int k = 0; k < 8; ++k) round(file, false);
     EXPECT_TRUE(eventually([&] { return descriptorsOpenOn(file) == 0; }))
         << descriptorsOpenOn(file) << " descriptors left open on the file";
     // Each round left behind would hold its sound's 14 MB.
