@@ -278,7 +278,7 @@ int descriptorsOpenOn(const std::filesystem::path& file) {
 TEST(WatchedPool, ALibraryClosedWhileItDecodesKeepsNeitherTheFileNorTheSound) {
     using namespace ovalis::testing;
     TempDir dir;
-    constexpr int kRate = 44100;
+    static constexpr int kRate = 44100;
     const auto writeTone = [&](const std::string& name, int seconds) {
         writeSound(dir.path(name), SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, kRate, seconds * kRate,
                    [](int i, int) { return 0.1f * float(std::sin(2 * std::numbers::pi * 440 * i / kRate)); });
