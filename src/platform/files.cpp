@@ -32,9 +32,10 @@ std::function<int(const QString&)>& saveFailureHook() {
     return hook;
 }
 
-std::function<void(const QString&)>& folderSyncObserver() {
-    static std::function<void(const QString&)> observer;
-    return observer;
+// Every folder sync goes through here; tests put their own in front of it.
+std::function<void(const QString&, int)>& folderSync() {
+    static std::function<void(const QString&, int)> sync;
+    return sync;
 }
 
 QString systemReason(int error) {
@@ -216,15 +217,20 @@ void saveFile(const QString& path, const QByteArray& contents, struct stat* writ
 }
 
 void syncFolder(const QString& folder, int fd) {
-    if (const auto& observer = folderSyncObserver(); observer) observer(folder);
     const int own =
         fd >= 0 ? -1 : ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0 || own >= 0) (void)::fsync(fd >= 0 ? fd : own);
+    const int synced = fd >= 0 ? fd : own;
+    if (synced >= 0) {
+        if (const auto& sync = folderSync(); sync)
+            sync(folder, synced);
+        else
+            (void)::fsync(synced);
+    }
     if (own >= 0) ::close(own);
 }
 
-void setFolderSyncObserverForTesting(std::function<void(const QString& folder)> observer) {
-    folderSyncObserver() = std::move(observer);
+void setFolderSyncForTesting(std::function<void(const QString& folder, int fd)> sync) {
+    folderSync() = std::move(sync);
 }
 
 QString temporaryName(const QString& target, const QString& token) {

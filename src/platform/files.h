@@ -47,9 +47,10 @@ void saveFile(const QString& path, const QByteArray& contents, struct stat* writ
 // `fd` is the folder, open, or -1 to open it here. A file system that cannot
 // sync a folder leaves its files as durable as it makes them: not an error.
 void syncFolder(const QString& folder, int fd = -1);
-// Tests see each folder sync: `observer` is called with the folder just
-// before it is synced. An empty observer ends this.
-void setFolderSyncObserverForTesting(std::function<void(const QString& folder)> observer);
+// Tests make each folder sync themselves: `sync` is called in place of the
+// system's fsync with the folder and the descriptor the sync is made on (open
+// on that folder), and makes the sync or leaves it. An empty one ends this.
+void setFolderSyncForTesting(std::function<void(const QString& folder, int fd)> sync);
 
 // The name a save's temporary file has beside `target`
 // ("/a/main.tmp" -> "/a/main.tmp.<token>.ovalis-save"), for a `token` of

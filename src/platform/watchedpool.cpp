@@ -112,7 +112,6 @@ struct WatchedPool::State {
 
     void run(const std::shared_ptr<State>& self, std::list<Worker>::iterator w) {
         std::unique_lock lock(mutex);
-        std::vector<Item> dropped; // what goes outside the lock
         for (;;) {
             work.wait(lock, [this] { return ending || !queue.empty(); });
             --idle;
@@ -133,15 +132,22 @@ struct WatchedPool::State {
             const bool again = item.job();
             if (!again) item.job = nullptr; // what it owns goes before the lock is taken
             lock.lock();
+            const bool dropped = again && (own.stopped || ending);
+            if (dropped) {
+                // Nobody runs it again: what it owns (an open file, a sound's memory) goes now, outside the
+                // lock and still watched as this job's, so a close that hangs is written off like a read.
+                // The healthy threads never end: a job kept for their end would be kept for good.
+                lock.unlock();
+                item.job = nullptr;
+                lock.lock();
+            }
             --own.running;
             w->busy = false;
             w->own = nullptr;
-            if (again && !own.stopped && !ending) {
+            if (again && !dropped)
                 requeue(std::move(item));
-            } else {
+            else
                 releaseKey(item.key);
-                if (again) dropped.push_back(std::move(item));
-            }
             bool leave = false;
             if (w->writtenOff) {
                 // Back from a call that hung: serve on only while the healthy threads are short.
@@ -165,8 +171,6 @@ struct WatchedPool::State {
         }
         workers.erase(w);
         changed.notify_all();
-        lock.unlock();
-        dropped.clear();
     }
 
     // Finds the jobs that have not come back in time and writes their threads off.
@@ -244,7 +248,7 @@ int WatchedPool::threadCount() const {
 }
 
 WatchedPool::Client::Client(std::chrono::milliseconds stuckAfter, WatchedPool& pool)
-    : m_state(pool.m_state), m_own(std::make_shared<Own>()) {
+    : m_state(pool.m_state), m_own(std::make_shared<Own>()), m_process(pool.m_process) {
     m_own->stuckAfter = stuckAfter;
 }
 
@@ -255,7 +259,9 @@ WatchedPool::Client::~Client() {
 void WatchedPool::Client::post(const std::string& key, Job job, bool first) {
     if (m_process != ::getpid()) {
         // In a child forked from the process (the tests' crash children) only the thread that forked goes
-        // on, and the pool's lock may have been held by one that did not: the job runs here, now.
+        // on, and the pool's lock may have been held by one that did not: the job runs here, now. So it is
+        // for a client made in the child too: it names the process of its pool, whose threads stayed in the
+        // parent.
         while (job()) {
         }
         return;

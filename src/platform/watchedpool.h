@@ -92,7 +92,7 @@ public:
     // Blocks until none of this client's jobs is queued or running, a stuck one included (tests, benchmarks).
     void waitIdle();
     // Drops the queued jobs, waits kStopWait at most for the running ones not yet written off, and runs
-    // nothing more.
+    // nothing more: a running job that asks to run again is let go of by its thread as it comes back.
     void stop();
 
     // This client's jobs that are running, stuck ones included; and of those, the stuck ones.
@@ -105,7 +105,7 @@ private:
 
     std::shared_ptr<State> m_state;
     std::shared_ptr<Own> m_own;
-    pid_t m_process = ::getpid();
+    pid_t m_process; // the pool's: in a child forked after the pool was made, its threads are not there
 };
 
 // The answer of a call made on the pool, shared by the call and whoever asked: the asker may wait for it a

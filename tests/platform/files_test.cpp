@@ -13,6 +13,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace ovalis;
 
@@ -56,21 +58,30 @@ TEST(SaveFile, TheFolderIsSyncedOnceTheNewFileIsInPlace) {
     const QString folder = t.folder() + QStringLiteral("/config/scenarios");
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString path = t.writeFile(QStringLiteral("config/scenarios/Rain.snl"), "old");
-    // Each sync, with what the folder's files hold as it happens.
+    // Each sync, with what the folder's files hold as it happens and whether it is made on the folder.
     struct Sync {
         QString folder;
         QStringList files;
         QByteArray rain;
+        bool onTheFolder = false;
     };
     std::vector<Sync> syncs;
-    setFolderSyncObserverForTesting([&](const QString& synced) {
+    struct stat folderStat {};
+    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &folderStat), 0);
+    setFolderSyncForTesting([&](const QString& synced, int fd) {
         QFile rain(path);
-        syncs.push_back({synced, filesIn(folder), rain.open(QIODevice::ReadOnly) ? rain.readAll() : ""});
+        struct stat st {};
+        const bool onTheFolder =
+            ::fstat(fd, &st) == 0 && st.st_dev == folderStat.st_dev && st.st_ino == folderStat.st_ino;
+        syncs.push_back(
+            {synced, filesIn(folder), rain.open(QIODevice::ReadOnly) ? rain.readAll() : "", onTheFolder});
+        EXPECT_EQ(::fsync(fd), 0);
     });
 
     saveFile(path, "new");
     ASSERT_EQ(syncs.size(), 1u);
     EXPECT_EQ(syncs[0].folder, folder);
+    EXPECT_TRUE(syncs[0].onTheFolder);
     EXPECT_EQ(syncs[0].rain, "new") << "the new file is in place when its folder is synced";
 
     syncs.clear();
@@ -87,9 +98,11 @@ TEST(SaveFile, TheFolderIsSyncedOnceTheNewFileIsInPlace) {
     EXPECT_EQ(syncs[0].rain, "new");
     EXPECT_EQ(syncs[1].rain, "newer") << "the files in place";
     EXPECT_EQ(syncs[1].files.size(), 14) << syncs[1].files.join(u' ').toStdString();
-    for (const Sync& sync : syncs)
+    for (const Sync& sync : syncs) {
         EXPECT_EQ(sync.folder, folder);
-    setFolderSyncObserverForTesting({});
+        EXPECT_TRUE(sync.onTheFolder) << "synced another file than the folder";
+    }
+    setFolderSyncForTesting({});
 }
 
 TEST(SaveFile, AFailingWriteKeepsTheOldFileAndIsReported) {

@@ -513,13 +513,13 @@ TEST(Settings, AnotherProgramsSaveJustAfterOursIsNotTakenForOurs) {
     IniSettingsStore s(dir.path());
     s.SaveSetting("ovalis6", "Options", "Mine", "1");
     bool landed = false;
-    setFolderSyncObserverForTesting([&](const QString&) {
+    setFolderSyncForTesting([&](const QString&, int) {
         if (std::exchange(landed, true)) return;
         put(file + ".theirs", "[Options]\nMine=1\nTheirs=2\n");
         ASSERT_EQ(std::rename(QFile::encodeName(file + ".theirs"), QFile::encodeName(file)), 0);
     });
     s.flush();
-    setFolderSyncObserverForTesting({});
+    setFolderSyncForTesting({});
     ASSERT_TRUE(landed);
     s.SaveSetting("ovalis6", "Options", "Later", "3");
     s.flush();

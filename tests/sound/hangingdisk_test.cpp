@@ -295,7 +295,9 @@ TEST(SoundLibraryHangingDisk, ManyHeldSoundsOnAHungShareLeaveTheSoundsLoadedAfte
 }
 
 // A disk that answers a second late (a USB disk spinning up): the held sound whose decoding it held up is
-// decoded to its end once the disk answers, with nothing else loaded to wake the decoding.
+// decoded to its end once the disk answers, with nothing else loaded to wake the decoding. By then its slice
+// is written off and the healthy threads are all there, idle: the thread back from the late read leaves,
+// and one of them must take up the slice it asked for again.
 TEST(SoundLibraryHangingDisk, AHeldSoundOnADiskThatAnswersLatePlaysToItsEnd) {
     HangingMount disk(64 * 1024);
     if (!disk.unavailable().empty()) GTEST_SKIP() << "no hanging disk: " << disk.unavailable();
@@ -305,14 +307,35 @@ TEST(SoundLibraryHangingDisk, AHeldSoundOnADiskThatAnswersLatePlaysToItsEnd) {
     ASSERT_NE(s, 0);
     const int channel = mix.lib.PlaySound(FSOUND_FREE, s);
     ASSERT_GT(channel, 0);
-    // Written off (past the decoder's half a second); two short sounds loaded meanwhile take threads of
-    // their own.
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    // Written off past the decoder's half a second; two short sounds loaded meanwhile take threads of their
+    // own.
+    ASSERT_TRUE(eventually([&] { return mix.lib.stuckDecoding() == 1; }))
+        << "the hung slice was not written off";
     for (const char* name : {"a.wav", "b.wav"}) {
         writeTone(disk.source(name), 1, 0.5, 330, 0.1f);
         ASSERT_NE(mix.lib.Sample_Load(FSOUND_FREE, disk.path(name).string(), FSOUND_LOOP_OFF, 0, 0), 0);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Every healthy thread the pool may have, started by jobs that wait for each other, then idle.
+    WatchedPool& pool = WatchedPool::shared();
+    {
+        WatchedPool::Client fill(std::chrono::seconds(10), pool);
+        auto together = std::make_shared<std::atomic<int>>(0);
+        for (int k = 0; k < WatchedPool::kThreads; ++k)
+            fill.run("", [together] {
+                ++*together;
+                const auto end = Clock::now() + std::chrono::seconds(5);
+                while (*together < WatchedPool::kThreads && Clock::now() < end)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            });
+        ASSERT_TRUE(
+            eventually([&] { return fill.running() == 0 && together->load() == WatchedPool::kThreads; }));
+    }
+    ASSERT_TRUE(eventually([&] {
+        const WatchedPool::Counts c = pool.counts();
+        return c.healthy == WatchedPool::kThreads && c.idle == WatchedPool::kThreads;
+    })) << "healthy threads "
+        << pool.counts().healthy << ", idle " << pool.counts().idle;
+    EXPECT_EQ(mix.lib.stuckDecoding(), 1);
     disk.release();
     EXPECT_TRUE(eventually([&] {
         mix.render(kRate / 10);
