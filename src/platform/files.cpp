@@ -32,9 +32,15 @@ std::function<int(const QString&)>& saveFailureHook() {
     return hook;
 }
 
-// Every folder sync goes through here; tests put their own in front of it.
+// The system's sync of a folder's descriptor.
+void systemFolderSync(const QString&, int fd) {
+    (void)::fsync(fd);
+}
+
+// Every folder sync is made through here, and nowhere else: tests put their own in its place, which sees the
+// very call a save relies on.
 std::function<void(const QString&, int)>& folderSync() {
-    static std::function<void(const QString&, int)> sync;
+    static std::function<void(const QString&, int)> sync = systemFolderSync;
     return sync;
 }
 
@@ -220,17 +226,12 @@ void syncFolder(const QString& folder, int fd) {
     const int own =
         fd >= 0 ? -1 : ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const int synced = fd >= 0 ? fd : own;
-    if (synced >= 0) {
-        if (const auto& sync = folderSync(); sync)
-            sync(folder, synced);
-        else
-            (void)::fsync(synced);
-    }
+    if (synced >= 0) folderSync()(folder, synced);
     if (own >= 0) ::close(own);
 }
 
 void setFolderSyncForTesting(std::function<void(const QString& folder, int fd)> sync) {
-    folderSync() = std::move(sync);
+    folderSync() = sync ? std::move(sync) : systemFolderSync;
 }
 
 QString temporaryName(const QString& target, const QString& token) {
