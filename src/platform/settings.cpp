@@ -421,6 +421,10 @@ struct IniSettingsStore::File {
     // for the run, never written, and answered before the file's own.
     QHash<QString, QString> held; // by heldKey
     Traffic traffic;
+    // The end of the run waited its while for another program's lock and ran
+    // out: the several writes of the end (the exit's, the last unload's, the
+    // program's and the store's own) each try once more, but wait no longer.
+    bool endWaitSpent = false;
 
     static QString heldKey(const QString& section, const QString& key) {
         // (No name holds a line break.)
@@ -622,11 +626,16 @@ void IniSettingsStore::writeChanges(int lockWaitMs, bool atEnd) {
                 throw Error(ErrorCode::PathAccess, QStringLiteral("Could not create %1").arg(m_folder));
             QLockFile lock(file->path + QStringLiteral(".lock"));
             lock.setStaleLockTime(kStaleLockMs);
-            if (takeLock(lock, lockWaitMs) == Locking::Busy) {
-                if (atEnd) throw lockedOut(file->path, lock, lockWaitMs);
+            const bool spent = atEnd && file->endWaitSpent;
+            if (takeLock(lock, spent ? 0 : lockWaitMs) == Locking::Busy) {
+                if (atEnd) {
+                    file->endWaitSpent = true;
+                    throw lockedOut(file->path, lock, lockWaitMs);
+                }
                 leftLocked = true;
                 continue;
             }
+            file->endWaitSpent = false;
             told = reread(*file); // another program's changes, under this run's
             if (file->state == File::State::Kept && !file->pending.empty()) write(*file);
         } catch (const Error& error) {
