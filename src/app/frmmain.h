@@ -333,6 +333,10 @@ private:
     // exit routine, as its exit button does.
     void closeEvent(QCloseEvent* event) override;
     bool m_exiting = false;
+    // Asked for and waiting for the boxes that were up to close: the exit
+    // asked for again meanwhile is the same exit, and its message closes by
+    // itself after the limit any of the requests gave.
+    std::optional<std::chrono::milliseconds> m_exitAsked;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

@@ -94,13 +94,18 @@ void frmmain::endOnRequest() {
 
 void frmmain::exitRoutine(std::chrono::milliseconds messageTimeout) {
     if (m_exiting) return;
+    if (m_exitAsked) {
+        if (*m_exitAsked == std::chrono::milliseconds::zero()) m_exitAsked = messageTimeout;
+        return;
+    }
+    m_exitAsked = messageTimeout;
     // Asked for while a box is up (a signal, the tray's Quit App, under a
     // question of any window): the box closes with its close answer, its
     // handler returns, and the exit runs from the top-level loop, so that no
     // window is unloaded under a handler still running on it.
     QPointer<frmmain> self(this);
-    program().whenNoBoxIsUp([self, messageTimeout] {
-        if (self) self->exitNow(messageTimeout);
+    program().whenNoBoxIsUp([self] {
+        if (self) self->exitNow(*self->m_exitAsked);
     });
 }
 

@@ -1,8 +1,12 @@
 #include "platform/endrequests.h"
 
+#include "platform/program.h"
+
 #include <QGuiApplication>
+#include <QPointer>
 #include <QSessionManager>
 #include <QSocketNotifier>
+#include <QThread>
 
 #include <cerrno>
 #include <csignal>
@@ -26,10 +30,17 @@ void onSignal(int signal) {
     errno = saved;
 }
 
+void restoreDefaults() {
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    for (int signal : kSignals)
+        ::sigaction(signal, &action, nullptr);
+}
+
 } // namespace
 
-EndRequests::EndRequests(std::function<void()> onRequest, QObject* parent)
-    : QObject(parent), m_onRequest(std::move(onRequest)) {
+EndRequests::EndRequests(Program& program, QObject* parent) : QObject(parent), m_program(program) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_pipe) == 0) {
         // Neither end may block: not the handler's write, nor the loop's read.
         for (int fd : g_pipe)
@@ -37,9 +48,10 @@ EndRequests::EndRequests(std::function<void()> onRequest, QObject* parent)
         m_notifier = new QSocketNotifier(g_pipe[1], QSocketNotifier::Read, this);
         connect(m_notifier, &QSocketNotifier::activated, this, [this] {
             unsigned char byte = 0;
-            while (::read(g_pipe[1], &byte, 1) == 1) {
-            }
-            handle();
+            bool any = false;
+            while (::read(g_pipe[1], &byte, 1) == 1)
+                any = true;
+            if (any) request();
         });
         struct sigaction action {};
         action.sa_handler = onSignal;
@@ -50,36 +62,59 @@ EndRequests::EndRequests(std::function<void()> onRequest, QObject* parent)
     }
     // The desktop session ending asks the program to save its data.
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        connect(gui, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { handle(); });
+        connect(gui, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { request(); });
 }
 
 EndRequests::~EndRequests() {
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    for (int signal : kSignals)
-        ::sigaction(signal, &action, nullptr);
+    restoreDefaults();
     for (int& fd : g_pipe) {
         if (fd >= 0) ::close(fd);
         fd = -1;
     }
 }
 
-void EndRequests::handle() {
-    if (m_handling) {
-        // Asked again while the first request is still on its way: the
-        // signals go back to their own effect, and this one takes it.
-        struct sigaction action {};
-        action.sa_handler = SIG_DFL;
-        sigemptyset(&action.sa_mask);
-        for (int signal : kSignals)
-            ::sigaction(signal, &action, nullptr);
-        ::raise(SIGTERM);
+void EndRequests::request() {
+    switch (m_stage) {
+    case Stage::None: {
+        m_stage = Stage::WaitingForBoxes;
+        const Program::EndRequestPath& path = m_program.endRequestPath();
+        if (path.stopWaiting) path.stopWaiting();
+        const QPointer<EndRequests> self(this);
+        m_program.whenNoBoxIsUp([self] {
+            if (!self) return;
+            self->m_stage = Stage::Closing;
+            if (const auto& close = self->m_program.endRequestPath().close)
+                close();
+            else
+                closeEveryWindow(self->m_program);
+        });
         return;
     }
-    m_handling = true;
-    if (m_onRequest) m_onRequest();
-    m_handling = false;
+    case Stage::WaitingForBoxes:
+        // The same request said again: its boxes are still closing, and a
+        // second wait for them would close what the close path opens next.
+        return;
+    case Stage::Closing:
+        if (QThread::currentThread()->loopLevel() > 1) {
+            // A box of the close path is up (the exit's message): it closes
+            // as by its close box, and the run ends as it would after it.
+            m_program.dialogs().closeEveryBox();
+            return;
+        }
+        endAtOnce();
+        return;
+    }
+}
+
+void EndRequests::endAtOnce() {
+    // The signals go back to their own effect, and this one takes it.
+    restoreDefaults();
+    ::raise(SIGTERM);
+}
+
+void EndRequests::closeEveryWindow(Program& program) {
+    program.registry().unloadAll();
+    QCoreApplication::exit(0);
 }
 
 } // namespace ovalis

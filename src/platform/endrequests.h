@@ -1,33 +1,50 @@
 #pragma once
 // Requests from outside to end the program: SIGTERM (a kill, the system
 // shutting down), SIGINT (Ctrl+C in a terminal), SIGHUP (the terminal
-// closing) and the desktop session's end. Each is handed to `onRequest` on
-// the UI thread, from the event loop, so the program can end in its own
-// orderly way (the exit routine stores the run) rather than dying where it
-// stands. A second signal while the first is still being handled ends the
-// process at once, the signal's usual way: a hung exit can still be stopped.
+// closing) and the desktop session's end. Every program of the suite gets
+// them the same way (runProgram makes the one object): each is taken on the
+// UI thread, from the event loop, and the program ends in its own orderly way
+// (Program::EndRequestPath: the main program's exit routine stores the run,
+// the recorder finishes a recording under way) rather than dying where it
+// stands.
+//
+// One request, however many signals bring it: those that come while the
+// boxes that were up are still closing join the first. Once the program's
+// close path has begun, a further request ends it at once: a box still up
+// then (the exit's own message) closes as by its close box, and the run ends
+// with it; with none up (a close path that hangs) the signal takes its usual
+// effect, so a hung exit can still be stopped.
 #include <QObject>
-
-#include <functional>
 
 class QSocketNotifier;
 
 namespace ovalis {
+
+class Program;
 
 class EndRequests : public QObject {
     Q_OBJECT
 
 public:
     // One per process, made after the application object.
-    explicit EndRequests(std::function<void()> onRequest, QObject* parent = nullptr);
+    explicit EndRequests(Program& program, QObject* parent = nullptr);
     ~EndRequests() override;
 
-private:
-    void handle();
+    // Takes one request, as a signal or the session's end brings it.
+    void request();
 
-    std::function<void()> m_onRequest;
+    // The close path of a program that names none: every window unloaded,
+    // the last loaded first (each stores what it keeps), and the run ends
+    // with status 0 whatever an unload kept.
+    static void closeEveryWindow(Program& program);
+
+private:
+    void endAtOnce();
+
+    Program& m_program;
     QSocketNotifier* m_notifier = nullptr;
-    bool m_handling = false;
+    enum class Stage { None, WaitingForBoxes, Closing };
+    Stage m_stage = Stage::None;
 };
 
 } // namespace ovalis

@@ -1,5 +1,6 @@
 #include "platform/program.h"
 
+#include "platform/endrequests.h"
 #include "platform/paths.h"
 
 #include <QApplication>
@@ -205,7 +206,13 @@ int runProgram(int argc, char** argv, const QString& title, const QString& exeNa
     QApplication::setQuitOnLastWindowClosed(false);
     Program program(Program::executableFolder(), title, exeName, ProgramServices::production());
     program.registry().onLastUnloaded = [] { QCoreApplication::quit(); };
-    start(program);
+    // Every program ends on a request from outside, in its own orderly way.
+    new EndRequests(program, &app);
+    // From the event loop: a box the first window opens as it loads (the
+    // recorder's capture device that cannot be opened) then stands above the
+    // top-level loop, where an end request can close it, and a window that
+    // ends the run at once (quit() before the loop runs is lost) ends it.
+    QTimer::singleShot(0, &app, [&program, &start] { start(program); });
     const int result = app.exec();
     program.registry().onLastUnloaded = nullptr;
     program.registry().unloadAll();

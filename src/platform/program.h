@@ -173,6 +173,20 @@ public:
     // never deleted inside a box's loop, under its own handler.
     void whenNoBoxIsUp(std::function<void()> step);
 
+    // What the program does when it is asked from outside to end (a
+    // signal, the desktop session's end; see endrequests.h). `stopWaiting`,
+    // when set, runs at the request itself, for a program that waits on
+    // something no box shows (a download) and must give that up first.
+    // `close` is the program's own close path, run once from the top-level
+    // loop with no box up; unset, every window is unloaded and the run ends
+    // (EndRequests::closeEveryWindow).
+    struct EndRequestPath {
+        std::function<void()> stopWaiting;
+        std::function<void()> close;
+    };
+    void setEndRequestPath(EndRequestPath path) { m_endRequestPath = std::move(path); }
+    const EndRequestPath& endRequestPath() const { return m_endRequestPath; }
+
     float Rnd() { return random().Rnd(); }
     void Randomize() { random().Randomize(clock().timer()); }
 
@@ -190,6 +204,7 @@ private:
     };
     std::optional<std::vector<GatheredLine>> m_gathered;
     std::chrono::milliseconds m_questionTimeout{0};
+    EndRequestPath m_endRequestPath;
     std::unique_ptr<FileLookups> m_lookups;
     // Last, so the windows go before the services they use.
     std::unique_ptr<FormRegistry> m_forms;
@@ -201,9 +216,11 @@ private:
 void chooseDisplayPlatform();
 
 // The whole of a program's main(): the display platform, the application, a
-// Program on the executable's folder with the real services, `start` (which
-// shows the first window), the event loop, and at its end every window still
-// loaded unloaded, the last loaded first.
+// Program on the executable's folder with the real services, the end
+// requests (endrequests.h), `start` (which shows the first window) from the
+// event loop, so that a box it opens runs above the top-level loop like any
+// other, the event loop, and at its end every window still loaded unloaded,
+// the last loaded first.
 int runProgram(int argc, char** argv, const QString& title, const QString& exeName,
                const std::function<void(Program&)>& start);
 

@@ -193,7 +193,7 @@ public:
     bool init() {
         // The sound library's output starts SDL's audio on a thread of its own.
         std::lock_guard lock(sound::sdlAudioLock());
-        m_initialised = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        m_initialised = sound::startSdlAudio();
         return m_initialised;
     }
 

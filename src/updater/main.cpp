@@ -1,8 +1,27 @@
+#include "platform/endrequests.h"
+#include "platform/startupprobe.h"
 #include "updater/Form3.h"
 #include "updater/forms.h"
+#include "updater/webupdate.h"
 
 int main(int argc, char** argv) {
     using namespace ovalis::updater;
-    return ovalis::runProgram(argc, argv, programTitle(), programExeName(),
-                              [](ovalis::Program& program) { forms(program).Form3().Show(); });
+    return ovalis::runProgram(argc, argv, programTitle(), programExeName(), [](ovalis::Program& program) {
+        // Asked to end from outside, the updater gives up a download at
+        // once (nothing of it is kept) and closes as its Close button does.
+        const auto window = [&program] {
+            return qobject_cast<Form3*>(program.registry().find(QStringLiteral("Form3")));
+        };
+        program.setEndRequestPath({[window] {
+                                       if (Form3* form = window()) form->ctlWebUpdate->Cancel();
+                                   },
+                                   [&program, window] {
+                                       if (Form3* form = window())
+                                           form->cmdcancel_Click();
+                                       else
+                                           ovalis::EndRequests::closeEveryWindow(program);
+                                   }});
+        ovalis::installStartupProbe(QStringLiteral("Form3"));
+        forms(program).Form3().Show();
+    });
 }

@@ -3,15 +3,18 @@
 // and ends with status 0. Each start runs on a fresh temporary program
 // folder holding the executable and the installation's folders, headless.
 #include "app/statefiles.h"
+#include "support/privatesoundserver.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
 #include <QSize>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -34,20 +37,35 @@ const char* const kFolders[] = {"bin",
                                 "soundbanks/background sounds",
                                 "soundbanks/random sounds"};
 
+// One of the suite's programs, run as a desktop runs it: nothing in its
+// environment that a desktop session would not set (a home, a runtime
+// folder, a configuration folder, a path), and Qt's offscreen screen in
+// place of the display. The sanitizers' options go along, so a run under
+// them reports as every test does. No sound server is there unless the
+// test puts one in the runtime folder.
 struct RunningProgram {
     QTemporaryDir dir;
     QString folder;
     QProcess process;
     QByteArray out;
+    // Before start: the executable (the main program unless told) and the
+    // line on standard output that says it is up.
+    QString executable = QStringLiteral(OVALIS_PROGRAM);
+    QByteArray upLine = "shown";
     // Set when the program folder was to be read-only and the machine
     // allows no private mount namespace to make it so.
     bool noNamespace = false;
-    // Before start: the button the program clicks once its main window is up
-    // (its test hook), and the size of the program's one screen.
+    // Before start: the button the program clicks once its first window is
+    // up (its test hook), the file it answers a file box with, and the size
+    // of the program's one screen.
     QByteArray click;
+    QString fileAnswer;
     QSize screen;
 
-    // Starts the program and waits until its main window is up. With
+    QString runtime() const { return dir.path() + QStringLiteral("/run"); }
+    QString config() const { return dir.path() + QStringLiteral("/config/ovalis6"); }
+
+    // Starts the program and waits until it says `upLine`. With
     // `readOnlyFolder` the program folder is read-only for the program (a
     // full or read-only disk): bound over itself read-only in a mount
     // namespace of the program's own, which goes with it.
@@ -56,20 +74,38 @@ struct RunningProgram {
         QDir().mkpath(folder);
         for (const char* sub : kFolders)
             QDir().mkpath(folder + u'/' + QString::fromLatin1(sub));
-        const QString exe = folder + QStringLiteral("/ovalis6");
-        if (!QFile::copy(QStringLiteral(OVALIS_PROGRAM), exe)) return false;
-        const QString config = dir.path() + QStringLiteral("/config/ovalis6");
-        QDir().mkpath(config);
-        QFile ini(config + QStringLiteral("/ovalis6.ini"));
+        const QString exe = folder + u'/' + QFileInfo(executable).fileName();
+        if (!QFile::copy(executable, exe)) return false;
+        QDir().mkpath(config());
+        QFile ini(config() + QStringLiteral("/ovalis6.ini"));
         if (!ini.open(QIODevice::WriteOnly)) return false;
         ini.write("[Options]\nShow Tips at Start2=1\n"); // past the system check
         ini.close();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // A login's runtime folder, private to the user; and the sound
+        // client's own configuration, as a user who keeps the sound server
+        // from starting itself has it, so none comes but the test's.
+        QDir().mkpath(runtime());
+        QFile::setPermissions(runtime(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QString home = dir.path() + QStringLiteral("/home");
+        QDir().mkpath(home + QStringLiteral("/.config/pulse"));
+        QFile pulse(home + QStringLiteral("/.config/pulse/client.conf"));
+        if (!pulse.open(QIODevice::WriteOnly)) return false;
+        pulse.write("autospawn = no\n");
+        pulse.close();
+        QProcessEnvironment env;
+        const QProcessEnvironment outside = QProcessEnvironment::systemEnvironment();
+        for (const QString& name : outside.keys())
+            if (name.endsWith(QLatin1String("SAN_OPTIONS"))) env.insert(name, outside.value(name));
+        env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/local/bin:/usr/bin:/bin"));
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
         env.insert(QStringLiteral("OVALIS_STARTUP_PROBE"), QStringLiteral("stay"));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path() + QStringLiteral("/config"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         if (!click.isEmpty())
             env.insert(QStringLiteral("OVALIS_STARTUP_PROBE_CLICK"), QString::fromLatin1(click));
+        if (!fileAnswer.isEmpty()) env.insert(QStringLiteral("OVALIS_STARTUP_PROBE_FILE"), fileAnswer);
         if (screen.isValid()) {
             QFile config(dir.path() + QStringLiteral("/screen.json"));
             if (!config.open(QIODevice::WriteOnly)) return false;
@@ -93,17 +129,39 @@ struct RunningProgram {
                  QStringLiteral("sh"), folder, exe});
         else
             process.start(exe, {});
+        if (!readUntil(upLine, 60000)) {
+            if (readOnlyFolder)
+                noNamespace =
+                    process.error() == QProcess::FailedToStart ||
+                    (process.state() == QProcess::NotRunning &&
+                     (process.exitCode() == 77 || process.readAllStandardError().contains("unshare:")));
+            return false;
+        }
+        return true;
+    }
+
+    // Reads standard output until `count` lines `line` have come (within `ms`), or the program has ended.
+    bool readUntil(const QByteArray& line, int ms, int count = 1) {
         QElapsedTimer clock;
         clock.start();
-        while (!out.contains("shown") && clock.elapsed() < 60000 && process.state() != QProcess::NotRunning) {
+        while (out.count(line) < count && clock.elapsed() < ms && process.state() != QProcess::NotRunning) {
             process.waitForReadyRead(100);
             out += process.readAllStandardOutput();
         }
-        if (readOnlyFolder && !out.contains("shown"))
-            noNamespace = process.error() == QProcess::FailedToStart ||
-                          (process.state() == QProcess::NotRunning &&
-                           (process.exitCode() == 77 || process.readAllStandardError().contains("unshare:")));
-        return out.contains("shown");
+        return out.count(line) >= count;
+    }
+
+    void signal(int number) { ::kill(pid_t(process.processId()), number); }
+
+    // Waits up to `ms` for the end; true if it came. A program still running then is killed.
+    bool ended(int ms) {
+        const bool done = process.waitForFinished(ms);
+        if (!done) {
+            process.kill();
+            process.waitForFinished(10000);
+        }
+        out += process.readAllStandardOutput();
+        return done;
     }
 };
 
@@ -133,7 +191,8 @@ TEST(EndRequests, ASignalRunsTheExitRoutineAndEndsWithStatusZero) {
 // under it returns, and only then are the windows unloaded, from the
 // top-level loop. The program ends with status 0 and its state files
 // written, soon rather than at the exit's limit, and nothing from the C
-// library or a sanitizer on standard error.
+// library or a sanitizer on standard error. Two signals a moment apart,
+// each taken on its own before the exit has begun, are one request.
 TEST(EndRequests, WhileABoxIsUpTheProgramEndsCleanly) {
     const struct {
         const char* button;
@@ -155,24 +214,15 @@ TEST(EndRequests, WhileABoxIsUpTheProgramEndsCleanly) {
         RunningProgram run;
         run.click = c.button;
         ASSERT_TRUE(run.start()) << run.out.toStdString();
+        ASSERT_TRUE(run.readUntil("message box", 30000)) << run.out.toStdString();
         QElapsedTimer clock;
         clock.start();
-        while (!run.out.contains("message box") && clock.elapsed() < 30000 &&
-               run.process.state() != QProcess::NotRunning) {
-            run.process.waitForReadyRead(100);
-            run.out += run.process.readAllStandardOutput();
+        for (std::size_t i = 0; i < c.sent.size(); ++i) {
+            if (i > 0) QThread::msleep(3);
+            run.signal(c.sent[i]);
         }
-        ASSERT_TRUE(run.out.contains("message box")) << run.out.toStdString();
-        clock.restart();
-        for (const int signal : c.sent)
-            ::kill(pid_t(run.process.processId()), signal);
-        const bool ended = run.process.waitForFinished(20000);
+        const bool ended = run.ended(20000);
         const qint64 endedAfter = clock.elapsed();
-        if (!ended) {
-            run.process.kill();
-            run.process.waitForFinished(10000);
-        }
-        run.out += run.process.readAllStandardOutput();
         const QByteArray errors = run.process.readAllStandardError();
         ASSERT_TRUE(ended) << "still running 20 s after the request: " << errors.toStdString();
         EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit) << errors.toStdString();
@@ -188,35 +238,59 @@ TEST(EndRequests, WhileABoxIsUpTheProgramEndsCleanly) {
 }
 
 // What the exit could not save (main.tmp is a folder) is printed on standard
-// error and shown; the message waits to be read, so the process is still
-// there after printing it, and a second signal ends it at once.
+// error and shown; the message waits to be read (its own limit is half a
+// minute), so the process is still there after printing it, and a further
+// request ends it at once. So it does when the exit was asked for under a
+// box, by two signals a moment apart: the box closes, the exit's message
+// opens once the box has gone, and stays.
 TEST(EndRequests, WhatTheExitCouldNotSaveIsPrintedAndWaitsToBeRead) {
-    RunningProgram run;
-    ASSERT_TRUE(run.start()) << run.out.toStdString();
-    ASSERT_TRUE(QDir().mkpath(run.folder + QStringLiteral("/main.tmp")));
-    const pid_t pid = pid_t(run.process.processId());
-    ::kill(pid, SIGTERM);
-    QByteArray printed;
-    QElapsedTimer clock;
-    clock.start();
-    while (!printed.contains("main.tmp: ") && clock.elapsed() < 60000 &&
-           run.process.state() != QProcess::NotRunning) {
-        run.process.waitForReadyRead(100);
-        printed += run.process.readAllStandardError();
-    }
-    EXPECT_TRUE(printed.contains("could not be saved")) << printed.toStdString();
-    EXPECT_TRUE(printed.contains("main.tmp: ")) << printed.toStdString();
-    EXPECT_FALSE(run.process.waitForFinished(1000)) << "the message closed by itself at once";
-    for (const char* file : {"STATES.tmp", "main2.tmp"})
-        EXPECT_TRUE(QFile::exists(run.folder + u'/' + QString::fromLatin1(file))) << file;
+    const struct {
+        const char* button; // a box up when the request comes; none when empty
+        std::vector<int> sent;
+    } cases[] = {
+        {"", {SIGTERM}},
+        {"frmmain.chameleonButton15", {SIGTERM, SIGTERM}},
+        {"frmmain.chameleonButton7", {SIGINT, SIGHUP}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + " x" + std::to_string(c.sent.size()));
+        RunningProgram run;
+        run.click = c.button;
+        ASSERT_TRUE(run.start()) << run.out.toStdString();
+        const int boxes = run.click.isEmpty() ? 0 : 1;
+        if (boxes) ASSERT_TRUE(run.readUntil("message box", 30000)) << run.out.toStdString();
+        ASSERT_TRUE(QDir().mkpath(run.folder + QStringLiteral("/main.tmp")));
+        for (std::size_t i = 0; i < c.sent.size(); ++i) {
+            if (i > 0) QThread::msleep(3);
+            run.signal(c.sent[i]);
+        }
+        QByteArray printed;
+        QElapsedTimer clock;
+        clock.start();
+        while (!printed.contains("main.tmp: ") && clock.elapsed() < 60000 &&
+               run.process.state() != QProcess::NotRunning) {
+            run.process.waitForReadyRead(100);
+            printed += run.process.readAllStandardError();
+        }
+        EXPECT_TRUE(printed.contains("could not be saved")) << printed.toStdString();
+        EXPECT_TRUE(printed.contains("main.tmp: ")) << printed.toStdString();
+        // The exit's message opens, and is still up a while later.
+        EXPECT_TRUE(run.readUntil("message box", 10000, boxes + 1)) << run.out.toStdString();
+        EXPECT_FALSE(run.process.waitForFinished(3000)) << "the message closed by itself at once";
+        for (const char* file : {"STATES.tmp", "main2.tmp"})
+            EXPECT_TRUE(QFile::exists(run.folder + u'/' + QString::fromLatin1(file))) << file;
 
-    ::kill(pid, SIGTERM);
-    ASSERT_TRUE(run.process.waitForFinished(30000));
-    EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(run.process.exitCode(), 0);
-    printed += run.process.readAllStandardError();
-    EXPECT_FALSE(printed.contains("not loaded again"))
-        << "an unloaded window ran on: " << printed.toStdString();
+        clock.restart();
+        run.signal(SIGTERM);
+        ASSERT_TRUE(run.ended(10000)) << "a further request left the message up";
+        EXPECT_LT(clock.elapsed(), 10000);
+        EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(run.process.exitCode(), 0);
+        printed += run.process.readAllStandardError();
+        EXPECT_FALSE(printed.contains("not loaded again"))
+            << "an unloaded window ran on: " << printed.toStdString();
+        EXPECT_EQ(run.out.count("message box"), boxes + 1) << run.out.toStdString();
+    }
 }
 
 // With the program folder read-only (a full or read-only disk) every file
@@ -273,4 +347,110 @@ TEST(EndRequests, OnAReadOnlyProgramFolderOneMessageNamesEveryFileAndTheProgramE
         << box.width() << "x" << box.height() << " at " << box.x() << "," << box.y();
     // At once: while the box is still up, not when it closes.
     EXPECT_TRUE(printedAfter >= 0 && printedAfter + 5000 < endedAfter);
+}
+
+// The other programs of the suite end on a request the same way: a box that
+// is up closes (the recorder's "the capture device could not be opened", with
+// no sound server there), the program's own close path runs (the recorder
+// stores its settings) and it ends with status 0.
+TEST(EndRequests, TheRecorderAndTheUpdaterEndWithStatusZeroAndTheirSettingsStored) {
+    const struct {
+        const char* executable;
+        const char* upLine;
+        const char* settings; // the file its close path writes; none when empty
+    } programs[] = {
+        {OVALIS_RECORDER, "message box", "recorder.ini"},
+        {OVALIS_UPDATER, "shown", ""},
+    };
+    for (const auto& p : programs)
+        for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+            SCOPED_TRACE(std::string(p.executable) + " signal " + std::to_string(signal));
+            RunningProgram run;
+            run.executable = QString::fromUtf8(p.executable);
+            run.upLine = p.upLine;
+            ASSERT_TRUE(run.start()) << run.out.toStdString()
+                                     << run.process.readAllStandardError().toStdString();
+            run.signal(signal);
+            const bool ended = run.ended(20000);
+            const QByteArray errors = run.process.readAllStandardError();
+            ASSERT_TRUE(ended) << "still running 20 s after the request: " << errors.toStdString();
+            EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit) << errors.toStdString();
+            EXPECT_EQ(run.process.exitCode(), 0) << errors.toStdString();
+            if (*p.settings) {
+                QFile stored(run.config() + u'/' + QString::fromLatin1(p.settings));
+                EXPECT_TRUE(stored.open(QIODevice::ReadOnly) && stored.readAll().contains("Calibration="))
+                    << p.settings << " not written";
+            }
+        }
+}
+
+namespace {
+
+// The sizes a WAV file's header gives against what the file holds: the RIFF
+// size and the data chunk's size, each with the bytes actually there.
+struct WaveSizes {
+    qint64 riffSaid = -1, riffThere = -1, dataSaid = -1, dataThere = -1;
+};
+
+WaveSizes waveSizes(const QString& path) {
+    WaveSizes sizes;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return sizes;
+    const QByteArray bytes = file.readAll();
+    const auto u32 = [&](qsizetype at) {
+        return qint64(quint8(bytes[at])) | qint64(quint8(bytes[at + 1])) << 8 |
+               qint64(quint8(bytes[at + 2])) << 16 | qint64(quint8(bytes[at + 3])) << 24;
+    };
+    if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE") return sizes;
+    sizes.riffSaid = u32(4);
+    sizes.riffThere = bytes.size() - 8;
+    for (qsizetype at = 12; at + 8 <= bytes.size(); at += 8 + u32(at + 4) + (u32(at + 4) & 1)) {
+        if (bytes.mid(at, 4) == "data") {
+            sizes.dataSaid = u32(at + 4);
+            sizes.dataThere = bytes.size() - (at + 8);
+            break;
+        }
+    }
+    return sizes;
+}
+
+} // namespace
+
+// A recording under way when the recorder is asked to end is finished as its
+// close button finishes it: the file's header agrees with the data in it.
+// The recorder captures from a sound server of the test's own, found where a
+// desktop's is, in the login's runtime folder.
+TEST(EndRequests, ARecordingUnderWayIsFinishedWhenTheRecorderIsAskedToEnd) {
+    const std::string pulseaudio = ovalis::testing::findProgram("pulseaudio");
+    if (pulseaudio.empty()) GTEST_SKIP() << "PulseAudio is not installed (scripts/setup.sh installs it)";
+    RunningProgram run;
+    ovalis::testing::PrivateSoundServer server(
+        QFile::encodeName(run.dir.path() + QStringLiteral("/server")).toStdString());
+    ASSERT_TRUE(server.start(pulseaudio)) << server.log();
+    ASSERT_TRUE(QDir().mkpath(run.runtime() + QStringLiteral("/pulse")));
+    ASSERT_TRUE(QFile::link(QString::fromStdString(server.socket().string()),
+                            run.runtime() + QStringLiteral("/pulse/native")));
+    run.executable = QStringLiteral(OVALIS_RECORDER);
+    run.click = "FRMMAIN.cmdrecord";
+    run.fileAnswer = run.dir.path() + QStringLiteral("/take.wav");
+    ASSERT_TRUE(run.start()) << run.out.toStdString() << run.process.readAllStandardError().toStdString();
+    // Under way: more than a second of sound in the file.
+    QElapsedTimer clock;
+    clock.start();
+    while (QFileInfo(run.fileAnswer).size() < 200000 && clock.elapsed() < 30000 &&
+           run.process.state() == QProcess::Running)
+        QThread::msleep(50);
+    ASSERT_GE(QFileInfo(run.fileAnswer).size(), 200000) << "no recording under way: " << run.out.toStdString()
+                                                        << run.process.readAllStandardError().toStdString();
+    run.signal(SIGTERM);
+    const bool ended = run.ended(20000);
+    const QByteArray errors = run.process.readAllStandardError();
+    ASSERT_TRUE(ended) << errors.toStdString();
+    EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit) << errors.toStdString();
+    EXPECT_EQ(run.process.exitCode(), 0) << errors.toStdString();
+    const WaveSizes sizes = waveSizes(run.fileAnswer);
+    EXPECT_GT(sizes.dataThere, 200000 - 44);
+    EXPECT_EQ(sizes.dataSaid, sizes.dataThere);
+    EXPECT_EQ(sizes.riffSaid, sizes.riffThere);
+    EXPECT_TRUE(QFile::exists(run.config() + QStringLiteral("/recorder.ini")));
 }

@@ -1,5 +1,6 @@
 // Dialogs, the shell, keys, the Form helpers and the program folder fixture.
 #include "platform/dialogs.h"
+#include "platform/endrequests.h"
 #include "platform/files.h"
 #include "platform/form.h"
 #include "platform/keys.h"
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -384,6 +386,81 @@ TEST(QtDialogsBoxes, ClosingEveryBoxAnswersAsClosedAndSoDoesEachBoxAskedThen) {
     dialogs.showBoxesAgain();
     whenOpen<QMessageBox>([](QMessageBox& box) { box.button(QMessageBox::Yes)->click(); });
     EXPECT_EQ(dialogs.msgBox(nullptr, "Overwrite?", vbYesNo, "t"), vbYes);
+}
+
+// A request to end the program while a box is up: the box closes with its
+// close answer, and the program's close path runs once, from the top-level
+// loop. A second request that comes while the box is still closing is the
+// same request: the close path does not run again, and the box the close
+// path opens (the exit's message of what it could not save) is shown and
+// stays until its time. A request once the close path has begun closes that
+// box at once.
+TEST(EndRequestsBoxes, ARequestSaidAgainBeforeTheCloseBeginsIsOneAndAFurtherOneClosesTheCloseBox) {
+    using namespace std::chrono_literals;
+    const struct {
+        bool boxUp;            // a box of the user's up at the request
+        int againAfterMs;      // the request said again this long after the first; none when negative
+        bool furtherOnMessage; // a further request while the close path's message is up
+    } cases[] = {
+        {true, 3, false},
+        {true, 0, false},
+        {false, -1, true},
+        {true, 3, true},
+    };
+    // As in the programs: the run ends when the program says so, not when its last box closes.
+    QApplication::setQuitOnLastWindowClosed(false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "box " << c.boxUp << " again " << c.againAfterMs << " further "
+                                          << c.furtherOnMessage);
+        ProgramServices services;
+        services.dialogs = std::make_unique<QtDialogs>();
+        Program program(QDir::tempPath(), QStringLiteral("t"), QStringLiteral("t"), std::move(services));
+        EndRequests requests(program);
+        int closes = 0;
+        qint64 messageUp = -1;
+        int userAnswer = -1;
+        program.setEndRequestPath({{}, [&] {
+                                       ++closes;
+                                       QTimer::singleShot(0, qApp, [&] {
+                                           if (c.furtherOnMessage)
+                                               QTimer::singleShot(100, qApp, [&] { requests.request(); });
+                                           QElapsedTimer up;
+                                           up.start();
+                                           program.dialogs().timedMsgBox(nullptr, QStringLiteral("Not saved"),
+                                                                         vbExclamation, QStringLiteral("t"),
+                                                                         1500ms);
+                                           messageUp = up.elapsed();
+                                           QCoreApplication::exit(0);
+                                       });
+                                   }});
+        const auto ask = [&] {
+            requests.request();
+            if (c.againAfterMs == 0) requests.request();
+            if (c.againAfterMs > 0) QTimer::singleShot(c.againAfterMs, qApp, [&] { requests.request(); });
+        };
+        if (c.boxUp)
+            QTimer::singleShot(0, qApp, [&] {
+                whenOpen<QMessageBox>([&](QMessageBox&) { ask(); });
+                userAnswer =
+                    program.dialogs().msgBox(nullptr, QStringLiteral("Clear?"), vbYesNo, QStringLiteral("t"));
+            });
+        else
+            QTimer::singleShot(0, qApp, ask);
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+        watchdog.start(20000);
+        EXPECT_EQ(QCoreApplication::exec(), 0);
+        if (c.boxUp) EXPECT_EQ(userAnswer, vbNo);
+        EXPECT_EQ(closes, 1);
+        if (c.furtherOnMessage) {
+            EXPECT_GE(messageUp, 50);
+            EXPECT_LT(messageUp, 1000) << "a further request left the message up";
+        } else {
+            EXPECT_GE(messageUp, 1400) << "the close path's message was closed before its time";
+        }
+    }
+    QApplication::setQuitOnLastWindowClosed(true);
 }
 
 // A text taller than the screen (a long list of files) scrolls inside the

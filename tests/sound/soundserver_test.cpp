@@ -5,6 +5,7 @@
 #include "platform/sound/output.h"
 #include "platform/sound/soundlibrary.h"
 #include "soundfixtures.h"
+#include "support/privatesoundserver.h"
 
 #include <gtest/gtest.h>
 #include <pulse/pulseaudio.h>
@@ -36,123 +37,13 @@ using namespace ovalis::testing;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using ovalis::testing::findProgram;
+using ovalis::testing::kSink;
+using ovalis::testing::PrivateSoundServer;
 
-constexpr const char* kSink = "ovalis_test";
 // How long the tests listen for what the sink sends before giving up: a server and a test process that share
 // two loaded cores with a sanitizer's run may take seconds to deliver a moment's sound.
 constexpr auto kListenPatience = std::chrono::seconds(30);
-
-std::string findProgram(const char* name) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    for (std::size_t start = 0; start <= dirs.size();) {
-        const std::size_t end = std::min(dirs.find(':', start), dirs.size());
-        const fs::path candidate = fs::path(dirs.substr(start, end - start)) / name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-        start = end + 1;
-    }
-    return {};
-}
-
-// A PulseAudio server of the test's own: its own runtime folder and socket, one null sink, no other client,
-// no autospawn. It runs as long as the test lets it, and ends with it (or with the test's process, should
-// that die first).
-class PrivateSoundServer {
-public:
-    explicit PrivateSoundServer(const fs::path& dir) : m_dir(dir), m_socket(dir / "native") {
-        fs::create_directories(dir / "run");
-        fs::create_directories(dir / "home");
-        std::ofstream(dir / "client.conf") << "autospawn = no\n";
-    }
-    ~PrivateSoundServer() { kill(); }
-
-    std::string address() const { return "unix:" + m_socket.string(); }
-    fs::path clientConfig() const { return m_dir / "client.conf"; }
-    fs::path runtime() const { return m_dir / "run"; }
-
-    // Starts the server and waits (up to 10 s) until it takes connections.
-    bool start(const std::string& program) {
-        const std::vector<std::string> args{program,
-                                            "--daemonize=no",
-                                            "--exit-idle-time=-1",
-                                            "-n",
-                                            "--use-pid-file=no",
-                                            "--realtime=no",
-                                            "--high-priority=no",
-                                            "--disable-shm=yes",
-                                            "--load=module-null-sink sink_name=" + std::string(kSink),
-                                            "--load=module-native-protocol-unix auth-anonymous=1 socket=" +
-                                                m_socket.string()};
-        const std::vector<std::string> env{"HOME=" + (m_dir / "home").string(),
-                                           "XDG_RUNTIME_DIR=" + runtime().string(),
-                                           "PULSE_RUNTIME_PATH=" + runtime().string(),
-                                           "PULSE_STATE_PATH=" + (m_dir / "state").string(),
-                                           "PULSE_CLIENTCONFIG=" + clientConfig().string(),
-                                           "PATH=/usr/bin:/bin"};
-        std::vector<char*> argv, envp;
-        for (const auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        for (const auto& e : env)
-            envp.push_back(const_cast<char*>(e.c_str()));
-        envp.push_back(nullptr);
-        const std::string log = (m_dir / "server.log").string();
-        m_pid = fork();
-        if (m_pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-            if (fd >= 0) {
-                dup2(fd, 1);
-                dup2(fd, 2);
-            }
-            execve(argv[0], argv.data(), envp.data());
-            _exit(127);
-        }
-        if (m_pid < 0) return false;
-        const auto deadline = Clock::now() + 10s;
-        while (Clock::now() < deadline) {
-            if (takesConnections()) return true;
-            int status = 0;
-            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_pid = -1;
-                return false;
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return false;
-    }
-
-    // The server stops answering, and goes on later where it was.
-    void pause() { ::kill(m_pid, SIGSTOP); }
-    void resume() { ::kill(m_pid, SIGCONT); }
-
-    // Ends the server at once, as a crash does: no goodbye to its clients.
-    void kill() {
-        if (m_pid <= 0) return;
-        ::kill(m_pid, SIGKILL);
-        waitpid(m_pid, nullptr, 0);
-        m_pid = -1;
-    }
-
-    std::string log() const {
-        std::ifstream in(m_dir / "server.log");
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-
-private:
-    bool takesConnections() const {
-        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        std::strncpy(addr.sun_path, m_socket.c_str(), sizeof addr.sun_path - 1);
-        const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-        close(fd);
-        return ok;
-    }
-
-    fs::path m_dir, m_socket;
-    pid_t m_pid = -1;
-};
 
 // Asks the server, the way pactl does, within a deadline: what plays on it, and what its sink sends.
 class ServerProbe {

@@ -22,11 +22,7 @@ namespace {
 
 class SdlOutputDevices final : public OutputDevices {
 public:
-    SdlOutputDevices() {
-        // SDL would otherwise take over SIGINT and SIGTERM and turn them into quit events that nobody here
-        // reads, so the program could no longer be ended by a signal (a session logout, `kill`).
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    }
+    SdlOutputDevices() = default;
     // The last owner goes after every thread that called into SDL, so nothing is inside SDL here.
     ~SdlOutputDevices() override {
         std::lock_guard lock(sdlAudioLock());
@@ -117,10 +113,7 @@ private:
     // With the audio lock and m_use held alone. Each start looks at SDL's audio drivers anew, so a sound
     // server that has come up since is found.
     bool init(std::string& error) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            error = SDL_GetError();
-            return false;
-        }
+        if (!startSdlAudio(&error)) return false;
         m_started = true;
         return true;
     }
@@ -164,6 +157,13 @@ void renderFeed(void* user, float* out, int frames) {
 std::mutex& sdlAudioLock() {
     static std::mutex lock;
     return lock;
+}
+
+bool startSdlAudio(std::string* error) {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) return true;
+    if (error) *error = SDL_GetError();
+    return false;
 }
 
 std::shared_ptr<OutputDevices> sdlOutputDevices() {

@@ -56,6 +56,12 @@ std::shared_ptr<OutputDevices> sdlOutputDevices();
 // a thread of their own: whatever else in the program starts or stops it does so under this lock.
 std::mutex& sdlAudioLock();
 
+// Starts SDL's audio subsystem, with sdlAudioLock held: the one way every program of the suite starts it (the
+// outputs, the recorder's capture). SDL would otherwise take over SIGINT and SIGTERM at its start and turn
+// them into quit events that nothing here reads, so a logout, a `kill` or Ctrl+C could no longer end the
+// program: it is told to leave the signals alone first. Returns false with SDL's reason in `error`.
+bool startSdlAudio(std::string* error = nullptr);
+
 // Drives the mixer in real time: through an output device while there is one, else by a clock of its own,
 // so sounds end, loops run on and positions move as if heard while no output plays (none was chosen, none
 // could be opened, or the one playing went away). Starting the audio system, listing, opening, watching and

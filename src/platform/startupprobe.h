@@ -1,0 +1,29 @@
+#pragma once
+// What tests and the start-up benchmark see of a real program of the suite,
+// off unless OVALIS_STARTUP_PROBE is set. Then the program says "shown" on
+// standard output once its first window (`firstWindow`, a name the window
+// registry knows) is up, and ends there; with the value "stay" it goes on
+// running, for tests that then end it from outside, and says "message box"
+// each time a message box opens, followed by the box's place on the screen
+// ("box at 420x180+302+210") once it has one, so they can count what the
+// user met and see it fits. With OVALIS_STARTUP_PROBE_CLICK naming one of
+// `buttons`, that button is clicked once the first window is up, from the
+// event loop, as the user would; with OVALIS_STARTUP_PROBE_FILE set, a file
+// box that opens is answered with that file, as a user who typed its name
+// and pressed Save or Open. Nothing else changes.
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace ovalis {
+
+struct ProbeButton {
+    QByteArray name; // "window.control"
+    std::function<void()> click;
+};
+
+void installStartupProbe(const QString& firstWindow, std::vector<ProbeButton> buttons = {});
+
+} // namespace ovalis

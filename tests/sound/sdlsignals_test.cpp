@@ -1,0 +1,36 @@
+// SDL's audio, started the one way the suite starts it, leaves the end
+// requests (TERM, INT) to the program: SDL would otherwise put in handlers of
+// its own that turn them into quit events nobody reads, and the program could
+// no longer be ended by a logout, a kill or Ctrl+C.
+#include "platform/sound/output.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <cstdlib>
+#include <mutex>
+
+TEST(SdlAudioStart, LeavesTheEndSignalsAsTheyWere) {
+    // SDL takes a signal only where nobody else has: so with both at their default, as in a program that has
+    // not put in its own yet. The dummy driver starts on any machine.
+    struct sigaction none {};
+    none.sa_handler = SIG_DFL;
+    sigemptyset(&none.sa_mask);
+    for (int signal : {SIGTERM, SIGINT})
+        ASSERT_EQ(sigaction(signal, &none, nullptr), 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    {
+        std::lock_guard lock(ovalis::sound::sdlAudioLock());
+        std::string error;
+        ASSERT_TRUE(ovalis::sound::startSdlAudio(&error)) << error;
+    }
+    for (int signal : {SIGTERM, SIGINT}) {
+        struct sigaction now {};
+        ASSERT_EQ(sigaction(signal, nullptr, &now), 0);
+        EXPECT_EQ(now.sa_handler, SIG_DFL) << "SDL took signal " << signal;
+    }
+    std::lock_guard lock(ovalis::sound::sdlAudioLock());
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
