@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -58,6 +59,17 @@ Error tooLargeError(const QString& path) {
 Error writeError(const QString& path, int error) {
     return Error(ErrorCode::PathAccess,
                  QStringLiteral("Could not write %1: %2").arg(savedFileOf(path), systemReason(error)));
+}
+
+// What stands where a file was looked for, as a message names it.
+QString kindOf(mode_t mode) {
+    if (S_ISCHR(mode)) return QStringLiteral("a character device");
+    if (S_ISBLK(mode)) return QStringLiteral("a block device");
+    if (S_ISFIFO(mode)) return QStringLiteral("a named pipe");
+    if (S_ISSOCK(mode)) return QStringLiteral("a socket");
+    if (S_ISDIR(mode)) return QStringLiteral("a folder");
+    if (S_ISLNK(mode)) return QStringLiteral("a link");
+    return QStringLiteral("something other than a file");
 }
 
 // What temporaryName puts after the token.
@@ -137,6 +149,21 @@ int removeLeftoversIn(const QString& folder, const QDateTime& startedAt) {
     return removed;
 }
 
+QString whyNotReplaceableAt(const QByteArray& name) {
+    struct stat own {};
+    if (::lstat(name.constData(), &own) != 0 || S_ISREG(own.st_mode)) return {};
+    if (!S_ISLNK(own.st_mode)) return QStringLiteral("it is %1, not a regular file").arg(kindOf(own.st_mode));
+    // A link that leads nowhere (to nothing, or round in a loop) is replaced
+    // itself, as a missing file is made: nothing it names is touched.
+    struct stat end {};
+    if (::stat(name.constData(), &end) != 0 || S_ISREG(end.st_mode)) return {};
+    char* const real = ::realpath(name.constData(), nullptr);
+    const QString leadsTo = real ? QFile::decodeName(real) : QFile::decodeName(name);
+    std::free(real);
+    return QStringLiteral("it is a link to %1, which is %2, not a regular file")
+        .arg(leadsTo, kindOf(end.st_mode));
+}
+
 } // namespace
 
 QByteArray readFile(const QString& path, qint64 maxBytes) {
@@ -177,6 +204,10 @@ QByteArray readFile(const QString& path, qint64 maxBytes,
     return contents;
 }
 
+QString whyNotReplaceable(const QString& path) {
+    return whyNotReplaceableAt(QFile::encodeName(path));
+}
+
 void saveFile(const QString& path, const QByteArray& contents, struct stat* written) {
     const QString resolved = resolvePath(path);
     const QFileInfo info(resolved);
@@ -185,9 +216,22 @@ void saveFile(const QString& path, const QByteArray& contents, struct stat* writ
                     QStringLiteral("Folder not found for %1").arg(savedFileOf(path)));
     if (info.isDir())
         throw Error(ErrorCode::PathAccess, QStringLiteral("%1 is a folder").arg(savedFileOf(path)));
-    // A link is followed: the file it points at is replaced, the link stays.
-    const QString target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : resolved;
-    const QByteArray targetName = QFile::encodeName(target);
+    const QByteArray resolvedName = QFile::encodeName(resolved);
+    const auto refused = [&](const QString& why) {
+        return Error(ErrorCode::PathAccess,
+                     QStringLiteral("Could not write %1: %2").arg(savedFileOf(path), why));
+    };
+    if (const QString why = whyNotReplaceableAt(resolvedName); !why.isEmpty()) throw refused(why);
+    // A link is followed, once, to the file at the end of it: that file is
+    // replaced, the link stays. (One that leads nowhere is replaced itself.)
+    QByteArray targetName = resolvedName;
+    struct stat own {};
+    if (::lstat(resolvedName.constData(), &own) == 0 && S_ISLNK(own.st_mode)) {
+        if (char* const real = ::realpath(resolvedName.constData(), nullptr)) {
+            targetName = real;
+            std::free(real);
+        }
+    }
 
     // Every step is checked by its own error number: a full disk shows up in
     // a write, or only in the flush at the end, and either must keep the old
@@ -196,7 +240,7 @@ void saveFile(const QString& path, const QByteArray& contents, struct stat* writ
     const int fd = createTemporary(targetName, tempName);
     if (fd < 0) throw writeError(path, errno);
     int error = 0;
-    if (const auto& hook = saveFailureHook(); hook) error = hook(target);
+    if (const auto& hook = saveFailureHook(); hook) error = hook(QFile::decodeName(targetName));
     if (error != 0) {
         // As a full disk would: part of the contents reaches the file first.
         (void)writeAll(fd, contents.constData(), contents.size() / 2);
@@ -207,18 +251,23 @@ void saveFile(const QString& path, const QByteArray& contents, struct stat* writ
     if (error == 0 && ::stat(targetName.constData(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0)
         error = errno;
     if (error == 0 && ::fsync(fd) != 0) error = errno;
+    // Looked at again just before the rename: the rename never follows a
+    // link, and would put the file in the place of whatever stands there by
+    // then (a device node made while the file was being written).
+    const QString why = error == 0 ? whyNotReplaceableAt(targetName) : QString();
     // Renamed while still open, so the lock holds until the file is in
     // place; the contents are on the disk already, so closing cannot lose them.
-    if (error == 0 && ::rename(tempName.constData(), targetName.constData()) != 0) error = errno;
-    if (error != 0) {
+    if (error == 0 && why.isEmpty() && ::rename(tempName.constData(), targetName.constData()) != 0)
+        error = errno;
+    if (error != 0 || !why.isEmpty()) {
         ::unlink(tempName.constData());
         ::close(fd);
-        throw writeError(path, error);
+        throw why.isEmpty() ? writeError(path, error) : refused(why);
     }
     if (written && ::fstat(fd, written) != 0) *written = {};
     ::close(fd);
     // The rename is an entry of the folder: only a synced folder keeps it.
-    const QFileInfo placed(target);
+    const QFileInfo placed(QFile::decodeName(targetName));
     if (!isSaveLeftover(placed.fileName())) syncFolder(placed.absolutePath());
 }
 

@@ -41,7 +41,25 @@ QByteArray readFile(const QString& path, qint64 maxBytes, const std::function<vo
 // for all of its files. `written`, when given, receives the status of the
 // file this save put in place, taken from the save's own descriptor: a path
 // looked at afterwards may already name another program's save.
+//
+// A save replaces a file and nothing else (whyNotReplaceable): a device, a
+// pipe, a socket or a folder at the path, or at the end of the links there,
+// makes it fail with Error(PathAccess) saying so, and stays as it was. It is
+// looked at before anything is written and again just before the rename.
+// Through a link, the file the link leads to (through any chain of links) is
+// replaced, in its own folder, and the link stays; a link that leads nowhere
+// is replaced by the new file.
 void saveFile(const QString& path, const QByteArray& contents, struct stat* written = nullptr);
+
+// Why a save may not put a new file at `path`, or an empty string when it
+// may: nothing is there, a file is, or a link that leads to a file. A link
+// that leads nowhere (to nothing, or round in a loop) may be replaced
+// itself, as a missing file may be made: nothing it names is touched. The
+// reason follows "Could not write <file>: " in a message ("it is a named
+// pipe, not a regular file"; "it is a link to /dev/null, which is a
+// character device, not a regular file"). Every save of the programs asks
+// this, so that none writes over what is not a file.
+QString whyNotReplaceable(const QString& path);
 
 // Writes a folder's entries to the disk (the renames and new files in it).
 // `fd` is the folder, open, or -1 to open it here. A file system that cannot

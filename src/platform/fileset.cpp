@@ -54,9 +54,11 @@ Finish failed(QString why) {
     return {Finished::Failed, std::move(why), {}};
 }
 
-bool isFolder(const QByteArray& path) {
-    struct stat st {};
-    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+// A file of the set goes only where a file was, or nothing: the rename would
+// put it in the place of anything else.
+void checkReplaceable(const QString& target) {
+    if (const QString why = whyNotReplaceable(target); !why.isEmpty())
+        throw Error(ErrorCode::PathAccess, QStringLiteral("Could not write %1: %2").arg(target, why));
 }
 
 // A folder named as the journal can be neither read nor removed, and would
@@ -79,10 +81,11 @@ Finish setFolderAside(const QString& folder) {
 
 // Finishes the journal of a folder whose lock is held. Failed: a rename
 // could not be done, and the journal stays for the next try. A journal an
-// earlier save left (not `ownSet`) cannot be completed where a folder now
-// stands in a file's place: every other file is put in place, that one is
-// left out, and the journal goes all the same, so that it does not stop
-// every later save; the notice names what was left out.
+// earlier save left (not `ownSet`) cannot be completed where a folder, a
+// device or anything else that is not a file now stands in a file's place:
+// every other file is put in place, that one is left out, and the journal
+// goes all the same, so that it does not stop every later save; the notice
+// names what was left out.
 Finish finishLocked(const QString& folder, int folderFd, bool ownSet) {
     const QString journalPath = folder + u'/' + FileSetSave::kJournalName;
     const QByteArray journalName = QFile::encodeName(journalPath);
@@ -104,20 +107,24 @@ Finish finishLocked(const QString& folder, int folderFd, bool ownSet) {
             const QByteArray target = nativePath(folder, file);
             struct stat st {};
             if (::lstat(staged.constData(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-            if (::rename(staged.constData(), target.constData()) == 0) continue;
-            const int error = errno;
-            if (ownSet || !isFolder(target))
-                return failed(QStringLiteral("Could not put %1 in place: %2").arg(file, reason(error)));
-            // Its new contents have nowhere to go.
-            (void)::unlink(staged.constData());
-            leftOut.append(file);
+            // Looked at just before the rename, which would put the file in
+            // the place of whatever stands there.
+            if (const QString why = whyNotReplaceable(QFile::decodeName(target)); !why.isEmpty()) {
+                if (ownSet) return failed(QStringLiteral("Could not put %1 in place: %2").arg(file, why));
+                // Its new contents have nowhere to go.
+                (void)::unlink(staged.constData());
+                leftOut.append(file);
+                continue;
+            }
+            if (::rename(staged.constData(), target.constData()) != 0)
+                return failed(QStringLiteral("Could not put %1 in place: %2").arg(file, reason(errno)));
         }
         syncFolder(folder, folderFd);
         if (!leftOut.isEmpty())
             result.notice =
-                QStringLiteral("A save in %1 that was cut short could not be completed: a folder "
-                               "now stands where each of these files was to go, so they were left "
-                               "out:\n\n%2")
+                QStringLiteral("A save in %1 that was cut short could not be completed: a folder or "
+                               "something else that is not a file now stands where each of these "
+                               "files was to go, so they were left out:\n\n%2")
                     .arg(folder, leftOut.join(u'\n'));
     }
     if (::unlink(journalName.constData()) != 0 && errno != ENOENT)
@@ -195,8 +202,7 @@ FileSetSave::~FileSetSave() {
 
 QString FileSetSave::stage(const QString& fileName) {
     const QString target = m_folder + u'/' + fileName;
-    if (QFileInfo(target).isDir())
-        throw Error(ErrorCode::PathAccess, QStringLiteral("Could not write %1: it is a folder").arg(target));
+    checkReplaceable(target);
     const QString staged = temporaryName(target, m_token);
     // The token is new to the folder, so the staged file is one this save
     // makes (and the only kind it removes on failure).
@@ -213,9 +219,7 @@ void FileSetSave::commit() {
         const QByteArray staged = nativePath(m_folder, temporaryName(file, m_token));
         if (::lstat(staged.constData(), &st) != 0 || !S_ISREG(st.st_mode))
             throw Error(ErrorCode::PathAccess, QStringLiteral("%1 was not written").arg(file));
-        if (QFileInfo(m_folder + u'/' + file).isDir())
-            throw Error(ErrorCode::PathAccess,
-                        QStringLiteral("Could not write %1: it is a folder").arg(m_folder + u'/' + file));
+        checkReplaceable(m_folder + u'/' + file);
     }
     // From the journal on, the set goes in whole: now, or at the next start.
     // (Its save syncs the folder: the journal and every staged file are on the disk before a rename.)

@@ -14,10 +14,16 @@
 // were. A save that fails before its commit removes its temporary files and
 // nothing else: no file it replaces is touched before the commit.
 //
+// A file of the set goes only where a file was, or nothing (whyNotReplaceable):
+// a folder, a device, a pipe or a socket in its place, or a link to one, is
+// never replaced. It is looked for as the file is staged, at the commit, and
+// just before each rename.
+//
 // A journal that cannot be completed is not left to stop every later save:
-// where a folder now stands in place of one of its files, the other files go
-// in and that one is left out; a folder named as the journal is renamed out
-// of the way. The user is told once, by the notice the caller shows.
+// where a folder or anything else that is not a file now stands in place of
+// one of its files, the other files go in and that one is left out; a folder
+// named as the journal is renamed out of the way. The user is told once, by
+// the notice the caller shows.
 //
 // Two programs on one folder (a second copy started while the first saves):
 // a FileSetSave holds the folder's lock from its construction until it is
@@ -75,13 +81,13 @@ public:
     FileSetSave& operator=(const FileSetSave&) = delete;
 
     // The path the new contents of `fileName` (a file of the folder, named as
-    // on disk) are to be written to. Throws Error(PathAccess) when a folder
-    // stands where the file would go.
+    // on disk) are to be written to. Throws Error(PathAccess) when a folder or
+    // anything else that is not a file stands where the file would go.
     QString stage(const QString& fileName);
     // Puts every staged file in place, in the order staged. Throws
-    // Error(PathAccess) when a staged file was not written (nothing is
-    // replaced then) or a rename fails (the journal then stays, and the next
-    // start finishes it).
+    // Error(PathAccess) when a staged file was not written or something that
+    // is not a file now stands where one goes (nothing is replaced then), or
+    // a rename fails (the journal then stays, and the next start finishes it).
     void commit();
     // True once the journal is written: the set then goes in whole, now or
     // at the next start.

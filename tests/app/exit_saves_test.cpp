@@ -11,6 +11,7 @@
 #include "panels/custombackground/frmbackcustom.h"
 #include "panels/customrandom/frmcustom.h"
 #include "platform/files.h"
+#include "platform/nodekinds.h"
 #include "platform/paths.h"
 #include "platform/smalldisk.h"
 #include "scheduler/Alarm.h"
@@ -18,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -92,6 +94,41 @@ TEST(ExitSaves, EveryFailedSaveIsNamedOnceInOneMessage) {
     EXPECT_EQ(run.t.readFile(QStringLiteral("STATES.tmp")), "old states\r\n");
     // The files that could be written were.
     EXPECT_TRUE(FileExists(run.t.program().path(QStringLiteral("main2.tmp"))));
+}
+
+// State files that link to one device (or pipe, where no device can be
+// made): the exit writes over neither, and its one message names each, with
+// why; the other state files are written.
+TEST(ExitSaves, StateFilesThatLinkToADeviceAreNamedAndTheDeviceStays) {
+    test::MainWindowFixture run;
+    frmmain& main = run.main();
+    QTemporaryDir devices;
+    QString node = devices.path() + QStringLiteral("/null");
+    QString kind = QStringLiteral("a character device");
+    if (!test::makeNode(test::NodeKind::CharDevice, node)) {
+        node = devices.path() + QStringLiteral("/pipe");
+        kind = QStringLiteral("a named pipe");
+        ASSERT_TRUE(test::makeNode(test::NodeKind::Fifo, node));
+    }
+    const auto made = test::identityOf(node);
+    const QStringList linked = {"main2.tmp", "colors.tmp"};
+    for (const QString& name : linked) {
+        QFile::remove(run.t.program().path(name));
+        ASSERT_TRUE(QFile::link(node, run.t.program().path(name)));
+    }
+    QFile::remove(run.t.program().path(QStringLiteral("main.tmp")));
+    run.t.dialogs().answerMsgBox(vbOK);
+    main.xpbs25_Click();
+
+    ASSERT_EQ(run.t.dialogs().calls().size(), 1u);
+    const QString prompt = run.t.dialogs().calls()[0].prompt;
+    for (const QString& name : linked)
+        EXPECT_EQ(prompt.count(u'\n' + name + QStringLiteral(": it is a link to ") + node +
+                               QStringLiteral(", which is ") + kind + QStringLiteral(", not a regular file")),
+                  1)
+            << prompt.toStdString();
+    EXPECT_EQ(test::identityOf(node), made);
+    EXPECT_TRUE(FileExists(run.t.program().path(QStringLiteral("main.tmp"))));
 }
 
 // A settings folder that cannot be written (read-only) costs no state file:

@@ -1,17 +1,21 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/fileset.h"
+#include "platform/nodekinds.h"
 #include "platform/smalldisk.h"
 #include "platform/testing/testprogram.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -182,6 +186,141 @@ TEST(SaveFile, KeepsTheOldFilesPermissions) {
     const QFile::Permissions kept = QFileInfo(path).permissions();
     EXPECT_TRUE(kept & QFile::WriteOwner);
     EXPECT_FALSE(kept & (QFile::ReadGroup | QFile::ReadOther));
+}
+
+// A save puts its file only where a file was, or nothing: what else stands at
+// the path it is given, or at the end of the links there (one, or a chain
+// through another folder), stays the very node it was, and the save fails
+// saying why, with no temporary file left in either folder. Through links to
+// a file, the file is replaced and the links stay. A link that leads nowhere
+// is replaced by the file, as before: nothing it names is touched.
+TEST(SaveFile, ReplacesOnlyAFileWhetherNamedOrLinkedTo) {
+    enum class Outcome { Refused, Replaced, LinkReplaced };
+    const struct {
+        const char* what;
+        std::optional<test::NodeKind> node; // none: a file, or nothing
+        bool exists;
+        Outcome outcome;
+        const char* says;
+    } kinds[] = {
+        {"a character device", test::NodeKind::CharDevice, true, Outcome::Refused,
+         "a character device, not a regular file"},
+        {"a block device", test::NodeKind::BlockDevice, true, Outcome::Refused,
+         "a block device, not a regular file"},
+        {"a named pipe", test::NodeKind::Fifo, true, Outcome::Refused, "a named pipe, not a regular file"},
+        {"a socket", test::NodeKind::Socket, true, Outcome::Refused, "a socket, not a regular file"},
+        {"a folder", test::NodeKind::Folder, true, Outcome::Refused, "is a folder"},
+        {"a file", std::nullopt, true, Outcome::Replaced, nullptr},
+        {"nothing", std::nullopt, false, Outcome::LinkReplaced, nullptr},
+    };
+    QStringList notMade;
+    for (const auto& kind : kinds) {
+        for (const int links : {0, 1, 2}) {
+            if (!kind.exists && links == 0) continue; // a new file, as any
+            SCOPED_TRACE(std::string(kind.what) + " behind " + std::to_string(links) + " links");
+            QTemporaryDir home, elsewhere;
+            const QString path = home.path() + QStringLiteral("/main2.tmp");
+            const QString node = links == 0 ? path : elsewhere.path() + QStringLiteral("/node");
+            if (kind.node && !test::makeNode(*kind.node, node)) {
+                notMade << QString::fromLatin1(kind.what);
+                continue;
+            }
+            if (!kind.node && kind.exists) {
+                QFile file(node);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("old") == 3);
+            }
+            // main2.tmp -> [elsewhere/step ->] elsewhere/node
+            QStringList chain = {path};
+            if (links == 2) chain << elsewhere.path() + QStringLiteral("/step");
+            for (qsizetype i = 0; links > 0 && i < chain.size(); ++i)
+                ASSERT_TRUE(QFile::link(i + 1 < chain.size() ? chain[i + 1] : node, chain[i]));
+            if (links > 0) chain << node;
+            const auto entries = [&] {
+                const auto all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+                return QDir(home.path()).entryList(all, QDir::Name) +
+                       QDir(elsewhere.path()).entryList(all, QDir::Name);
+            };
+            const QStringList entriesBefore = entries();
+            std::vector<std::optional<test::NodeIdentity>> before;
+            for (const QString& step : chain)
+                before.push_back(test::identityOf(step));
+
+            std::optional<Error> failure;
+            try {
+                saveFile(path, "new");
+            } catch (const Error& e) {
+                failure = e;
+            }
+
+            EXPECT_EQ(entries(), entriesBefore) << "a temporary file left, or a node gone";
+            const auto contentsOf = [](const QString& file) {
+                QFile f(file);
+                return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
+            };
+            switch (kind.outcome) {
+            case Outcome::Refused:
+                EXPECT_TRUE(failure.has_value()) << "saved over it";
+                if (failure) {
+                    EXPECT_EQ(failure->code(), ErrorCode::PathAccess);
+                    EXPECT_TRUE(failure->message().contains(path) &&
+                                failure->message().contains(QLatin1String(kind.says)))
+                        << failure->message().toStdString();
+                }
+                for (qsizetype i = 0; i < chain.size(); ++i)
+                    EXPECT_EQ(test::identityOf(chain[i]), before[std::size_t(i)]) << chain[i].toStdString();
+                break;
+            case Outcome::Replaced:
+                EXPECT_FALSE(failure.has_value()) << failure->message().toStdString();
+                for (qsizetype i = 0; i + 1 < chain.size(); ++i)
+                    EXPECT_EQ(test::identityOf(chain[i]), before[std::size_t(i)]) << "a link was replaced";
+                EXPECT_TRUE(QFileInfo(node).isFile() && !QFileInfo(node).isSymLink());
+                EXPECT_EQ(contentsOf(node), "new");
+                break;
+            case Outcome::LinkReplaced:
+                EXPECT_FALSE(failure.has_value()) << failure->message().toStdString();
+                EXPECT_TRUE(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink());
+                EXPECT_EQ(contentsOf(path), "new");
+                EXPECT_FALSE(QFileInfo::exists(node)) << "made where the link led";
+                break;
+            }
+        }
+    }
+    notMade.removeDuplicates();
+    if (!notMade.isEmpty())
+        std::printf("Not made here (a device node takes root), so not tried: %s\n",
+                    qPrintable(notMade.join(QStringLiteral(", "))));
+}
+
+// What stands in the file's place is looked at again just before the rename:
+// a pipe made there while the new contents were being written stays.
+TEST(SaveFile, APipeMadeWhileTheFileIsWrittenIsNotReplaced) {
+    QTemporaryDir home;
+    const QString path = home.path() + QStringLiteral("/main2.tmp");
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    }
+    std::optional<test::NodeIdentity> made;
+    setSaveFailureForTesting([&](const QString& file) {
+        EXPECT_EQ(file, path);
+        QFile::remove(path);
+        EXPECT_TRUE(test::makeNode(test::NodeKind::Fifo, path));
+        made = test::identityOf(path);
+        return 0;
+    });
+    try {
+        saveFile(path, "new");
+        ADD_FAILURE() << "saved over the pipe";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("main2.tmp: it is a named pipe, not a regular file")))
+            << e.message().toStdString();
+    }
+    setSaveFailureForTesting({});
+    EXPECT_TRUE(made.has_value());
+    EXPECT_EQ(test::identityOf(path), made);
+    EXPECT_EQ(
+        QDir(home.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList{"main2.tmp"});
 }
 
 // The real full disk: a small file system of its own, mounted in a private

@@ -3,6 +3,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/fileset.h"
+#include "platform/nodekinds.h"
 #include "platform/paths.h"
 
 #include <QDir>
@@ -196,6 +197,80 @@ TEST(FileSetSave, AJournalThatCannotBeCompletedDoesNotStopSaving) {
             set.reset();
             EXPECT_EQ(f.read("Rain1.scs"), "newer");
             EXPECT_FALSE(QFileInfo::exists(f.path(FileSetSave::kJournalName)));
+        }
+    }
+}
+
+// A pipe or a device where a file of the set goes, or a link there to one,
+// stays the very node it was, whenever it is found: as the file is staged,
+// at the commit (made once the set was written), or when a journal a kill
+// left is finished (that file is then left out, and the rest go in).
+TEST(FileSetSave, NothingButAFileIsReplaced) {
+    enum class Found { AtStage, AtCommit, AtStart };
+    const char* const when[] = {"as it is staged", "at the commit", "at the next start"};
+    for (const test::NodeKind kind : {test::NodeKind::Fifo, test::NodeKind::CharDevice}) {
+        for (const bool throughALink : {false, true}) {
+            for (const Found found : {Found::AtStage, Found::AtCommit, Found::AtStart}) {
+                SCOPED_TRACE(std::string(kind == test::NodeKind::Fifo ? "a pipe" : "a device") +
+                             (throughALink ? " behind a link, found " : ", found ") + when[int(found)]);
+                Folder f;
+                QTemporaryDir elsewhere;
+                for (const QString& file : kSet)
+                    f.write(file, "old");
+                const QStringList nodes = {f.path("Rain2.scs"), elsewhere.path() + "/node"};
+                std::vector<std::optional<test::NodeIdentity>> made;
+                const auto makeNode = [&] {
+                    QFile::remove(nodes[0]);
+                    if (!test::makeNode(kind, nodes[throughALink ? 1 : 0])) return false;
+                    if (throughALink && !QFile::link(nodes[1], nodes[0])) return false;
+                    for (const QString& node : nodes)
+                        made.push_back(test::identityOf(node));
+                    return true;
+                };
+                const auto entries = [&] {
+                    return QDir(f.dir.path())
+                        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                   QDir::Name);
+                };
+                if (found == Found::AtStart) {
+                    for (const QString& file : kSet)
+                        f.write(temporaryName(file, "k1ll"), "new");
+                    f.write(FileSetSave::kJournalName, formatSetSaveJournal({"k1ll", kSet}));
+                }
+                if (found != Found::AtCommit && !makeNode())
+                    GTEST_SKIP() << "no device node can be made here";
+
+                QStringList told;
+                if (found == Found::AtStart) {
+                    QString notice;
+                    EXPECT_TRUE(finishInterruptedSetSave(f.dir.path(), &notice));
+                    told << notice;
+                    EXPECT_EQ(f.read("Rain1.scs"), "new");
+                    EXPECT_EQ(f.read("Rain.snl"), "new");
+                } else {
+                    {
+                        FileSetSave set(f.dir.path());
+                        try {
+                            for (const QString& file : kSet)
+                                saveFile(set.stage(file), "new");
+                            if (found == Found::AtCommit && !makeNode())
+                                GTEST_SKIP() << "no device node can be made here";
+                            set.commit();
+                        } catch (const Error& e) {
+                            told << e.message();
+                        }
+                    }
+                    EXPECT_EQ(f.read("Rain1.scs"), "old");
+                    EXPECT_EQ(f.read("Rain.snl"), "old");
+                }
+                ASSERT_EQ(told.size(), 1) << "saved over it";
+                EXPECT_TRUE(told[0].contains("Rain2.scs")) << told[0].toStdString();
+                for (std::size_t i = 0; i < made.size(); ++i)
+                    EXPECT_EQ(test::identityOf(nodes[qsizetype(i)]), made[i])
+                        << nodes[qsizetype(i)].toStdString();
+                EXPECT_EQ(entries(), (QStringList{"Rain.snl", "Rain1.scs", "Rain2.scs"}))
+                    << "no journal, nothing temporary";
+            }
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "platform/autostart.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/nodekinds.h"
 #include "platform/settings.h"
 #include "platform/testing/testprogram.h"
 
@@ -219,6 +220,16 @@ void put(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// Changes ovalis6.ini's k and another application's file, writes, changes k
+// again and writes again: the store's writes while its file cannot be written.
+void changeAndWriteTwice(IniSettingsStore& s) {
+    s.SaveSetting("ovalis6", "Options", "k", "new");
+    s.SaveSetting("Sonmiraovalis6.0", "Settings1", "Mainleft", "5");
+    s.flush();
+    s.SaveSetting("ovalis6", "Options", "k", "newer");
+    s.flush();
 }
 
 } // namespace
@@ -487,11 +498,7 @@ TEST(Settings, AWriteThatFailsIsSaidOnceAndTriedAgain) {
     QStringList told;
     s.setSaveFailureHandler([&](const QString& reason) { told << reason; });
     setSaveFailureForTesting([](const QString&) { return EROFS; });
-    s.SaveSetting("ovalis6", "Options", "k", "new");
-    s.SaveSetting("Sonmiraovalis6.0", "Settings1", "Mainleft", "5");
-    s.flush();
-    s.SaveSetting("ovalis6", "Options", "k", "newer");
-    s.flush();
+    changeAndWriteTwice(s);
     ASSERT_EQ(told.size(), 1);
     EXPECT_EQ(told[0], "Could not write " + file + ": Read-only file system");
     EXPECT_EQ(s.GetSetting("ovalis6", "Options", "k"), "newer");
@@ -503,6 +510,40 @@ TEST(Settings, AWriteThatFailsIsSaidOnceAndTriedAgain) {
     EXPECT_EQ(contents(file), "[Options]\nk=newer\n");
     EXPECT_EQ(contents(dir.path() + "/Sonmiraovalis6.0.ini"), "[Settings1]\nMainleft=5\n\n");
     EXPECT_EQ(told.size(), 1);
+}
+
+// A settings file that is a link to a device (or to a pipe, where no device
+// can be made) is never replaced: the save fails, said once, the device stays
+// the very node it was, and the run goes on with the values in memory.
+TEST(Settings, AFileThatLinksToADeviceIsNeverWrittenOver) {
+    QTemporaryDir dir, devices;
+    const QString file = dir.path() + "/ovalis6.ini";
+    QString node = devices.path() + "/null";
+    const char* kind = "character device";
+    if (!test::makeNode(test::NodeKind::CharDevice, node)) {
+        node = devices.path() + "/pipe";
+        kind = "named pipe";
+        ASSERT_TRUE(test::makeNode(test::NodeKind::Fifo, node));
+    }
+    ASSERT_TRUE(QFile::link(node, file));
+    const auto made = test::identityOf(node);
+    const auto link = test::identityOf(file);
+    IniSettingsStore s(dir.path());
+    QStringList told;
+    s.setSaveFailureHandler([&](const QString& reason) { told << reason; });
+    changeAndWriteTwice(s);
+
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].startsWith("Could not write " + file + ": ") && told[0].contains(node) &&
+                told[0].contains(QLatin1String(kind)))
+        << told[0].toStdString();
+    EXPECT_EQ(s.GetSetting("ovalis6", "Options", "k"), "newer");
+    EXPECT_EQ(test::identityOf(node), made);
+    EXPECT_EQ(test::identityOf(file), link);
+    EXPECT_EQ(
+        QDir(devices.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList{QFileInfo(node).fileName()});
+    EXPECT_EQ(contents(dir.path() + "/Sonmiraovalis6.0.ini"), "[Settings1]\nMainleft=5\n\n");
 }
 
 // The file this store wrote is the one it knows as its own: another program's save that lands just after
