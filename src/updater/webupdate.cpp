@@ -1,5 +1,7 @@
 #include "updater/webupdate.h"
 
+#include "platform/files.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -257,8 +259,15 @@ void WebUpdate::download(const QUrl& url, const QString& version, const QByteArr
     // QSaveFile writes beside the target and renames only on commit, so a
     // cancelled, failed or mismatched download never leaves a file behind.
     const auto notWritten = [&](const QString& why) {
-        return QStringLiteral("Failed: %1 could not be written: %2").arg(QDir::toNativeSeparators(target), why);
+        return QStringLiteral("Failed: %1 could not be written: %2")
+            .arg(QDir::toNativeSeparators(target), why);
     };
+    // Only a file is replaced: a link in its place that leads to a device or
+    // a pipe is left as it is (the same rule as every save of the suite's).
+    if (const QString why = whyNotReplaceable(target); !why.isEmpty()) {
+        report(notWritten(why));
+        return;
+    }
     QSaveFile file(target);
     // Unbuffered: a write that fills the disk is then the program's own call,
     // which comes back short and then fails with the system's reason. Through
@@ -333,6 +342,11 @@ void WebUpdate::download(const QUrl& url, const QString& version, const QByteArr
         file.cancelWriting();
         report(QStringLiteral(
             "Failed: the installer's SHA-256 does not match the published one; nothing was kept."));
+        return;
+    }
+    if (const QString why = whyNotReplaceable(target); !why.isEmpty()) {
+        file.cancelWriting();
+        report(notWritten(why));
         return;
     }
     if (!file.commit()) {

@@ -1,4 +1,5 @@
 #include "loopbackserver.h"
+#include "platform/nodekinds.h"
 #include "platform/smalldisk.h"
 #include "platform/testing/testprogram.h"
 #include "updater/Form3.h"
@@ -8,6 +9,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -122,6 +124,24 @@ TEST_F(UpdaterTest, NewerVersionIsSavedNotExecutableAndNotRun) {
     EXPECT_TRUE(t.shell().opened.isEmpty());
 }
 
+// The installer's name in the program folder a link to a device: the
+// device stays as it was, and the updater says why nothing was saved.
+TEST_F(UpdaterTest, AnInstallerNameThatLinksToADeviceLeavesTheDevice) {
+    setHost(server.host());
+    const QByteArray installer = installerBytes();
+    server.routes[kVersionPath] = {200, versionFile("6.0.1", installer), {}, false};
+    server.routes[kInstallerPath] = {200, installer, {}, false};
+    const QString device = t.root() + QStringLiteral("/null");
+    if (!test::makeNode(test::NodeKind::CharDevice, device))
+        GTEST_SKIP() << "no device node can be made here";
+    const auto before = test::identityOf(device);
+    ASSERT_TRUE(QFile::link(device, t.folder() + QStringLiteral("/snmovalis.exe")));
+    updateNow();
+    EXPECT_EQ(test::identityOf(device), before) << "the device was replaced";
+    EXPECT_TRUE(QFileInfo(t.folder() + QStringLiteral("/snmovalis.exe")).isSymLink());
+    EXPECT_TRUE(display().contains("not a regular file")) << display().toStdString();
+}
+
 TEST_F(UpdaterTest, WrongChecksumKeepsNothing) {
     setHost(server.host());
     const QByteArray installer = installerBytes();
@@ -205,7 +225,8 @@ qint64 memoryKb(const char* field) {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly)) return -1;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field)) return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
     return -1;
 }
 bool resetPeakMemory() {
@@ -302,7 +323,8 @@ TEST_F(UpdaterTest, AStalledBodyIsGivenUpAfterTheInactivityLimit) {
 
 // A real full disk (a small file system of its own) takes the download.
 TEST(UpdaterFullDisk, AFullDiskIsReportedAsAWriteFailure) {
-    const test::SmallDiskRun child = test::runOnSmallDisk(QStringLiteral("UpdaterFullDisk.FullDiskChild"), "1m");
+    const test::SmallDiskRun child =
+        test::runOnSmallDisk(QStringLiteral("UpdaterFullDisk.FullDiskChild"), "1m");
     if (!child.ran) GTEST_SKIP() << "no private file system here: " << child.output.toStdString();
     EXPECT_TRUE(child.passed) << child.output.toStdString();
 }
@@ -331,7 +353,8 @@ TEST(UpdaterFullDisk, FullDiskChild) {
         control.onProgress = [&](qint64 received, qint64) { taken = received; };
         control.Start();
         const QString shown = control.statusLines().join(u'\n');
-        EXPECT_TRUE(shown.contains("Failed: " + folder + "/snmovalis.exe could not be written: No space left on device"))
+        EXPECT_TRUE(shown.contains("Failed: " + folder +
+                                   "/snmovalis.exe could not be written: No space left on device"))
             << shown.toStdString();
         EXPECT_EQ(taken > 0, !announced);
         EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
