@@ -215,6 +215,7 @@ struct Output::State : std::enable_shared_from_this<State> {
     Choice choice;
     Wanted wanted;                  // the default output until `choice` is known against a list
     bool known = false;             // `wanted` is what the choice names
+    bool picked = false;            // `wanted` was read against `choice.shown`, and stays what it names
     bool started = false;           // the audio system answered
     std::vector<std::string> names; // the system's outputs as last read
     std::string name = kSilentOutputName;
@@ -323,9 +324,11 @@ struct Output::State : std::enable_shared_from_this<State> {
             if (!wanted.silent) tellSilent("no sound yet: the audio system is not available (" + error + ")");
             return false;
         }
-        // A number known against the outputs of a system that opened none is read again against this one's:
-        // SDL on ALSA lists the sound server's output as it comes up, under a name only ALSA can open.
-        if (anew) known = false;
+        // A stored number known against the outputs of a system that opened none is read again against this
+        // one's: SDL on ALSA lists the sound server's output as it comes up, under a name only ALSA can open.
+        // One picked from the list the user saw names the output the user saw under it, whatever this system
+        // lists: read against this list it could name another output, or no sound, when the list is shorter.
+        if (anew && !picked) known = false;
         readNames(lock);
         started = true;
         return true;
@@ -466,7 +469,7 @@ struct Output::State : std::enable_shared_from_this<State> {
 
     void run() {
         std::unique_lock lock(mutex);
-        resolve(choice.shown);
+        picked = resolve(choice.shown);
         auto wait = kFirstRetry;
         while (!stopping) {
             // With no sound chosen the clock plays, and the tries only keep the list of outputs read.
