@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <ctime>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -577,62 +578,138 @@ bool playsThrough(SoundLibrary& lib, const std::string& name) {
     return lib.activeDriverName() == name;
 }
 
-// The system lists no output at first (no sound server yet), or one it cannot open, then two: 0 the default
-// output, 1 "Speakers", 2 "Headset", 3 no sound. A stored number is read against a list with outputs in it,
-// never against "Default output, No sound", where 1 would mean no sound, and read again against the list of
-// the system started anew while nothing has played; until then the default output plays.
-TEST(SoundLibraryOutput, AStoredNumberIsReadOnlyAgainstAListWithTheSystemsOutputs) {
+// The system lists no output at first (no sound server yet), or outputs it cannot open, then the outputs that
+// open. A stored number is read against a list with outputs in it, never against "Default output, No sound",
+// where 1 would mean no sound, and read again against the list of the system started anew while nothing has
+// played; until then the default output plays. A number the user picked from a list with outputs names the
+// output it named there, however the system started anew numbers its outputs: "Headset", picked as 2 of
+// "Default output, Speakers, Headset, No sound", is not "No sound" in "Default output, Headset, No sound";
+// and where it is not listed at all, the default output stands in for it, as for any named output that
+// does not open.
+TEST(SoundLibraryOutput, AStoredNumberIsReadOnlyAgainstAListWithOutputsAndAPickedOneKeepsItsOutput) {
+    using Names = std::vector<std::string>;
     struct Case {
         const char* what;
         int driver;
-        std::vector<std::string> firstList;
-        bool defaultPlaysFirst; // else nothing opens until the outputs are listed
-        bool listedBeforeInit;  // the drivers were asked for before Init, and given as the list picked from
-        const char* plays;      // once the outputs are listed
+        // The system's outputs in the list the number was picked from (an earlier run's, or none when it was
+        // listed before Init); none for a stored number.
+        std::optional<Names> shown;
+        Names firstList;
+        bool defaultPlaysFirst = false;         // else nothing opens until the later list
+        const char* firstAsked = "";            // the one output asked for by name meanwhile, if any
+        Names laterList{"Speakers", "Headset"}; // the first of them is the one that opens
+        const char* named = "";                 // the one output asked for by name then, if any
+        const char* plays;
+        int opened; // in all, the default output that played first included
     };
     const Case cases[] = {
-        {"the first output, stored", 1, {}, false, false, "Speakers"},
-        {"the first output, picked from the drivers listed before Init", 1, {}, false, true, "Speakers"},
-        {"the first output, known while the default one plays", 1, {}, true, false, "Speakers"},
-        {"the first output, first listed by a system that opens nothing",
-         1,
-         {"Stale"},
-         false,
-         false,
-         "Speakers"},
-        {"no sound, at its number in the list with outputs", 3, {}, true, false, "No sound"},
-        {"the default output", 0, {}, true, false, "Default output"},
+        {.what = "the first output, stored",
+         .driver = 1,
+         .named = "Speakers",
+         .plays = "Speakers",
+         .opened = 1},
+        {.what = "the first output, picked from the drivers listed before Init",
+         .driver = 1,
+         .shown = Names{},
+         .named = "Speakers",
+         .plays = "Speakers",
+         .opened = 1},
+        {.what = "the first output, known while the default one plays",
+         .driver = 1,
+         .defaultPlaysFirst = true,
+         .named = "Speakers",
+         .plays = "Speakers",
+         .opened = 2},
+        {.what = "the first output, first listed by a system that opens nothing",
+         .driver = 1,
+         .firstList = {"Stale"},
+         .firstAsked = "Stale",
+         .named = "Speakers",
+         .plays = "Speakers",
+         .opened = 1},
+        {.what = "no sound, at its number in the list with outputs",
+         .driver = 3,
+         .defaultPlaysFirst = true,
+         .plays = "No sound",
+         .opened = 1},
+        {.what = "the default output",
+         .driver = 0,
+         .defaultPlaysFirst = true,
+         .plays = "Default output",
+         .opened = 1},
+        {.what = "a picked output, the only one the system started anew lists",
+         .driver = 2,
+         .shown = Names{"Speakers", "Headset"},
+         .firstList = {"Speakers", "Headset"},
+         .firstAsked = "Headset",
+         .laterList = {"Headset"},
+         .named = "Headset",
+         .plays = "Headset",
+         .opened = 1},
+        {.what = "a picked output that the system started anew does not list",
+         .driver = 2,
+         .shown = Names{"Speakers", "Headset"},
+         .firstList = {"Speakers", "Headset"},
+         .firstAsked = "Headset",
+         .laterList = {"Speakers"},
+         .named = "Headset",
+         .plays = "Default output",
+         .opened = 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto outputs = std::make_shared<FakeOutputs>();
-        outputs->list(c.firstList);
-        outputs->present("Speakers");
-        outputs->refuse(!c.defaultPlaysFirst);
         SoundLibrary lib;
         lib.setOutputDevices(outputs);
-        if (c.listedBeforeInit) EXPECT_EQ(lib.GetNumDrivers(), 2);
-        startWith(lib, outputs, c.driver);
+        if (c.shown) {
+            // The user looks at the drivers the library lists: on an earlier run when they hold outputs.
+            outputs->list(*c.shown);
+            if (!c.shown->empty()) EXPECT_TRUE(lib.Init(kRate, 32, FSOUND_INIT_ENABLESYSTEMCHANNELFX));
+            EXPECT_EQ(lib.GetNumDrivers(), int(c.shown->size()) + 2);
+            lib.Close();
+        }
+        const std::size_t askedBefore = outputs->asked().size();
+        const int openedBefore = outputs->opened();
+        // Named outputs asked for since Init, from the `from`th on.
+        auto namedAsked = [&](std::size_t from) {
+            Names named;
+            const Names asked = outputs->asked();
+            for (std::size_t i = askedBefore + from; i < asked.size(); ++i)
+                if (!asked[i].empty()) named.push_back(asked[i]);
+            return named;
+        };
+
+        outputs->list(c.firstList);
+        outputs->present(c.laterList.front());
+        outputs->refuse(!c.defaultPlaysFirst);
+        lib.SetDriver(c.driver); // not startWith: setting the devices again forgets the list shown
+        ASSERT_TRUE(lib.Init(kRate, 32, FSOUND_INIT_ENABLESYSTEMCHANNELFX));
         if (c.defaultPlaysFirst) {
             ASSERT_TRUE(outputs->waitUntil([](FakeOutputs& o) { return o.m_playing; }));
             EXPECT_EQ(lib.activeDriverName(), "Default output");
         } else {
-            ASSERT_TRUE(outputs->waitUntil([](FakeOutputs& o) { return o.m_waits.size() >= 3; }));
+            const std::size_t waits = outputs->waits().size();
+            ASSERT_TRUE(outputs->waitUntil([&](FakeOutputs& o) { return o.m_waits.size() >= waits + 3; }));
         }
-        // Only the default output, or what the first list named, was asked for.
-        for (const std::string& asked : outputs->asked())
-            EXPECT_TRUE(asked.empty() || asked == "Stale") << asked;
+        for (const std::string& asked : namedAsked(0))
+            EXPECT_EQ(asked, c.firstAsked);
 
-        outputs->list({"Speakers", "Headset"});
+        const std::size_t askedFirst = outputs->asked().size() - askedBefore;
+        outputs->list(c.laterList);
         outputs->refuse(false);
         EXPECT_TRUE(playsThrough(lib, c.plays)) << lib.activeDriverName();
         // And stays so, with no other output opened: the default one plays on or gives way once.
-        const int opened = int(c.defaultPlaysFirst) + int(std::string(c.plays) == "Speakers");
         std::this_thread::sleep_for(milliseconds(500));
         EXPECT_EQ(lib.activeDriverName(), c.plays);
-        EXPECT_EQ(outputs->opened(), opened);
-        const auto asked = outputs->asked();
-        EXPECT_EQ(std::count(asked.begin(), asked.end(), "Headset"), 0);
+        EXPECT_EQ(outputs->opened() - openedBefore, c.opened);
+        // The output the number names is asked for, and no other (but what the first list named, by a try
+        // under way as the lists changed).
+        const Names named = namedAsked(askedFirst);
+        for (const std::string& asked : named)
+            EXPECT_TRUE(asked == c.named || asked == c.firstAsked) << asked;
+        if (*c.named)
+            EXPECT_TRUE(std::find(named.begin(), named.end(), c.named) != named.end())
+                << c.named << " not asked for";
         lib.Close();
     }
 }

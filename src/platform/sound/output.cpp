@@ -5,11 +5,15 @@
 
 #include <SDL.h>
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -152,10 +156,58 @@ void renderFeed(void* user, float* out, int frames) {
     feed->lastNs.store(Mixer::nowNs(), std::memory_order_relaxed);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define OVALIS_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define OVALIS_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#ifdef OVALIS_ADDRESS_SANITIZER
+// SDL 2.26 frees its list of outputs before it stops the thread its ALSA driver lists them from, so an output
+// that thread adds meanwhile (the sound server's, as the server comes up) is never freed; and until an output
+// has played, the output stops SDL's audio for each new start. LeakSanitizer lets a leak go only by a name on
+// the stack it was allocated from, and that stack is all SDL's own functions, whose names Debian's SDL does
+// not keep. So under AddressSanitizer what SDL allocates on that thread, and there only, goes through a
+// function named for it, which scripts/lsan-suppressions.txt names: a leak on any other thread SDL runs, the
+// one that calls the mixer included, is still reported.
+bool onSdlAlsaListingThread() {
+    thread_local const bool on = [] {
+        char name[16] = {};
+        // The name SDL's ALSA driver gives the thread as it starts it.
+        return pthread_getname_np(pthread_self(), name, sizeof name) == 0 &&
+               std::strcmp(name, "SDLHotplugALSA") == 0;
+    }();
+    return on;
+}
+// A frame of its own on the stack the sanitizer keeps: never inlined, and its call no tail call.
+[[gnu::noinline, clang::disable_tail_calls]] void* sdlAlsaListingMalloc(std::size_t size) {
+    return std::malloc(size);
+}
+void* SDLCALL sdlMalloc(std::size_t size) {
+    return onSdlAlsaListingThread() ? sdlAlsaListingMalloc(size) : std::malloc(size);
+}
+// Only SDL's malloc is replaced, by one that allocates as SDL's own does (the C library's), so what SDL
+// allocated before is freed as it was.
+void nameSdlAlsaListingAllocations() {
+    SDL_malloc_func ownMalloc;
+    SDL_calloc_func ownCalloc;
+    SDL_realloc_func ownRealloc;
+    SDL_free_func ownFree;
+    SDL_GetMemoryFunctions(&ownMalloc, &ownCalloc, &ownRealloc, &ownFree);
+    SDL_SetMemoryFunctions(&sdlMalloc, ownCalloc, ownRealloc, ownFree);
+}
+#endif
+
 } // namespace
 
 std::mutex& sdlAudioLock() {
     static std::mutex lock;
+#ifdef OVALIS_ADDRESS_SANITIZER
+    // Before SDL's audio first starts, since every start is made under this lock.
+    [[maybe_unused]] static const bool named = (nameSdlAlsaListingAllocations(), true);
+#endif
     return lock;
 }
 
@@ -215,6 +267,7 @@ struct Output::State : std::enable_shared_from_this<State> {
     Choice choice;
     Wanted wanted;                  // the default output until `choice` is known against a list
     bool known = false;             // `wanted` is what the choice names
+    bool picked = false;            // `wanted` was read against `choice.shown`, and stays what it names
     bool started = false;           // the audio system answered
     std::vector<std::string> names; // the system's outputs as last read
     std::string name = kSilentOutputName;
@@ -323,9 +376,11 @@ struct Output::State : std::enable_shared_from_this<State> {
             if (!wanted.silent) tellSilent("no sound yet: the audio system is not available (" + error + ")");
             return false;
         }
-        // A number known against the outputs of a system that opened none is read again against this one's:
-        // SDL on ALSA lists the sound server's output as it comes up, under a name only ALSA can open.
-        if (anew) known = false;
+        // A stored number known against the outputs of a system that opened none is read again against this
+        // one's: SDL on ALSA lists the sound server's output as it comes up, under a name only ALSA can open.
+        // One picked from the list the user saw names the output the user saw under it, whatever this system
+        // lists: read against this list it could name another output, or no sound, when the list is shorter.
+        if (anew && !picked) known = false;
         readNames(lock);
         started = true;
         return true;
@@ -466,7 +521,7 @@ struct Output::State : std::enable_shared_from_this<State> {
 
     void run() {
         std::unique_lock lock(mutex);
-        resolve(choice.shown);
+        picked = resolve(choice.shown);
         auto wait = kFirstRetry;
         while (!stopping) {
             // With no sound chosen the clock plays, and the tries only keep the list of outputs read.

@@ -102,8 +102,11 @@ public:
     // has one. A number is read only against a list that holds at least one of the system's outputs (a
     // stored 1 read against a list with none would be "no sound"): `shown` if it does, else the first such
     // list the audio system gives; until then the default output plays, and the output the number names
-    // takes over from it once known. A named output that cannot be opened is stood in for by the default
-    // one until the named one has played; a number that names nothing is the default output.
+    // takes over from it once known. Read against `shown`, the number keeps naming the output it names there,
+    // by that name, across every new start of the audio system; read against the system's own list, it is
+    // read again against the list of a system started anew (see Output). A named output that cannot be
+    // opened is stood in for by the default one until the named one has played; a number that names nothing
+    // is the default output.
     struct Choice {
         int driver = 0;
         std::vector<std::string> shown;
