@@ -3,7 +3,14 @@
 # of the third-party ones listed in scripts/lsan-suppressions.txt; so does a
 # thread report unless it is one of those in scripts/tsan-suppressions.txt.
 _ovalis_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-export ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:detect_stack_use_after_return=0
+# intercept_tls_get_addr=0: clang 14's sanitizer misreads the thread-local
+# block list of this glibc (2.36) in some builds of a test program, depending
+# only on how its libraries are laid out, and the leak check at exit then
+# reads an address that is not there ("Tracer caught signal 11 ... DTLS 9 at
+# 0x740") and fails a test that passed. That list matters only for the
+# thread-local storage of libraries loaded at run time, and none of those the
+# tests load (Qt's platform and image plugins) has any.
+export ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:detect_stack_use_after_return=0:intercept_tls_get_addr=0
 export LSAN_OPTIONS=suppressions=$_ovalis_root/scripts/lsan-suppressions.txt:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$_ovalis_root/scripts/tsan-suppressions.txt
