@@ -1,12 +1,15 @@
 #include "platform/program.h"
 
+#include "platform/form.h"
 #include "platform/paths.h"
+#include "platform/screenarea.h"
 
 #include <QApplication>
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace ovalis {
 
@@ -27,6 +30,25 @@ QString storedPathIn(const QString& folder, const QString& stored) {
     if (absolute && FileExists(stored)) return resolvePath(stored);
     return inside;
 }
+
+// With OVALIS_WINDOW_PROBE set, every window says where it stands, frame included, once it has shown
+// ("window FRMMAIN 320x389+309+211"): tests run the real programs on a screen of their choosing and read
+// it. Nothing else changes.
+class WindowProbe : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* form = event->type() == QEvent::Show ? qobject_cast<Form*>(watched) : nullptr;
+        if (form && form->isWindow())
+            QTimer::singleShot(0, form, [form] {
+                const QRect place = frameOf(*form);
+                std::printf("window %s %dx%d%+d%+d\n", qPrintable(form->formName()), place.width(),
+                            place.height(), place.x(), place.y());
+                std::fflush(stdout);
+            });
+        return false;
+    }
+};
 
 } // namespace
 
@@ -203,6 +225,7 @@ int runProgram(int argc, char** argv, const QString& title, const QString& exeNa
     // The program ends when its last window is unloaded, not when the last
     // visible one closes: most windows stay loaded, hidden, for the whole run.
     QApplication::setQuitOnLastWindowClosed(false);
+    if (qEnvironmentVariableIsSet("OVALIS_WINDOW_PROBE")) app.installEventFilter(new WindowProbe(&app));
     Program program(Program::executableFolder(), title, exeName, ProgramServices::production());
     program.registry().onLastUnloaded = [] { QCoreApplication::quit(); };
     start(program);
