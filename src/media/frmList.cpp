@@ -274,4 +274,8 @@ void frmList::docolors() {
     }
 }
 
+std::vector<QWidget*> frmList::keptInViewWith() {
+    return playerStack(program(), this);
+}
+
 } // namespace ovalis

@@ -44,6 +44,10 @@ public:
     // The name a stored path shows: the file name before its first dot, and ".mp3".
     static QString displayName(const QString& path);
 
+protected:
+    // Docked one under another, the players keep in view as one stack.
+    std::vector<QWidget*> keptInViewWith() override;
+
 private:
     void toggle(chameleonButton& first, chameleonButton& second);
     // Appends a playlist file's paths to both lists, as many as the list's

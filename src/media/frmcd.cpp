@@ -367,4 +367,8 @@ void frmcd::docolors() {
     }
 }
 
+std::vector<QWidget*> frmcd::keptInViewWith() {
+    return playerStack(program(), this);
+}
+
 } // namespace ovalis

@@ -64,6 +64,8 @@ public:
     int mciSendString(const QString& command, QString* reply = nullptr);
 
 protected:
+    // Docked one under another, the players keep in view as one stack.
+    std::vector<QWidget*> keptInViewWith() override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -366,4 +366,8 @@ void frmmainmp3::docolors() {
     }
 }
 
+std::vector<QWidget*> frmmainmp3::keptInViewWith() {
+    return playerStack(program(), this);
+}
+
 } // namespace ovalis

@@ -79,6 +79,8 @@ public:
     std::function<bool(QWidget*)> systemMove = startSystemMove;
 
 protected:
+    // Docked one under another, the players keep in view as one stack.
+    std::vector<QWidget*> keptInViewWith() override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -115,15 +115,19 @@ void Form::keepInView() {
     m_fitOnceFramed = true;
 }
 
+bool Form::placedByDesktop() const {
+    return windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+}
+
 void Form::fitOnceFramed() {
-    if (!m_fitOnceFramed || !isVisible()) return;
+    if (!m_fitOnceFramed || !isVisible() || placedByDesktop()) return;
     if (!windowFlags().testFlag(Qt::FramelessWindowHint)) {
         // Until the desktop has put its frame round the window, the frame's size is not known.
         const QWindow* native = windowHandle();
         if (!native || native->frameMargins().isNull()) return;
     }
     m_fitOnceFramed = false;
-    ovalis::keepInView(m_program, {this});
+    ovalis::keepInView(m_program, keptInViewWith());
 }
 
 void Form::setVisible(bool visible) {
@@ -143,8 +147,16 @@ void Form::setVisible(bool visible) {
                 m_fitAtShowing = m_fitOnceFramed = true;
             }
         }
-        if (std::exchange(m_fitAtShowing, false)) ovalis::keepInView(m_program, {this});
+        // A place of its own (the first, or one given while hidden) may be a fixed one made for a larger
+        // screen, or one read back from another screen; a window shown again as it was seen is where the
+        // program or the user left it (see keepInView in form.h).
+        const bool newPlace = !m_placeSeen || geometry() != *m_placeSeen;
+        if ((std::exchange(m_fitAtShowing, false) || newPlace) && !placedByDesktop()) {
+            ovalis::keepInView(m_program, keptInViewWith());
+            m_fitOnceFramed = true;
+        }
     }
+    if (!visible && isVisible()) m_placeSeen = geometry();
     QWidget::setVisible(visible);
     fitOnceFramed();
 }

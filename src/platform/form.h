@@ -4,11 +4,13 @@
 // runs Form_Unload and destroys it. Positions and sizes are in twips, as the
 // windows store and compare them.
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace ovalis {
 
@@ -98,12 +100,21 @@ public:
     bool awaitsFirstPlace() const { return !m_centreOver.isEmpty(); }
     // Brings the window wholly into view, frame and all (keepInView in
     // screenarea.h): now, at its next showing, and once more when the desktop
-    // has framed it, as a desktop's frame is known only then.
+    // has framed it, as a desktop's frame is known only then. Every window
+    // does so by itself wherever it shows at a place of its own: at its first
+    // showing, and at a showing after it was moved or resized while hidden. A
+    // window shown again as it was last seen stays there (the program may
+    // have docked it to a corner of the whole screen, under a panel), and one
+    // maximised or full screen is the desktop's to place.
     void keepInView();
 
     void setVisible(bool visible) override;
 
 protected:
+    // The windows this one keeps in view with, itself among them: windows docked to each other are moved
+    // by one step (keepInView in screenarea.h) and stay docked. By default the window alone.
+    virtual std::vector<QWidget*> keptInViewWith() { return {this}; }
+
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -122,7 +133,11 @@ private:
     // showing, and once the desktop has framed it.
     bool m_fitAtShowing = false;
     bool m_fitOnceFramed = false;
+    // Where the window stood when it was last hidden; none before its first showing.
+    std::optional<QRect> m_placeSeen;
     void fitOnceFramed();
+    // Maximised or full screen: the desktop gives the window its place and size.
+    bool placedByDesktop() const;
     // What storePlace compares with: whether the window has been shown, where
     // its load left it (none for a window the registry did not load), and
     // the place values read, by application, section and key without regard

@@ -1,6 +1,7 @@
 #include "platform/startupprobe.h"
 
 #include "platform/form.h"
+#include "platform/screenarea.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -48,6 +49,14 @@ public:
                 });
             }
         auto* form = qobject_cast<Form*>(watched);
+        if (form && form->isWindow())
+            // Once the window has taken its place, frame included.
+            QTimer::singleShot(0, form, [form] {
+                const QRect place = frameOf(*form);
+                std::printf("window %s %dx%d%+d%+d\n", qPrintable(form->formName()), place.width(),
+                            place.height(), place.x(), place.y());
+                std::fflush(stdout);
+            });
         if (form && !m_said && form->formName() == m_firstWindow) {
             m_said = true;
             say("shown");

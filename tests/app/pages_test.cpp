@@ -65,11 +65,11 @@ TEST_F(Pages, EachSwitchShowsItsPageAloneWhereTheMainWindowStands) {
     main.Show();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        main.Move(1500, 900);
+        main.Move(900, 600);
         c.operation();
         EXPECT_EQ(visible(), std::vector<Form*>{c.page});
-        EXPECT_EQ(c.page->Left(), 1500);
-        EXPECT_EQ(c.page->Top(), 900);
+        EXPECT_EQ(c.page->Left(), 900);
+        EXPECT_EQ(c.page->Top(), 600);
         main.Show();
     }
 }
@@ -81,24 +81,24 @@ TEST_F(Pages, SwitchToControllerLeavesOnlyTheRemote) {
 }
 
 TEST_F(Pages, DraggingTheMainWindowThenAPageKeepsOnePosition) {
-    main.Move(1500, 1500);
+    main.Move(300, 300);
     main.Picture1_MouseDown(at(1, 300, 300));
     main.Picture1_MouseMove(at(1, 600, 450)); // 300 right, 150 down
     main.Picture1_MouseUp(at(1, 300, 300));   // the pointer is back at the press point
-    EXPECT_EQ(main.Left(), 1800);
-    EXPECT_EQ(main.Top(), 1650);
+    EXPECT_EQ(main.Left(), 600);
+    EXPECT_EQ(main.Top(), 450);
 
     main.xpbs6_Click();
     frmback& page = f.frmback();
-    EXPECT_EQ(page.Left(), 1800);
+    EXPECT_EQ(page.Left(), 600);
     page.Form_MouseDown(at(1, 150, 150));
     page.Form_MouseMove(at(1, 450, 150));
-    EXPECT_EQ(page.Left(), 2100);
-    EXPECT_EQ(main.Left(), 2100);
+    EXPECT_EQ(page.Left(), 900);
+    EXPECT_EQ(main.Left(), 900);
     page.chameleonButton17_Click();
     EXPECT_TRUE(main.isVisible());
     EXPECT_FALSE(page.isVisible());
-    EXPECT_EQ(main.Left(), 2100);
+    EXPECT_EQ(main.Left(), 900);
 }
 
 TEST_F(Pages, APageFollowsOnlyALeftDragWithTheOptionOn) {

@@ -371,12 +371,12 @@ TEST(BackgroundPage, NavigationTabsAndMain) {
     two.chameleonButton22_Click();
     EXPECT_TRUE(one.isVisible());
     EXPECT_FALSE(two.isVisible());
-    one.Move(1500, 900);
+    one.Move(900, 600);
     one.chameleonButton17_Click();
     EXPECT_TRUE(f.main().isVisible());
     EXPECT_FALSE(one.isVisible());
-    EXPECT_EQ(f.main().Left(), 1500);
-    EXPECT_EQ(f.main().Top(), 900);
+    EXPECT_EQ(f.main().Left(), 900);
+    EXPECT_EQ(f.main().Top(), 600);
 }
 
 TEST(BackgroundPage, ConfigurationDialogsSaveAndLoadBcfFiles) {

@@ -497,14 +497,14 @@ TEST(CustomBackgroundWindow, NavigationKeysAndDragging) {
     QApplication::sendEvent(&page.ucSlider[3], &press);
     EXPECT_EQ(keys, std::vector<int>{116});
 
-    page.Move(1500, 1500);
+    page.Move(300, 300);
     page.Form_MouseDown({1, 0, 300, 300});
     page.Form_MouseMove({1, 0, 600, 450});
-    EXPECT_EQ(page.Left(), 1800);
-    EXPECT_EQ(f.main().Top(), 1650);
+    EXPECT_EQ(page.Left(), 600);
+    EXPECT_EQ(f.main().Top(), 450);
     page.chameleonButton17_Click(); // "Main"
     EXPECT_TRUE(f.main().isVisible());
-    EXPECT_EQ(f.main().Left(), 1800);
+    EXPECT_EQ(f.main().Left(), 600);
     EXPECT_FALSE(page.isVisible());
 }
 

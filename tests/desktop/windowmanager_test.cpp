@@ -3,7 +3,8 @@
 // from the task bar, whichever way the user returns to it; "Background" keeps
 // the main window in front of the full-screen slideshow while "Slideshow" and
 // "Panoramic" come in front; a remote stored far off the screen comes back
-// with its whole frame, title bar included, in the screen's free area.
+// with its whole frame, title bar included, in the screen's free area, and
+// the recorder opens within it, a place stored on a larger screen included.
 #include "app/mainwindow_fixture.h"
 #include "desktop/realdesktop.h"
 #include "media/Form1.h"
@@ -11,6 +12,9 @@
 #include "media/frmremote2.h"
 #include "panels/background/frmback.h"
 #include "platform/twips.h"
+#include "recorder/FRMMAIN.h"
+#include "recorder/capture.h"
+#include "recorder/forms.h"
 #include "scheduler/Timers.h"
 
 #include <QApplication>
@@ -225,6 +229,51 @@ TEST(WindowManager, ARemoteStoredFarOffComesBackWithItsWholeFrameInTheFreeArea) 
         EXPECT_TRUE(waitUntil([&] {
             return desktop.frame(remote).bottomRight() == QPoint(RealDesktop::kWidth - 1, RealDesktop::kHeight - 1);
         })) << "frame ends at " << desktop.frame(remote).right() << ", " << desktop.frame(remote).bottom();
+        desktop.removePanel();
+    }
+}
+
+// The recorder, a program of its own, opens with its whole frame in the free area: at its first start where a
+// panel leaves the screen 600 pixels high (its fixed first place reaches 651 down), and at a place stored on
+// a larger screen, with a panel and without.
+TEST(WindowManager, TheRecorderOpensWithItsWholeFrameInTheFreeArea) {
+    REQUIRE_DESKTOP(desktop);
+    struct Case {
+        const char* name;
+        int panel;         // pixels along the bottom edge
+        const char *x, *y; // the place stored, in twips; none at a first start
+    };
+    // The bare screen first: the window manager takes a panel in once it has settled.
+    const Case cases[] = {{"a place stored on a larger screen", 0, "30000", "20000"},
+                          {"first start", RealDesktop::kHeight - 600, nullptr, nullptr},
+                          {"a place stored on a larger screen, beside a panel", 40, "30000", "20000"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRect area(0, 0, RealDesktop::kWidth, RealDesktop::kHeight - c.panel);
+        if (c.panel) {
+            desktop.addPanel(c.panel);
+            ASSERT_TRUE(waitUntil([&] {
+                return desktop.workArea() == area &&
+                       QGuiApplication::primaryScreen()->availableGeometry() == area;
+            })) << "the window manager keeps the panel free";
+        }
+        TestProgram t(recorder::programTitle(), recorder::programExeName());
+        t.program().shared<recorder::CaptureMaker>().make = [] {
+            return std::make_unique<recorder::StandInCapture>();
+        };
+        for (const auto& [key, value] : {std::pair{"X", c.x}, std::pair{"Y", c.y}})
+            if (value)
+                t.settings().SaveSetting(QStringLiteral("recorder"), QStringLiteral("Settings"),
+                                         QString::fromLatin1(key), QString::fromLatin1(value));
+        recorder::FRMMAIN& window = recorder::forms(t.program()).FRMMAIN();
+        window.Show();
+        ASSERT_TRUE(waitUntil([&] { return shownNormal(desktop, window); }));
+        settle();
+        EXPECT_TRUE(area.contains(desktop.frame(window)))
+            << "frame " << desktop.frame(window).x() << ", " << desktop.frame(window).y() << ", "
+            << desktop.frame(window).width() << " x " << desktop.frame(window).height();
+        if (!c.x) saveScreenshot(desktop, "desktop-recorder-first-start-600.png");
+        window.Hide();
         desktop.removePanel();
     }
 }

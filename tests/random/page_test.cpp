@@ -67,12 +67,12 @@ TEST_F(Page, TabsSwitchPagesAndMainReturns) {
     bank(1).chameleonButton12.onClick(); // "4"
     EXPECT_TRUE(bank(4).isVisible());
     EXPECT_FALSE(bank(1).isVisible());
-    bank(4).Move(3000, 2010);
+    bank(4).Move(900, 510);
     bank(4).chameleonButton17_Click(); // "Main"
     EXPECT_FALSE(bank(4).isVisible());
     EXPECT_TRUE(main().isVisible());
-    EXPECT_EQ(main().Left(), 3000);
-    EXPECT_EQ(main().Top(), 2010);
+    EXPECT_EQ(main().Left(), 900);
+    EXPECT_EQ(main().Top(), 510);
     bank(2).chameleonButton20.onClick(); // "Identify"
     EXPECT_TRUE(f().Frmsoundindent().isVisible());
 }
