@@ -77,6 +77,7 @@ void EndRequests::request() {
     switch (m_stage) {
     case Stage::None: {
         m_stage = Stage::WaitingForBoxes;
+        m_since.start();
         const Program::EndRequestPath& path = m_program.endRequestPath();
         if (path.stopWaiting) path.stopWaiting();
         const QPointer<EndRequests> self(this);
@@ -95,6 +96,11 @@ void EndRequests::request() {
         // second wait for them would close what the close path opens next.
         return;
     case Stage::Closing:
+        // Signals sent together (a terminal's Ctrl+C pressed twice, a
+        // session that sends TERM to every process more than once) may come
+        // in after the close path has begun, held up by it: they are still
+        // the first request.
+        if (m_since.elapsed() < kSameRequestMs) return;
         if (QThread::currentThread()->loopLevel() > 1) {
             // A box of the close path is up (the exit's message): it closes
             // as by its close box, and the run ends as it would after it.

@@ -9,11 +9,13 @@
 // stands.
 //
 // One request, however many signals bring it: those that come while the
-// boxes that were up are still closing join the first. Once the program's
-// close path has begun, a further request ends it at once: a box still up
+// boxes that were up are still closing, or within half a second of the
+// first, join the first. After that, once the program's close path has
+// begun, a further request ends it at once: a box still up
 // then (the exit's own message) closes as by its close box, and the run ends
 // with it; with none up (a close path that hangs) the signal takes its usual
 // effect, so a hung exit can still be stopped.
+#include <QElapsedTimer>
 #include <QObject>
 
 class QSocketNotifier;
@@ -45,6 +47,10 @@ private:
     QSocketNotifier* m_notifier = nullptr;
     enum class Stage { None, WaitingForBoxes, Closing };
     Stage m_stage = Stage::None;
+    // Since the first request. What comes within kSameRequestMs of it is
+    // the same request, whenever it is taken.
+    QElapsedTimer m_since;
+    static constexpr qint64 kSameRequestMs = 500;
 };
 
 } // namespace ovalis

@@ -393,8 +393,9 @@ TEST(QtDialogsBoxes, ClosingEveryBoxAnswersAsClosedAndSoDoesEachBoxAskedThen) {
 // loop. A second request that comes while the box is still closing is the
 // same request: the close path does not run again, and the box the close
 // path opens (the exit's message of what it could not save) is shown and
-// stays until its time. A request once the close path has begun closes that
-// box at once.
+// stays until its time; so does one sent with the first that is taken only
+// once the close path has begun. A request later than that closes the close
+// path's box at once.
 TEST(EndRequestsBoxes, ARequestSaidAgainBeforeTheCloseBeginsIsOneAndAFurtherOneClosesTheCloseBox) {
     using namespace std::chrono_literals;
     const struct {
@@ -404,6 +405,8 @@ TEST(EndRequestsBoxes, ARequestSaidAgainBeforeTheCloseBeginsIsOneAndAFurtherOneC
     } cases[] = {
         {true, 3, false},
         {true, 0, false},
+        // Taken once the close path has begun, but sent with the first.
+        {false, 200, false},
         {false, -1, true},
         {true, 3, true},
     };
@@ -423,7 +426,7 @@ TEST(EndRequestsBoxes, ARequestSaidAgainBeforeTheCloseBeginsIsOneAndAFurtherOneC
                                        ++closes;
                                        QTimer::singleShot(0, qApp, [&] {
                                            if (c.furtherOnMessage)
-                                               QTimer::singleShot(100, qApp, [&] { requests.request(); });
+                                               QTimer::singleShot(700, qApp, [&] { requests.request(); });
                                            QElapsedTimer up;
                                            up.start();
                                            program.dialogs().timedMsgBox(nullptr, QStringLiteral("Not saved"),
@@ -454,8 +457,8 @@ TEST(EndRequestsBoxes, ARequestSaidAgainBeforeTheCloseBeginsIsOneAndAFurtherOneC
         if (c.boxUp) EXPECT_EQ(userAnswer, vbNo);
         EXPECT_EQ(closes, 1);
         if (c.furtherOnMessage) {
-            EXPECT_GE(messageUp, 50);
-            EXPECT_LT(messageUp, 1000) << "a further request left the message up";
+            EXPECT_GE(messageUp, 650);
+            EXPECT_LT(messageUp, 1400) << "a further request left the message up";
         } else {
             EXPECT_GE(messageUp, 1400) << "the close path's message was closed before its time";
         }
