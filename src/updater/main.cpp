@@ -21,7 +21,10 @@ int main(int argc, char** argv) {
                                        else
                                            ovalis::EndRequests::closeEveryWindow(program);
                                    }});
-        ovalis::installStartupProbe(QStringLiteral("Form3"));
+        // Tests end the updater from outside while the box its Update Now opens is up.
+        ovalis::installStartupProbe(QStringLiteral("Form3"), {{"Form3.cmddownload", [&program] {
+                                                                   forms(program).Form3().cmddownload_Click();
+                                                               }}});
         forms(program).Form3().Show();
     });
 }

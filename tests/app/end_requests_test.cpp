@@ -358,16 +358,20 @@ TEST(EndRequests, TheRecorderAndTheUpdaterEndWithStatusZeroAndTheirSettingsStore
         const char* executable;
         const char* upLine;
         const char* settings; // the file its close path writes; none when empty
+        const char* click;    // the button clicked once it is up; none when empty
     } programs[] = {
-        {OVALIS_RECORDER, "message box", "recorder.ini"},
-        {OVALIS_UPDATER, "shown", ""},
+        {OVALIS_RECORDER, "message box", "recorder.ini", ""},
+        {OVALIS_UPDATER, "shown", "", ""},
+        // Update Now with no update host set: its "Finished" box is up.
+        {OVALIS_UPDATER, "message box", "", "Form3.cmddownload"},
     };
     for (const auto& p : programs)
         for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-            SCOPED_TRACE(std::string(p.executable) + " signal " + std::to_string(signal));
+            SCOPED_TRACE(std::string(p.executable) + " " + p.click + " signal " + std::to_string(signal));
             RunningProgram run;
             run.executable = QString::fromUtf8(p.executable);
             run.upLine = p.upLine;
+            run.click = p.click;
             ASSERT_TRUE(run.start()) << run.out.toStdString()
                                      << run.process.readAllStandardError().toStdString();
             run.signal(signal);
