@@ -41,15 +41,21 @@ fuzz_one() { # name
   local log=build-asan/fuzz-$name.log
   mkdir -p "$corpus"
   "$exe" --seeds "$corpus" >"$log" 2>&1
-  if "$exe" "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=512 \
-      -detect_leaks=0 -print_final_stats=1 -artifact_prefix=build-asan/findings/"$name"- \
-      >>"$log" 2>&1; then
+  local status=0
+  "$exe" "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=512 \
+    -detect_leaks=0 -print_final_stats=1 -artifact_prefix=build-asan/findings/"$name"- \
+    >>"$log" 2>&1 || status=$?
+  if ((status == 0)); then
     local runs
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     echo "fuzz_$name: ${runs:-?} runs in ${seconds} s, no finding"
   else
     tail -60 "$log"
-    echo "fuzz_$name: FAILED (input in build-asan/findings/)"
+    # A process killed from outside (the memory killer, say) leaves no report
+    # of its own: its status is all there is to go on.
+    local how="exit status $status"
+    ((status > 128)) && how+=", signal $((status - 128))"
+    echo "fuzz_$name: FAILED, $how (input in build-asan/findings/)"
     return 1
   fi
 }

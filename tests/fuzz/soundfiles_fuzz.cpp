@@ -27,6 +27,8 @@ constexpr int kMixRate = 44100;
 // Frames read from a stream at most: a short file whose header claims hours
 // is read only this far.
 constexpr std::int64_t kMostStreamFrames = std::int64_t(kMixRate) * 10;
+// The highest rate streamed pass after pass below: well above what any recorder makes.
+constexpr int kMostStreamedRate = 4'000'000;
 
 void checkSample(const std::string& path) {
     sound::Decoder decoder(kMixRate);
@@ -50,8 +52,13 @@ void checkSampleStream(const std::string& path, std::size_t threshold) {
     FUZZ_CHECK(!sample->data, QStringLiteral("a streamed sample holds decoded sound"));
     sound::SampleStream stream(sample->streamed, kMixRate);
     std::uint64_t played = 0;
+    // A little is asked for at first and twice as much each time after: a file whose header gives a rate in
+    // the megahertz has passes of a few frames, each of which costs the converter a whole drain, and 4096
+    // frames at once would be hundreds of passes where three are checked.
+    int ask = 1;
     for (;;) {
-        const bool more = stream.fill(4096);
+        const bool more = stream.fill(ask);
+        ask = std::min(2 * ask, 4096);
         const std::uint64_t written = stream.writeIndex();
         const std::uint64_t pass = stream.passLength();
         FUZZ_CHECK(written - played <= std::uint64_t(sound::SampleStream::kCapacity),
@@ -73,13 +80,18 @@ void checkSampleStream(const std::string& path, std::size_t threshold) {
     }
 }
 
-// Half of what the header claims the file decodes to: a file that holds
-// less than that is streamed, and then kept whole once its pass is known.
-std::size_t halfTheClaim(const std::string& path) {
+// What the header claims; all zero for a file that does not open.
+SF_INFO headerOf(const std::string& path) {
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file) return 0;
+    if (!file) return SF_INFO{};
     sf_close(file);
+    return info;
+}
+
+// Half of what the header claims the file decodes to: a file that holds
+// less than that is streamed, and then kept whole once its pass is known.
+std::size_t halfTheClaim(const SF_INFO& info) {
     if (info.frames <= 0 || info.samplerate <= 0 || info.channels <= 0) return 0;
     const double bytes = double(info.frames) * kMixRate / info.samplerate * (info.channels >= 2 ? 4 : 2);
     return std::size_t(std::min(bytes / 2, double(std::size_t(1) << 30)));
@@ -145,13 +157,27 @@ void writeSeeds(Seeds& seeds) {
     for (int i = 0; i < 4; ++i)
         lying[22 + i] = char(hour >> (24 - 8 * i));
     seeds.add(QStringLiteral("lying.flac"), lying);
+    // A WAV file whose header gives 33.6 MHz (bytes 24 to 27): each pass of it is six frames at the mix
+    // rate, and each costs the converter a long drain.
+    QByteArray megahertz = toneFile(SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000);
+    const std::uint32_t rate = 33'602'432;
+    for (int i = 0; i < 4; ++i)
+        megahertz[24 + i] = char(rate >> (8 * i));
+    seeds.add(QStringLiteral("megahertz.wav"), megahertz);
 }
 
 void fuzzOne(const QByteArray& data) {
     const std::string path = QFile::encodeName(writeInput(QStringLiteral("input.snd"), data)).toStdString();
+    const SF_INFO header = headerOf(path);
     checkSample(path);
-    checkSampleStream(path, 0);
-    if (const std::size_t half = halfTheClaim(path)) checkSampleStream(path, half);
+    // Each pass of a stream costs the converter a drain that grows with the ratio of the rates, about a
+    // second at a gigahertz, for a pass of a frame or two. The program streams a file at such a rate for two
+    // passes at most (it is held whole, or kept whole once its first pass fits under the threshold); these
+    // checks stream every pass from the file, so they take only rates that recordings have.
+    if (header.samplerate <= kMostStreamedRate) {
+        checkSampleStream(path, 0);
+        if (const std::size_t half = halfTheClaim(header)) checkSampleStream(path, half);
+    }
     checkStream(path);
 }
 
