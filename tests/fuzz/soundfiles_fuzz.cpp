@@ -97,7 +97,7 @@ std::size_t halfTheClaim(const SF_INFO& info) {
     return std::size_t(std::min(bytes / 2, double(std::size_t(1) << 30)));
 }
 
-void checkStream(const std::string& path) {
+void checkStream(const std::string& path, int passes) {
     std::int64_t frames = 0;
     sound::FileStreamState state;
     const std::unique_ptr<sound::StreamReader> reader = sound::openFileStream(path, kMixRate, frames, &state);
@@ -110,7 +110,7 @@ void checkStream(const std::string& path) {
                QStringLiteral("a file that opens could not be measured"));
     std::vector<float> block(2 * 4096);
     std::int64_t total = 0;
-    for (int pass = 0; pass < 2; ++pass) {
+    for (int pass = 0; pass < passes; ++pass) {
         while (total < kMostStreamFrames) {
             const int got = reader->read(block.data(), 4096);
             FUZZ_CHECK(got >= 0 && got <= 4096, QStringLiteral("read %1 frames of 4096").arg(got));
@@ -173,12 +173,13 @@ void fuzzOne(const QByteArray& data) {
     // Each pass of a stream costs the converter a drain that grows with the ratio of the rates, about a
     // second at a gigahertz, for a pass of a frame or two. The program streams a file at such a rate for two
     // passes at most (it is held whole, or kept whole once its first pass fits under the threshold); these
-    // checks stream every pass from the file, so they take only rates that recordings have.
-    if (header.samplerate <= kMostStreamedRate) {
+    // checks stream every pass from the file, so above the rates that recordings have they read it once.
+    const bool recorded = header.samplerate <= kMostStreamedRate;
+    if (recorded) {
         checkSampleStream(path, 0);
         if (const std::size_t half = halfTheClaim(header)) checkSampleStream(path, half);
     }
-    checkStream(path);
+    checkStream(path, recorded ? 2 : 1);
 }
 
 } // namespace ovalis::fuzz
