@@ -56,9 +56,9 @@ std::shared_ptr<OutputDevices> sdlOutputDevices();
 // a thread of their own: whatever else in the program starts or stops it does so under this lock.
 std::mutex& sdlAudioLock();
 
-// Starts SDL's audio subsystem, with sdlAudioLock held: the one way every program of the suite starts it (the
-// outputs, the recorder's capture). SDL would otherwise take over SIGINT and SIGTERM at its start and turn
-// them into quit events that nothing here reads, so a logout, a `kill` or Ctrl+C could no longer end the
+// Starts SDL's audio subsystem; the caller holds sdlAudioLock. The one way every program of the suite starts
+// it (the outputs, the recorder's capture). SDL would otherwise take over SIGINT and SIGTERM at its start and
+// turn them into quit events that nothing here reads, so a logout, a `kill` or Ctrl+C could no longer end the
 // program: it is told to leave the signals alone first. Returns false with SDL's reason in `error`.
 bool startSdlAudio(std::string* error = nullptr);
 
