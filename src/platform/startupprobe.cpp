@@ -8,9 +8,14 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QTimer>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <map>
+#include <memory>
 
 namespace ovalis {
 
@@ -76,15 +81,46 @@ private:
 
 } // namespace
 
+// Clicks the buttons named on standard input, one a line, from the event
+// loop, for as long as the input stays open.
+void clickFromInput(std::map<QByteArray, std::function<void()>> buttons) {
+    auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, qApp);
+    auto pending = std::make_shared<QByteArray>();
+    QObject::connect(input, &QSocketNotifier::activated, input, [input, pending, buttons] {
+        char chunk[256];
+        const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (got <= 0) {
+            input->setEnabled(false);
+            return;
+        }
+        pending->append(chunk, qsizetype(got));
+        for (qsizetype end; (end = pending->indexOf('\n')) >= 0;) {
+            const QByteArray name = pending->left(end).trimmed();
+            pending->remove(0, end + 1);
+            const auto button = buttons.find(name);
+            if (button != buttons.end()) QTimer::singleShot(0, qApp, button->second);
+        }
+    });
+}
+
 void installStartupProbe(const QString& firstWindow, std::vector<ProbeButton> buttons) {
     if (!qEnvironmentVariableIsSet("OVALIS_STARTUP_PROBE")) return;
+    const bool stay = qgetenv("OVALIS_STARTUP_PROBE") == "stay";
     const QByteArray clickName = qgetenv("OVALIS_STARTUP_PROBE_CLICK");
     std::function<void()> click;
-    for (ProbeButton& button : buttons)
-        if (button.name == clickName) click = std::move(button.click);
-    qApp->installEventFilter(new StartupProbe(firstWindow, qgetenv("OVALIS_STARTUP_PROBE") == "stay",
-                                              std::move(click),
+    std::map<QByteArray, std::function<void()>> byName;
+    for (ProbeButton& button : buttons) {
+        if (button.name == clickName) click = button.click;
+        byName[button.name] = std::move(button.click);
+    }
+    if (stay) clickFromInput(std::move(byName));
+    qApp->installEventFilter(new StartupProbe(firstWindow, stay, std::move(click),
                                               qEnvironmentVariable("OVALIS_STARTUP_PROBE_FILE"), qApp));
+}
+
+void probeSay(const QString& line) {
+    static const bool staying = qgetenv("OVALIS_STARTUP_PROBE") == "stay";
+    if (staying) say(line.toUtf8().constData());
 }
 
 } // namespace ovalis

@@ -161,6 +161,10 @@ private:
 
     // The number at the start of a list's text ("60" -> 60, "Unlimited" -> 0).
     static int leadingNumber(const QString& text);
+    // The status row: the window's state, unless no sound comes in or the
+    // recording's disk has stalled.
+    QString shownStatus() const;
+    void writeStatus();
     bool lowSpace() const;
     QString lowSpaceMessage() const;
     void showStopButtons(bool stopOnTop);
@@ -168,6 +172,7 @@ private:
     void mp3Finished(const QString& mp3, int exitCode);
 
     HandleDrag m_drag;
+    QString m_status; // what ShowStatus was last given
 };
 
 } // namespace ovalis::recorder

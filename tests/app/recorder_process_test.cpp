@@ -1,0 +1,121 @@
+// The real recorder against what a desktop does to a recording under way:
+// its sound server restarting, and a share whose writes hang. Each run has a
+// fresh program folder and, where it needs one, a sound server of its own.
+#include "app/runningprogram.h"
+#include "support/toneplayer.h"
+
+#include <QThread>
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+using namespace ovalis;
+using ovalis::test::RunningProgram;
+
+namespace {
+
+constexpr qint64 kBytesPerSecond = 44100 * 4; // the recorder's default: 44.1 kHz, 16 bits, stereo
+
+// The samples of a wave file as an independent reader sees them, interleaved stereo.
+std::vector<float> samplesOf(const QString& path) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    if (!file) return {};
+    std::vector<float> samples(std::size_t(info.frames * info.channels));
+    sf_readf_float(file, samples.data(), info.frames);
+    sf_close(file);
+    return samples;
+}
+
+// The loudest sample in the frames [from, from + count) of interleaved stereo.
+float peakOf(const std::vector<float>& samples, qint64 from, qint64 count) {
+    float peak = 0;
+    const auto end = std::min<std::size_t>(samples.size(), std::size_t(2 * (from + count)));
+    for (std::size_t i = std::size_t(2 * from); i < end; ++i)
+        peak = std::max(peak, std::abs(samples[i]));
+    return peak;
+}
+
+// Waits until the file holds `bytes` or more; its size then.
+qint64 waitForSize(RunningProgram& run, const QString& path, qint64 bytes, int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (QFileInfo(path).size() < bytes && clock.elapsed() < ms &&
+           run.process.state() == QProcess::Running) {
+        QThread::msleep(20);
+        run.out += run.process.readAllStandardOutput();
+    }
+    return QFileInfo(path).size();
+}
+
+} // namespace
+
+// A recording with a tone playing, the sound server killed and started
+// again half a second, then three seconds later: each time the status row
+// says there is no capture, then "Recording" again, and the tone recorded
+// after the server came back is in the same file. Then Stop, and a Record
+// into a new file records.
+TEST(RecorderProcess, ARecordingGoesOnAcrossSoundServerRestartsAndTheNextRecordRecords) {
+    ovalis::test::RecorderWithSoundServer recorder;
+    if (recorder.pulseaudio.empty())
+        GTEST_SKIP() << "PulseAudio is not installed (scripts/setup.sh installs it)";
+    ASSERT_TRUE(recorder.startServer()) << recorder.server.log();
+    RunningProgram& run = recorder.run;
+    ovalis::testing::TonePlayer tone(recorder.server.address());
+    run.click = "FRMMAIN.cmdrecord";
+    run.fileAnswer = run.dir.path() + QStringLiteral("/take.wav");
+    ASSERT_TRUE(run.start()) << run.out.toStdString() << run.process.readAllStandardError().toStdString();
+    ASSERT_GE(waitForSize(run, run.fileAnswer, 44 + kBytesPerSecond / 2, 30000), 44 + kBytesPerSecond / 2)
+        << "no recording under way: " << run.out.toStdString();
+
+    std::vector<qint64> backAt; // the data's size when the capture was back
+    int restarts = 0;
+    for (const int downMs : {500, 3000}) {
+        SCOPED_TRACE(downMs);
+        ++restarts;
+        recorder.server.kill();
+        EXPECT_TRUE(run.readUntil("status Status: No capture", 5000, restarts)) << run.out.toStdString();
+        QThread::msleep(downMs);
+        ASSERT_TRUE(recorder.server.start(recorder.pulseaudio)) << recorder.server.log();
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_TRUE(run.readUntil("status Status: Recording", 15000, 1 + restarts)) << run.out.toStdString();
+        std::printf("server down %d ms: recording again %lld ms after its start\n", downMs,
+                    static_cast<long long>(clock.elapsed()));
+        const qint64 size = QFileInfo(run.fileAnswer).size();
+        backAt.push_back(size - 44);
+        EXPECT_GE(waitForSize(run, run.fileAnswer, size + kBytesPerSecond, 10000), size + kBytesPerSecond)
+            << "the file does not grow after the server came back";
+    }
+
+    // Stop; then Record into the same name, now free, records anew.
+    run.process.write("FRMMAIN.cmdstop\n");
+    ASSERT_TRUE(run.readUntil("status Status: Stopped", 10000, 2)) << run.out.toStdString();
+    const QString first = run.dir.path() + QStringLiteral("/first.wav");
+    ASSERT_TRUE(QFile::rename(run.fileAnswer, first));
+    run.process.write("FRMMAIN.cmdrecord\n");
+    ASSERT_TRUE(run.readUntil("status Status: Recording", 10000, 2 + restarts)) << run.out.toStdString();
+    EXPECT_GE(waitForSize(run, run.fileAnswer, 44 + kBytesPerSecond, 10000), 44 + kBytesPerSecond)
+        << "a Record after the restarts records nothing";
+    run.signal(SIGTERM);
+    ASSERT_TRUE(run.ended(20000)) << run.process.readAllStandardError().toStdString();
+    EXPECT_EQ(run.process.exitCode(), 0);
+
+    const ovalis::test::WaveSizes sizes = ovalis::test::waveSizes(first);
+    EXPECT_EQ(sizes.dataSaid, sizes.dataThere);
+    EXPECT_EQ(sizes.riffSaid, sizes.riffThere);
+    const std::vector<float> samples = samplesOf(first);
+    for (const qint64 bytes : backAt) {
+        const qint64 frame = bytes / 4;
+        // The tone at half scale, a moment after the capture came back.
+        EXPECT_GT(peakOf(samples, frame + 4410, 22050), 0.3f) << "silence after byte " << bytes;
+    }
+    const std::vector<float> second = samplesOf(run.fileAnswer);
+    EXPECT_GT(peakOf(second, 4410, 22050), 0.3f);
+    const ovalis::test::WaveSizes secondSizes = ovalis::test::waveSizes(run.fileAnswer);
+    EXPECT_EQ(secondSizes.dataSaid, secondSizes.dataThere);
+}
