@@ -2,6 +2,7 @@
 // its sound server restarting, and a share whose writes hang. Each run has a
 // fresh program folder and, where it needs one, a sound server of its own.
 #include "app/runningprogram.h"
+#include "hangingmount.h"
 #include "support/toneplayer.h"
 
 #include <QThread>
@@ -118,4 +119,69 @@ TEST(RecorderProcess, ARecordingGoesOnAcrossSoundServerRestartsAndTheNextRecordR
     EXPECT_GT(peakOf(second, 4410, 22050), 0.3f);
     const ovalis::test::WaveSizes secondSizes = ovalis::test::waveSizes(run.fileAnswer);
     EXPECT_EQ(secondSizes.dataSaid, secondSizes.dataThere);
+}
+
+// A recording onto a share whose writes hang: the window goes on (its status
+// row says the disk has stalled, Stop is taken), an end request stores the
+// settings and closes the window while the writes still hang, and the
+// process ends once they come back, with the file's header finished.
+TEST(RecorderProcess, WritesThatHangHoldNeitherTheWindowNorAnEndRequest) {
+    for (const bool stopFirst : {false, true}) {
+        SCOPED_TRACE(stopFirst ? "Stop, then TERM" : "TERM");
+        ovalis::testing::HangingMount share;
+        if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
+        share.releaseAfter(
+            std::chrono::seconds(60)); // should the recorder wait for it, the test fails instead of hanging
+        ovalis::test::RecorderWithSoundServer recorder;
+        if (recorder.pulseaudio.empty())
+            GTEST_SKIP() << "PulseAudio is not installed (scripts/setup.sh installs it)";
+        ASSERT_TRUE(recorder.startServer()) << recorder.server.log();
+        RunningProgram& run = recorder.run;
+        run.click = "FRMMAIN.cmdrecord";
+        run.fileAnswer = QString::fromStdString(share.path("take.wav").string());
+        const QString source = QString::fromStdString(share.source("take.wav").string());
+        ASSERT_TRUE(run.start()) << run.out.toStdString() << run.process.readAllStandardError().toStdString();
+        ASSERT_GE(waitForSize(run, source, 44 + kBytesPerSecond / 2, 30000), 44 + kBytesPerSecond / 2)
+            << "no recording under way: " << run.out.toStdString();
+
+        share.hangWrites();
+        ASSERT_TRUE(run.readUntil("status Status: Disk stalled", 10000)) << run.out.toStdString();
+        QElapsedTimer clock;
+        if (stopFirst) {
+            clock.start();
+            run.process.write("FRMMAIN.cmdstop\n");
+            ASSERT_TRUE(run.readUntil("status Status: Stopped", 10000, 2)) << run.out.toStdString();
+            std::printf("Stop taken %lld ms after it was pressed, the writes hanging\n",
+                        static_cast<long long>(clock.elapsed()));
+            EXPECT_LT(clock.elapsed(), 3000);
+        }
+        const QString settings = run.config() + QStringLiteral("/recorder.ini");
+        clock.start();
+        run.signal(SIGTERM);
+        while (!QFileInfo::exists(settings) && clock.elapsed() < 15000 &&
+               run.process.state() == QProcess::Running)
+            QThread::msleep(20);
+        const qint64 storedAfter = clock.elapsed();
+        std::printf("settings stored %lld ms after TERM, the writes hanging\n",
+                    static_cast<long long>(storedAfter));
+        QFile stored(settings);
+        EXPECT_TRUE(stored.open(QIODevice::ReadOnly) && stored.readAll().contains("Calibration="));
+        EXPECT_LT(storedAfter, 10000);
+
+        // Time for all but the file to be done (the window's teardown, the
+        // sound library's close): what the process does next is only for
+        // the file.
+        QThread::msleep(3000);
+        EXPECT_EQ(run.process.state(), QProcess::Running) << "ended before its file was finished";
+        share.answerWrites();
+        clock.restart();
+        ASSERT_TRUE(run.ended(20000)) << run.process.readAllStandardError().toStdString();
+        std::printf("ended %lld ms after the writes came back\n", static_cast<long long>(clock.elapsed()));
+        EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(run.process.exitCode(), 0);
+        const ovalis::test::WaveSizes sizes = ovalis::test::waveSizes(source);
+        EXPECT_GT(sizes.dataThere, kBytesPerSecond / 2);
+        EXPECT_EQ(sizes.dataSaid, sizes.dataThere);
+        EXPECT_EQ(sizes.riffSaid, sizes.riffThere);
+    }
 }
