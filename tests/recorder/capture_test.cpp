@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -209,6 +210,22 @@ TEST(StreamCapture, ADeviceThatCannotBeOpenedIsSaidAtOnce) {
     EXPECT_EQ(capture.state(), CaptureState::Closed);
     EXPECT_FALSE(capture.open(1, &why));
     EXPECT_EQ(why, "There is no capture device 2.");
+}
+
+// A window that does not drain the capture for a while finds the latest
+// sound, and no more than kMostFrames of it.
+TEST(FrameQueue, KeepsTheLatestFramesUpToItsBound) {
+    FrameQueue queue;
+    std::vector<float> second(2 * kCaptureRate);
+    for (int s = 1; s <= 12; ++s) {
+        std::fill(second.begin(), second.end(), float(s));
+        queue.push(second.data(), kCaptureRate);
+    }
+    const std::vector<float> kept = queue.take();
+    ASSERT_EQ(qint64(kept.size()), 2 * FrameQueue::kMostFrames);
+    EXPECT_EQ(kept.front(), float(12 - FrameQueue::kMostFrames / kCaptureRate + 1));
+    EXPECT_EQ(kept.back(), 12.0f);
+    EXPECT_TRUE(queue.take().empty());
 }
 
 // The sizes the header of a wave file declares, and what the file holds.
