@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <set>
@@ -232,6 +233,11 @@ qint64 RecordingWriter::queuedFrames() const {
 void RecordingWriter::waitForAllFinished() {
     Unfinished& all = Unfinished::get();
     std::unique_lock lock(all.mutex);
+    // Said, since the window has gone: a run from a terminal that does not
+    // end at once tells why.
+    for (const QString& path : all.paths)
+        std::fprintf(stderr, "Recorder: waiting for the disk to take the rest of \"%s\".\n",
+                     qPrintable(path));
     all.changed.wait(lock, [&] { return all.paths.empty(); });
 }
 

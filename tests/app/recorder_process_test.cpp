@@ -179,6 +179,8 @@ TEST(RecorderProcess, WritesThatHangHoldNeitherTheWindowNorAnEndRequest) {
         std::printf("ended %lld ms after the writes came back\n", static_cast<long long>(clock.elapsed()));
         EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(run.process.exitCode(), 0);
+        const QByteArray errors = run.process.readAllStandardError();
+        EXPECT_TRUE(errors.contains("waiting for the disk to take the rest of")) << errors.toStdString();
         const ovalis::test::WaveSizes sizes = ovalis::test::waveSizes(source);
         EXPECT_GT(sizes.dataThere, kBytesPerSecond / 2);
         EXPECT_EQ(sizes.dataSaid, sizes.dataThere);
