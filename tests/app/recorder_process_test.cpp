@@ -55,8 +55,8 @@ qint64 waitForSize(RunningProgram& run, const QString& path, qint64 bytes, int m
 
 } // namespace
 
-// A recording with a tone playing, the sound server killed and started
-// again half a second, then three seconds later: each time the status row
+// A recording with a tone playing, the sound server killed, then ended by
+// TERM, and started again half a second, then three seconds later: each time the status row
 // says there is no capture, then "Recording" again, and the tone recorded
 // after the server came back is in the same file. Then Stop, and a Record
 // into a new file records.
@@ -75,10 +75,18 @@ TEST(RecorderProcess, ARecordingGoesOnAcrossSoundServerRestartsAndTheNextRecordR
 
     std::vector<qint64> backAt; // the data's size when the capture was back
     int restarts = 0;
-    for (const int downMs : {500, 3000}) {
-        SCOPED_TRACE(downMs);
+    const struct {
+        bool killed; // else TERM
+        int downMs;
+    } restartsMade[] = {{true, 500}, {false, 3000}};
+    for (const auto& r : restartsMade) {
+        const int downMs = r.downMs;
+        SCOPED_TRACE(std::string(r.killed ? "KILL, " : "TERM, ") + std::to_string(downMs) + " ms");
         ++restarts;
-        recorder.server.kill();
+        if (r.killed)
+            recorder.server.kill();
+        else
+            recorder.server.stop();
         EXPECT_TRUE(run.readUntil("status Status: No capture", 5000, restarts)) << run.out.toStdString();
         QThread::msleep(downMs);
         ASSERT_TRUE(recorder.server.start(recorder.pulseaudio)) << recorder.server.log();
