@@ -33,6 +33,13 @@ public:
           m_file(std::move(file)) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide && m_stay && !event->spontaneous()) {
+            auto* form = qobject_cast<Form*>(watched);
+            if (form && form->isWindow()) {
+                std::printf("window %s hidden\n", qPrintable(form->formName()));
+                std::fflush(stdout);
+            }
+        }
         if (event->type() != QEvent::Show) return false;
         if (m_stay && !event->spontaneous() && qobject_cast<QMessageBox*>(watched)) {
             say("message box");

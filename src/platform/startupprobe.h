@@ -8,7 +8,8 @@
 // ("box at 420x180+302+210") once it has one, so they can count what the
 // user met and see it fits; and each time one of its windows shows, where
 // it stands, frame included ("window FRMMAIN 320x389+309+211"), so they can
-// see it is within the screen they gave it. With OVALIS_STARTUP_PROBE_CLICK naming one of
+// see it is within the screen they gave it, and when it is hidden
+// ("window FRMMAIN hidden"). With OVALIS_STARTUP_PROBE_CLICK naming one of
 // `buttons`, that button is clicked once the first window is up, from the
 // event loop, as the user would; with OVALIS_STARTUP_PROBE_FILE set, a file
 // box that opens is answered with that file, as a user who typed its name

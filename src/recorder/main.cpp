@@ -11,13 +11,19 @@ int main(int argc, char** argv) {
             // Asked to end from outside, the recorder closes as its own close
             // button closes it: a recording under way is finished, so its file's
             // header agrees with its data, and the settings are stored.
-            program.setEndRequestPath({{}, [&program] {
-                                           if (auto* window = qobject_cast<FRMMAIN*>(
-                                                   program.registry().find(QStringLiteral("FRMMAIN"))))
-                                               window->chameleonButton1_Click();
-                                           else
-                                               ovalis::EndRequests::closeEveryWindow(program);
-                                       }});
+            program.setEndRequestPath(
+                {{}, [&program] {
+                     if (auto* window =
+                             qobject_cast<FRMMAIN*>(program.registry().find(QStringLiteral("FRMMAIN")))) {
+                         // Gone from sight at once: the close's wind-down
+                         // and a recording's finish need no window.
+                         if (ovalis::Form* browser = program.registry().find(QStringLiteral("frmDRIVE")))
+                             browser->hide();
+                         window->hide();
+                         window->chameleonButton1_Click();
+                     } else
+                         ovalis::EndRequests::closeEveryWindow(program);
+                 }});
             // Tests end the recorder from outside with a recording under way,
             // and stop and record again.
             ovalis::installStartupProbe(

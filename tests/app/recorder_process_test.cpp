@@ -130,9 +130,9 @@ TEST(RecorderProcess, ARecordingGoesOnAcrossSoundServerRestartsAndTheNextRecordR
 }
 
 // A recording onto a share whose writes hang: the window goes on (its status
-// row says the disk has stalled, Stop is taken), an end request stores the
-// settings and closes the window while the writes still hang, and the
-// process ends once they come back, with the file's header finished.
+// row says the disk has stalled, Stop is taken), an end request closes the
+// window at once and stores the settings while the writes still hang, and
+// the process ends once they come back, with the file's header finished.
 TEST(RecorderProcess, WritesThatHangHoldNeitherTheWindowNorAnEndRequest) {
     for (const bool stopFirst : {false, true}) {
         SCOPED_TRACE(stopFirst ? "Stop, then TERM" : "TERM");
@@ -166,6 +166,9 @@ TEST(RecorderProcess, WritesThatHangHoldNeitherTheWindowNorAnEndRequest) {
         const QString settings = run.config() + QStringLiteral("/recorder.ini");
         clock.start();
         run.signal(SIGTERM);
+        EXPECT_TRUE(run.readUntil("window FRMMAIN hidden", 5000)) << run.out.toStdString();
+        std::printf("window hidden %lld ms after TERM\n", static_cast<long long>(clock.elapsed()));
+        EXPECT_LT(clock.elapsed(), 1000) << "the window stayed up";
         while (!QFileInfo::exists(settings) && clock.elapsed() < 15000 &&
                run.process.state() == QProcess::Running)
             QThread::msleep(20);
