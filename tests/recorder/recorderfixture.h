@@ -96,10 +96,14 @@ protected:
         window().cmdrecord_Click();
     }
     // What the stand-in plays for `ms`, taken in by the recorder.
+    // Unless `diskAnswers` is off, each piece is on the disk before the next
+    // comes, and what the writer found (a full disk) is reported at once, as
+    // a user who waits a moment sees it.
     void listen(int ms) {
         for (int done = 0; done < ms; done += 100) {
             standIn->produce(kCaptureRate / 10);
             window().dxVU1.pump();
+            if (diskAnswers) window().dxVU1.waitForWrites(std::chrono::seconds(10));
         }
     }
     // `ms` of the program's sound output, mixed offline; what the mixer
@@ -121,7 +125,8 @@ protected:
 
     ovalis::test::TestProgram t;
     StandInCapture* standIn = nullptr;
-    qint64 freeMB = 5000; // below 0: the drive cannot be measured
+    qint64 freeMB = 5000;    // below 0: the drive cannot be measured
+    bool diskAnswers = true; // off while a test holds the disk (StalledDisk)
 };
 
 } // namespace ovalis::recorder::test
