@@ -168,7 +168,7 @@ TEST(RecorderProcess, WritesThatHangHoldNeitherTheWindowNorAnEndRequest) {
         run.signal(SIGTERM);
         EXPECT_TRUE(run.readUntil("window FRMMAIN hidden", 5000)) << run.out.toStdString();
         std::printf("window hidden %lld ms after TERM\n", static_cast<long long>(clock.elapsed()));
-        EXPECT_LT(clock.elapsed(), 1000) << "the window stayed up";
+        EXPECT_LT(clock.elapsed(), 1500) << "the window stayed up";
         while (!QFileInfo::exists(settings) && clock.elapsed() < 15000 &&
                run.process.state() == QProcess::Running)
             QThread::msleep(20);

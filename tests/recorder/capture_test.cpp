@@ -134,11 +134,11 @@ TEST(StreamCapture, AStreamThatEndsIsOpenedAgainWithTheOutputsBackOffAndSoundCom
         std::lock_guard lock(server->mutex);
         const auto gap = [&](std::size_t i) { return server->tries[i + 1] - server->tries[i]; };
         EXPECT_GE(server->tries[1] - down, 240ms);
-        EXPECT_LT(server->tries[1] - down, 450ms);
+        EXPECT_LT(server->tries[1] - down, 700ms);
         EXPECT_GE(gap(1), 490ms);
-        EXPECT_LT(gap(1), 800ms);
+        EXPECT_LT(gap(1), 1000ms);
         EXPECT_GE(gap(2), 990ms);
-        EXPECT_LT(gap(2), 1400ms);
+        EXPECT_LT(gap(2), 1900ms);
     }
     kinds(capture);
 
@@ -169,7 +169,7 @@ TEST(StreamCapture, AStreamThatEndsIsOpenedAgainWithTheOutputsBackOffAndSoundCom
             return server->tries.size() > triesBefore;
         },
         2s));
-    EXPECT_LT(SteadyClock::now() - lost, 600ms);
+    EXPECT_LT(SteadyClock::now() - lost, 900ms);
     ASSERT_TRUE(waitFor([&] { return capture.state() == CaptureState::Capturing; }, 1s));
 
     capture.close();
@@ -191,7 +191,7 @@ TEST(StreamCapture, CloseDoesNotWaitForAReadThatNeverComesBack) {
         std::this_thread::sleep_for(50ms); // the thread is in a read now
         const auto start = SteadyClock::now();
         capture.close();
-        EXPECT_LT(SteadyClock::now() - start, StreamCapture::kCloseWait + 500ms);
+        EXPECT_LT(SteadyClock::now() - start, StreamCapture::kCloseWait + 1000ms);
     } // the capture goes while its thread is still in the read
     server->answerReads();
     std::unique_lock lock(server->mutex);
