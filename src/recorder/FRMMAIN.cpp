@@ -657,4 +657,10 @@ void FRMMAIN::SelectDriver() {
     DeviceIndex = qint16(FindCaptureDevice(cmBsounddriver.Text(), 1));
 }
 
+void FRMMAIN::closeOnEndRequest() {
+    if (Form* browser = program().registry().find(QStringLiteral("frmDRIVE"))) browser->hide();
+    hide();
+    chameleonButton1_Click();
+}
+
 } // namespace ovalis::recorder

@@ -65,6 +65,10 @@ public:
     void cmdplay_Click();
     void cmdstopplaying_Click();
     void chameleonButton1_Click();
+    // A request from outside to end: the windows go from sight at once (the
+    // close's wind-down and a recording's finish need none), then the close
+    // runs as the button runs it.
+    void closeOnEndRequest();
     void chameleonButton2_Click();
     void picturebutton1_Click();
     void cmbQuality_Click();

@@ -69,6 +69,13 @@ public:
     // Blocks until every recording of the process is finished: the process's
     // last step, so a file whose disk answers again gets its header.
     static void waitForAllFinished();
+    // Held by main: waits for them as it goes, after the program's run.
+    struct WaitAtEnd {
+        WaitAtEnd() = default;
+        WaitAtEnd(const WaitAtEnd&) = delete;
+        WaitAtEnd& operator=(const WaitAtEnd&) = delete;
+        ~WaitAtEnd() { waitForAllFinished(); }
+    };
     // Tests and benchmarks stand in for a slow or stalled disk: `hook` runs
     // on the writing thread before each piece is written, and may block. An
     // empty one ends this.
