@@ -2,8 +2,10 @@
 // it leaves through its exit routine, so the run's state files are written,
 // and ends with status 0. Each start runs on a fresh temporary program
 // folder holding the executable and the installation's folders, headless.
-#include "app/runningprogram.h"
 #include "app/statefiles.h"
+#include "support/hangingmount.h"
+#include "support/privatesoundserver.h"
+#include "support/toneplayer.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -17,6 +19,7 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <csignal>
 #include <cstdio>
@@ -24,9 +27,148 @@
 #include <vector>
 
 using namespace ovalis;
-using ovalis::test::RunningProgram;
-using ovalis::test::WaveSizes;
-using ovalis::test::waveSizes;
+
+namespace {
+
+const char* const kFolders[] = {"bin",
+                                "config/scenarios",
+                                "config/presets",
+                                "config/colors",
+                                "config/alarms",
+                                "visual/slideshow/default",
+                                "visual/panoramics",
+                                "soundbanks/background sounds",
+                                "soundbanks/random sounds"};
+
+// One of the suite's programs, run as a desktop runs it: nothing in its
+// environment that a desktop session would not set (a home, a runtime
+// folder, a configuration folder, a path), and Qt's offscreen screen in
+// place of the display. The sanitizers' options go along, so a run under
+// them reports as every test does. No sound server is there unless the
+// test puts one in the runtime folder.
+struct RunningProgram {
+    QTemporaryDir dir;
+    QString folder;
+    QProcess process;
+    QByteArray out;
+    // Before start: the executable (the main program unless told) and the
+    // line on standard output that says it is up.
+    QString executable = QStringLiteral(OVALIS_PROGRAM);
+    QByteArray upLine = "shown";
+    // Set when the program folder was to be read-only and the machine
+    // allows no private mount namespace to make it so.
+    bool noNamespace = false;
+    // Before start: the button the program clicks once its first window is
+    // up (its test hook), the file it answers a file box with, and the size
+    // of the program's one screen.
+    QByteArray click;
+    QString fileAnswer;
+    QSize screen;
+
+    QString runtime() const { return dir.path() + QStringLiteral("/run"); }
+    QString config() const { return dir.path() + QStringLiteral("/config/ovalis6"); }
+
+    // Starts the program and waits until it says `upLine`. With
+    // `readOnlyFolder` the program folder is read-only for the program (a
+    // full or read-only disk): bound over itself read-only in a mount
+    // namespace of the program's own, which goes with it.
+    bool start(bool readOnlyFolder = false) {
+        folder = dir.path() + QStringLiteral("/program");
+        QDir().mkpath(folder);
+        for (const char* sub : kFolders)
+            QDir().mkpath(folder + u'/' + QString::fromLatin1(sub));
+        const QString exe = folder + u'/' + QFileInfo(executable).fileName();
+        if (!QFile::copy(executable, exe)) return false;
+        QDir().mkpath(config());
+        QFile ini(config() + QStringLiteral("/ovalis6.ini"));
+        if (!ini.open(QIODevice::WriteOnly)) return false;
+        ini.write("[Options]\nShow Tips at Start2=1\n"); // past the system check
+        ini.close();
+        // A login's runtime folder, private to the user; and the sound
+        // client's own configuration, as a user who keeps the sound server
+        // from starting itself has it, so none comes but the test's.
+        QDir().mkpath(runtime());
+        QFile::setPermissions(runtime(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QString home = dir.path() + QStringLiteral("/home");
+        QDir().mkpath(home + QStringLiteral("/.config/pulse"));
+        QFile pulse(home + QStringLiteral("/.config/pulse/client.conf"));
+        if (!pulse.open(QIODevice::WriteOnly)) return false;
+        pulse.write("autospawn = no\n");
+        pulse.close();
+        QProcessEnvironment env;
+        const QProcessEnvironment outside = QProcessEnvironment::systemEnvironment();
+        for (const QString& name : outside.keys())
+            if (name.endsWith(QLatin1String("SAN_OPTIONS"))) env.insert(name, outside.value(name));
+        env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/local/bin:/usr/bin:/bin"));
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
+        env.insert(QStringLiteral("OVALIS_STARTUP_PROBE"), QStringLiteral("stay"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path() + QStringLiteral("/config"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (!click.isEmpty())
+            env.insert(QStringLiteral("OVALIS_STARTUP_PROBE_CLICK"), QString::fromLatin1(click));
+        if (!fileAnswer.isEmpty()) env.insert(QStringLiteral("OVALIS_STARTUP_PROBE_FILE"), fileAnswer);
+        if (screen.isValid()) {
+            QFile config(dir.path() + QStringLiteral("/screen.json"));
+            if (!config.open(QIODevice::WriteOnly)) return false;
+            config.write(
+                QStringLiteral("{\"screens\": [{\"name\": \"small\", \"x\": 0, \"y\": 0, \"width\": %1, "
+                               "\"height\": %2, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}")
+                    .arg(screen.width())
+                    .arg(screen.height())
+                    .toUtf8());
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                       QStringLiteral("offscreen:configfile=") + config.fileName());
+        }
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(folder);
+        if (readOnlyFolder)
+            process.start(
+                QStringLiteral("unshare"),
+                {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                 QStringLiteral("mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" || exit 77; "
+                                "shift; exec \"$@\""),
+                 QStringLiteral("sh"), folder, exe});
+        else
+            process.start(exe, {});
+        if (!readUntil(upLine, 60000)) {
+            if (readOnlyFolder)
+                noNamespace =
+                    process.error() == QProcess::FailedToStart ||
+                    (process.state() == QProcess::NotRunning &&
+                     (process.exitCode() == 77 || process.readAllStandardError().contains("unshare:")));
+            return false;
+        }
+        return true;
+    }
+
+    // Reads standard output until `count` lines `line` have come (within `ms`), or the program has ended.
+    bool readUntil(const QByteArray& line, int ms, int count = 1) {
+        QElapsedTimer clock;
+        clock.start();
+        while (out.count(line) < count && clock.elapsed() < ms && process.state() != QProcess::NotRunning) {
+            process.waitForReadyRead(100);
+            out += process.readAllStandardOutput();
+        }
+        return out.count(line) >= count;
+    }
+
+    void signal(int number) { ::kill(pid_t(process.processId()), number); }
+
+    // Waits up to `ms` for the end; true if it came. A program still running then is killed.
+    bool ended(int ms) {
+        const bool done = process.waitForFinished(ms);
+        if (!done) {
+            process.kill();
+            process.waitForFinished(10000);
+        }
+        out += process.readAllStandardOutput();
+        return done;
+    }
+};
+
+} // namespace
 
 TEST(EndRequests, ASignalRunsTheExitRoutineAndEndsWithStatusZero) {
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
@@ -249,16 +391,53 @@ TEST(EndRequests, TheRecorderAndTheUpdaterEndWithStatusZeroAndTheirSettingsStore
         }
 }
 
+namespace {
+
+// The sizes a WAV file's header gives against what the file holds: the RIFF
+// size and the data chunk's size, each with the bytes actually there.
+struct WaveSizes {
+    qint64 riffSaid = -1, riffThere = -1, dataSaid = -1, dataThere = -1;
+};
+
+WaveSizes waveSizes(const QString& path) {
+    WaveSizes sizes;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return sizes;
+    const QByteArray bytes = file.readAll();
+    const auto u32 = [&](qsizetype at) {
+        return qint64(quint8(bytes[at])) | qint64(quint8(bytes[at + 1])) << 8 |
+               qint64(quint8(bytes[at + 2])) << 16 | qint64(quint8(bytes[at + 3])) << 24;
+    };
+    if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE") return sizes;
+    sizes.riffSaid = u32(4);
+    sizes.riffThere = bytes.size() - 8;
+    for (qsizetype at = 12; at + 8 <= bytes.size(); at += 8 + u32(at + 4) + (u32(at + 4) & 1)) {
+        if (bytes.mid(at, 4) == "data") {
+            sizes.dataSaid = u32(at + 4);
+            sizes.dataThere = bytes.size() - (at + 8);
+            break;
+        }
+    }
+    return sizes;
+}
+
+} // namespace
+
 // A recording under way when the recorder is asked to end is finished as its
 // close button finishes it: the file's header agrees with the data in it.
 // The recorder captures from a sound server of the test's own, found where a
 // desktop's is, in the login's runtime folder.
 TEST(EndRequests, ARecordingUnderWayIsFinishedWhenTheRecorderIsAskedToEnd) {
-    ovalis::test::RecorderWithSoundServer recorder;
-    if (recorder.pulseaudio.empty())
-        GTEST_SKIP() << "PulseAudio is not installed (scripts/setup.sh installs it)";
-    ASSERT_TRUE(recorder.startServer()) << recorder.server.log();
-    RunningProgram& run = recorder.run;
+    const std::string pulseaudio = ovalis::testing::findProgram("pulseaudio");
+    if (pulseaudio.empty()) GTEST_SKIP() << "PulseAudio is not installed (scripts/setup.sh installs it)";
+    RunningProgram run;
+    ovalis::testing::PrivateSoundServer server(
+        QFile::encodeName(run.dir.path() + QStringLiteral("/server")).toStdString());
+    ASSERT_TRUE(server.start(pulseaudio)) << server.log();
+    ASSERT_TRUE(QDir().mkpath(run.runtime() + QStringLiteral("/pulse")));
+    ASSERT_TRUE(QFile::link(QString::fromStdString(server.socket().string()),
+                            run.runtime() + QStringLiteral("/pulse/native")));
+    run.executable = QStringLiteral(OVALIS_RECORDER);
     run.click = "FRMMAIN.cmdrecord";
     run.fileAnswer = run.dir.path() + QStringLiteral("/take.wav");
     ASSERT_TRUE(run.start()) << run.out.toStdString() << run.process.readAllStandardError().toStdString();
@@ -281,4 +460,205 @@ TEST(EndRequests, ARecordingUnderWayIsFinishedWhenTheRecorderIsAskedToEnd) {
     EXPECT_EQ(sizes.dataSaid, sizes.dataThere);
     EXPECT_EQ(sizes.riffSaid, sizes.riffThere);
     EXPECT_TRUE(QFile::exists(run.config() + QStringLiteral("/recorder.ini")));
+}
+
+// ---- the recorder against what a desktop does to a recording under way ----
+
+namespace {
+
+// The recorder with a sound server of the test's own, found where a
+// desktop's is. Where PulseAudio is not installed the test skips.
+struct RecorderWithSoundServer {
+    RunningProgram run;
+    std::string pulseaudio = ovalis::testing::findProgram("pulseaudio");
+    ovalis::testing::PrivateSoundServer server{
+        QFile::encodeName(run.dir.path() + QStringLiteral("/server")).toStdString()};
+
+    RecorderWithSoundServer() { run.executable = QStringLiteral(OVALIS_RECORDER); }
+    // Before the recorder starts.
+    bool startServer() {
+        return server.start(pulseaudio) && QDir().mkpath(run.runtime() + QStringLiteral("/pulse")) &&
+               QFile::link(QString::fromStdString(server.socket().string()),
+                           run.runtime() + QStringLiteral("/pulse/native"));
+    }
+};
+
+constexpr qint64 kBytesPerSecond = 44100 * 4; // the recorder's default: 44.1 kHz, 16 bits, stereo
+
+// The samples of a wave file as an independent reader sees them, interleaved stereo.
+std::vector<float> samplesOf(const QString& path) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    if (!file) return {};
+    std::vector<float> samples(std::size_t(info.frames * info.channels));
+    sf_readf_float(file, samples.data(), info.frames);
+    sf_close(file);
+    return samples;
+}
+
+// The loudest sample in the frames [from, from + count) of interleaved stereo.
+float peakOf(const std::vector<float>& samples, qint64 from, qint64 count) {
+    float peak = 0;
+    const auto end = std::min<std::size_t>(samples.size(), std::size_t(2 * (from + count)));
+    for (std::size_t i = std::size_t(2 * from); i < end; ++i)
+        peak = std::max(peak, std::abs(samples[i]));
+    return peak;
+}
+
+// Waits until the file holds `bytes` or more; its size then.
+qint64 waitForSize(RunningProgram& run, const QString& path, qint64 bytes, int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (QFileInfo(path).size() < bytes && clock.elapsed() < ms &&
+           run.process.state() == QProcess::Running) {
+        QThread::msleep(20);
+        run.out += run.process.readAllStandardOutput();
+    }
+    return QFileInfo(path).size();
+}
+
+} // namespace
+
+// A recording with a tone playing, the sound server killed, then ended by
+// TERM, and started again half a second, then three seconds later: each
+// time the status row says there is no capture, then "Recording" again, and
+// the tone recorded after the server came back is in the same file. Then
+// Stop, and a Record into a new file records.
+TEST(RecorderProcess, ARecordingGoesOnAcrossSoundServerRestartsAndTheNextRecordRecords) {
+    RecorderWithSoundServer recorder;
+    if (recorder.pulseaudio.empty())
+        GTEST_SKIP() << "PulseAudio is not installed (scripts/setup.sh installs it)";
+    ASSERT_TRUE(recorder.startServer()) << recorder.server.log();
+    RunningProgram& run = recorder.run;
+    ovalis::testing::TonePlayer tone(recorder.server.address());
+    run.click = "FRMMAIN.cmdrecord";
+    run.fileAnswer = run.dir.path() + QStringLiteral("/take.wav");
+    ASSERT_TRUE(run.start()) << run.out.toStdString() << run.process.readAllStandardError().toStdString();
+    ASSERT_GE(waitForSize(run, run.fileAnswer, 44 + kBytesPerSecond / 2, 30000), 44 + kBytesPerSecond / 2)
+        << "no recording under way: " << run.out.toStdString();
+
+    std::vector<qint64> backAt; // the data's size when the capture was back
+    int restarts = 0;
+    const struct {
+        bool killed; // else TERM
+        int downMs;
+    } restartsMade[] = {{true, 500}, {false, 3000}};
+    for (const auto& r : restartsMade) {
+        const int downMs = r.downMs;
+        SCOPED_TRACE(std::string(r.killed ? "KILL, " : "TERM, ") + std::to_string(downMs) + " ms");
+        ++restarts;
+        if (r.killed)
+            recorder.server.kill();
+        else
+            recorder.server.stop();
+        EXPECT_TRUE(run.readUntil("status Status: No capture", 5000, restarts)) << run.out.toStdString();
+        QThread::msleep(downMs);
+        ASSERT_TRUE(recorder.server.start(recorder.pulseaudio)) << recorder.server.log();
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_TRUE(run.readUntil("status Status: Recording", 15000, 1 + restarts)) << run.out.toStdString();
+        std::printf("server down %d ms: recording again %lld ms after its start\n", downMs,
+                    static_cast<long long>(clock.elapsed()));
+        const qint64 size = QFileInfo(run.fileAnswer).size();
+        backAt.push_back(size - 44);
+        EXPECT_GE(waitForSize(run, run.fileAnswer, size + kBytesPerSecond, 10000), size + kBytesPerSecond)
+            << "the file does not grow after the server came back";
+    }
+
+    // Stop; then Record into the same name, now free, records anew.
+    run.process.write("FRMMAIN.cmdstop\n");
+    ASSERT_TRUE(run.readUntil("status Status: Stopped", 10000, 2)) << run.out.toStdString();
+    const QString first = run.dir.path() + QStringLiteral("/first.wav");
+    ASSERT_TRUE(QFile::rename(run.fileAnswer, first));
+    run.process.write("FRMMAIN.cmdrecord\n");
+    ASSERT_TRUE(run.readUntil("status Status: Recording", 10000, 2 + restarts)) << run.out.toStdString();
+    EXPECT_GE(waitForSize(run, run.fileAnswer, 44 + kBytesPerSecond, 10000), 44 + kBytesPerSecond)
+        << "a Record after the restarts records nothing";
+    run.signal(SIGTERM);
+    ASSERT_TRUE(run.ended(20000)) << run.process.readAllStandardError().toStdString();
+    EXPECT_EQ(run.process.exitCode(), 0);
+
+    const WaveSizes sizes = waveSizes(first);
+    EXPECT_EQ(sizes.dataSaid, sizes.dataThere);
+    EXPECT_EQ(sizes.riffSaid, sizes.riffThere);
+    const std::vector<float> samples = samplesOf(first);
+    for (const qint64 bytes : backAt) {
+        const qint64 frame = bytes / 4;
+        // The tone at half scale, a moment after the capture came back.
+        EXPECT_GT(peakOf(samples, frame + 4410, 22050), 0.3f) << "silence after byte " << bytes;
+    }
+    const std::vector<float> second = samplesOf(run.fileAnswer);
+    EXPECT_GT(peakOf(second, 4410, 22050), 0.3f);
+    const WaveSizes secondSizes = waveSizes(run.fileAnswer);
+    EXPECT_EQ(secondSizes.dataSaid, secondSizes.dataThere);
+}
+
+// A recording onto a share whose writes hang: the window goes on (its status
+// row says the disk has stalled, Stop is taken), an end request closes the
+// window at once and stores the settings while the writes still hang, and
+// the process ends once they come back, with the file's header finished.
+TEST(RecorderProcess, WritesThatHangHoldNeitherTheWindowNorAnEndRequest) {
+    for (const bool stopFirst : {false, true}) {
+        SCOPED_TRACE(stopFirst ? "Stop, then TERM" : "TERM");
+        ovalis::testing::HangingMount share;
+        if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
+        share.releaseAfter(
+            std::chrono::seconds(60)); // should the recorder wait for it, the test fails instead of hanging
+        RecorderWithSoundServer recorder;
+        if (recorder.pulseaudio.empty())
+            GTEST_SKIP() << "PulseAudio is not installed (scripts/setup.sh installs it)";
+        ASSERT_TRUE(recorder.startServer()) << recorder.server.log();
+        RunningProgram& run = recorder.run;
+        run.click = "FRMMAIN.cmdrecord";
+        run.fileAnswer = QString::fromStdString(share.path("take.wav").string());
+        const QString source = QString::fromStdString(share.source("take.wav").string());
+        ASSERT_TRUE(run.start()) << run.out.toStdString() << run.process.readAllStandardError().toStdString();
+        ASSERT_GE(waitForSize(run, source, 44 + kBytesPerSecond / 2, 30000), 44 + kBytesPerSecond / 2)
+            << "no recording under way: " << run.out.toStdString();
+
+        share.hangWrites();
+        ASSERT_TRUE(run.readUntil("status Status: Disk stalled", 10000)) << run.out.toStdString();
+        QElapsedTimer clock;
+        if (stopFirst) {
+            clock.start();
+            run.process.write("FRMMAIN.cmdstop\n");
+            ASSERT_TRUE(run.readUntil("status Status: Stopped", 10000, 2)) << run.out.toStdString();
+            std::printf("Stop taken %lld ms after it was pressed, the writes hanging\n",
+                        static_cast<long long>(clock.elapsed()));
+            EXPECT_LT(clock.elapsed(), 3000);
+        }
+        const QString settings = run.config() + QStringLiteral("/recorder.ini");
+        clock.start();
+        run.signal(SIGTERM);
+        EXPECT_TRUE(run.readUntil("window FRMMAIN hidden", 5000)) << run.out.toStdString();
+        std::printf("window hidden %lld ms after TERM\n", static_cast<long long>(clock.elapsed()));
+        EXPECT_LT(clock.elapsed(), 1500) << "the window stayed up";
+        while (!QFileInfo::exists(settings) && clock.elapsed() < 15000 &&
+               run.process.state() == QProcess::Running)
+            QThread::msleep(20);
+        const qint64 storedAfter = clock.elapsed();
+        std::printf("settings stored %lld ms after TERM, the writes hanging\n",
+                    static_cast<long long>(storedAfter));
+        QFile stored(settings);
+        EXPECT_TRUE(stored.open(QIODevice::ReadOnly) && stored.readAll().contains("Calibration="));
+        EXPECT_LT(storedAfter, 10000);
+
+        // Time for all but the file to be done (the window's teardown, the
+        // sound library's close): what the process does next is only for
+        // the file.
+        QThread::msleep(3000);
+        EXPECT_EQ(run.process.state(), QProcess::Running) << "ended before its file was finished";
+        share.answerWrites();
+        clock.restart();
+        ASSERT_TRUE(run.ended(20000)) << run.process.readAllStandardError().toStdString();
+        std::printf("ended %lld ms after the writes came back\n", static_cast<long long>(clock.elapsed()));
+        EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(run.process.exitCode(), 0);
+        const QByteArray errors = run.process.readAllStandardError();
+        EXPECT_TRUE(errors.contains("waiting for the disk to take the rest of")) << errors.toStdString();
+        const WaveSizes sizes = waveSizes(source);
+        EXPECT_GT(sizes.dataThere, kBytesPerSecond / 2);
+        EXPECT_EQ(sizes.dataSaid, sizes.dataThere);
+        EXPECT_EQ(sizes.riffSaid, sizes.riffThere);
+    }
 }
