@@ -86,8 +86,6 @@ private:
     bool m_said = false;
 };
 
-} // namespace
-
 // Clicks the buttons named on standard input, one a line, from the event
 // loop, for as long as the input stays open.
 void clickFromInput(std::map<QByteArray, std::function<void()>> buttons) {
@@ -109,6 +107,8 @@ void clickFromInput(std::map<QByteArray, std::function<void()>> buttons) {
         }
     });
 }
+
+} // namespace
 
 void installStartupProbe(const QString& firstWindow, std::vector<ProbeButton> buttons) {
     if (!qEnvironmentVariableIsSet("OVALIS_STARTUP_PROBE")) return;

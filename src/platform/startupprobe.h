@@ -13,9 +13,7 @@
 // `buttons`, that button is clicked once the first window is up, from the
 // event loop, as the user would; with OVALIS_STARTUP_PROBE_FILE set, a file
 // box that opens is answered with that file, as a user who typed its name
-// and pressed Save or Open. With "stay", each line on standard input that
-// names one of `buttons` clicks it, so a test can go on driving the program.
-// Nothing else changes.
+// and pressed Save or Open. Nothing else changes.
 #include <QByteArray>
 #include <QString>
 
@@ -24,16 +22,18 @@
 
 namespace ovalis {
 
+// With the probe on and staying, says `line` on standard output, so tests
+// see what a window showed that the probe cannot see for itself (the
+// recorder's status row). Nothing otherwise.
+void probeSay(const QString& line);
+
 struct ProbeButton {
     QByteArray name; // "window.control"
     std::function<void()> click;
 };
 
+// With "stay", each line on standard input that names one of `buttons`
+// clicks it too, so a test can go on driving the program.
 void installStartupProbe(const QString& firstWindow, std::vector<ProbeButton> buttons = {});
-
-// With the probe on and staying, says `line` on standard output, so tests
-// see what a window showed that the probe cannot see for itself (the
-// recorder's status row). Nothing otherwise.
-void probeSay(const QString& line);
 
 } // namespace ovalis

@@ -54,6 +54,10 @@ public:
     void Form_Load() override;
     void Form_Unload(int& Cancel) override;
 
+    // A request from outside to end: the windows go from sight at once (the
+    // close's wind-down and a recording's finish need none), then the close
+    // runs as the button runs it.
+    void closeOnEndRequest();
     void ShowStatus(const QString& text);
     void RefreshDriveSpace();
     void PreparePlayback();
@@ -65,10 +69,6 @@ public:
     void cmdplay_Click();
     void cmdstopplaying_Click();
     void chameleonButton1_Click();
-    // A request from outside to end: the windows go from sight at once (the
-    // close's wind-down and a recording's finish need none), then the close
-    // runs as the button runs it.
-    void closeOnEndRequest();
     void chameleonButton2_Click();
     void picturebutton1_Click();
     void cmbQuality_Click();
@@ -175,8 +175,8 @@ private:
     // The encoder has ended: the question, or why there is no MP3.
     void mp3Finished(const QString& mp3, int exitCode);
 
-    HandleDrag m_drag;
     QString m_status; // what ShowStatus was last given
+    HandleDrag m_drag;
 };
 
 } // namespace ovalis::recorder

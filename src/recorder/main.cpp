@@ -22,8 +22,7 @@ int main(int argc, char** argv) {
                                        else
                                            ovalis::EndRequests::closeEveryWindow(program);
                                    }});
-        // Tests end the recorder from outside with a recording under way,
-        // and stop and record again.
+        // Tests end the recorder from outside with a recording under way.
         ovalis::installStartupProbe(
             QStringLiteral("FRMMAIN"),
             {{"FRMMAIN.cmdrecord", [&program] { forms(program).FRMMAIN().cmdrecord_Click(); }},
