@@ -125,8 +125,10 @@ public:
     // Read against the system's own list, it is read again against the list of a system started anew
     // before anything has played (SDL may first list a device that never opens); once the system it was read
     // against has played, the output it names is the pick by name (see pick()). A named output that cannot
-    // be opened is stood in for by the default one until the named one has played; a number that names
-    // nothing is the default output.
+    // be opened is stood in for by the default one until the named one has played; after that, one still
+    // listed is waited for (a headset that comes and goes), one no longer listed is stood in for again, and
+    // the named one takes over from the default once listed. A number that names nothing is the default
+    // output.
     struct Choice {
         int driver = 0;
         std::string name;
