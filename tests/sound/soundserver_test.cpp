@@ -435,7 +435,7 @@ TEST_F(SoundServer, AServerThatDoesNotAnswerAtTheStartHoldsItAMomentOnly) {
 
 // Two outputs, as a desktop with speakers and a headset has them, on the desktop's own set-up (nobody names
 // SDL's driver), with the user's pick: "Headset", picked from the list the library gives.
-class PickedOutput : public SoundServer {
+class SoundServerPickedOutput : public SoundServer {
 protected:
     void SetUp() override {
         SoundServer::SetUp();
@@ -485,7 +485,7 @@ protected:
     }
 };
 
-TEST_F(PickedOutput, APickedOutputPlaysWhereverTheServerListsItAtTheStart) {
+TEST_F(SoundServerPickedOutput, APickedOutputPlaysWhereverTheServerListsItAtTheStart) {
     const SoundLibrary::DriverPick pick = pickHeadset();
     ASSERT_EQ(pick.name, "Headset");
     const std::string standIn = "Sound: the output \"Headset\" is not there; using the default output.";
@@ -522,7 +522,7 @@ TEST_F(PickedOutput, APickedOutputPlaysWhereverTheServerListsItAtTheStart) {
     }
 }
 
-TEST_F(PickedOutput, APickedOutputPlaysAgainOnAServerThatCameBackListingItOtherwise) {
+TEST_F(SoundServerPickedOutput, APickedOutputPlaysAgainOnAServerThatCameBackListingItOtherwise) {
     const SoundLibrary::DriverPick pick = pickHeadset();
     ASSERT_TRUE(server->start(program, {"Speakers", "Headset"})) << server->log();
     lib.SetDriver(pick.driver, pick.name);

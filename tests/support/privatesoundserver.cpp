@@ -51,12 +51,12 @@ std::string PrivateSoundServer::sinkName(const std::string& output) {
 
 bool PrivateSoundServer::start(const std::string& program, const std::vector<std::string>& outputs) {
     std::vector<std::string> args{program,
-                                        "--daemonize=no",
-                                        "-n",
+                                  "--daemonize=no",
+                                  "-n",
                                   "--exit-idle-time=-1",
-                                        "--use-pid-file=no",
-                                        "--realtime=no",
-                                        "--high-priority=no",
+                                  "--use-pid-file=no",
+                                  "--realtime=no",
+                                  "--high-priority=no",
                                   "--disable-shm=yes"};
     if (outputs.empty()) args.push_back("--load=module-null-sink sink_name=" + std::string(kSink));
     for (const std::string& output : outputs)

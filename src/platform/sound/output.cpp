@@ -463,7 +463,7 @@ struct Output::State : std::enable_shared_from_this<State> {
                 opened = w.name;
                 return d;
             }
-                std::lock_guard lock(mutex);
+            std::lock_guard lock(mutex);
             if (!w.orDefault) {
                 tellSilent("cannot open the output \"" + w.name + "\" (" + error + ")");
                 return 0;
@@ -473,7 +473,7 @@ struct Output::State : std::enable_shared_from_this<State> {
                 if (w.listed)
                     std::fprintf(stderr,
                                  "Sound: cannot open the output \"%s\" (%s); using the default output.\n",
-                             w.name.c_str(), error.c_str());
+                                 w.name.c_str(), error.c_str());
                 else
                     std::fprintf(stderr, "Sound: the output \"%s\" is not there; using the default output.\n",
                                  w.name.c_str());
