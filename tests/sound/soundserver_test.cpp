@@ -7,6 +7,7 @@
 #include "soundfixtures.h"
 #include "support/privatesoundserver.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <pulse/pulseaudio.h>
 #include <sndfile.h>
@@ -456,9 +457,17 @@ protected:
                 return listed.size() == 4;
             }));
         }
+        expectAudioSystemEnded();
         server->kill();
         EXPECT_EQ(listed, (std::vector<std::string>{"Default output", "Speakers", "Headset", "No sound"}));
         return {2, listed.size() == 4 ? listed[2] : ""};
+    }
+
+    // A library's audio system ends with it, but for a device's close left to finish off the thread (a
+    // loaded machine may take a device for stuck): the next start in this process would find it running,
+    // with the outputs of the server it was started on. Each start here stands for a program's start.
+    static void expectAudioSystemEnded() {
+        EXPECT_TRUE(within(10s, [] { return SDL_WasInit(SDL_INIT_AUDIO) == 0; }));
     }
 
     static void playToneOn(SoundLibrary& l, TempDir& dir) {
@@ -516,6 +525,7 @@ TEST_F(SoundServerPickedOutput, APickedOutputPlaysWhereverTheServerListsItAtTheS
             EXPECT_EQ(started.driverPick().name, "Headset");
             started.Close();
         }
+        expectAudioSystemEnded();
         EXPECT_EQ(count(said.text(), standIn), c.saysStandIn ? 1 : 0) << said.text();
         EXPECT_EQ(count(said.text(), "without sound"), 0) << said.text();
         server->kill();
