@@ -306,6 +306,8 @@ public:
         want.samples = 1024;
         const QByteArray name = id.toUtf8();
         SDL_AudioSpec have{};
+        // Tried again and again while there is no device: libasound would say so each time.
+        const sound::QuietAudioLibrary quiet;
         const SDL_AudioDeviceID device =
             SDL_OpenAudioDevice(name.isEmpty() ? nullptr : name.constData(), 1, &want, &have, 0);
         if (device == 0) {
@@ -354,6 +356,7 @@ std::unique_ptr<CaptureSource> makeSystemCapture() {
     {
         // The sound library's output starts SDL's audio on a thread of its own.
         std::lock_guard lock(sound::sdlAudioLock());
+        const sound::QuietAudioLibrary quiet;
         if (!sound::startSdlAudio()) return nullptr;
     }
     return std::make_unique<SdlCapture>();
