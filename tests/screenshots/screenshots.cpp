@@ -155,6 +155,23 @@ int main(int argc, char** argv) {
         if (!savePicture(m, out + QStringLiteral("/ovalis6-frmmain-scenarios-scrolled.png"))) ++failures;
     }
 
+    // The recorder's longest status rows, the two it shows while nothing comes in or nothing reaches the
+    // disk: each must fit its LCD row.
+    {
+        ovalis::test::TestProgram t(ovalis::recorder::programTitle(), ovalis::recorder::programExeName());
+        t.program().shared<ovalis::recorder::CaptureMaker>().make = [] {
+            return std::make_unique<ovalis::recorder::StandInCapture>(true);
+        };
+        ovalis::recorder::FRMMAIN& rec = ovalis::recorder::Forms(t.program()).FRMMAIN();
+        for (const char* row : {"No capture", "Disk stalled"}) {
+            rec.LCD1.write(QStringLiteral(" Status: ") + QLatin1String(row), 2);
+            if (!savePicture(rec, out + QStringLiteral("/recorder-FRMMAIN-") +
+                                      QString(QLatin1String(row)).replace(u' ', u'-') +
+                                      QStringLiteral(".png")))
+                ++failures;
+        }
+    }
+
     // The remote narrowed to its main strip.
     {
         ovalis::test::TestProgram t(ovalis::mainProgramTitle(), ovalis::mainProgramExeName());
@@ -175,8 +192,8 @@ int main(int argc, char** argv) {
     // colours, then in some of the shipped schemes.
     {
         ovalis::test::TestProgram t(ovalis::mainProgramTitle(), ovalis::mainProgramExeName());
-        for (const char* folder :
-             {"config/colors", "config/scenarios", "config/presets", "config/fx/EQ Presets", "config/fx/reverb presets"}) {
+        for (const char* folder : {"config/colors", "config/scenarios", "config/presets",
+                                   "config/fx/EQ Presets", "config/fx/reverb presets"}) {
             const QDir from(QStringLiteral(OVALIS_PROGRAM_DIR "/") + QLatin1String(folder));
             for (const QString& name : from.entryList(QDir::Files)) {
                 QFile file(from.filePath(name));
@@ -207,7 +224,9 @@ int main(int argc, char** argv) {
                                                                 {&f.FRMOPTIONS(), "FRMOPTIONS"},
                                                                 {&f.frmrandommain(), "frmrandommain"}};
             for (const auto& [window, file] : windows)
-                if (!savePicture(*window, out + QStringLiteral("/ovalis6-%1-scheme-%2.png").arg(QLatin1String(file), name)))
+                if (!savePicture(
+                        *window,
+                        out + QStringLiteral("/ovalis6-%1-scheme-%2.png").arg(QLatin1String(file), name)))
                     ++failures;
         }
     }
