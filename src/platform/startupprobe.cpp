@@ -76,6 +76,10 @@ private:
 
 } // namespace
 
+void sayRunning() {
+    if (qgetenv("OVALIS_STARTUP_PROBE") == "stay") say("running");
+}
+
 void installStartupProbe(const QString& firstWindow, std::vector<ProbeButton> buttons) {
     if (!qEnvironmentVariableIsSet("OVALIS_STARTUP_PROBE")) return;
     const QByteArray clickName = qgetenv("OVALIS_STARTUP_PROBE_CLICK");
