@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -61,6 +62,27 @@ void checkReplaceable(const QString& target) {
         throw Error(ErrorCode::PathAccess, QStringLiteral("Could not write %1: %2").arg(target, why));
 }
 
+// Where the new contents of `target` go: `target` itself, or, when it is a
+// link that leads to a file (through any chain of links), that file, which
+// is replaced in its own folder while the link stays, as saveFile does.
+QString placeOf(const QString& target) {
+    const QByteArray name = QFile::encodeName(target);
+    struct stat own {
+    }, end{};
+    if (::lstat(name.constData(), &own) != 0 || !S_ISLNK(own.st_mode) ||
+        ::stat(name.constData(), &end) != 0 || !S_ISREG(end.st_mode))
+        return target;
+    char* const real = ::realpath(name.constData(), nullptr);
+    if (!real) return target;
+    const QString place = QFile::decodeName(real);
+    std::free(real);
+    return place;
+}
+
+QString stagedFileOf(const QString& target, const QString& token) {
+    return temporaryName(placeOf(target), token);
+}
+
 // A folder named as the journal can be neither read nor removed, and would
 // stop every save in its folder: it is renamed to a free name beside it,
 // with all it holds.
@@ -102,8 +124,10 @@ Finish finishLocked(const QString& folder, int folderFd, bool ownSet) {
         // Renamed in order: those done before the cut are gone under their
         // temporary names, the rest are still there.
         QStringList leftOut;
+        QStringList elsewhere; // folders a link led to
         for (const QString& file : journal->files) {
-            const QByteArray staged = nativePath(folder, temporaryName(file, journal->token));
+            const QString place = placeOf(folder + u'/' + file);
+            const QByteArray staged = QFile::encodeName(temporaryName(place, journal->token));
             const QByteArray target = nativePath(folder, file);
             struct stat st {};
             if (::lstat(staged.constData(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
@@ -116,10 +140,14 @@ Finish finishLocked(const QString& folder, int folderFd, bool ownSet) {
                 leftOut.append(file);
                 continue;
             }
-            if (::rename(staged.constData(), target.constData()) != 0)
+            if (::rename(staged.constData(), QFile::encodeName(place).constData()) != 0)
                 return failed(QStringLiteral("Could not put %1 in place: %2").arg(file, reason(errno)));
+            const QString placeFolder = QFileInfo(place).absolutePath();
+            if (placeFolder != folder && !elsewhere.contains(placeFolder)) elsewhere.append(placeFolder);
         }
         syncFolder(folder, folderFd);
+        for (const QString& other : elsewhere)
+            syncFolder(other);
         if (!leftOut.isEmpty())
             result.notice =
                 QStringLiteral("A save in %1 that was cut short could not be completed: a folder or "
@@ -195,32 +223,38 @@ FileSetSave::FileSetSave(const QString& folder)
 
 FileSetSave::~FileSetSave() {
     if (!m_committed)
-        for (const QString& file : m_files)
-            (void)::unlink(nativePath(m_folder, temporaryName(file, m_token)).constData());
+        for (const QString& staged : m_staged)
+            (void)::unlink(QFile::encodeName(staged).constData());
     ::close(m_lock);
 }
 
 QString FileSetSave::stage(const QString& fileName) {
     const QString target = m_folder + u'/' + fileName;
     checkReplaceable(target);
-    const QString staged = temporaryName(target, m_token);
+    const QString staged = stagedFileOf(target, m_token);
     // The token is new to the folder, so the staged file is one this save
     // makes (and the only kind it removes on failure).
     if (QFileInfo::exists(staged) || QFileInfo(staged).isSymLink())
         throw Error(ErrorCode::PathAccess,
                     QStringLiteral("Could not write %1: %2 is in the way").arg(target, staged));
     if (!m_files.contains(fileName)) m_files.append(fileName);
+    if (!m_staged.contains(staged)) m_staged.append(staged);
     return staged;
 }
 
 void FileSetSave::commit() {
+    QStringList elsewhere; // folders a link leads to, whose staged files the journal relies on
     for (const QString& file : m_files) {
         struct stat st {};
-        const QByteArray staged = nativePath(m_folder, temporaryName(file, m_token));
-        if (::lstat(staged.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        const QString staged = stagedFileOf(m_folder + u'/' + file, m_token);
+        if (::lstat(QFile::encodeName(staged).constData(), &st) != 0 || !S_ISREG(st.st_mode))
             throw Error(ErrorCode::PathAccess, QStringLiteral("%1 was not written").arg(file));
         checkReplaceable(m_folder + u'/' + file);
+        const QString stagedFolder = QFileInfo(staged).absolutePath();
+        if (stagedFolder != m_folder && !elsewhere.contains(stagedFolder)) elsewhere.append(stagedFolder);
     }
+    for (const QString& other : elsewhere)
+        syncFolder(other);
     // From the journal on, the set goes in whole: now, or at the next start.
     // (Its save syncs the folder: the journal and every staged file are on the disk before a rename.)
     saveFile(m_folder + u'/' + kJournalName, formatSetSaveJournal({m_token, m_files}));

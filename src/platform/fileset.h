@@ -14,6 +14,13 @@
 // were. A save that fails before its commit removes its temporary files and
 // nothing else: no file it replaces is touched before the commit.
 //
+// A file of the set that is a link to a file is saved through the link, as
+// saveFile saves one: the file it leads to gets the new contents, staged
+// beside it in its own folder (so the rename never crosses file systems),
+// and the link stays. The journal names the link; a finish follows it again.
+// That folder is not the set's, and its lock is not held: the set's folder
+// is finished before any folder's clean-up at a start.
+//
 // A file of the set goes only where a file was, or nothing (whyNotReplaceable):
 // a folder, a device, a pipe or a socket in its place, or a link to one, is
 // never replaced. It is looked for as the file is staged, at the commit, and
@@ -102,6 +109,7 @@ private:
     int m_lock = -1;
     QString m_token;
     QStringList m_files;
+    QStringList m_staged; // where each file's new contents are written
     bool m_committed = false;
     QString m_notice;
 };

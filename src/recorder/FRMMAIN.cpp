@@ -4,6 +4,7 @@
 #include "recorder/drives.h"
 #include "recorder/forms.h"
 #include "recorder/frmDRIVE.h"
+#include "recorder/wavefile.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -402,6 +403,12 @@ void FRMMAIN::cmdrecord_Click() {
     cDlg.ShowSave();
     const QString path = cDlg.FileName;
     if (path.isEmpty()) return giveUp();
+    // A device, a pipe or a folder behind the name is refused before the
+    // append question, which would take it for a recording to extend.
+    if (const QString why = whyNotRecordable(path); !why.isEmpty()) {
+        program().MsgBox(why, vbExclamation, programTitle(), this);
+        return giveUp();
+    }
     if (QFileInfo::exists(path) &&
         program().MsgBox(
             QStringLiteral("Recording over an existing file will append the recorded audio to the "

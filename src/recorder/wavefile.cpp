@@ -1,8 +1,15 @@
 #include "recorder/wavefile.h"
 
+#include "platform/files.h"
+
+#include <QFile>
 #include <QtEndian>
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -57,6 +64,32 @@ void setError(QString* error, const QString& text) {
     if (error) *error = text;
 }
 
+QString systemReason(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString notOpened(const QString& path, int error) {
+    return QStringLiteral("%1 could not be opened for recording: %2").arg(path, systemReason(error));
+}
+
+// Writes all of `data` at `offset`; 0, or the error number of the call that
+// failed. `written` counts what reached the file either way.
+int writeAllAt(int fd, const char* data, qint64 size, qint64 offset, qint64* written = nullptr) {
+    qint64 done = 0;
+    int error = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(fd, data + done, std::size_t(size - done), off_t(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        done += n;
+    }
+    if (written) *written = done;
+    return error;
+}
+
 } // namespace
 
 std::optional<WaveFormat> formatForQuality(int bits) {
@@ -69,6 +102,13 @@ int qualityForFormat(const WaveFormat& format) {
     for (const Quality& q : kQualities)
         if (q.format == format) return q.bits;
     return 0;
+}
+
+QString whyNotRecordable(const QString& path) {
+    const QString why = whyNotReplaceable(path);
+    if (why.isEmpty()) return {};
+    return QStringLiteral("The recording cannot go into %1: %2. Choose a file to record into.")
+        .arg(path, why);
 }
 
 std::optional<WaveInfo> readWaveInfo(QIODevice& file, QString* error) {
@@ -152,46 +192,101 @@ bool WaveWriter::open(const QString& path, const WaveFormat& format, QString* er
     close();
     m_format = format;
     m_pendingCount = 0;
-    m_file.setFileName(path);
-    if (m_file.exists() && m_file.size() > 0) {
-        if (!m_file.open(QIODevice::ReadWrite)) {
-            setError(error, m_file.errorString());
-            return false;
-        }
+    m_error.clear();
+    const auto refuse = [&](const QString& why) {
+        m_error = why;
+        setError(error, why);
+        return false;
+    };
+    if (const QString why = whyNotRecordable(path); !why.isEmpty()) return refuse(why);
+    // Opened without waiting (a pipe put at the name since it was looked at
+    // would hold the open until a reader came) and looked at again once
+    // open: only a regular file is written. Opening a device writes nothing.
+    const QByteArray name = QFile::encodeName(path);
+    constexpr int kFlags = O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = ::open(name.constData(), kFlags | O_CREAT | O_EXCL, 0666);
+    const bool created = fd >= 0;
+    if (fd < 0 && errno == EEXIST) fd = ::open(name.constData(), kFlags);
+    // A link that leads nowhere: the file is made where it leads.
+    if (fd < 0 && errno == ENOENT) fd = ::open(name.constData(), kFlags | O_CREAT, 0666);
+    if (fd < 0) return refuse(notOpened(path, errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        const QString why = whyNotRecordable(path);
+        return refuse(
+            why.isEmpty()
+                ? QStringLiteral("The recording cannot go into %1: it is not a regular file.").arg(path)
+                : why);
+    }
+    (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+
+    if (st.st_size > 0) {
+        QFile file;
         QString why;
-        const std::optional<WaveInfo> info = readWaveInfo(m_file, &why);
+        std::optional<WaveInfo> info;
+        if (file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+            info = readWaveInfo(file, &why);
+        else
+            why = file.errorString();
         if (!info || info->format != format || !info->dataIsLast) {
-            m_file.close();
-            setError(error,
-                     !info ? why
-                     : info->format != format
-                         ? QStringLiteral("The file holds audio of another format; choose another file "
-                                          "or the file's own quality.")
-                         : QStringLiteral("More follows the audio in this file, so it cannot be extended."));
-            return false;
+            ::close(fd);
+            return refuse(
+                !info ? why
+                : info->format != format
+                    ? QStringLiteral("The file holds audio of another format; choose another file "
+                                     "or the file's own quality.")
+                    : QStringLiteral("More follows the audio in this file, so it cannot be extended."));
         }
         m_dataOffset = info->dataOffset;
         m_dataBytes = info->dataBytes;
         // Drop a pad byte or a partial frame left at the end.
-        if (!m_file.resize(m_dataOffset + m_dataBytes) || !m_file.seek(m_dataOffset + m_dataBytes)) {
-            setError(error, m_file.errorString());
-            m_file.close();
-            return false;
+        if (::ftruncate(fd, off_t(m_dataOffset + m_dataBytes)) != 0) {
+            const int e = errno;
+            ::close(fd);
+            return refuse(notOpened(path, e));
         }
+        m_fd = fd;
         return true;
-    }
-    if (!m_file.open(QIODevice::ReadWrite | QIODevice::Truncate)) {
-        setError(error, m_file.errorString());
-        return false;
     }
     m_dataOffset = kHeaderBytes;
     m_dataBytes = 0;
-    if (m_file.write(header(format, 0)) != kHeaderBytes) {
-        setError(error, m_file.errorString());
-        m_file.close();
-        return false;
+    const QByteArray h = header(format, 0);
+    if (const int e = writeAllAt(fd, h.constData(), h.size(), 0); e != 0) {
+        // No part of a header is left behind: a file this open made goes,
+        // an empty one that was there is empty again.
+        if (created)
+            (void)::unlink(name.constData());
+        else
+            (void)::ftruncate(fd, 0);
+        ::close(fd);
+        return refuse(notOpened(path, e));
     }
+    m_fd = fd;
     return true;
+}
+
+bool WaveWriter::fail(int error) {
+    m_error = systemReason(error);
+    return false;
+}
+
+// Every write goes straight to the file, unbuffered and at its own offset:
+// what the writer counts is what the file holds, and no tail a full disk kept
+// back can be flushed in the way of a later header write. The two sizes in
+// the header overwrite bytes already there, so they need no new space and
+// still go in on a full disk.
+bool WaveWriter::writeData(const char* data, qint64 size) {
+    qint64 written = 0;
+    const int error = writeAllAt(m_fd, data, size, m_dataOffset + m_dataBytes, &written);
+    m_dataBytes += written;
+    if (error == 0) return true;
+    // A frame torn by the failure is cut off, so the file ends in whole
+    // frames and the header declares all of them.
+    const qint64 torn = m_dataBytes % m_format.blockAlign();
+    if (torn != 0 && ::ftruncate(m_fd, off_t(m_dataOffset + m_dataBytes - torn)) == 0) m_dataBytes -= torn;
+    updateSizes();
+    return fail(error);
 }
 
 bool WaveWriter::writeStereo(const float* frames, qint64 count, float gain) {
@@ -227,31 +322,37 @@ bool WaveWriter::writeStereo(const float* frames, qint64 count, float gain) {
         }
     }
     if (out.empty()) return true;
-    if (m_file.write(out.data(), qint64(out.size())) != qint64(out.size())) return false;
-    m_dataBytes += qint64(out.size());
-    return true;
+    return writeData(out.data(), qint64(out.size()));
 }
 
 bool WaveWriter::updateSizes() {
     if (!isOpen()) return false;
-    const qint64 end = m_dataOffset + m_dataBytes;
     // A file appended to keeps its own header; only the two sizes change.
     char riff[4], data[4];
     put32(riff, quint32(m_dataOffset - 8 + m_dataBytes + (m_dataBytes & 1)));
     put32(data, quint32(m_dataBytes));
-    bool ok = m_file.seek(4) && m_file.write(riff, 4) == 4;
-    ok = ok && m_file.seek(m_dataOffset - 4) && m_file.write(data, 4) == 4;
-    ok = ok && m_file.seek(end);
-    m_file.flush();
-    return ok;
+    int error = writeAllAt(m_fd, riff, 4, 4);
+    if (error == 0) error = writeAllAt(m_fd, data, 4, m_dataOffset - 4);
+    return error == 0 || fail(error);
 }
 
 bool WaveWriter::close() {
     if (!isOpen()) return true;
     bool ok = true;
-    if (m_dataBytes & 1) ok = m_file.write("\0", 1) == 1;
+    // An odd count of samples is padded to an even length. Where not even
+    // that byte fits, the last sample goes instead (only 8-bit mono has
+    // one-byte frames), so the file still holds all it declares.
+    if (m_dataBytes & 1) {
+        if (const int error = writeAllAt(m_fd, "\0", 1, m_dataOffset + m_dataBytes); error != 0) {
+            if (::ftruncate(m_fd, off_t(m_dataOffset + m_dataBytes - 1)) == 0)
+                --m_dataBytes;
+            else
+                ok = fail(error);
+        }
+    }
     ok = updateSizes() && ok;
-    m_file.close();
+    if (::close(m_fd) != 0 && ok) ok = fail(errno);
+    m_fd = -1;
     return ok;
 }
 

@@ -7,7 +7,12 @@
 // mode takes a cut-short file's header at its word and cuts off what was
 // recorded after the last size update, and refuses to extend a file with a
 // LIST chunk before its samples (bench/recorder/wavebench.cpp shows both).
-#include <QFile>
+//
+// A recording goes only into a regular file, or through a link to one: never
+// into a device (a link to a disk would have its first megabytes written
+// over), a named pipe (the writes would wait for a reader for good) or a
+// folder. The writer holds no Qt window or box: it reports by its results
+// and errorString(), so it can run on any thread.
 #include <QString>
 
 #include <optional>
@@ -39,6 +44,11 @@ struct WaveInfo {
     bool dataIsLast = false; // nothing follows the samples, so they can be extended
 };
 
+// Why a recording may not go into `path`, as a sentence for the user, or an
+// empty string when it may: nothing is there yet, a regular file is, or a
+// link that leads to one.
+QString whyNotRecordable(const QString& path);
+
 // Reads the header of a PCM wave file. The data size is taken from the
 // header, or from the file's length when the header was not brought up to
 // date (a recording cut short). Returns nothing, with a reason, when the
@@ -52,23 +62,33 @@ public:
 
     // Opens `path` for recording in `format`: a new file, or an existing wave
     // file of the same format, which is extended. A file of another format,
-    // or one that is not a wave file, is refused and left as it was.
+    // or one that is not a wave file, is refused and left as it was; so is
+    // anything that is not a regular file (whyNotRecordable), looked at
+    // before it is opened and again on what was opened.
     bool open(const QString& path, const WaveFormat& format, QString* error);
     // Appends interleaved stereo frames in [-1, 1] (the capture's form),
-    // converted to the file's format with `gain` applied and clipped.
+    // converted to the file's format with `gain` applied and clipped. A
+    // write that fails (a full disk) keeps what reached the file in whole
+    // frames, drops a frame it tore, and brings the header's sizes up to
+    // date at once: the file then declares exactly the samples it holds.
     bool writeStereo(const float* frames, qint64 count, float gain);
     // Brings the two sizes in the header up to date.
     bool updateSizes();
     // Updates the sizes and closes the file.
     bool close();
 
-    bool isOpen() const { return m_file.isOpen(); }
+    bool isOpen() const { return m_fd >= 0; }
     const WaveFormat& format() const { return m_format; }
     qint64 dataBytes() const { return m_dataBytes; }
-    QString errorString() const { return m_file.errorString(); }
+    // Why the latest call failed.
+    QString errorString() const { return m_error; }
 
 private:
-    QFile m_file;
+    bool writeData(const char* data, qint64 size);
+    bool fail(int error);
+
+    int m_fd = -1;
+    QString m_error;
     WaveFormat m_format;
     qint64 m_dataOffset = 0;
     qint64 m_dataBytes = 0;

@@ -275,6 +275,51 @@ TEST(FileSetSave, NothingButAFileIsReplaced) {
     }
 }
 
+// A file of the set that is a link to a file elsewhere is saved through the
+// link, as saveFile saves one: the file it leads to gets the new contents and
+// the link stays, whether the set goes in at its commit or a journal a kill
+// left is finished at the next start. Nothing temporary is left in either
+// folder.
+TEST(FileSetSave, ALinkToAFileIsSavedThroughAndStays) {
+    for (const bool atStart : {false, true}) {
+        SCOPED_TRACE(atStart ? "finished at the next start" : "committed");
+        Folder f, elsewhere;
+        for (const QString& file : kSet)
+            f.write(file, "old");
+        elsewhere.write("Rain2.scs", "old, elsewhere");
+        ASSERT_TRUE(QFile::remove(f.path("Rain2.scs")));
+        ASSERT_TRUE(QFile::link(elsewhere.path("Rain2.scs"), f.path("Rain2.scs")));
+        const auto link = test::identityOf(f.path("Rain2.scs"));
+        const auto linkedTo = test::identityOf(elsewhere.path("Rain2.scs"));
+
+        if (atStart) {
+            // Killed just after the journal: the staged files lie beside the
+            // files they replace.
+            f.write(temporaryName("Rain1.scs", "k1ll"), "new");
+            f.write(temporaryName("Rain.snl", "k1ll"), "new");
+            elsewhere.write(temporaryName("Rain2.scs", "k1ll"), "new");
+            f.write(FileSetSave::kJournalName, formatSetSaveJournal({"k1ll", kSet}));
+            EXPECT_TRUE(finishInterruptedSetSave(f.dir.path()));
+        } else {
+            FileSetSave set(f.dir.path());
+            for (const QString& file : kSet)
+                saveFile(set.stage(file), "new");
+            set.commit();
+        }
+
+        for (const QString& file : kSet)
+            EXPECT_EQ(f.read(file), "new") << file.toStdString();
+        EXPECT_EQ(test::identityOf(f.path("Rain2.scs")), link) << "the link was replaced";
+        EXPECT_EQ(elsewhere.read("Rain2.scs"), "new");
+        EXPECT_NE(test::identityOf(elsewhere.path("Rain2.scs")), linkedTo)
+            << "the file was written over in place, not replaced whole";
+        const auto all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+        EXPECT_EQ(QDir(f.dir.path()).entryList(all, QDir::Name),
+                  (QStringList{"Rain.snl", "Rain1.scs", "Rain2.scs"}));
+        EXPECT_EQ(QDir(elsewhere.dir.path()).entryList(all, QDir::Name), QStringList{"Rain2.scs"});
+    }
+}
+
 TEST(FileSetSave, AFolderBeingSavedIsLeftToItsSave) {
     Folder f;
     f.write("Rain1.scs", "old");

@@ -3,9 +3,11 @@
 // made where a test wants one, and what tells afterwards whether it is still
 // the very same node: a save must never put a file in its place.
 #include <QFile>
+#include <QProcess>
 #include <QString>
 
 #include <cstring>
+#include <fcntl.h>
 #include <optional>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -62,5 +64,38 @@ inline std::optional<NodeIdentity> identityOf(const QString& path) {
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
     return NodeIdentity{mode_t(st.st_mode & S_IFMT), st.st_rdev, st.st_ino};
 }
+
+// A real block device for a test: a loop device over a file of the test's
+// own, so a write that should never have happened lands in that file, never
+// on a disk. Attaching one takes root and a free loop device; path() is
+// empty where the machine does not let the test make one. The device is
+// held open and let go of at once: the system detaches it when the test
+// closes it, or when a test that is killed goes, so none is left behind.
+class LoopDevice {
+public:
+    explicit LoopDevice(const QString& backingFile) {
+        QProcess attach;
+        attach.start(QStringLiteral("losetup"),
+                     {QStringLiteral("--find"), QStringLiteral("--show"), backingFile});
+        if (!attach.waitForFinished(10000) || attach.exitStatus() != QProcess::NormalExit ||
+            attach.exitCode() != 0)
+            return;
+        const QString path = QString::fromLocal8Bit(attach.readAllStandardOutput()).trimmed();
+        m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        QProcess::execute(QStringLiteral("losetup"), {QStringLiteral("--detach"), path});
+        if (m_fd >= 0) m_path = path;
+    }
+    ~LoopDevice() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    LoopDevice(const LoopDevice&) = delete;
+    LoopDevice& operator=(const LoopDevice&) = delete;
+
+    const QString& path() const { return m_path; }
+
+private:
+    int m_fd = -1;
+    QString m_path;
+};
 
 } // namespace ovalis::test

@@ -113,7 +113,8 @@ TEST(SettingsAcrossPrograms, AHeldLockWaitsForTheNextTickTheEndSaysSoAndAKilledH
 // A settings folder on a read-only mount, where no lock file can be made: the values are read, and a save
 // fails at once, saying why, as it would without a lock.
 TEST(SettingsAcrossPrograms, AReadOnlyMountIsReadAndItsSavesSayWhy) {
-    ovalis::testing::HangingMount mount;
+    ovalis::testing::HangingMount mount(ovalis::testing::HangingMount::kAfter,
+                                        ovalis::testing::HangingMount::Access::ReadOnly);
     if (!mount.unavailable().empty()) GTEST_SKIP() << "no mount: " << mount.unavailable();
     QFile seed(QString::fromStdString(mount.source("ovalis6.ini").string()));
     ASSERT_TRUE(seed.open(QIODevice::WriteOnly));

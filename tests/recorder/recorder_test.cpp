@@ -1,10 +1,20 @@
 #include "recorderfixture.h"
 
+#include "platform/fifoguard.h"
+#include "platform/nodekinds.h"
+#include "platform/smalldisk.h"
 #include "recorder/wavefile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QtEndian>
+
+#include <sndfile.h>
+
+#include <optional>
 
 using namespace ovalis;
 using namespace ovalis::recorder;
@@ -358,6 +368,252 @@ TEST_F(RecorderTest, PlayConsumesAnEarlierError) {
     EXPECT_FALSE(w.tmrMonPlayBack.Enabled());
     w.cmdplay_Click();
     EXPECT_EQ(lcd1(2), " Status: Playing");
+}
+
+} // namespace
+
+namespace {
+
+// A recording goes only into a regular file. A device, a named pipe or a
+// folder at the name, or at the end of a link there, is refused as Record is
+// pressed, before the append question and before anything is opened: the
+// window says what stands there, and the node stays the very one it was.
+// The block device is a loop device over a file of the test's own, so a
+// recording that got through would land in that file.
+TEST_F(RecorderTest, ARecordingGoesOnlyIntoARegularFile) {
+    enum class Kind { CharDevice, BlockDevice, Fifo, Folder };
+    const struct {
+        const char* what;
+        Kind kind;
+        const char* says;
+    } rows[] = {
+        {"a character device", Kind::CharDevice, "a character device, not a regular file"},
+        {"a block device", Kind::BlockDevice, "a block device, not a regular file"},
+        {"a named pipe", Kind::Fifo, "a named pipe, not a regular file"},
+        {"a folder", Kind::Folder, "a folder, not a regular file"},
+    };
+    QTemporaryDir elsewhere;
+    const QString image = elsewhere.path() + QStringLiteral("/disk.img");
+    const QByteArray disk = QByteArray("the contents of a disk ").repeated(4096);
+    {
+        QFile file(image);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(disk) == disk.size());
+    }
+    const ovalis::test::LoopDevice loop(image);
+    FRMMAIN& w = window();
+    QStringList notMade;
+    int take = 0;
+    for (const auto& row : rows) {
+        for (const bool throughALink : {false, true}) {
+            // The save dialog gives every name the .wav ending: the system's
+            // own device nodes are reached through links named so.
+            if (row.kind == Kind::BlockDevice && !throughALink) continue;
+            SCOPED_TRACE(std::string(row.what) + (throughALink ? " behind a link" : ""));
+            ++take;
+            QString node = elsewhere.path() + QStringLiteral("/node%1.wav").arg(take);
+            std::optional<ovalis::test::FifoGuard> fifo;
+            bool made = true;
+            switch (row.kind) {
+            case Kind::CharDevice:
+                made = ovalis::test::makeNode(ovalis::test::NodeKind::CharDevice, node);
+                break;
+            case Kind::BlockDevice:
+                node = loop.path();
+                made = !node.isEmpty();
+                break;
+            case Kind::Fifo:
+                made = fifo.emplace(node.toStdString()).made();
+                break;
+            case Kind::Folder:
+                made = ovalis::test::makeNode(ovalis::test::NodeKind::Folder, node);
+                break;
+            }
+            if (!made) {
+                notMade << QString::fromLatin1(row.what);
+                continue;
+            }
+            const QString name = throughALink ? recording(QStringLiteral("take%1.wav").arg(take)) : node;
+            if (throughALink) ASSERT_TRUE(QFile::link(node, name));
+            const auto identities = [&] {
+                return std::pair(ovalis::test::identityOf(name), ovalis::test::identityOf(node));
+            };
+            const auto before = identities();
+
+            t.dialogs().clearCalls();
+            pressRecord(name, {vbOK});
+
+            const auto& calls = t.dialogs().calls();
+            EXPECT_EQ(calls.size(), 2u) << "the file dialog, then the refusal alone";
+            const ovalis::test::DialogCall said = calls.size() > 1 ? calls[1] : ovalis::test::DialogCall{};
+            EXPECT_EQ(said.style, vbExclamation);
+            EXPECT_TRUE(said.prompt.contains(name) && said.prompt.contains(QLatin1String(row.says)))
+                << said.prompt.toStdString();
+            EXPECT_FALSE(w.dxVU1.recording());
+            EXPECT_NE(w.RecordState, "recording");
+            if (w.RecordState == "recording") w.cmdstop_Click();
+            EXPECT_EQ(identities(), before);
+            if (fifo) EXPECT_FALSE(fifo->readerWaited());
+        }
+    }
+    // Read through the device: what was written to it may not have reached the image yet.
+    QFile file(loop.path().isEmpty() ? image : loop.path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(disk.size()) == disk) << "the loop device was written to";
+    notMade.removeDuplicates();
+    if (!notMade.isEmpty())
+        std::printf("Not made here (a device node or a loop device takes root), so not tried: %s\n",
+                    qPrintable(notMade.join(QStringLiteral(", "))));
+}
+
+// Through a link to a file (in another folder), the recording goes into that
+// file, extending it as any existing recording, and the link stays.
+TEST_F(RecorderTest, ARecordingGoesThroughALinkToAFile) {
+    QTemporaryDir elsewhere;
+    const QString file = elsewhere.path() + QStringLiteral("/kept.wav");
+    pressRecord(file);
+    listen(1000);
+    window().cmdstop_Click();
+    const QString name = recording(QStringLiteral("link.wav"));
+    ASSERT_TRUE(QFile::link(file, name));
+    const auto link = ovalis::test::identityOf(name);
+
+    t.dialogs().clearCalls();
+    pressRecord(name, {vbYes});
+    EXPECT_TRUE(t.dialogs().calls().back().prompt.startsWith("Recording over an existing file will append"));
+    listen(500);
+    window().cmdstop_Click();
+
+    EXPECT_EQ(ovalis::test::identityOf(name), link);
+    EXPECT_EQ(QFileInfo(name).symLinkTarget(), file);
+    EXPECT_EQ(readWaveInfo(file)->dataBytes, (44100 + 22050) * 4);
+    EXPECT_EQ(window().ucsPos.max(), 1500);
+}
+
+// A recording that fills its disk: the window says the file could not be
+// written, and the header declares exactly the samples the file holds, in
+// whole frames, as an independent reader finds: whether the disk filled at
+// the first writes, after the header had been brought up to date, or while
+// extending a file whose frames do not line up with the disk's pages (the
+// write that fails tears a frame). Where not even the header fits, nothing
+// is left behind. A real small file system of its own (FullDiskChild runs in
+// it); skipped where the machine allows none.
+TEST(RecorderFullDisk, TheHeaderDeclaresExactlyWhatTheFileHolds) {
+    const ovalis::test::SmallDiskRun run =
+        ovalis::test::runOnSmallDisk(QStringLiteral("RecorderTest.FullDiskChild"), QStringLiteral("1m"));
+    if (!run.ran) GTEST_SKIP() << "no private file system here: " << run.output.toStdString();
+    EXPECT_TRUE(run.passed) << run.output.toStdString();
+}
+
+// A wave file of 16-bit stereo whose samples begin at byte 54: a chunk of two
+// bytes before them, so the frames lie two bytes off every 4-byte boundary,
+// and so off every page's end.
+QByteArray waveWithANote(int frames) {
+    QByteArray file("RIFF\0\0\0\0WAVEfmt ", 16);
+    const auto put32 = [&](quint32 v) {
+        char b[4];
+        qToLittleEndian(v, b);
+        file.append(b, 4);
+    };
+    const auto put16 = [&](quint16 v) {
+        char b[2];
+        qToLittleEndian(v, b);
+        file.append(b, 2);
+    };
+    put32(16);
+    put16(1);
+    put16(2);
+    put32(44100);
+    put32(44100 * 4);
+    put16(4);
+    put16(16);
+    file.append("note", 4);
+    put32(2);
+    file.append("ok", 2);
+    file.append("data", 4);
+    put32(quint32(frames * 4));
+    file.append(QByteArray(frames * 4, '\x10'));
+    qToLittleEndian(quint32(file.size() - 8), file.data() + 4);
+    return file;
+}
+
+TEST_F(RecorderTest, FullDiskChild) {
+    const QString disk = ovalis::test::smallDiskFolder();
+    if (disk.isEmpty()) GTEST_SKIP() << "runs inside TheHeaderDeclaresExactlyWhatTheFileHolds";
+    constexpr qint64 kSecond = 44100 * 4;
+    const struct {
+        const char* what;
+        qint64 freeBytes; // what the disk has left as Record is pressed
+        bool extend;      // Record onto waveWithANote
+        qint64 atLeast;   // bytes of samples the file must declare
+    } rows[] = {
+        {"no room for the header", 0, false, -1},
+        {"full at the first writes", 16 * 1024, false, 1},
+        {"full after the first size update", 640 * 1024, false, 2 * kSecond + 1},
+        {"full while extending, a frame torn", 16 * 1024, true, 1000 * 4 + 1},
+    };
+    FRMMAIN& w = window();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        for (const QString& name : QDir(disk).entryList(QDir::Files))
+            ASSERT_TRUE(QFile::remove(disk + u'/' + name));
+        const QString path = disk + QStringLiteral("/full.wav");
+        if (row.extend) {
+            QFile old(path);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly) && old.write(waveWithANote(1000)) > 0);
+        }
+        // Fill the disk, then give back what the row leaves free.
+        {
+            QFile filler(disk + QStringLiteral("/filler"));
+            ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            const QByteArray block(4096, 'f');
+            while (filler.write(block) == block.size()) {
+            }
+            ASSERT_TRUE(filler.resize(std::max<qint64>(0, filler.size() - row.freeBytes)));
+        }
+
+        t.dialogs().clearCalls();
+        if (row.atLeast < 0) {
+            pressRecord(path, {vbOK, vbOK});
+            EXPECT_FALSE(w.dxVU1.recording());
+            EXPECT_TRUE(t.dialogs().calls()[1].prompt.endsWith("No space left on device"))
+                << t.dialogs().calls()[1].prompt.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(path)) << "part of a header left behind";
+            continue;
+        }
+        if (row.extend)
+            pressRecord(path, {vbYes, vbOK});
+        else
+            pressRecord(path, {vbOK});
+        ASSERT_TRUE(w.dxVU1.recording());
+        for (int i = 0; i < 100 && w.dxVU1.recording(); ++i)
+            listen(100);
+        ASSERT_FALSE(w.dxVU1.recording()) << "the disk never filled";
+        w.cmdstop_Click();
+        QStringList boxes;
+        for (const auto& call : t.dialogs().calls())
+            if (call.kind == ovalis::test::DialogCall::Kind::MsgBox && call.prompt.startsWith(u'('))
+                boxes << call.prompt;
+        EXPECT_EQ(boxes,
+                  QStringList{"(5) The recording stopped: the file could not be written: No space left "
+                              "on device"});
+
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const qint64 dataOffset = row.extend ? 54 : 44;
+        ASSERT_GE(bytes.size(), dataOffset);
+        const qint64 riffSize = qFromLittleEndian<quint32>(bytes.constData() + 4);
+        const qint64 dataSize = qFromLittleEndian<quint32>(bytes.constData() + dataOffset - 4);
+        EXPECT_EQ(riffSize, bytes.size() - 8);
+        EXPECT_EQ(dataSize, bytes.size() - dataOffset);
+        EXPECT_EQ(dataSize % 4, 0);
+        EXPECT_GE(dataSize, row.atLeast);
+        SF_INFO info{};
+        SNDFILE* sf = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+        ASSERT_NE(sf, nullptr);
+        sf_close(sf);
+        EXPECT_EQ(info.frames, dataSize / 4);
+    }
 }
 
 } // namespace

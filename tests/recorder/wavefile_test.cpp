@@ -1,6 +1,8 @@
+#include "platform/nodekinds.h"
 #include "recorder/capture.h"
 #include "recorder/wavefile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -132,6 +134,42 @@ TEST(WaveFileTest, AFileCutShortPlaysUpToTheLastSizeUpdateAndCanBeExtended) {
     EXPECT_EQ(readWaveInfo(copy)->dataBytes, 66150 * 2);
     ASSERT_TRUE(writeTone(copy, format, 100));
     EXPECT_EQ(readBack(copy).frames, 66250);
+}
+
+// The writer refuses what is not a regular file by itself, whoever opens
+// it: a pipe is not waited on, a device or a folder is not touched, and the
+// reason names what stands there.
+TEST(WaveFileTest, TheWriterOpensOnlyARegularFile) {
+    using ovalis::test::NodeKind;
+    const struct {
+        NodeKind kind;
+        const char* says;
+    } rows[] = {
+        {NodeKind::Fifo, "a named pipe, not a regular file"},
+        {NodeKind::Folder, "a folder, not a regular file"},
+        {NodeKind::CharDevice, "a character device, not a regular file"},
+    };
+    for (const auto& row : rows) {
+        for (const bool throughALink : {false, true}) {
+            SCOPED_TRACE(std::string(row.says) + (throughALink ? " behind a link" : ""));
+            QTemporaryDir dir;
+            const QString node = dir.filePath(QStringLiteral("node"));
+            if (!ovalis::test::makeNode(row.kind, node)) continue; // a device node takes root
+            const QString name = throughALink ? dir.filePath(QStringLiteral("take.wav")) : node;
+            if (throughALink) ASSERT_TRUE(QFile::link(node, name));
+            const auto before = ovalis::test::identityOf(node);
+            WaveWriter writer;
+            QString error;
+            EXPECT_FALSE(writer.open(name, *formatForQuality(2048), &error));
+            EXPECT_FALSE(writer.isOpen());
+            EXPECT_TRUE(error.contains(name) && error.contains(QLatin1String(row.says)))
+                << error.toStdString();
+            EXPECT_EQ(ovalis::test::identityOf(node), before);
+            const auto all = QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot;
+            EXPECT_EQ(QDir(dir.path()).entryList(all).size(), throughALink ? 2 : 1)
+                << "nothing made beside it";
+        }
+    }
 }
 
 } // namespace

@@ -42,7 +42,7 @@ bool reap(pid_t pid, std::chrono::milliseconds limit) {
 
 } // namespace
 
-HangingMount::HangingMount(long long after) {
+HangingMount::HangingMount(long long after, Access allowed) {
     const std::string helper = OVALIS_HANGFS;
     if (helper.empty()) {
         m_unavailable = "libfuse3 was not there when the tests were built (scripts/setup.sh installs it)";
@@ -60,8 +60,9 @@ HangingMount::HangingMount(long long after) {
     m_dir = pattern;
     std::filesystem::create_directory(m_dir / "source");
     std::filesystem::create_directory(m_dir / "mount");
-    m_helper = spawn({helper, (m_dir / "source").string(), (m_dir / "mount").string(),
-                      (m_dir / "released").string(), std::to_string(after), (m_dir / "frozen").string()});
+    // The marker files that steer it (released, frozen, held, hung) are made in m_dir.
+    m_helper = spawn({helper, (m_dir / "source").string(), (m_dir / "mount").string(), m_dir.string(),
+                      std::to_string(after), allowed == Access::ReadOnly ? "ro" : "rw"});
     if (m_helper < 0) {
         m_unavailable = "the helper " + helper + " could not be started";
         return;
@@ -83,7 +84,8 @@ HangingMount::HangingMount(long long after) {
 }
 
 bool HangingMount::mounted() const {
-    struct stat top {}, mount {};
+    struct stat top {
+    }, mount{};
     return ::stat(m_dir.c_str(), &top) == 0 && ::stat((m_dir / "mount").c_str(), &mount) == 0 &&
            top.st_dev != mount.st_dev;
 }
@@ -102,6 +104,29 @@ void HangingMount::answerLookups() {
     if (m_dir.empty()) return;
     std::error_code ec;
     std::filesystem::remove(m_dir / "frozen", ec);
+}
+
+void HangingMount::holdWrites(std::chrono::milliseconds hold) {
+    if (m_dir.empty()) return;
+    std::error_code ec;
+    if (hold.count() <= 0) {
+        std::filesystem::remove(m_dir / "held", ec);
+        return;
+    }
+    // Put in place whole: the helper never reads a number half written.
+    std::ofstream(m_dir / "held.new") << hold.count() << '\n';
+    std::filesystem::rename(m_dir / "held.new", m_dir / "held", ec);
+}
+
+void HangingMount::hangWrites() {
+    if (m_dir.empty()) return;
+    std::ofstream(m_dir / "hung").put('\n');
+}
+
+void HangingMount::answerWrites() {
+    if (m_dir.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove(m_dir / "hung", ec);
 }
 
 void HangingMount::releaseAfter(std::chrono::milliseconds limit) {

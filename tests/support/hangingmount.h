@@ -11,16 +11,30 @@
 
 namespace ovalis::testing {
 
-// A folder on the tests' own FUSE filesystem (hangfs) whose reads hang as a network share gone quiet hangs:
-// a read of a file named "hang…" that asks for bytes past `after`, where the file has bytes, blocks until
-// release() (or the end of the
-// mount). After freezeLookups() every look-up of a file or folder in it blocks too (a server that died),
-// until answerLookups() or release(). Files are written into source() and read through path(). The destructor releases the reads,
-// unmounts (lazily, so a read still in the kernel cannot keep the mount) and ends the helper process, on
-// failure too; a test process that dies takes the helper (and so the mount) with it.
+// A folder on the tests' own FUSE filesystem (hangfs), passed through to a real folder, that can be made to
+// hang or slow down as a network share gone quiet or slow does. Files may be written into source() directly
+// and are read, written, renamed, removed or run through path(); every write() of a program waits for the
+// filesystem's answer (nothing is cached in the kernel).
+// - Reads: a read of a file named "hang…" that asks for bytes past `after`, where the file has bytes,
+//   blocks until release().
+// - Look-ups: after freezeLookups() every look-up of a file or folder in it blocks (a server that died),
+//   until answerLookups() or release().
+// - Writes: after holdWrites(d) every write-type operation waits d, then is done; after hangWrites() each one
+//   blocks until answerWrites() or release(). A write-type operation is one that changes the folder (create,
+//   open with truncation, write, truncate, chmod, chown, times, rename, unlink, link, symlink, mkdir, rmdir),
+//   and also fsync, a folder's fsync and the close of a file open for writing, which on a share wait for
+//   the server. Reads and look-ups are not held by these, though the kernel keeps a look-up of a new name in
+//   a folder waiting while a create, rename or removal in that folder hangs, as it does on a share.
+// release() is for good: from then on nothing waits, and later freezes, holds and hangs have no effect.
+// The destructor releases everything, unmounts (lazily, so a read or write still in the kernel cannot keep
+// the mount) and ends the helper process, on failure too; a test process that dies takes the helper (and so
+// the mount) with it.
 class HangingMount {
 public:
-    explicit HangingMount(long long after = 65536);
+    enum class Access { ReadWrite, ReadOnly };
+    static constexpr long long kAfter = 65536;
+
+    explicit HangingMount(long long after = kAfter, Access allowed = Access::ReadWrite);
     ~HangingMount();
     HangingMount(const HangingMount&) = delete;
     HangingMount& operator=(const HangingMount&) = delete;
@@ -31,13 +45,20 @@ public:
     std::filesystem::path source(const std::string& name) const { return m_dir / "source" / name; }
     // The same file as seen through the mount.
     std::filesystem::path path(const std::string& name) const { return m_dir / "mount" / name; }
-    // Lets every frozen read and look-up go on, now and from now on.
+    // Lets every frozen read and look-up and every held or hung write go on, now and from now on.
     void release();
     // Look-ups (a stat, an access, an open, a listing) hang from now on; and answer again.
     void freezeLookups();
     void answerLookups();
-    // Releases everything after `limit` unless the test has by then: a test of code that must not wait
-    // for the mount then fails, where that code waits, instead of hanging for good.
+    // Every write-type operation from now on waits `hold`, then is done; 0 ms ends that. A write already
+    // waiting keeps the hold it began with.
+    void holdWrites(std::chrono::milliseconds hold);
+    // Write-type operations hang from now on, those already begun too; and go on again.
+    void hangWrites();
+    void answerWrites();
+    // Releases everything (reads, look-ups, writes) after `limit` unless the test has ended by then: a test
+    // of code that must not wait for the mount then fails, where that code waits, instead of hanging for
+    // good.
     void releaseAfter(std::chrono::milliseconds limit);
 
 private:

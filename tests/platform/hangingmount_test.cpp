@@ -1,0 +1,308 @@
+// The tests' own hanging share: what other tests rely on it for. Writes through it land in its source and
+// programs in it run; a held write takes the hold; a hung write (or fsync, or close) waits until it is let
+// go, in each way a test lets it go, while reads and look-ups go on.
+#include "hangingmount.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+using ovalis::testing::HangingMount;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string contents(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return "<no file>";
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+void put(const fs::path& file, const std::string& text) {
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+int errnoOf(int result) {
+    return result == 0 ? 0 : errno;
+}
+
+// Descriptors opened through the mount, closed last: after the mount has ended, so a close never waits for
+// writes that hang.
+struct Descriptors {
+    std::deque<int> fds;
+    int* slot() { return &fds.emplace_back(-1); }
+    ~Descriptors() {
+        for (int fd : fds)
+            if (fd >= 0) ::close(fd);
+    }
+};
+
+// A folder of its own for one call, in the source and through the mount.
+struct Folder {
+    const HangingMount* m;
+    std::string name;
+    fs::path src(const std::string& file) const { return m->source(name + "/" + file); }
+    fs::path mnt(const std::string& file) const { return m->path(name + "/" + file); }
+};
+
+struct WriteOp {
+    const char* what;
+    std::function<void()> prepare; // sets it up, in the source and through the mount, before any hold or hang
+    std::function<int()> run;      // the call through the mount: 0, or its errno
+    std::function<bool()> landed;  // the source shows it
+};
+
+// One of each kind of write-type call, each in a folder of its own: the kernel lets one call at a time change
+// a folder, so one that failed to hang would otherwise wait behind another that does.
+std::vector<WriteOp> writeOps(const HangingMount& m, Descriptors& d) {
+    auto folder = [&](const char* name) {
+        fs::create_directory(m.source(name));
+        return Folder{&m, name};
+    };
+    auto openThrough = [](const fs::path& file, int* fd, int flags) {
+        return [file, fd, flags] { *fd = ::open(file.c_str(), flags); };
+    };
+    std::vector<WriteOp> ops;
+
+    const Folder create = folder("create");
+    ops.push_back({"create", [] {},
+                   [=] {
+                       // Opened to read: its close waits for nothing, so only the create can wait.
+                       const int fd = ::open(create.mnt("new").c_str(), O_RDONLY | O_CREAT | O_EXCL, 0644);
+                       return fd < 0 ? errno : errnoOf(::close(fd));
+                   },
+                   [=] { return fs::is_regular_file(create.src("new")); }});
+
+    const Folder write = folder("write");
+    int* const written = d.slot();
+    ops.push_back({"write",
+                   [=] { put(write.src("f"), "old"), openThrough(write.mnt("f"), written, O_WRONLY)(); },
+                   [=] { return ::pwrite(*written, "NEW", 3, 0) == 3 ? 0 : errno; },
+                   [=] { return contents(write.src("f")) == "NEW"; }});
+
+    const Folder sync = folder("fsync");
+    int* const synced = d.slot();
+    ops.push_back({"fsync", [=] { put(sync.src("f"), "x"), openThrough(sync.mnt("f"), synced, O_WRONLY)(); },
+                   [=] { return errnoOf(::fsync(*synced)); }, [] { return true; }});
+
+    const Folder close = folder("close");
+    int* const closed = d.slot();
+    ops.push_back({"close of a file open for writing",
+                   [=] { put(close.src("f"), "x"), openThrough(close.mnt("f"), closed, O_RDWR)(); },
+                   [=] {
+                       const int fd = std::exchange(*closed, -1);
+                       return errnoOf(::close(fd));
+                   },
+                   [] { return true; }});
+
+    const Folder folderSync = folder("folder fsync");
+    int* const folderFd = d.slot();
+    ops.push_back({"fsync of a folder",
+                   openThrough(m.path(folderSync.name), folderFd, O_RDONLY | O_DIRECTORY),
+                   [=] { return errnoOf(::fsync(*folderFd)); }, [] { return true; }});
+
+    const Folder trunc = folder("open truncating");
+    ops.push_back({"open truncating", [=] { put(trunc.src("f"), "old"); },
+                   [=] {
+                       const int fd = ::open(trunc.mnt("f").c_str(), O_WRONLY | O_TRUNC);
+                       return fd < 0 ? errno : errnoOf(::close(fd));
+                   },
+                   [=] { return contents(trunc.src("f")).empty(); }});
+
+    const Folder truncate = folder("truncate");
+    ops.push_back({"truncate", [=] { put(truncate.src("f"), "old"); },
+                   [=] { return errnoOf(::truncate(truncate.mnt("f").c_str(), 1)); },
+                   [=] { return contents(truncate.src("f")) == "o"; }});
+
+    const Folder rename = folder("rename");
+    ops.push_back({"rename", [=] { put(rename.src("a"), "a"); },
+                   [=] { return errnoOf(::rename(rename.mnt("a").c_str(), rename.mnt("b").c_str())); },
+                   [=] { return !fs::exists(rename.src("a")) && contents(rename.src("b")) == "a"; }});
+
+    const Folder unlink = folder("unlink");
+    ops.push_back({"unlink", [=] { put(unlink.src("a"), "a"); },
+                   [=] { return errnoOf(::unlink(unlink.mnt("a").c_str())); },
+                   [=] { return !fs::exists(unlink.src("a")); }});
+
+    const Folder link = folder("link");
+    ops.push_back(
+        {"link", [=] { put(link.src("a"), "a"); },
+         [=] { return errnoOf(::link(link.mnt("a").c_str(), link.mnt("b").c_str())); },
+         [=] { return fs::hard_link_count(link.src("a")) == 2 && contents(link.src("b")) == "a"; }});
+
+    const Folder symlink = folder("symlink");
+    ops.push_back(
+        {"symlink", [] {}, [=] { return errnoOf(::symlink("../elsewhere", symlink.mnt("l").c_str())); },
+         [=] {
+             return fs::is_symlink(symlink.src("l")) && fs::read_symlink(symlink.src("l")) == "../elsewhere";
+         }});
+
+    const Folder mkdir = folder("mkdir");
+    ops.push_back({"mkdir", [] {}, [=] { return errnoOf(::mkdir(mkdir.mnt("sub").c_str(), 0755)); },
+                   [=] { return fs::is_directory(mkdir.src("sub")); }});
+
+    const Folder rmdir = folder("rmdir");
+    ops.push_back({"rmdir", [=] { fs::create_directory(rmdir.src("sub")); },
+                   [=] { return errnoOf(::rmdir(rmdir.mnt("sub").c_str())); },
+                   [=] { return !fs::exists(rmdir.src("sub")); }});
+
+    const Folder chmod = folder("chmod");
+    ops.push_back({"chmod",
+                   [=] { put(chmod.src("f"), "x"), fs::permissions(chmod.src("f"), fs::perms(0600)); },
+                   [=] { return errnoOf(::chmod(chmod.mnt("f").c_str(), 0751)); },
+                   [=] { return fs::status(chmod.src("f")).permissions() == fs::perms(0751); }});
+
+    const Folder times = folder("times");
+    ops.push_back({"times", [=] { put(times.src("f"), "x"); },
+                   [=] {
+                       const struct timespec t[2] = {{1000000000, 0}, {1000000000, 0}};
+                       return errnoOf(::utimensat(AT_FDCWD, times.mnt("f").c_str(), t, 0));
+                   },
+                   [=] {
+                       struct stat st {};
+                       return ::stat(times.src("f").c_str(), &st) == 0 && st.st_mtim.tv_sec == 1000000000;
+                   }});
+    return ops;
+}
+
+} // namespace
+
+TEST(HangingMount, WritesOfEveryKindLandInTheSource) {
+    Descriptors d;
+    HangingMount m;
+    if (!m.unavailable().empty()) GTEST_SKIP() << "no mount: " << m.unavailable();
+    for (const WriteOp& op : writeOps(m, d)) {
+        SCOPED_TRACE(op.what);
+        op.prepare();
+        EXPECT_EQ(op.run(), 0);
+        EXPECT_TRUE(op.landed());
+    }
+    // What a link holds is read through the mount, and a link out of it leads out.
+    fs::create_directory(m.source("real"));
+    put(m.source("real/x"), "outside");
+    fs::create_directory_symlink(m.source("real"), m.path("out"));
+    EXPECT_EQ(fs::read_symlink(m.path("out")), m.source("real"));
+    EXPECT_EQ(contents(m.path("out/x")), "outside");
+}
+
+// A program's folder may be put on the mount: a program copied in runs from there.
+TEST(HangingMount, AProgramInItRuns) {
+    HangingMount m;
+    if (!m.unavailable().empty()) GTEST_SKIP() << "no mount: " << m.unavailable();
+    fs::copy_file("/bin/false", m.path("false"));
+    EXPECT_EQ(fs::status(m.source("false")).permissions(), fs::status("/bin/false").permissions());
+    const std::string program = m.path("false").string();
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+}
+
+TEST(HangingMount, AHeldWriteTakesTheHoldThenLands) {
+    Descriptors d;
+    HangingMount m;
+    if (!m.unavailable().empty()) GTEST_SKIP() << "no mount: " << m.unavailable();
+    int* const fd = d.slot();
+    *fd = ::open(m.path("f").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(*fd, 0);
+    constexpr auto kHold = 300ms;
+    m.holdWrites(kHold);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(::write(*fd, "held", 4), 4);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, kHold * 8 / 10);
+    EXPECT_EQ(contents(m.source("f")), "held");
+}
+
+// Every write-type call hangs at once, each until the mount lets it go; meanwhile reads and look-ups are
+// answered.
+TEST(HangingMount, HungWritesWaitUntilReleasedWhileReadsGoOn) {
+    Descriptors d;
+    std::vector<std::future<int>> calls; // ended after the mount, which lets every call go
+    HangingMount m;
+    if (!m.unavailable().empty()) GTEST_SKIP() << "no mount: " << m.unavailable();
+    m.releaseAfter(20s); // a call that does not come back fails the test rather than hanging it
+    put(m.source("plain.txt"), "read");
+    const std::vector<WriteOp> ops = writeOps(m, d);
+    for (const WriteOp& op : ops)
+        op.prepare();
+    m.hangWrites();
+    for (const WriteOp& op : ops)
+        calls.push_back(std::async(std::launch::async, op.run));
+    std::this_thread::sleep_for(300ms);
+    for (size_t i = 0; i < ops.size(); ++i)
+        EXPECT_EQ(calls[i].wait_for(0s), std::future_status::timeout) << ops[i].what << " did not wait";
+    EXPECT_EQ(contents(m.path("plain.txt")), "read");
+    EXPECT_TRUE(fs::exists(m.path("write/f")));
+    EXPECT_FALSE(fs::is_empty(m.path("")));
+    for (size_t i = 0; i < ops.size(); ++i)
+        EXPECT_EQ(calls[i].wait_for(0s), std::future_status::timeout) << ops[i].what << " went on unreleased";
+
+    m.release();
+    for (size_t i = 0; i < ops.size(); ++i) {
+        SCOPED_TRACE(ops[i].what);
+        ASSERT_EQ(calls[i].wait_for(10s), std::future_status::ready);
+        EXPECT_EQ(calls[i].get(), 0);
+        EXPECT_TRUE(ops[i].landed());
+    }
+}
+
+// A hung write goes on in each other way a test lets it: writes answered again, the guard's time up, or
+// the mount's end (which must come even while it hangs).
+TEST(HangingMount, AHungWriteGoesOnWhenAnsweredAtTheGuardsLimitAndAtTheEnd) {
+    struct Case {
+        const char* what;
+        std::chrono::milliseconds guard;
+        std::function<void(std::optional<HangingMount>&)> letGo;
+    };
+    const Case cases[] = {
+        {"answerWrites", 20s, [](std::optional<HangingMount>& m) { m->answerWrites(); }},
+        {"releaseAfter", 1500ms, [](std::optional<HangingMount>&) {}},
+        {"the mount's end", 20s, [](std::optional<HangingMount>& m) { m.reset(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Descriptors d;
+        std::future<ssize_t> call;
+        std::optional<HangingMount> m(std::in_place);
+        if (!m->unavailable().empty()) GTEST_SKIP() << "no mount: " << m->unavailable();
+        int* const fd = d.slot();
+        *fd = ::open(m->path("f").c_str(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(*fd, 0);
+        m->releaseAfter(c.guard);
+        m->hangWrites();
+        call = std::async(std::launch::async, [fd] { return ::write(*fd, "late", 4); });
+        std::this_thread::sleep_for(300ms);
+        EXPECT_EQ(call.wait_for(0s), std::future_status::timeout);
+        c.letGo(m);
+        ASSERT_EQ(call.wait_for(10s), std::future_status::ready);
+        if (m) {
+            EXPECT_EQ(call.get(), 4);
+            EXPECT_EQ(contents(m->source("f")), "late");
+        }
+    }
+}
