@@ -3,6 +3,7 @@
 // and ends with status 0. Each start runs on a fresh temporary program
 // folder holding the executable and the installation's folders, headless.
 #include "app/statefiles.h"
+#include "support/hangingmount.h"
 #include "support/privatesoundserver.h"
 #include "support/watchedprocess.h"
 
@@ -70,15 +71,23 @@ struct RunningProgram : ovalis::testing::WatchedProcess {
     // configuration folder before the program runs.
     std::function<void(RunningProgram&)> prepare;
 
+    // Before start: the program folder and the configuration home, when not
+    // in the temporary folder (a share).
+    QString folderAt;
+    QString configHome;
+
     QString runtime() const { return dir.path() + QStringLiteral("/run"); }
-    QString config() const { return dir.path() + QStringLiteral("/config/ovalis6"); }
+    QString config() const {
+        return (configHome.isEmpty() ? dir.path() + QStringLiteral("/config") : configHome) +
+               QStringLiteral("/ovalis6");
+    }
 
     // Starts the program and waits until it says `upLine`. With
     // `readOnlyFolder` the program folder is read-only for the program (a
     // full or read-only disk): bound over itself read-only in a mount
     // namespace of the program's own, which goes with it.
     bool start(bool readOnlyFolder = false) {
-        folder = dir.path() + QStringLiteral("/program");
+        folder = folderAt.isEmpty() ? dir.path() + QStringLiteral("/program") : folderAt;
         QDir().mkpath(folder);
         for (const char* sub : kFolders)
             QDir().mkpath(folder + u'/' + QString::fromLatin1(sub));
@@ -110,7 +119,7 @@ struct RunningProgram : ovalis::testing::WatchedProcess {
         env.insert(QStringLiteral("HOME"), home);
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
         env.insert(QStringLiteral("OVALIS_STARTUP_PROBE"), QStringLiteral("stay"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path() + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), QFileInfo(config()).path());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         if (!click.isEmpty())
             env.insert(QStringLiteral("OVALIS_STARTUP_PROBE_CLICK"), QString::fromLatin1(click));
@@ -573,4 +582,85 @@ TEST(EndRequests, TheUpdaterEndsAtOnceDuringADownloadWithoutItsFinishedBox) {
         EXPECT_TRUE(log.open(QIODevice::ReadOnly) && log.readAll().contains("Cancelled; nothing was kept."));
     }
     ::close(host);
+}
+
+namespace {
+
+// The state the kernel gives a process: 'D' while it waits in the kernel
+// for something that does not come (a write to a share that hangs).
+char processState(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return '?';
+    const QByteArray line = stat.readAll();
+    const qsizetype after = line.lastIndexOf(')');
+    return after >= 0 && after + 2 < line.size() ? line[after + 2] : '?';
+}
+
+} // namespace
+
+// The main program with its folder on a slow share (every write held a
+// while, so its exit takes many seconds): two signals sent together, as a
+// session's end sends them, are still one request, however long after the
+// first the exit is done. The exit runs once and the program ends with
+// status 0.
+TEST(EndRequests, OnASlowShareSignalsSentTogetherAreOneRequest) {
+    ovalis::testing::HangingMount share;
+    if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
+    for (const auto& [first, second] : {std::pair{SIGTERM, SIGTERM}, std::pair{SIGTERM, SIGHUP}}) {
+        SCOPED_TRACE(std::to_string(first) + " and " + std::to_string(second));
+        RunningProgram run;
+        run.folderAt = QString::fromStdString(share.path("program" + std::to_string(first + second)).string());
+        ASSERT_TRUE(run.start()) << run.out.toStdString() << run.process.readAllStandardError().toStdString();
+        share.holdWrites(std::chrono::milliseconds(50));
+        QElapsedTimer clock;
+        clock.start();
+        run.signal(first);
+        QThread::msleep(3);
+        run.signal(second);
+        const bool ended = run.ended(120000);
+        share.holdWrites(std::chrono::milliseconds(0));
+        const QByteArray errors = run.process.readAllStandardError();
+        ASSERT_TRUE(ended) << errors.toStdString();
+        std::printf("two signals 3 ms apart, writes held 50 ms: the exit took %lld ms\n",
+                    static_cast<long long>(clock.elapsed()));
+        EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit)
+            << "killed by " << run.process.exitCode() << " after " << clock.elapsed() << " ms";
+        EXPECT_EQ(run.process.exitCode(), 0) << errors.toStdString();
+        EXPECT_EQ(run.out.count("message box"), 0) << run.out.toStdString() << errors.toStdString();
+        for (const char* file : {"STATES.tmp", "main2.tmp", "main.tmp"})
+            EXPECT_TRUE(QFile::exists(run.folder + u'/' + QString::fromLatin1(file))) << file;
+    }
+}
+
+// The recorder with its settings folder on a share whose writes hang: its
+// close path stores the settings and is stuck in the kernel for good. A
+// further request once the close has had its time ends it all the same, at
+// once, with the signal that came.
+TEST(EndRequests, ARecorderStuckInAWriteToAShareEndsOnAFurtherRequest) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        ovalis::testing::HangingMount share;
+        if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
+        RunningProgram run;
+        run.executable = QStringLiteral(OVALIS_RECORDER);
+        run.upLine = "message box"; // no sound server: its capture device cannot be opened
+        run.configHome = QString::fromStdString(share.path("config" + std::to_string(signal)).string());
+        ASSERT_TRUE(run.start()) << run.out.toStdString() << run.process.readAllStandardError().toStdString();
+        share.hangWrites();
+        run.signal(signal);
+        QThread::sleep(4);
+        const char stuck = processState(run.process.processId());
+        QElapsedTimer clock;
+        clock.start();
+        run.signal(signal);
+        const bool ended = run.process.waitForFinished(4000);
+        const qint64 endedAfter = clock.elapsed();
+        share.answerWrites();
+        if (!ended) run.ended(10000);
+        ASSERT_TRUE(ended) << "still running 4 s after the second request, in state " << stuck;
+        std::printf("stuck in state %c 4 s after the first request; ended %lld ms after the second\n", stuck,
+                    static_cast<long long>(endedAfter));
+        EXPECT_EQ(run.process.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(run.process.exitCode(), signal) << "not ended by the signal that came";
+    }
 }
