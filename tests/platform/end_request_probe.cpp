@@ -3,8 +3,10 @@
 // close that is slow or never returns. Says "closes" when its close path
 // begins and "closed" when it is done, on standard output.
 //
-//   end_request_probe slow <ms> <declared ms>   the close path holds the window's thread <ms>
-//   end_request_probe stuck <declared ms>       the close path blocks in a read nobody answers
+//   end_request_probe slow <ms> <declared ms> [<end ms>]   the close path holds the window's thread <ms>;
+//                                                         the process's own end takes <end ms> more,
+//                                                         after it says "ending"
+//   end_request_probe stuck <declared ms>                 the close path blocks in a read nobody answers
 #include "platform/program.h"
 
 #include <QCoreApplication>
@@ -26,9 +28,17 @@ void say(const char* line) {
 
 int main(int argc, char** argv) {
     const bool stuck = argc == 3 && std::strcmp(argv[1], "stuck") == 0;
-    if (!stuck && !(argc == 4 && std::strcmp(argv[1], "slow") == 0)) return 2;
+    if (!stuck && !((argc == 4 || argc == 5) && std::strcmp(argv[1], "slow") == 0)) return 2;
     const int holdMs = stuck ? 0 : std::atoi(argv[2]);
-    const int declaredMs = std::atoi(argv[argc - 1]);
+    const int declaredMs = std::atoi(argv[stuck ? 2 : 3]);
+    // What a program does after its run (the last settings written, the libraries' own ends), made long.
+    struct SlowEnd {
+        int ms;
+        ~SlowEnd() {
+            say("ending");
+            QThread::msleep(ms);
+        }
+    } const end{argc == 5 ? std::atoi(argv[4]) : 0};
     return ovalis::runProgram(argc, argv, QStringLiteral("probe"), QStringLiteral("probe"),
                               [=](ovalis::Program& program) {
                                   program.setEndRequestPath(

@@ -120,22 +120,28 @@ TEST(EndSignals, OneRequestHoweverManySignalsAndANormalCloseIsNotCutShort) {
     const struct {
         int holdMs, declaredMs;
         std::vector<std::pair<int, int>> sent; // signal, ms after the first
+        int endMs = 0;                         // the process's own end, after the run
     } cases[] = {
         {1500, 0, {{SIGTERM, 0}, {SIGTERM, 3}}},
         {1500, 0, {{SIGTERM, 0}, {SIGHUP, 3}}},
         {1500, 0, {{SIGHUP, 0}, {SIGTERM, 3}}},
         {1500, 0, {{SIGINT, 0}, {SIGINT, 3}, {SIGINT, 6}}},
         {1500, 1500, {{SIGINT, 0}, {SIGINT, 800}}},
+        // The second while the process ends, after its run: the signals are still taken.
+        {0, 2000, {{SIGTERM, 0}, {SIGTERM, 700}}, 1500},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "hold " << c.holdMs << " declared " << c.declaredMs << ", "
                                           << c.sent.size() << " signals, the last at " << c.sent.back().second);
         Probe probe;
-        ASSERT_TRUE(probe.start({QStringLiteral("slow"), QString::number(c.holdMs), QString::number(c.declaredMs)}))
+        ASSERT_TRUE(probe.start({QStringLiteral("slow"), QString::number(c.holdMs), QString::number(c.declaredMs),
+                                 QString::number(c.endMs)}))
             << probe.out.toStdString() << probe.process.readAllStandardError().toStdString();
         for (const auto& [signal, atMs] : c.sent) {
             while (probe.sinceFirst.isValid() && probe.sinceFirst.elapsed() < atMs)
                 QThread::usleep(500);
+            if (c.endMs && probe.sinceFirst.isValid())
+                ASSERT_TRUE(probe.readUntil("ending", 10000)) << probe.out.toStdString();
             probe.signal(signal);
         }
         ASSERT_TRUE(probe.ended(20000)) << probe.out.toStdString();
