@@ -37,8 +37,13 @@ EndRequestRule::Taken EndRequestRule::take(EndClock::time_point at) {
     }
     if (at - *m_first < kSameRequest) return Taken::Joined;
     if (at >= m_closeTimeUp) return Taken::EndNow;
-    m_again = true;
+    if (!m_runEnded) m_again = true;
     return Taken::Again;
+}
+
+void EndRequestRule::runEnds() {
+    m_runEnded = true;
+    m_again = false;
 }
 
 void EndRequestRule::closeBegins(EndClock::time_point at, std::chrono::milliseconds declared) {
@@ -114,6 +119,11 @@ EndRequestRule::Taken EndSignals::request(int signal) {
 void EndSignals::closeBegins(std::chrono::milliseconds declared) {
     const std::lock_guard lock(m_mutex);
     m_rule.closeBegins(EndClock::now(), declared);
+}
+
+void EndSignals::runEnds() {
+    const std::lock_guard lock(m_mutex);
+    m_rule.runEnds();
 }
 
 void EndSignals::takeSignals() {

@@ -45,8 +45,11 @@ public:
     Taken take(EndClock::time_point at);
     // The close path begins at `at` and normally runs `declared`.
     void closeBegins(EndClock::time_point at, std::chrono::milliseconds declared);
+    // The run is over (its event loop has ended): what is left is the
+    // process's own end, which a request came too late to hasten.
+    void runEnds();
     // When a further request taken before the close's time was up ends the
-    // process, if nothing else has ended it by then: the end of that time.
+    // process, if the run is still going then: the end of that time.
     // Nothing when no such request came.
     std::optional<EndClock::time_point> endForAgainAt() const;
 
@@ -54,6 +57,7 @@ private:
     std::optional<EndClock::time_point> m_first;
     EndClock::time_point m_closeTimeUp;
     bool m_again = false;
+    bool m_runEnded = false;
 };
 
 class EndSignals {
@@ -84,6 +88,8 @@ public:
     EndRequestRule::Taken request(int signal);
     // The close path begins now and normally runs `declared`.
     void closeBegins(std::chrono::milliseconds declared);
+    // The run's event loop has ended (EndRequestRule::runEnds).
+    void runEnds();
 
     // Ends the process as `signal` does when nothing takes it, so whoever
     // started it sees "killed by" that signal (a shell stops a script on INT).

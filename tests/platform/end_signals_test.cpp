@@ -42,7 +42,7 @@ const char* takenName(Taken taken) {
 TEST(EndRequestRule, JoinsByWhenRequestsCameAndEndsOnlyPastTheClosesTime) {
     struct Step {
         int atMs;
-        int declaredMs; // the close path begins at atMs, declaring this; a request when negative
+        int declaredMs; // the close path begins at atMs, declaring this (-2: the run ends); a request when -1
         Taken taken = Taken::First;
     };
     const struct {
@@ -61,6 +61,9 @@ TEST(EndRequestRule, JoinsByWhenRequestsCameAndEndsOnlyPastTheClosesTime) {
          {{0, -1}, {5, 30000}, {29000, -1, Taken::Again}, {31004, -1, Taken::Again}, {31005, -1, Taken::EndNow}},
          31005},
         {"a close path that declares nothing", {{0, -1}, {1, 0}, {1000, -1, Taken::Again}, {1001, -1, Taken::EndNow}}, 1001},
+        {"the run over: only a request past the time ends the process",
+         {{0, -1}, {1, 2000}, {600, -1, Taken::Again}, {900, -2}, {1000, -1, Taken::Again}, {3001, -1, Taken::EndNow}},
+         -1},
     };
     const EndClock::time_point start = EndClock::time_point{} + 1h;
     for (const auto& c : cases) {
@@ -68,6 +71,10 @@ TEST(EndRequestRule, JoinsByWhenRequestsCameAndEndsOnlyPastTheClosesTime) {
         EndRequestRule rule;
         for (const Step& step : c.steps) {
             const EndClock::time_point at = start + std::chrono::milliseconds(step.atMs);
+            if (step.declaredMs == -2) {
+                rule.runEnds();
+                continue;
+            }
             if (step.declaredMs >= 0) {
                 rule.closeBegins(at, std::chrono::milliseconds(step.declaredMs));
                 continue;
