@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
             // leave through the exit routine, which stores the run; what it
             // could not store it says, for a while only: its message's limit
             // is the time it normally runs.
-            program.setEndRequestPath({{}, [&program] {
+            program.setEndRequestPath({{},
+                                       [&program] {
                                            ovalis::Forms f(program);
                                            if (f.isLoaded(QStringLiteral("frmmain")))
                                                f.frmmain().endOnRequest();

@@ -20,8 +20,7 @@ EndRequests::EndRequests(Program& program, EndSignals& endSignals, QObject* pare
         connect(gui, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { request(); });
 }
 
-EndRequests::EndRequests(Program& program, QObject* parent)
-    : EndRequests(program, *new EndSignals, parent) {
+EndRequests::EndRequests(Program& program, QObject* parent) : EndRequests(program, *new EndSignals, parent) {
     m_own.reset(&m_signals);
 }
 

@@ -137,9 +137,9 @@ void EndSignals::takeSignals() {
         siginfo_t info;
         int signal = -1;
         if (endAt) {
-            const auto left = std::clamp(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                             *endAt - EndClock::now()),
-                                         std::chrono::nanoseconds(0), std::chrono::nanoseconds(kLookAgain));
+            const auto left =
+                std::clamp(std::chrono::duration_cast<std::chrono::nanoseconds>(*endAt - EndClock::now()),
+                           std::chrono::nanoseconds(0), std::chrono::nanoseconds(kLookAgain));
             const timespec wait{time_t(left.count() / 1000000000), long(left.count() % 1000000000)};
             signal = ::sigtimedwait(&set, &info, &wait);
         } else {

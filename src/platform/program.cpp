@@ -2,8 +2,8 @@
 
 #include "platform/endrequests.h"
 #include "platform/endsignals.h"
-#include "platform/startupprobe.h"
 #include "platform/paths.h"
+#include "platform/startupprobe.h"
 
 #include <QApplication>
 #include <QThread>
@@ -220,7 +220,8 @@ int runProgram(int argc, char** argv, const QString& title, const QString& exeNa
     // recorder's capture device that cannot be opened) then stands above the
     // top-level loop, where an end request can close it, and a window that
     // ends the run at once (quit() before the loop runs is lost) ends it.
-    QMetaObject::invokeMethod(&app, [&program, &start] { start(program); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &app, [&program, &start] { start(program); }, Qt::QueuedConnection);
     // Requests are taken once the start has begun (posted events run in
     // order, in a box's loop too): one that came before has the program's
     // own close path to run, and nothing the start opens is left up.

@@ -224,12 +224,13 @@ private:
 // present (XWayland included) ask Qt for xcb.
 void chooseDisplayPlatform();
 
-// The whole of a program's main(): the display platform, the application, a
-// Program on the executable's folder with the real services, the end
-// requests (endrequests.h), `start` (which shows the first window) from the
-// event loop, so that a box it opens runs above the top-level loop like any
-// other, the event loop, and at its end every window still loaded unloaded,
-// the last loaded first.
+// The whole of a program's main(): the end signals taken on their own
+// thread before anything else (endsignals.h), the display platform, the
+// application, a Program on the executable's folder with the real services,
+// the end requests (endrequests.h), `start` (which shows the first window)
+// from the event loop, so that a box it opens runs above the top-level loop
+// like any other, the event loop, and at its end every window still loaded
+// unloaded, the last loaded first.
 int runProgram(int argc, char** argv, const QString& title, const QString& exeName,
                const std::function<void(Program&)>& start);
 

@@ -10,7 +10,8 @@ int main(int argc, char** argv) {
         // button closes it: a recording under way is finished, so its file's
         // header agrees with its data, and the settings are stored. Its
         // wind-down is its normal time, not a hung close.
-        program.setEndRequestPath({{}, [&program] {
+        program.setEndRequestPath({{},
+                                   [&program] {
                                        if (auto* window = qobject_cast<FRMMAIN*>(
                                                program.registry().find(QStringLiteral("FRMMAIN"))))
                                            window->chameleonButton1_Click();

@@ -609,7 +609,8 @@ TEST(EndRequests, OnASlowShareSignalsSentTogetherAreOneRequest) {
     for (const auto& [first, second] : {std::pair{SIGTERM, SIGTERM}, std::pair{SIGTERM, SIGHUP}}) {
         SCOPED_TRACE(std::to_string(first) + " and " + std::to_string(second));
         RunningProgram run;
-        run.folderAt = QString::fromStdString(share.path("program" + std::to_string(first + second)).string());
+        run.folderAt =
+            QString::fromStdString(share.path("program" + std::to_string(first + second)).string());
         ASSERT_TRUE(run.start()) << run.out.toStdString() << run.process.readAllStandardError().toStdString();
         share.holdWrites(std::chrono::milliseconds(50));
         QElapsedTimer clock;

@@ -41,24 +41,25 @@ int main(int argc, char** argv) {
     } const end{argc == 5 ? std::atoi(argv[4]) : 0};
     return ovalis::runProgram(argc, argv, QStringLiteral("probe"), QStringLiteral("probe"),
                               [=](ovalis::Program& program) {
-                                  program.setEndRequestPath(
-                                      {{},
-                                       [=] {
-                                           say("closes");
-                                           if (stuck) {
-                                               // A pipe whose writing end this process holds and
-                                               // never writes: the read never returns.
-                                               int ends[2];
-                                               char byte = 0;
-                                               if (::pipe(ends) == 0) {
-                                                   [[maybe_unused]] const ssize_t n = ::read(ends[0], &byte, 1);
-                                               }
-                                           }
-                                           QThread::msleep(holdMs);
-                                           say("closed");
-                                           QCoreApplication::exit(0);
-                                       },
-                                       std::chrono::milliseconds(declaredMs)});
+                                  program.setEndRequestPath({{},
+                                                             [=] {
+                                                                 say("closes");
+                                                                 if (stuck) {
+                                                                     // A pipe whose writing end this process
+                                                                     // holds and never writes: the read never
+                                                                     // returns.
+                                                                     int ends[2];
+                                                                     char byte = 0;
+                                                                     if (::pipe(ends) == 0) {
+                                                                         [[maybe_unused]] const ssize_t n =
+                                                                             ::read(ends[0], &byte, 1);
+                                                                     }
+                                                                 }
+                                                                 QThread::msleep(holdMs);
+                                                                 say("closed");
+                                                                 QCoreApplication::exit(0);
+                                                             },
+                                                             std::chrono::milliseconds(declaredMs)});
                                   say("started");
                               });
 }

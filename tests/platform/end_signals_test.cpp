@@ -50,7 +50,9 @@ TEST(EndRequestRule, JoinsByWhenRequestsCameAndEndsOnlyPastTheClosesTime) {
         std::vector<Step> steps;
         int endForAgainAtMs; // -1: none
     } cases[] = {
-        {"sent together, taken however late", {{0, -1}, {3, 0}, {3, -1, Taken::Joined}, {499, -1, Taken::Joined}}, -1},
+        {"sent together, taken however late",
+         {{0, -1}, {3, 0}, {3, -1, Taken::Joined}, {499, -1, Taken::Joined}},
+         -1},
         {"a Ctrl+C pressed again during a two-second wind-down",
          {{0, -1}, {10, 2000}, {600, -1, Taken::Again}, {3009, -1, Taken::Again}, {3010, -1, Taken::EndNow}},
          3010},
@@ -58,11 +60,22 @@ TEST(EndRequestRule, JoinsByWhenRequestsCameAndEndsOnlyPastTheClosesTime) {
          {{0, -1}, {4999, -1, Taken::Again}, {5000, -1, Taken::EndNow}},
          5000},
         {"an exit whose message has half a minute",
-         {{0, -1}, {5, 30000}, {29000, -1, Taken::Again}, {31004, -1, Taken::Again}, {31005, -1, Taken::EndNow}},
+         {{0, -1},
+          {5, 30000},
+          {29000, -1, Taken::Again},
+          {31004, -1, Taken::Again},
+          {31005, -1, Taken::EndNow}},
          31005},
-        {"a close path that declares nothing", {{0, -1}, {1, 0}, {1000, -1, Taken::Again}, {1001, -1, Taken::EndNow}}, 1001},
+        {"a close path that declares nothing",
+         {{0, -1}, {1, 0}, {1000, -1, Taken::Again}, {1001, -1, Taken::EndNow}},
+         1001},
         {"the run over: only a request past the time ends the process",
-         {{0, -1}, {1, 2000}, {600, -1, Taken::Again}, {900, -2}, {1000, -1, Taken::Again}, {3001, -1, Taken::EndNow}},
+         {{0, -1},
+          {1, 2000},
+          {600, -1, Taken::Again},
+          {900, -2},
+          {1000, -1, Taken::Again},
+          {3001, -1, Taken::EndNow}},
          -1},
     };
     const EndClock::time_point start = EndClock::time_point{} + 1h;
@@ -138,11 +151,12 @@ TEST(EndSignals, OneRequestHoweverManySignalsAndANormalCloseIsNotCutShort) {
         {0, 2000, {{SIGTERM, 0}, {SIGTERM, 700}}, 1500},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "hold " << c.holdMs << " declared " << c.declaredMs << ", "
-                                          << c.sent.size() << " signals, the last at " << c.sent.back().second);
+        SCOPED_TRACE(::testing::Message()
+                     << "hold " << c.holdMs << " declared " << c.declaredMs << ", " << c.sent.size()
+                     << " signals, the last at " << c.sent.back().second);
         Probe probe;
-        ASSERT_TRUE(probe.start({QStringLiteral("slow"), QString::number(c.holdMs), QString::number(c.declaredMs),
-                                 QString::number(c.endMs)}))
+        ASSERT_TRUE(probe.start({QStringLiteral("slow"), QString::number(c.holdMs),
+                                 QString::number(c.declaredMs), QString::number(c.endMs)}))
             << probe.out.toStdString() << probe.process.readAllStandardError().toStdString();
         for (const auto& [signal, atMs] : c.sent) {
             while (probe.sinceFirst.isValid() && probe.sinceFirst.elapsed() < atMs)

@@ -502,9 +502,8 @@ TEST(EndRequestsBoxes, ABoxTheClosePathRaisesClosesByItself) {
     test::TestProgram t;
     Program& p = t.program();
     EndRequests requests(p);
-    p.setEndRequestPath({{}, [&] {
-                             p.MsgBox(QStringLiteral("(4) The recording could not be completed"), vbOKOnly);
-                         }});
+    p.setEndRequestPath(
+        {{}, [&] { p.MsgBox(QStringLiteral("(4) The recording could not be completed"), vbOKOnly); }});
     t.dialogs().answerMsgBox(vbOK);
     p.MsgBox(QStringLiteral("before"), vbOKOnly);
     t.dialogs().answerMsgBox(vbOK);
