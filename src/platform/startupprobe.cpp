@@ -8,9 +8,14 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QTimer>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <map>
+#include <memory>
 
 namespace ovalis {
 
@@ -28,6 +33,13 @@ public:
           m_file(std::move(file)) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide && m_stay && !event->spontaneous()) {
+            auto* form = qobject_cast<Form*>(watched);
+            if (form && form->isWindow()) {
+                std::printf("window %s hidden\n", qPrintable(form->formName()));
+                std::fflush(stdout);
+            }
+        }
         if (event->type() != QEvent::Show) return false;
         if (m_stay && !event->spontaneous() && qobject_cast<QMessageBox*>(watched)) {
             say("message box");
@@ -74,6 +86,28 @@ private:
     bool m_said = false;
 };
 
+// Clicks the buttons named on standard input, one a line, from the event
+// loop, for as long as the input stays open.
+void clickFromInput(std::map<QByteArray, std::function<void()>> buttons) {
+    auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, qApp);
+    auto pending = std::make_shared<QByteArray>();
+    QObject::connect(input, &QSocketNotifier::activated, input, [input, pending, buttons] {
+        char chunk[256];
+        const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (got <= 0) {
+            input->setEnabled(false);
+            return;
+        }
+        pending->append(chunk, qsizetype(got));
+        for (qsizetype end; (end = pending->indexOf('\n')) >= 0;) {
+            const QByteArray name = pending->left(end).trimmed();
+            pending->remove(0, end + 1);
+            const auto button = buttons.find(name);
+            if (button != buttons.end()) QTimer::singleShot(0, qApp, button->second);
+        }
+    });
+}
+
 } // namespace
 
 void sayRunning() {
@@ -82,13 +116,22 @@ void sayRunning() {
 
 void installStartupProbe(const QString& firstWindow, std::vector<ProbeButton> buttons) {
     if (!qEnvironmentVariableIsSet("OVALIS_STARTUP_PROBE")) return;
+    const bool stay = qgetenv("OVALIS_STARTUP_PROBE") == "stay";
     const QByteArray clickName = qgetenv("OVALIS_STARTUP_PROBE_CLICK");
     std::function<void()> click;
-    for (ProbeButton& button : buttons)
-        if (button.name == clickName) click = std::move(button.click);
-    qApp->installEventFilter(new StartupProbe(firstWindow, qgetenv("OVALIS_STARTUP_PROBE") == "stay",
-                                              std::move(click),
+    std::map<QByteArray, std::function<void()>> byName;
+    for (ProbeButton& button : buttons) {
+        if (button.name == clickName) click = button.click;
+        byName[button.name] = std::move(button.click);
+    }
+    if (stay) clickFromInput(std::move(byName));
+    qApp->installEventFilter(new StartupProbe(firstWindow, stay, std::move(click),
                                               qEnvironmentVariable("OVALIS_STARTUP_PROBE_FILE"), qApp));
+}
+
+void probeSay(const QString& line) {
+    static const bool staying = qgetenv("OVALIS_STARTUP_PROBE") == "stay";
+    if (staying) say(line.toUtf8().constData());
 }
 
 } // namespace ovalis

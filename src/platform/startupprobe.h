@@ -8,7 +8,8 @@
 // ("box at 420x180+302+210") once it has one, so they can count what the
 // user met and see it fits; and each time one of its windows shows, where
 // it stands, frame included ("window FRMMAIN 320x389+309+211"), so they can
-// see it is within the screen they gave it. With OVALIS_STARTUP_PROBE_CLICK naming one of
+// see it is within the screen they gave it, and when it is hidden
+// ("window FRMMAIN hidden"). With OVALIS_STARTUP_PROBE_CLICK naming one of
 // `buttons`, that button is clicked once the first window is up, from the
 // event loop, as the user would; with OVALIS_STARTUP_PROBE_FILE set, a file
 // box that opens is answered with that file, as a user who typed its name
@@ -24,11 +25,18 @@
 
 namespace ovalis {
 
+// With the probe on and staying, says `line` on standard output, so tests
+// see what a window showed that the probe cannot see for itself (the
+// recorder's status row). Nothing otherwise.
+void probeSay(const QString& line);
+
 struct ProbeButton {
     QByteArray name; // "window.control"
     std::function<void()> click;
 };
 
+// With "stay", each line on standard input that names one of `buttons`
+// clicks it too, so a test can go on driving the program.
 void installStartupProbe(const QString& firstWindow, std::vector<ProbeButton> buttons = {});
 
 // Says "running" when the probe stays (see above).

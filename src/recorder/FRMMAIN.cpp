@@ -1,6 +1,7 @@
 #include "recorder/FRMMAIN.h"
 
 #include "platform/program.h"
+#include "platform/startupprobe.h"
 #include "recorder/drives.h"
 #include "recorder/forms.h"
 #include "recorder/frmDRIVE.h"
@@ -108,6 +109,7 @@ FRMMAIN::FRMMAIN(Program& program)
     dxVU1.onProgress = [this](double bytes) { dxVU1_Progress(bytes); };
     dxVU1.onError = [this](int code, const QString& text) { dxVU1_Error(code, text); };
     dxVU1.onState = [this](int state) { dxVU1_State(state); };
+    dxVU1.onHealth = [this] { writeStatus(); };
     auto& maker = program.shared<CaptureMaker>();
     dxVU1.setCaptureSource(maker.make ? maker.make() : makeSystemCapture());
 
@@ -328,7 +330,24 @@ void FRMMAIN::Form_Unload(int& Cancel) {
 }
 
 void FRMMAIN::ShowStatus(const QString& text) {
+    m_status = text;
+    writeStatus();
+}
+
+void FRMMAIN::writeStatus() {
+    const QString text = shownStatus();
+    if (text == LCD1.rowText(2)) return;
     LCD1.write(text, 2);
+    probeSay(QStringLiteral("status") + text);
+}
+
+QString FRMMAIN::shownStatus() const {
+    // While nothing comes in, or nothing goes to the disk, the status row
+    // says so rather than "Recording" over nothing; a playback needs neither.
+    if (m_status == QLatin1String(" Status: Playing")) return m_status;
+    if (dxVU1.captureAway()) return QStringLiteral(" Status: No capture");
+    if (dxVU1.diskStalled()) return QStringLiteral(" Status: Disk stalled");
+    return m_status;
 }
 
 void FRMMAIN::RefreshDriveSpace() {
@@ -640,6 +659,12 @@ int FRMMAIN::FindCaptureDevice(const QString& name, int type) {
 
 void FRMMAIN::SelectDriver() {
     DeviceIndex = qint16(FindCaptureDevice(cmBsounddriver.Text(), 1));
+}
+
+void FRMMAIN::closeOnEndRequest() {
+    if (Form* browser = program().registry().find(QStringLiteral("frmDRIVE"))) browser->hide();
+    hide();
+    chameleonButton1_Click();
 }
 
 } // namespace ovalis::recorder

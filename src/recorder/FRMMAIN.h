@@ -54,6 +54,10 @@ public:
     void Form_Load() override;
     void Form_Unload(int& Cancel) override;
 
+    // A request from outside to end: the windows go from sight at once (the
+    // close's wind-down and a recording's finish need none), then the close
+    // runs as the button runs it.
+    void closeOnEndRequest();
     void ShowStatus(const QString& text);
     void RefreshDriveSpace();
     void PreparePlayback();
@@ -164,12 +168,17 @@ private:
 
     // The number at the start of a list's text ("60" -> 60, "Unlimited" -> 0).
     static int leadingNumber(const QString& text);
+    // The status row: the window's state, unless no sound comes in or the
+    // recording's disk has stalled.
+    QString shownStatus() const;
+    void writeStatus();
     bool lowSpace() const;
     QString lowSpaceMessage() const;
     void showStopButtons(bool stopOnTop);
     // The encoder has ended: the question, or why there is no MP3.
     void mp3Finished(const QString& mp3, int exitCode);
 
+    QString m_status; // what ShowStatus was last given
     HandleDrag m_drag;
     // The close has begun: a request to end that comes during its wind-down
     // (a signal after "X") does not start it again.

@@ -2,9 +2,15 @@
 #include "platform/startupprobe.h"
 #include "recorder/FRMMAIN.h"
 #include "recorder/forms.h"
+#include "recorder/recordingwriter.h"
 
 int main(int argc, char** argv) {
     using namespace ovalis::recorder;
+    // Once the run is over (the window gone, the settings stored), a
+    // recording whose disk stalled is still being written: its file gets its
+    // header if the disk answers again, and the process ends then (or at a
+    // further request past the close's time, which ends it with its signal).
+    const RecordingWriter::WaitAtEnd recordingsFinished;
     return ovalis::runProgram(argc, argv, programTitle(), programExeName(), [](ovalis::Program& program) {
         // Asked to end from outside, the recorder closes as its own close
         // button closes it: a recording under way is finished, so its file's
@@ -14,7 +20,7 @@ int main(int argc, char** argv) {
                                    [&program] {
                                        if (auto* window = qobject_cast<FRMMAIN*>(
                                                program.registry().find(QStringLiteral("FRMMAIN"))))
-                                           window->chameleonButton1_Click();
+                                           window->closeOnEndRequest();
                                        else
                                            ovalis::EndRequests::closeEveryWindow(program);
                                    },
@@ -22,7 +28,8 @@ int main(int argc, char** argv) {
         // Tests end the recorder from outside with a recording under way.
         ovalis::installStartupProbe(
             QStringLiteral("FRMMAIN"),
-            {{"FRMMAIN.cmdrecord", [&program] { forms(program).FRMMAIN().cmdrecord_Click(); }}});
+            {{"FRMMAIN.cmdrecord", [&program] { forms(program).FRMMAIN().cmdrecord_Click(); }},
+             {"FRMMAIN.cmdstop", [&program] { forms(program).FRMMAIN().cmdstop_Click(); }}});
         forms(program).FRMMAIN().Show();
     });
 }

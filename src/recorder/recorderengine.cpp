@@ -105,22 +105,34 @@ bool RecorderEngine::StartRecording(double seconds) {
     const std::optional<WaveFormat> format = formatForQuality(m_quality);
     if (!format || m_fileName.isEmpty()) return false;
     if (!openDevice()) return false;
+    auto writer = std::make_unique<RecordingWriter>();
     QString why;
-    if (!m_writer.open(m_fileName, *format, &why)) {
+    if (!writer->open(m_fileName, *format, &why)) {
         raiseError(3, why);
         return false;
     }
+    m_writer = std::move(writer);
     m_source->take(); // what was heard before Record is not part of the recording
     m_recordedFrames = 0;
-    m_framesSinceSizes = 0;
     m_limitFrames = seconds > 0 ? qint64(seconds * kCaptureRate) : 0;
     raiseState(Recording);
+    checkHealth();
+    return true;
+}
+
+bool RecorderEngine::reportFinish(const RecordingWriter& writer) {
+    if (!writer.finished()) return false;
+    const QString why = writer.closeError();
+    if (!why.isEmpty()) raiseError(4, QStringLiteral("The recording could not be completed: %1").arg(why));
     return true;
 }
 
 void RecorderEngine::finishRecording() {
-    if (!m_writer.close())
-        raiseError(4, QStringLiteral("The recording could not be completed: %1").arg(m_writer.errorString()));
+    if (!m_writer) return;
+    std::unique_ptr<RecordingWriter> writer = std::move(m_writer);
+    writer->finish(kFinishWait);
+    if (!reportFinish(*writer)) m_finishing.push_back(std::move(writer));
+    checkHealth();
 }
 
 void RecorderEngine::StopRecording() {
@@ -131,8 +143,39 @@ void RecorderEngine::StopRecording() {
     raiseState(Idle);
 }
 
+bool RecorderEngine::waitForWrites(std::chrono::milliseconds patience) {
+    bool idle = !m_writer || m_writer->waitIdle(patience);
+    for (const auto& writer : m_finishing)
+        idle = writer->finish(patience) && idle;
+    checkWriters();
+    return idle;
+}
+
+void RecorderEngine::checkWriters() {
+    std::erase_if(m_finishing,
+                  [this](const std::unique_ptr<RecordingWriter>& w) { return reportFinish(*w); });
+    if (!m_writer) return;
+    const QString why = m_writer->writeError();
+    if (why.isEmpty()) return;
+    // The writer has dropped what waited and finishes the file with what it
+    // holds (a full disk).
+    finishRecording();
+    raiseError(5, QStringLiteral("The recording stopped: the file could not be written: %1").arg(why));
+    raiseState(RecordingEnded);
+}
+
+void RecorderEngine::checkHealth() {
+    const bool away = m_source && m_monitoring && m_source->state() == CaptureState::Away;
+    const bool stalled = m_writer && m_writer->writeOutFor() >= RecordingWriter::kStalledAfter;
+    if (away == m_captureAway && stalled == m_diskStalled) return;
+    m_captureAway = away;
+    m_diskStalled = stalled;
+    if (onHealth) onHealth();
+}
+
 void RecorderEngine::pump() {
     if (!m_source || !m_monitoring) return;
+    checkWriters();
     std::vector<float> frames = m_source->take();
     qint64 count = qint64(frames.size() / 2);
     float peak = 0;
@@ -142,24 +185,22 @@ void RecorderEngine::pump() {
     m_level = std::min(1.0f, peak * m_gain);
     m_peakSinceStart = std::max(m_peakSinceStart, m_level);
     if (m_rendering) update();
+    checkHealth();
     if (!recording() || count <= 0) return;
 
-    if (!m_writer.writeStereo(frames.data(), count, m_gain)) {
-        const QString why = m_writer.errorString();
+    if (!m_writer->write(frames.data(), count, m_gain)) {
+        // The disk has taken nothing for as long as the queue holds: the
+        // recording stops here; what waits is written if the disk answers.
         finishRecording();
-        raiseError(5, QStringLiteral("The recording stopped: the file could not be written: %1").arg(why));
+        raiseError(5, QStringLiteral("The recording stopped: the file could not be written: the disk has "
+                                     "taken nothing for %1 seconds; what was recorded is written when it "
+                                     "answers again.")
+                          .arg(RecordingWriter::kMostQueuedFrames / kCaptureRate));
         raiseState(RecordingEnded);
         return;
     }
     m_recordedFrames += count;
-    m_framesSinceSizes += count;
-    // Keep the header right every few seconds, so a crash leaves a file
-    // that plays up to then.
-    if (m_framesSinceSizes >= qint64(kSizeUpdateMs) * kCaptureRate / 1000) {
-        m_framesSinceSizes = 0;
-        m_writer.updateSizes();
-    }
-    if (onProgress) onProgress(double(m_writer.dataBytes()));
+    if (onProgress) onProgress(double(m_writer->dataBytes()));
     if (m_limitFrames > 0 && m_recordedFrames >= m_limitFrames) {
         finishRecording();
         raiseState(RecordingEnded);

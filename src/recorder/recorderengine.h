@@ -4,8 +4,11 @@
 // to a wave file and plays a file back.
 //
 // Everything it reports arrives on the UI thread: the capture thread only
-// fills a queue that a timer drains. An error is reported through onError
-// inside the call that failed, before that call returns.
+// fills a queue that a timer drains, and the file is written by a job of the
+// watched pool (RecordingWriter), so neither a sound server that goes nor a
+// disk that stalls holds the window. An error is reported through onError
+// inside the call that failed, before that call returns; what the writer
+// finds later (a full disk) is reported by the timer that sees it.
 //
 // Units: length and position in milliseconds; the time limit in seconds;
 // ElapsedTime(1) gives seconds, minutes and hours of the current recording.
@@ -15,6 +18,7 @@
 // plays.
 #include "platform/mediaplayer.h"
 #include "recorder/capture.h"
+#include "recorder/recordingwriter.h"
 #include "recorder/wavefile.h"
 
 #include <QTimer>
@@ -68,7 +72,12 @@ public:
     void ReadFileFormat();
 
     bool monitoring() const { return m_monitoring; }
-    bool recording() const { return m_writer.isOpen(); }
+    bool recording() const { return m_writer != nullptr; }
+    // The capture device has gone (its sound server restarted) and is being
+    // opened again: nothing is heard or recorded meanwhile.
+    bool captureAway() const { return m_captureAway; }
+    // The recording's disk has not taken a write for a while.
+    bool diskStalled() const { return m_diskStalled; }
     // The time limit of the latest recording, in seconds (0: none).
     double timeLimit() const { return double(m_limitFrames) / kCaptureRate; }
     // The latest level, 0..1 (peak, after the gain).
@@ -88,13 +97,20 @@ public:
     // call it directly.
     void pump();
 
-    // How often the header's sizes are brought up to date while recording.
-    static constexpr int kSizeUpdateMs = 2000;
+    // How long Stop, the time limit and the shut-down wait for the file to
+    // be finished. A disk that answers takes a few milliseconds; one that
+    // does not is left to the writer, which finishes the file when it can.
+    static constexpr std::chrono::milliseconds kFinishWait{500};
+    // Waits (tests) up to `patience` until everything handed to the file is
+    // written, then takes what the writer found.
+    bool waitForWrites(std::chrono::milliseconds patience);
 
     std::function<void(double bytes)> onProgress;
     std::function<void(int code, const QString& text)> onError;
     std::function<void(int state)> onState;
     std::function<void(const QByteArray& samples, int frames, int channels)> onSampleBuffer;
+    // captureAway() or diskStalled() has changed.
+    std::function<void()> onHealth;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -104,6 +120,12 @@ private:
     void raiseState(int state);
     bool openDevice();
     void finishRecording();
+    // Reports a finish that failed; true when it is over.
+    bool reportFinish(const RecordingWriter& writer);
+    // The writer's findings: a failed write ends the recording; a finish
+    // that came late is reported.
+    void checkWriters();
+    void checkHealth();
     void playbackEnded();
 
     std::unique_ptr<CaptureSource> m_source;
@@ -116,10 +138,14 @@ private:
     QString m_fileName;
     int m_quality = 2048;
     bool m_monitoring = false;
-    WaveWriter m_writer;
+    std::unique_ptr<RecordingWriter> m_writer; // the recording under way
+    // Recordings stopped before their file was finished (a stalled disk):
+    // what their finish comes to is reported when it comes.
+    std::vector<std::unique_ptr<RecordingWriter>> m_finishing;
     qint64 m_recordedFrames = 0; // at the capture rate, this recording only
     qint64 m_limitFrames = 0;    // 0: no limit
-    qint64 m_framesSinceSizes = 0;
+    bool m_captureAway = false;
+    bool m_diskStalled = false;
     float m_level = 0;
     float m_peakSinceStart = 0;
     int m_numvus = 84;

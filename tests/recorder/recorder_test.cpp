@@ -6,19 +6,24 @@
 #include "recorder/wavefile.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QtEndian>
 
 #include <sndfile.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <optional>
 
 using namespace ovalis;
 using namespace ovalis::recorder;
 using ovalis::recorder::test::RecorderTest;
+using ovalis::recorder::test::StalledDisk;
 
 namespace {
 
@@ -276,6 +281,146 @@ TEST_F(RecorderTest, CloseShutsDownWaitsTwoSecondsOfTheClockAndEnds) {
     EXPECT_FALSE(standIn->isOpen());
     EXPECT_FALSE(t.program().registry().isLoaded(QStringLiteral("frmDRIVE")));
     EXPECT_TRUE(ended);
+}
+
+// A capture that goes while recording (the sound server restarts) and comes
+// back: the status row says there is no capture meanwhile, the recording goes
+// on into the same file, and a later Record records.
+TEST_F(RecorderTest, ARecordingGoesOnWhenTheCaptureComesBackAndTheStatusRowSaysWhenItIsAway) {
+    FRMMAIN& w = window();
+    const QString path = recording(QStringLiteral("restart.wav"));
+    pressRecord(path);
+    listen(1000);
+    standIn->away = true;
+    listen(500);
+    EXPECT_EQ(lcd1(2), " Status: No capture");
+    EXPECT_EQ(lcd1(3), " 172.27KB / 00:00:01"); // nothing more counted
+    EXPECT_TRUE(w.dxVU1.recording());
+    standIn->away = false;
+    listen(1000);
+    EXPECT_EQ(lcd1(2), " Status: Recording");
+    w.cmdstop_Click();
+    EXPECT_EQ(readWaveInfo(path)->dataBytes, 2 * 44100 * 4);
+
+    // Away while nothing records, and a Record meanwhile: said, and it
+    // records once the capture is back.
+    standIn->away = true;
+    w.dxVU1.pump();
+    EXPECT_EQ(lcd1(2), " Status: No capture");
+    const QString next = recording(QStringLiteral("next.wav"));
+    pressRecord(next);
+    EXPECT_TRUE(w.dxVU1.recording());
+    EXPECT_EQ(lcd1(2), " Status: No capture");
+    standIn->away = false;
+    listen(500);
+    EXPECT_EQ(lcd1(2), " Status: Recording");
+    w.cmdstop_Click();
+    EXPECT_EQ(lcd1(2), " Status: Stopped");
+    EXPECT_EQ(readWaveInfo(next)->dataBytes, 22050 * 4);
+}
+
+// Writes that hang (a share gone quiet) hold neither the window nor Stop:
+// the status row says the disk has stalled, and what was recorded reaches
+// the file, header and all, once the disk answers.
+TEST_F(RecorderTest, AStalledDiskHoldsNeitherTheWindowNorStopAndTheFileIsFinishedWhenItAnswers) {
+    FRMMAIN& w = window();
+    StalledDisk disk;
+    diskAnswers = false;
+    const QString path = recording(QStringLiteral("share.wav"));
+    pressRecord(path);
+    t.dialogs().clearCalls();
+    disk.hold();
+    QElapsedTimer clock;
+    clock.start();
+    listen(2000);
+    EXPECT_TRUE(disk.writeWaits(std::chrono::seconds(2)));
+    QThread::msleep(RecordingWriter::kStalledAfter.count());
+    listen(100);
+    EXPECT_LT(clock.elapsed(), 2 * RecordingWriter::kStalledAfter.count() + 1000);
+    EXPECT_EQ(lcd1(2), " Status: Disk stalled");
+    EXPECT_EQ(lcd1(3), " 361.76KB / 00:00:02");
+
+    disk.answer();
+    ASSERT_TRUE(w.dxVU1.waitForWrites(std::chrono::seconds(5)));
+    listen(100);
+    EXPECT_EQ(lcd1(2), " Status: Recording");
+
+    // Stop while the disk stalls: the window goes on after a moment.
+    disk.hold();
+    listen(100);
+    ASSERT_TRUE(disk.writeWaits(std::chrono::seconds(2)));
+    clock.restart();
+    w.cmdstop_Click();
+    EXPECT_LT(clock.elapsed(), RecorderEngine::kFinishWait.count() + 1000);
+    EXPECT_EQ(lcd1(2), " Status: Stopped");
+    disk.answer();
+    EXPECT_TRUE(w.dxVU1.waitForWrites(std::chrono::seconds(5)));
+    const std::optional<WaveInfo> info = readWaveInfo(path);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->dataBytes, 23 * 4410 * 4);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray head = file.read(44);
+    EXPECT_EQ(qFromLittleEndian<quint32>(head.constData() + 40), quint32(info->dataBytes));
+    EXPECT_EQ(qFromLittleEndian<quint32>(head.constData() + 4), quint32(file.size() - 8));
+    EXPECT_TRUE(t.dialogs().calls().empty());
+}
+
+// Past what may wait for the disk, the recording stops and says so; nothing
+// grows, and what was taken is written when the disk answers.
+TEST_F(RecorderTest, PastTheQueuesBoundTheRecordingStopsAndSaysSo) {
+    FRMMAIN& w = window();
+    StalledDisk disk;
+    diskAnswers = false;
+    disk.hold();
+    const QString path = recording(QStringLiteral("bound.wav"));
+    pressRecord(path);
+    t.dialogs().clearCalls();
+    t.dialogs().answerMsgBox(vbOK);
+    listen(25000);
+    EXPECT_FALSE(w.dxVU1.recording());
+    ASSERT_EQ(t.dialogs().calls().size(), 1u);
+    EXPECT_EQ(t.dialogs().calls().back().prompt,
+              "(5) The recording stopped: the file could not be written: the disk has taken nothing for 20 "
+              "seconds; what was recorded is written when it answers again.");
+    EXPECT_EQ(lcd1(2), " Status: Stopped");
+    disk.answer();
+    EXPECT_TRUE(w.dxVU1.waitForWrites(std::chrono::seconds(5)));
+    EXPECT_EQ(readWaveInfo(path)->dataBytes, RecordingWriter::kMostQueuedFrames * 4);
+    w.cmdstop_Click();
+    pressRecord(recording(QStringLiteral("after.wav")));
+    EXPECT_TRUE(w.dxVU1.recording());
+}
+
+// A write that fails on the writer's thread (a full disk) ends the recording
+// with its message, and the next Record records.
+TEST_F(RecorderTest, AWriteThatFailsEndsTheRecordingWithItsMessage) {
+    FRMMAIN& w = window();
+    const QString path = recording(QStringLiteral("full.wav"));
+    pressRecord(path);
+    t.dialogs().clearCalls();
+    t.dialogs().answerMsgBox(vbOK);
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit limit = old;
+        limit.rlim_cur = 100000;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        listen(2000);
+        w.dxVU1.waitForWrites(std::chrono::seconds(5));
+        setrlimit(RLIMIT_FSIZE, &old);
+    }
+    EXPECT_FALSE(w.dxVU1.recording());
+    ASSERT_EQ(t.dialogs().calls().size(), 1u);
+    EXPECT_TRUE(t.dialogs().calls().back().prompt.startsWith(
+        "(5) The recording stopped: the file could not be written: "))
+        << t.dialogs().calls().back().prompt.toStdString();
+    EXPECT_EQ(lcd1(2), " Status: Stopped");
+    EXPECT_LE(QFileInfo(path).size(), 100000);
+    w.cmdstop_Click();
+    pressRecord(recording(QStringLiteral("after.wav")));
+    EXPECT_TRUE(w.dxVU1.recording());
 }
 
 TEST_F(RecorderTest, OnlyALeftDragMovesTheWindow) {

@@ -5,10 +5,15 @@
 #include "platform/testing/testprogram.h"
 #include "recorder/FRMMAIN.h"
 #include "recorder/forms.h"
+#include "recorder/recordingwriter.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <ostream>
 
 QT_BEGIN_NAMESPACE
@@ -18,6 +23,49 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 QT_END_NAMESPACE
 
 namespace ovalis::recorder::test {
+
+// The disk of a test's recordings: answering, or holding every write until it
+// answers again, as a share gone quiet. The writing threads share its state,
+// so one still in a write when the test ends touches nothing freed.
+class StalledDisk {
+public:
+    StalledDisk() {
+        RecordingWriter::setWriteHookForTesting([state = m_state](const QString&) {
+            std::unique_lock lock(state->mutex);
+            ++state->waiting;
+            state->changed.notify_all();
+            state->changed.wait(lock, [&] { return !state->held; });
+            --state->waiting;
+        });
+    }
+    ~StalledDisk() {
+        RecordingWriter::setWriteHookForTesting({});
+        answer();
+    }
+    void hold() {
+        std::lock_guard lock(m_state->mutex);
+        m_state->held = true;
+    }
+    void answer() {
+        std::lock_guard lock(m_state->mutex);
+        m_state->held = false;
+        m_state->changed.notify_all();
+    }
+    // True once a write waits for the disk.
+    bool writeWaits(std::chrono::milliseconds limit) {
+        std::unique_lock lock(m_state->mutex);
+        return m_state->changed.wait_for(lock, limit, [this] { return m_state->waiting > 0; });
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool held = false;
+        int waiting = 0;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
 
 class RecorderTest : public ::testing::Test {
 protected:
@@ -48,10 +96,14 @@ protected:
         window().cmdrecord_Click();
     }
     // What the stand-in plays for `ms`, taken in by the recorder.
+    // Unless `diskAnswers` is off, each piece is on the disk before the next
+    // comes, and what the writer found (a full disk) is reported at once, as
+    // a user who waits a moment sees it.
     void listen(int ms) {
         for (int done = 0; done < ms; done += 100) {
             standIn->produce(kCaptureRate / 10);
             window().dxVU1.pump();
+            if (diskAnswers) window().dxVU1.waitForWrites(std::chrono::seconds(10));
         }
     }
     // `ms` of the program's sound output, mixed offline; what the mixer
@@ -73,7 +125,8 @@ protected:
 
     ovalis::test::TestProgram t;
     StandInCapture* standIn = nullptr;
-    qint64 freeMB = 5000; // below 0: the drive cannot be measured
+    qint64 freeMB = 5000;    // below 0: the drive cannot be measured
+    bool diskAnswers = true; // off while a test holds the disk (StalledDisk)
 };
 
 } // namespace ovalis::recorder::test

@@ -105,6 +105,20 @@ void PrivateSoundServer::kill() {
     m_pid = -1;
 }
 
+void PrivateSoundServer::stop() {
+    if (m_pid <= 0) return;
+    ::kill(m_pid, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
+            m_pid = -1;
+            return;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    kill();
+}
+
 std::string PrivateSoundServer::log() const {
     std::ifstream in(m_dir / "server.log");
     return std::string(std::istreambuf_iterator<char>(in), {});

@@ -35,6 +35,9 @@ public:
     void resume();
     // Ends the server at once, as a crash does: no goodbye to its clients.
     void kill();
+    // Ends it as a desktop's restart does (TERM): it says goodbye to its
+    // clients and goes; killed after 5 s should it not.
+    void stop();
     std::string log() const;
 
 private:

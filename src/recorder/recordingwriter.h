@@ -1,0 +1,93 @@
+#pragma once
+// The file of one recording, written off the window's thread. The window
+// hands each piece of captured sound over and returns at once; a job of the
+// watched pool converts and writes what is waiting, brings the header's
+// sizes up to date every few seconds and finishes the file when asked. A
+// disk that stops taking writes (a share gone quiet) holds that job's thread
+// only: the window goes on, sees how long the write has been out, and the
+// sound waiting for the disk is bounded (kMostQueuedFrames), past which the
+// recording is stopped rather than grown without end. What was handed over
+// is written, and the file finished, whenever the disk answers again; the
+// process waits for that at its end (waitForAllFinished).
+#include "recorder/capture.h"
+#include "recorder/wavefile.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace ovalis::recorder {
+
+class RecordingWriter {
+public:
+    // The sound that may wait for the disk: 20 s of the capture's frames,
+    // 7 MB as floats. A disk that catches up after a hiccup of a few seconds
+    // keeps the recording whole; one that takes nothing for this long stops it.
+    static constexpr qint64 kMostQueuedFrames = 20 * kCaptureRate;
+    // A write out this long is a stalled disk, and the window says so. It is
+    // also the watched pool's limit for the writing job.
+    static constexpr std::chrono::milliseconds kStalledAfter{1000};
+    // How often the header's sizes are brought up to date while recording,
+    // so a crash leaves a file that plays up to then.
+    static constexpr qint64 kSizeUpdateFrames = 2 * kCaptureRate;
+
+    RecordingWriter();
+    // Asks for the file to be finished, without waiting for it.
+    ~RecordingWriter();
+    RecordingWriter(const RecordingWriter&) = delete;
+    RecordingWriter& operator=(const RecordingWriter&) = delete;
+
+    // Opens the file on the caller's thread (WaveWriter::open: a new file,
+    // or one of the same format to extend). A file whose earlier recording
+    // is still being written is refused.
+    bool open(const QString& path, const WaveFormat& format, QString* error);
+    // Queues interleaved stereo frames with the gain they are to get. False,
+    // with nothing queued, when that would take what waits for the disk past
+    // kMostQueuedFrames.
+    bool write(const float* frames, qint64 count, float gain);
+    // No more frames: the file is finished once what is queued is written.
+    // Waits up to `patience` for that; true when it is finished.
+    bool finish(std::chrono::milliseconds patience);
+    // Waits up to `patience` until nothing is queued or being written.
+    bool waitIdle(std::chrono::milliseconds patience);
+
+    const QString& path() const { return m_path; }
+    // What the file's samples will come to once everything handed over is
+    // written (the size the window shows).
+    qint64 dataBytes() const;
+    bool finished() const;
+    // A write failed: why (empty while none has); the rest of the queue was
+    // dropped and the file finished with what it holds.
+    QString writeError() const;
+    // Finishing the file failed: why (empty while it has not, or has not
+    // been tried yet).
+    QString closeError() const;
+    // How long the write now out has been out (0 while none is).
+    std::chrono::milliseconds writeOutFor() const;
+    qint64 queuedFrames() const;
+
+    // Blocks until every recording of the process is finished: the process's
+    // last step, so a file whose disk answers again gets its header.
+    static void waitForAllFinished();
+    // Held by main: waits for them as it goes, after the program's run.
+    struct WaitAtEnd {
+        WaitAtEnd() = default;
+        WaitAtEnd(const WaitAtEnd&) = delete;
+        WaitAtEnd& operator=(const WaitAtEnd&) = delete;
+        ~WaitAtEnd() { waitForAllFinished(); }
+    };
+    // Tests and benchmarks stand in for a slow or stalled disk: `hook` runs
+    // on the writing thread before each piece is written, and may block. An
+    // empty one ends this.
+    static void setWriteHookForTesting(std::function<void(const QString& path)> hook);
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> m_shared;
+    QString m_path;
+    WaveFormat m_format;
+    qint64 m_startBytes = 0;
+    qint64 m_acceptedFrames = 0;
+};
+
+} // namespace ovalis::recorder

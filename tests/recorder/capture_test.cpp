@@ -1,0 +1,290 @@
+// The capture's thread across a device that goes and comes back, and the
+// recording's writer across a disk that stalls, each with a stand-in for the
+// device or the disk.
+#include "recorderfixture.h"
+
+#include "recorder/capture.h"
+#include "recorder/recordingwriter.h"
+#include "recorder/wavefile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using namespace ovalis::recorder;
+using ovalis::recorder::test::StalledDisk;
+using namespace std::chrono_literals;
+using SteadyClock = std::chrono::steady_clock;
+
+namespace {
+
+// A sound server that can end and start again. A stream reads while the
+// server that opened it is up; a restart ends every stream opened before it.
+struct FakeServer {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool up = true;
+    int generation = 0;
+    bool holdReads = false; // reads do not come back (a server that stopped answering)
+    int streamsAlive = 0;
+    std::vector<SteadyClock::time_point> tries;
+
+    void goDown() {
+        std::lock_guard lock(mutex);
+        up = false;
+        ++generation;
+    }
+    void comeBack() {
+        std::lock_guard lock(mutex);
+        up = true;
+    }
+    void answerReads() {
+        std::lock_guard lock(mutex);
+        holdReads = false;
+        changed.notify_all();
+    }
+};
+
+class FakeStream : public StreamCapture::Stream {
+public:
+    FakeStream(std::shared_ptr<FakeServer> server, int generation)
+        : m_server(std::move(server)), m_generation(generation) {
+        ++m_server->streamsAlive; // under the server's lock, in connect
+    }
+    ~FakeStream() override {
+        std::lock_guard lock(m_server->mutex);
+        --m_server->streamsAlive;
+        m_server->changed.notify_all();
+    }
+    int read(float* block, int most) override {
+        {
+            std::unique_lock lock(m_server->mutex);
+            m_server->changed.wait(lock, [this] { return !m_server->holdReads; });
+            if (!m_server->up || m_server->generation != m_generation) return -1;
+        }
+        std::this_thread::sleep_for(2ms);
+        for (int i = 0; i < 2 * most; ++i)
+            block[i] = float(m_generation + 1) / 10; // which server it came from
+        return most;
+    }
+
+private:
+    std::shared_ptr<FakeServer> m_server;
+    int m_generation;
+};
+
+StreamCapture::Connect connectTo(const std::shared_ptr<FakeServer>& server) {
+    return [server](const QString&, QString* error) -> std::unique_ptr<StreamCapture::Stream> {
+        std::lock_guard lock(server->mutex);
+        server->tries.push_back(SteadyClock::now());
+        if (!server->up) {
+            if (error) *error = QStringLiteral("Connection refused");
+            return nullptr;
+        }
+        return std::make_unique<FakeStream>(server, server->generation);
+    };
+}
+
+template <class Done> bool waitFor(Done done, std::chrono::milliseconds limit) {
+    const auto until = SteadyClock::now() + limit;
+    while (!done()) {
+        if (SteadyClock::now() > until) return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+// The values a capture delivered since the last look, by the server they came from.
+std::vector<float> kinds(CaptureSource& capture) {
+    std::vector<float> seen;
+    for (float v : capture.take())
+        if (seen.empty() || seen.back() != v) seen.push_back(v);
+    return seen;
+}
+
+TEST(StreamCapture, AStreamThatEndsIsOpenedAgainWithTheOutputsBackOffAndSoundComesBack) {
+    auto server = std::make_shared<FakeServer>();
+    StreamCapture capture(QStringLiteral("server"),
+                          {{QStringLiteral("Monitor"), 1, QStringLiteral("monitor")}}, connectTo(server));
+    ASSERT_TRUE(capture.open(0, nullptr));
+    EXPECT_EQ(capture.state(), CaptureState::Capturing);
+    ASSERT_TRUE(waitFor([&] { return !kinds(capture).empty(); }, 2s));
+
+    // The server ends: the capture says it is away and tries again after a
+    // quarter of a second, then half a second, then a second.
+    const auto down = SteadyClock::now();
+    server->goDown();
+    ASSERT_TRUE(waitFor([&] { return capture.state() == CaptureState::Away; }, 1s));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            std::lock_guard lock(server->mutex);
+            return server->tries.size() >= 4; // the first open and three tries
+        },
+        4s));
+    {
+        std::lock_guard lock(server->mutex);
+        const auto gap = [&](std::size_t i) { return server->tries[i + 1] - server->tries[i]; };
+        EXPECT_GE(server->tries[1] - down, 240ms);
+        EXPECT_LT(server->tries[1] - down, 700ms);
+        EXPECT_GE(gap(1), 490ms);
+        EXPECT_LT(gap(1), 1000ms);
+        EXPECT_GE(gap(2), 990ms);
+        EXPECT_LT(gap(2), 1900ms);
+    }
+    kinds(capture);
+
+    // Back: the next try opens it, and sound from the new server comes in.
+    server->comeBack();
+    ASSERT_TRUE(waitFor([&] { return capture.state() == CaptureState::Capturing; }, 3s));
+    std::vector<float> after;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            after = kinds(capture);
+            return !after.empty();
+        },
+        1s));
+    EXPECT_EQ(after.back(), 0.2f);
+
+    // Having played, a new loss is tried again soon: the wait starts over.
+    std::size_t triesBefore = 0;
+    {
+        std::lock_guard lock(server->mutex);
+        triesBefore = server->tries.size();
+    }
+    const auto lost = SteadyClock::now();
+    server->goDown();
+    server->comeBack();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            std::lock_guard lock(server->mutex);
+            return server->tries.size() > triesBefore;
+        },
+        2s));
+    EXPECT_LT(SteadyClock::now() - lost, 900ms);
+    ASSERT_TRUE(waitFor([&] { return capture.state() == CaptureState::Capturing; }, 1s));
+
+    capture.close();
+    EXPECT_EQ(capture.state(), CaptureState::Closed);
+    std::lock_guard lock(server->mutex);
+    EXPECT_EQ(server->streamsAlive, 0);
+}
+
+TEST(StreamCapture, CloseDoesNotWaitForAReadThatNeverComesBack) {
+    auto server = std::make_shared<FakeServer>();
+    {
+        StreamCapture capture(QStringLiteral("server"),
+                              {{QStringLiteral("Monitor"), 1, QStringLiteral("monitor")}}, connectTo(server));
+        ASSERT_TRUE(capture.open(0, nullptr));
+        {
+            std::lock_guard lock(server->mutex);
+            server->holdReads = true;
+        }
+        std::this_thread::sleep_for(50ms); // the thread is in a read now
+        const auto start = SteadyClock::now();
+        capture.close();
+        EXPECT_LT(SteadyClock::now() - start, StreamCapture::kCloseWait + 1000ms);
+    } // the capture goes while its thread is still in the read
+    server->answerReads();
+    std::unique_lock lock(server->mutex);
+    EXPECT_TRUE(server->changed.wait_for(lock, 2s, [&] { return server->streamsAlive == 0; }))
+        << "the stream was not freed once its read came back";
+}
+
+TEST(StreamCapture, ADeviceThatCannotBeOpenedIsSaidAtOnce) {
+    auto server = std::make_shared<FakeServer>();
+    server->up = false;
+    StreamCapture capture(QStringLiteral("server"),
+                          {{QStringLiteral("Monitor"), 1, QStringLiteral("monitor")}}, connectTo(server));
+    QString why;
+    EXPECT_FALSE(capture.open(0, &why));
+    EXPECT_EQ(why, "Connection refused");
+    EXPECT_EQ(capture.state(), CaptureState::Closed);
+    EXPECT_FALSE(capture.open(1, &why));
+    EXPECT_EQ(why, "There is no capture device 2.");
+}
+
+// A window that does not drain the capture for a while finds the latest
+// sound, and no more than kMostFrames of it.
+TEST(FrameQueue, KeepsTheLatestFramesUpToItsBound) {
+    FrameQueue queue;
+    std::vector<float> second(2 * kCaptureRate);
+    for (int s = 1; s <= 12; ++s) {
+        std::fill(second.begin(), second.end(), float(s));
+        queue.push(second.data(), kCaptureRate);
+    }
+    const std::vector<float> kept = queue.take();
+    ASSERT_EQ(qint64(kept.size()), 2 * FrameQueue::kMostFrames);
+    EXPECT_EQ(kept.front(), float(12 - FrameQueue::kMostFrames / kCaptureRate + 1));
+    EXPECT_EQ(kept.back(), 12.0f);
+    EXPECT_TRUE(queue.take().empty());
+}
+
+// The sizes the header of a wave file declares, and what the file holds.
+struct HeaderSizes {
+    qint64 riff = -1, data = -1, fileSize = -1;
+};
+
+HeaderSizes headerSizes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() < 44) return {};
+    return {qFromLittleEndian<quint32>(bytes.constData() + 4),
+            qFromLittleEndian<quint32>(bytes.constData() + 40), bytes.size()};
+}
+
+TEST(RecordingWriter, WhatWaitsForAStalledDiskIsBoundedAndWrittenWholeWhenItAnswers) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("stalled.wav"));
+    StalledDisk disk;
+    disk.hold();
+    RecordingWriter writer;
+    ASSERT_TRUE(writer.open(path, *formatForQuality(2048), nullptr));
+    // A second of sound at a time, as the window hands it over, never waits.
+    const std::vector<float> second(2 * kCaptureRate, 0.25f);
+    qint64 accepted = 0;
+    const auto start = SteadyClock::now();
+    for (int i = 0; i < 60; ++i)
+        if (writer.write(second.data(), kCaptureRate, 1.0f)) accepted += kCaptureRate;
+    EXPECT_LT(SteadyClock::now() - start, 1s);
+    ASSERT_TRUE(disk.writeWaits(2s));
+    // The piece being written counts with those waiting: the bound is all
+    // the sound the writer holds.
+    EXPECT_EQ(accepted, RecordingWriter::kMostQueuedFrames);
+    EXPECT_EQ(writer.queuedFrames(), RecordingWriter::kMostQueuedFrames);
+    std::this_thread::sleep_for(RecordingWriter::kStalledAfter);
+    EXPECT_GE(writer.writeOutFor(), RecordingWriter::kStalledAfter);
+    EXPECT_EQ(writer.dataBytes(), accepted * 4);
+
+    // Finishing does not wait for the disk.
+    const auto finishing = SteadyClock::now();
+    EXPECT_FALSE(writer.finish(100ms));
+    EXPECT_LT(SteadyClock::now() - finishing, 600ms);
+    // Another recording into the same file waits until this one is done.
+    RecordingWriter second_;
+    QString why;
+    EXPECT_FALSE(second_.open(path, *formatForQuality(2048), &why));
+    EXPECT_TRUE(why.contains("still being written")) << why.toStdString();
+
+    disk.answer();
+    EXPECT_TRUE(writer.finish(5s));
+    EXPECT_EQ(writer.writeOutFor(), 0ms);
+    EXPECT_TRUE(writer.closeError().isEmpty());
+    const HeaderSizes sizes = headerSizes(path);
+    EXPECT_EQ(sizes.data, accepted * 4);
+    EXPECT_EQ(sizes.fileSize, 44 + accepted * 4);
+    EXPECT_EQ(sizes.riff, sizes.fileSize - 8);
+    RecordingWriter::waitForAllFinished(); // returns: nothing of this process is unfinished
+    EXPECT_TRUE(second_.open(path, *formatForQuality(2048), nullptr));
+}
+
+} // namespace
