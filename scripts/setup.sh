@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/stages.sh
 
-packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libsdl2-dev
+packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libsdl2-dev libasound2-dev
           libsndfile1-dev libsoxr-dev libebur128-dev libpulse-dev libcdio-dev libcdio-paranoia-dev libgtest-dev libgmock-dev
           libbenchmark-dev fonts-dejavu-core openssl clang libclang-rt-14-dev ccache lld
           libxcb1-dev

@@ -347,12 +347,14 @@ void frmmain::Form_Load() {
     const QString mainTmp = p.path(QStringLiteral("main.tmp"));
     const QString main2Tmp = p.path(QStringLiteral("main2.tmp"));
 
-    // 1. The sound library on the driver chosen at the last exit.
+    // 1. The sound library on the driver chosen at the last exit, and the
+    // output it stood for by name when that is kept.
     sound.SetBufferSize(100);
     if (FileExists(mainTmp)) {
         if (const auto driver = MainStateFile::read(mainTmp).SoundDriverIndex) v.SoundDriverIndex = *driver;
     }
-    sound.SetDriver(v.SoundDriverIndex);
+    resumeNext([&] { v.SoundOutputName = readOutputName(p.settings(), p.exeName(), v.SoundDriverIndex); });
+    sound.SetDriver(v.SoundDriverIndex, v.SoundOutputName.toStdString());
     sound.Init(44100, 32, FSOUND_INIT_ENABLESYSTEMCHANNELFX);
 
     // 3. The default colour scheme.

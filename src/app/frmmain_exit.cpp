@@ -4,6 +4,7 @@
 // ("Previous"), which reads back what the panels stored.
 #include "app/forms.h"
 #include "app/frmmain.h"
+#include "app/frmselectcard.h"
 #include "app/programvalues.h"
 #include "app/savereport.h"
 #include "app/soundpage.h"
@@ -42,15 +43,17 @@ template <class T, class Get> void take(std::optional<T>& into, Get get) {
 }
 
 // Writes one state file; a failure keeps the old file and joins the one
-// message the exit shows.
-template <class Write> void saveState(Program& program, const QString& path, Write write) {
+// message the exit shows. True when written.
+template <class Write> bool saveState(Program& program, const QString& path, Write write) {
     try {
         write(path);
+        return true;
     } catch (const Error& error) {
         reportSaveFailure(program, path, error);
     } catch (...) {
         reportSaveFailure(program, path, QStringLiteral("Unknown error"));
     }
+    return false;
 }
 
 // The exit's one message of the files it could not save. It goes to
@@ -179,8 +182,11 @@ void frmmain::storeStateAndCloseSound() {
 
     // 2. A visual mode may have hidden the pointer.
     if (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
-    // 3, 4. The clock stops and every sound with the library.
+    // 3, 4. The clock stops and every sound with the library; the output the
+    // driver number stands for is taken from it first, to keep beside it.
     Timer2.setEnabled(false);
+    QString outputName;
+    resumeNext([&] { outputName = knownOutputName(p); });
     p.sound().Close();
 
     // 5. main2.tmp, then main.tmp.
@@ -213,7 +219,15 @@ void frmmain::storeStateAndCloseSound() {
     main.Label24 = Label24.Caption();
     take(main.SchemeName, [&] { return f.frmDemo().Combo1.Text(); });
     main.SoundDriverIndex = v.SoundDriverIndex;
-    saveState(p, p.path(QStringLiteral("main.tmp")), [&](const QString& path) { main.write(path); });
+    // The name only with its number: beside the number of an older main.tmp
+    // it would be read as that one's.
+    if (saveState(p, p.path(QStringLiteral("main.tmp")), [&](const QString& path) { main.write(path); })) {
+        try {
+            storeOutputName(p.settings(), p.exeName(), v.SoundDriverIndex, outputName);
+        } catch (const Error& error) {
+            reportFailure(p, error.message());
+        }
+    }
 }
 
 void frmmain::unloadEveryWindow() {

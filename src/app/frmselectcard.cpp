@@ -17,6 +17,20 @@ QString CStringToString(const char* text) {
     return QString::fromUtf8(text, qsizetype(strnlen(text, 255)));
 }
 
+QString knownOutputName(Program& program) {
+    const ProgramValues& v = values(program);
+    if (!v.SoundOutputName.isEmpty()) return v.SoundOutputName;
+    const SoundLibrary::DriverPick pick = program.sound().driverPick();
+    if (pick.driver != v.SoundDriverIndex) return {};
+    return QString::fromStdString(pick.name);
+}
+
+QString chosenOutputCaption(Program& program) {
+    const QString known = knownOutputName(program);
+    if (!known.isEmpty()) return CStringToString(known.toUtf8().constData());
+    return CStringToString(program.sound().GetDriverName(values(program).SoundDriverIndex));
+}
+
 frmselectcard::frmselectcard(Program& program) : Form(program) {
     setCaption(QStringLiteral("Soundcard Configuration"));
     setWindowFlag(Qt::FramelessWindowHint, true);
@@ -72,7 +86,11 @@ void frmselectcard::xpbs1_Click() {
         const int entry = Combo4.ListIndex();
         v.SoundDriverIndex =
             entry >= 0 && entry < int(m_entryDrivers.size()) ? m_entryDrivers[std::size_t(entry)] : -1;
-        forms(p).FRMOPTIONS().Label5.setCaption(CStringToString(p.sound().GetDriverName(v.SoundDriverIndex)));
+        // The output itself is the choice: the number alone would name
+        // another one, or none, once the list changes.
+        const char* name = p.sound().GetDriverName(v.SoundDriverIndex);
+        v.SoundOutputName = name ? QString::fromUtf8(name) : QString();
+        forms(p).FRMOPTIONS().Label5.setCaption(chosenOutputCaption(p));
         p.MsgBox(QStringLiteral("You will need to restart the program for the new settings to take effect."),
                  vbInformation, p.title(), this);
     } catch (...) {

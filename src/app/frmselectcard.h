@@ -1,8 +1,8 @@
 #pragma once
 // "Soundcard Configuration": the output driver the sound library opens at the
 // next start.
-#include "controls/listbox.h"
 #include "controls/chameleonbutton.h"
+#include "controls/listbox.h"
 #include "controls/timer.h"
 #include "platform/form.h"
 
@@ -37,6 +37,15 @@ protected:
 private:
     std::vector<int> m_entryDrivers;
 };
+
+// The output the user's choice stands for by name, once known: picked in
+// this window, kept beside the number from an earlier run, or read by the
+// running sound library from the number (as it reads it against a list with
+// outputs in it); "" until then.
+QString knownOutputName(Program& program);
+// The choice as the options show it: that name, else the name the number has
+// in the list of drivers now.
+QString chosenOutputCaption(Program& program);
 
 // A driver name from the sound library as text: at most 255 characters, up
 // to its first NUL; empty for a null pointer.

@@ -62,6 +62,9 @@ struct ProgramValues {
     bool HotkeysSuspended = false;
     // The output driver chosen in the output-driver window.
     int SoundDriverIndex = 0;
+    // The output that number stands for, by name, once known ("" until then):
+    // picked in that window, or kept beside the number from an earlier run.
+    QString SoundOutputName;
 
     // Visual-mode marks: 2 while that window is what the user sees, 0 when
     // it is left. The panoramic one is unset until its first setting.

@@ -11,7 +11,8 @@ QList<RecordField> readStateFields(const QString& path, int count) {
     QList<RecordField> fields;
     try {
         RecordReader reader = RecordReader::open(path);
-        while (fields.size() < count && !reader.atEnd()) fields.append(reader.next());
+        while (fields.size() < count && !reader.atEnd())
+            fields.append(reader.next());
     } catch (const Error&) {
         // What was read before the failure stands.
     }
@@ -73,6 +74,29 @@ void MainStateFile::write(const QString& path) const {
     w.save(path);
 }
 
+namespace {
+const QString kOutputSection = QStringLiteral("Options");
+const QString kOutputKey = QStringLiteral("Sound Output");
+const QString kOutputDriverKey = QStringLiteral("Sound Output Driver");
+} // namespace
+
+QString readOutputName(SettingsStore& settings, const QString& appName, qint32 driver) {
+    bool ok = false;
+    const qint32 beside = settings.GetSetting(appName, kOutputSection, kOutputDriverKey).trimmed().toInt(&ok);
+    if (!ok || beside != driver) return {};
+    return settings.GetSetting(appName, kOutputSection, kOutputKey);
+}
+
+void storeOutputName(SettingsStore& settings, const QString& appName, qint32 driver, const QString& name) {
+    if (name.isEmpty()) {
+        settings.DeleteSetting(appName, kOutputSection, kOutputKey);
+        settings.DeleteSetting(appName, kOutputSection, kOutputDriverKey);
+        return;
+    }
+    settings.SaveSetting(appName, kOutputSection, kOutputKey, name);
+    settings.SaveSetting(appName, kOutputSection, kOutputDriverKey, QString::number(driver));
+}
+
 Main2StateFile Main2StateFile::read(const QString& path) {
     const QList<RecordField> f = readStateFields(path, kFields);
     Main2StateFile s;
@@ -81,8 +105,10 @@ Main2StateFile Main2StateFile::read(const QString& path) {
     takeInt32(f, 3, s.ucSlider1);
     takeInt32(f, 4, s.hscroll2);
     takeInt16(f, 5, s.ucSlider4);
-    for (int i = 0; i < 12; ++i) takeText(f, 6 + i, s.presets[std::size_t(i)]);
-    for (int i = 0; i < 10; ++i) takeText(f, 18 + i, s.schemeColours[std::size_t(i)]);
+    for (int i = 0; i < 12; ++i)
+        takeText(f, 6 + i, s.presets[std::size_t(i)]);
+    for (int i = 0; i < 10; ++i)
+        takeText(f, 18 + i, s.schemeColours[std::size_t(i)]);
     takeText(f, 28, s.Text1);
     takeText(f, 29, s.Text3);
     takeText(f, 31, s.Text4);
@@ -103,8 +129,10 @@ void Main2StateFile::write(const QString& path) const {
     putNumber(w, ucSlider1);
     putNumber(w, hscroll2);
     putNumber(w, ucSlider4);
-    for (int i = 0; i < 12; ++i) putText(w, presets[std::size_t(i)]);
-    for (const std::optional<QString>& colour : schemeColours) putText(w, colour);
+    for (int i = 0; i < 12; ++i)
+        putText(w, presets[std::size_t(i)]);
+    for (const std::optional<QString>& colour : schemeColours)
+        putText(w, colour);
     putText(w, Text1);
     putText(w, Text3);
     putText(w, Text3);

@@ -9,6 +9,7 @@
 // empty field is a value (the empty text, 0, false).
 #include "platform/errors.h"
 #include "platform/records.h"
+#include "platform/settings.h"
 
 #include <QList>
 #include <QString>
@@ -51,6 +52,17 @@ struct MainStateFile {
     void write(const QString& path) const;
     bool operator==(const MainStateFile&) const = default;
 };
+
+// The output main.tmp's driver number stood for, by name. main.tmp keeps the
+// number alone, as the files the original wrote do; a list of outputs that
+// changes (a headset unplugged, a sound server that lists in another order)
+// gives the number another output, or none. The name is kept in the settings
+// store with the number it stands beside, and read only beside that number: a
+// main.tmp written by another program, or another installation, keeps its
+// number's meaning. "" when none is kept.
+QString readOutputName(SettingsStore& settings, const QString& appName, qint32 driver);
+// Keeps `name` beside `driver`; an empty name keeps none.
+void storeOutputName(SettingsStore& settings, const QString& appName, qint32 driver, const QString& name);
 
 // main2.tmp
 struct Main2StateFile {

@@ -245,8 +245,7 @@ QString FRMOPTIONS::settingsIni() const {
 void FRMOPTIONS::Form_Load() {
     Program& p = program();
     openCentredOver();
-    resumeNext(
-        [&] { Label5.setCaption(CStringToString(p.sound().GetDriverName(values(p).SoundDriverIndex))); });
+    resumeNext([&] { Label5.setCaption(chosenOutputCaption(p)); });
     for (CheckBox* box : {&Check1, &Check2, &Check20, &Check4})
         box->setValue(1);
 

@@ -229,9 +229,11 @@ void frmeffects::Form_Load() {
 
 void frmeffects::Form_Unload(int& Cancel) {
     (void)Cancel;
-    // A failing settings store costs neither the library's close nor effects.tmp.
+    // A failing settings store does not cost effects.tmp. The sound library
+    // is the whole program's, not this window's: the exit closes it (before
+    // it unloads the windows), and a close of this window alone (the window
+    // manager's, or Alt+F4) must leave every sound playing.
     reportAndGoOn(program(), [&] { storePosition(QStringLiteral("Settings17")); });
-    program().sound().Close();
     saveEffectsState();
 }
 

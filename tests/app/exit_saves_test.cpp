@@ -149,11 +149,12 @@ TEST(ExitSaves, AReadOnlySettingsFolderCostsNoStateFile) {
     };
 
     f.frmeffects().Unload();
-    EXPECT_EQ(run.t.sound().mixRate(), 0) << "the sound library is closed";
+    EXPECT_GT(run.t.sound().mixRate(), 0) << "the sound plays on: the library is the exit's to close";
     EXPECT_TRUE(FileExists(run.t.program().path(QStringLiteral("effects.tmp"))));
 
     run.t.dialogs().answerMsgBox(vbOK);
     main.xpbs25_Click();
+    EXPECT_EQ(run.t.sound().mixRate(), 0) << "the sound library is closed";
     EXPECT_TRUE(FileExists(run.t.program().path(QStringLiteral("remote.tmp"))));
     ASSERT_EQ(run.t.dialogs().calls().size(), 1u);
     saysSettingsFailed(run.t.dialogs().calls()[0].prompt);

@@ -4,6 +4,13 @@
 #include "fuzzing.h"
 
 #include "app/statefiles.h"
+#include "platform/errors.h"
+#include "platform/settings.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <limits>
 
 namespace ovalis::fuzz {
 
@@ -52,6 +59,13 @@ void writeSeeds(Seeds& seeds) {
     StatesFile unset;
     unset.write(scratch);
     seeds.addFile(QStringLiteral("STATES-unset.tmp"), scratch);
+
+    // The settings the output's name is kept in beside the number.
+    QFile ini(scratch);
+    if (ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        ini.write("[Options]\r\nSound Output=Headset\r\nSound Output Driver=2\r\n");
+    ini.close();
+    seeds.addFile(QStringLiteral("ovalis6.ini"), scratch);
 }
 
 namespace {
@@ -69,7 +83,39 @@ template <class File> File roundTrip(const File& file) {
 
 } // namespace
 
+// The output's name kept beside main.tmp's number, read from the input as the
+// settings store's file: it is read beside its own number only, and kept
+// again as it was read it reads back the same.
+void outputName(const QByteArray& data) {
+    const QString folder = testProgram().folder() + QStringLiteral("/fuzzsettings");
+    QDir().mkpath(folder);
+    const QString app = QStringLiteral("ovalis6");
+    QFile file(folder + u'/' + app + QStringLiteral(".ini"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size())
+        fail(__FILE__, __LINE__, "input written");
+    file.close();
+    IniSettingsStore store(folder);
+    store.setSaveFailureHandler([](const QString&) {});
+    store.setRefusalHandler([](const QString&) {});
+    bool ok = false;
+    const qint32 driver =
+        store.GetSetting(app, QStringLiteral("Options"), QStringLiteral("Sound Output Driver"))
+            .trimmed()
+            .toInt(&ok);
+    const QString name = readOutputName(store, app, driver);
+    if (!ok) FUZZ_CHECK(name.isEmpty());
+    if (driver < std::numeric_limits<qint32>::max())
+        FUZZ_CHECK(readOutputName(store, app, driver + 1).isEmpty());
+    try {
+        storeOutputName(store, app, driver, name);
+        FUZZ_CHECK(readOutputName(store, app, driver) == name);
+    } catch (const Error&) {
+        // a value the store cannot keep is said by the store, and changes nothing
+    }
+}
+
 void fuzzOne(const QByteArray& data) {
+    outputName(data);
     const QString path = writeInput(QStringLiteral("state.tmp"), data);
 
     const MainStateFile main = MainStateFile::read(path);

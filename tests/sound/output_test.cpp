@@ -547,9 +547,10 @@ TEST(SoundLibraryOutput, TheChosenOutputIsTheOneOpenedAgain) {
 }
 
 // A start with no sound server yet settles for what answers first (SDL takes ALSA, whose default device then
-// never reaches the server): until an output has played, every try after a failed one starts the audio
-// system anew; once one has played, the system is kept as it is.
-TEST(SoundLibraryOutput, UntilAnOutputHasPlayedEachTryStartsTheAudioSystemAnew) {
+// never reaches the server), and a server that comes back may list its outputs otherwise: every try after one
+// that opened nothing starts the audio system anew, and so does the first try after an output that played has
+// gone; while an output plays, the system is kept as it is.
+TEST(SoundLibraryOutput, TriesAfterNothingOpenedOrAfterALossStartTheAudioSystemAnew) {
     auto outputs = std::make_shared<FakeOutputs>();
     outputs->refuse(true);
     SoundLibrary lib;
@@ -562,11 +563,15 @@ TEST(SoundLibraryOutput, UntilAnOutputHasPlayedEachTryStartsTheAudioSystemAnew) 
         return o.m_playing && anew == int(o.m_waits.size()); // every try but the first
     })) << anew
         << " starts anew";
+    // Playing: no try, no start.
+    std::this_thread::sleep_for(milliseconds(300));
+    EXPECT_EQ(outputs->startsAnew(), anew);
     outputs->refuse(true);
     outputs->loseOutput();
     const std::size_t n = outputs->waits().size();
+    // Each try since the loss (the first comes after the first wait) started it anew.
     ASSERT_TRUE(outputs->waitUntil([&](FakeOutputs& o) { return o.m_waits.size() >= n + 3; }));
-    EXPECT_EQ(outputs->startsAnew(), anew);
+    EXPECT_GE(outputs->startsAnew(), anew + 2);
     lib.Close();
 }
 
@@ -715,3 +720,115 @@ TEST(SoundLibraryOutput, AStoredNumberIsReadOnlyAgainstAListWithOutputsAndAPicke
 }
 
 } // namespace
+
+namespace {
+
+// True once `done` holds (allowing a slow machine 10 s).
+template <class Done> bool eventually(Done done) {
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (!done() && Clock::now() < deadline)
+        std::this_thread::sleep_for(milliseconds(10));
+    return done();
+}
+
+int count(const std::string& text, const std::string& line) {
+    int n = 0;
+    for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+// The choice is the output, not its place in a list that changes. A name given with the number is that
+// output wherever the system lists it; one the system does not list plays the default output, said once, and
+// stays the pick; "No sound" only when that is the name. A number alone is read against the system's list,
+// and is the output it named there, by name, from then on: a system that comes back in another order still
+// plays it.
+TEST(SoundLibraryOutput, ThePickIsAnOutputByNameWhereverTheSystemListsIt) {
+    using Names = std::vector<std::string>;
+    struct Case {
+        const char* what;
+        int driver;
+        std::string name;
+        Names list;
+        const char* present; // the named output that opens
+        const char* plays;
+        const char* picked; // driverPick's name once it plays
+        const char* said;   // said once on standard error, if anything
+        // Then the system lists these (after the output has gone, with `lose`), `presentLater` opening.
+        std::optional<Names> later = std::nullopt;
+        const char* presentLater = "";
+        bool lose = true;
+        const char* playsLater = "";
+    };
+    // clang-format off
+    const char* const standIn = "Sound: the output \"Headset\" is not there; using the default output.";
+    const Names both{"Speakers", "Headset"};
+    const Names swapped{"Headset", "Speakers"};
+    const Case cases[] = {
+        {.what = "a listed output, then listed in another order",
+         .driver = 2, .name = "Headset", .list = both, .present = "Headset",
+         .plays = "Headset", .picked = "Headset", .said = "",
+         .later = swapped, .presentLater = "Headset", .playsLater = "Headset"},
+        {.what = "a listed output, then not listed",
+         .driver = 2, .name = "Headset", .list = {"Headset"}, .present = "Headset",
+         .plays = "Headset", .picked = "Headset", .said = standIn,
+         .later = Names{"Speakers"}, .presentLater = "Speakers", .playsLater = "Default output"},
+        {.what = "an output not listed, then listed while the default one plays",
+         .driver = 2, .name = "Headset", .list = {"Speakers"}, .present = "Speakers",
+         .plays = "Default output", .picked = "Headset", .said = standIn,
+         .later = both, .presentLater = "Headset", .lose = false, .playsLater = "Headset"},
+        {.what = "no sound, by name",
+         .driver = 1, .name = "No sound", .list = both, .present = "Headset",
+         .plays = "No sound", .picked = "No sound", .said = ""},
+        {.what = "the default output, by name",
+         .driver = 3, .name = "Default output", .list = both, .present = "Headset",
+         .plays = "Default output", .picked = "Default output", .said = ""},
+        {.what = "a number alone, read against the list, then kept by name",
+         .driver = 2, .name = "", .list = both, .present = "Headset",
+         .plays = "Headset", .picked = "Headset", .said = "",
+         .later = swapped, .presentLater = "Headset", .playsLater = "Headset"},
+        {.what = "a number alone that names no sound in the list",
+         .driver = 2, .name = "", .list = {"Headset"}, .present = "Headset",
+         .plays = "No sound", .picked = "No sound", .said = ""},
+        {.what = "a number alone that names nothing",
+         .driver = 7, .name = "", .list = both, .present = "Headset",
+         .plays = "Default output", .picked = "",
+         .said = "Sound: there is no output number 7; using the default output."},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto outputs = std::make_shared<FakeOutputs>();
+        outputs->list(c.list);
+        outputs->present(c.present);
+        ::testing::internal::CaptureStderr();
+        SoundLibrary lib;
+        lib.setOutputDevices(outputs);
+        lib.SetDriver(c.driver, c.name);
+        ASSERT_TRUE(lib.Init(kRate, 32, FSOUND_INIT_ENABLESYSTEMCHANNELFX));
+        if (std::string(c.plays) != "No sound")
+            EXPECT_TRUE(outputs->waitUntil([](FakeOutputs& o) { return o.m_playing; }));
+        EXPECT_TRUE(playsThrough(lib, c.plays)) << lib.activeDriverName();
+        EXPECT_TRUE(eventually([&] { return lib.driverPick().name == c.picked; })) << lib.driverPick().name;
+        EXPECT_EQ(lib.driverPick().driver, c.driver);
+        if (c.later) {
+            if (c.lose) {
+                outputs->refuse(true);
+                outputs->loseOutput();
+                ASSERT_TRUE(outputs->waitUntil([](FakeOutputs& o) { return o.m_closed == 1; }));
+            }
+            outputs->list(*c.later);
+            outputs->present(c.presentLater);
+            outputs->refuse(false);
+            EXPECT_TRUE(playsThrough(lib, c.playsLater)) << lib.activeDriverName();
+            // A start without the picked output leaves the pick as it was.
+            EXPECT_EQ(lib.driverPick().name, c.picked);
+        }
+        lib.Close();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        if (*c.said) EXPECT_EQ(count(said, c.said), 1) << said;
+        EXPECT_EQ(count(said, "using the default output"), *c.said ? 1 : 0) << said;
+    }
+}

@@ -7,6 +7,7 @@
 #include "soundfixtures.h"
 #include "support/privatesoundserver.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <pulse/pulseaudio.h>
 #include <sndfile.h>
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -89,12 +91,51 @@ public:
         return count.done ? count.n : -1;
     }
 
-    // The loudest sample the sink sends over `length`, read from its monitor; -1 when it sends nothing.
-    float peakSent(std::chrono::milliseconds length) {
+    // The output (its sink's description) of each playback stream on the server; empty when none plays or the
+    // server does not answer.
+    std::vector<std::string> streamOutputs() {
+        if (!m_ready) return {};
+        struct Lists {
+            std::map<std::uint32_t, std::string> sinks;
+            std::vector<std::uint32_t> streams;
+            int done = 0;
+        } lists;
+        pa_operation* sinks = pa_context_get_sink_info_list(
+            m_context,
+            [](pa_context*, const pa_sink_info* info, int eol, void* data) {
+                auto* l = static_cast<Lists*>(data);
+                if (eol)
+                    ++l->done;
+                else if (info)
+                    l->sinks[info->index] = info->description ? info->description : "";
+            },
+            &lists);
+        pa_operation* streams = pa_context_get_sink_input_info_list(
+            m_context,
+            [](pa_context*, const pa_sink_input_info* info, int eol, void* data) {
+                auto* l = static_cast<Lists*>(data);
+                if (eol)
+                    ++l->done;
+                else if (info)
+                    l->streams.push_back(info->sink);
+            },
+            &lists);
+        if (sinks && streams) runUntil([&] { return lists.done == 2; });
+        for (pa_operation* op : {sinks, streams})
+            if (op) pa_operation_unref(op);
+        std::vector<std::string> outputs;
+        if (lists.done == 2)
+            for (const std::uint32_t sink : lists.streams)
+                outputs.push_back(lists.sinks[sink]);
+        return outputs;
+    }
+
+    // The loudest sample `sink` sends over `length`, read from its monitor; -1 when it sends nothing.
+    float peakSent(std::chrono::milliseconds length, const std::string& sink = kSink) {
         if (!m_ready) return -1;
         const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, 44100, 2};
         m_stream = pa_stream_new(m_context, "ovalis test monitor", &spec, nullptr);
-        const std::string monitor = std::string(kSink) + ".monitor";
+        const std::string monitor = sink + ".monitor";
         if (!m_stream || pa_stream_connect_record(m_stream, monitor.c_str(), nullptr, PA_STREAM_NOFLAGS) < 0)
             return -1;
         const std::size_t wanted = std::size_t(spec.rate * length.count() / 1000) * 2;
@@ -391,6 +432,146 @@ TEST_F(SoundServer, AServerThatDoesNotAnswerAtTheStartHoldsItAMomentOnly) {
     ASSERT_NO_FATAL_FAILURE(initWithoutServer());
     server->resume();
     EXPECT_EQ(expectPlayingAgain(), 1);
+}
+
+// Two outputs, as a desktop with speakers and a headset has them, on the desktop's own set-up (nobody names
+// SDL's driver), with the user's pick: "Headset", picked from the list the library gives.
+class SoundServerPickedOutput : public SoundServer {
+protected:
+    void SetUp() override {
+        SoundServer::SetUp();
+        if (IsSkipped()) return;
+        unsetenv("SDL_AUDIODRIVER");
+    }
+
+    SoundLibrary::DriverPick pickHeadset() {
+        std::vector<std::string> listed;
+        {
+            SoundLibrary picking;
+            EXPECT_TRUE(server->start(program, {"Speakers", "Headset"})) << server->log();
+            EXPECT_TRUE(picking.Init(44100, 32, FSOUND_INIT_ENABLESYSTEMCHANNELFX));
+            EXPECT_TRUE(within(10s, [&] {
+                listed.clear();
+                for (int d = 0; d < picking.GetNumDrivers(); ++d)
+                    listed.push_back(picking.GetDriverName(d));
+                return listed.size() == 4;
+            }));
+        }
+        expectAudioSystemEnded();
+        server->kill();
+        EXPECT_EQ(listed, (std::vector<std::string>{"Default output", "Speakers", "Headset", "No sound"}));
+        return {2, listed.size() == 4 ? listed[2] : ""};
+    }
+
+    // A library's audio system ends with it, but for a device's close left to finish off the thread (a
+    // loaded machine may take a device for stuck): the next start in this process would find it running,
+    // with the outputs of the server it was started on. Each start here stands for a program's start.
+    static void expectAudioSystemEnded() {
+        EXPECT_TRUE(within(10s, [] { return SDL_WasInit(SDL_INIT_AUDIO) == 0; }));
+    }
+
+    static void playToneOn(SoundLibrary& l, TempDir& dir) {
+        const std::string tone =
+            writeSound(dir.path("tone.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, 44100,
+                       [](int i, int) { return 0.5f * std::sin(2 * M_PI * 441 * i / 44100.0); });
+        EXPECT_GT(l.PlaySound(FSOUND_FREE, l.Sample_Load(FSOUND_FREE, tone, FSOUND_LOOP_NORMAL, 0, 0)), 0);
+    }
+
+    // Within 15 s the library's one stream plays on `output` as the server sees it, carrying the tone, and
+    // the library says it plays through `driver`.
+    void expectStreamOn(SoundLibrary& l, const std::string& output, const std::string& driver) {
+        std::vector<std::string> on;
+        EXPECT_TRUE(within(15s,
+                           [&] {
+                               ServerProbe probe(server->address());
+                               on = probe.streamOutputs();
+                               return l.activeDriverName() == driver &&
+                                      on == std::vector<std::string>{output};
+                           }))
+            << l.activeDriverName() << ", streams on " << ::testing::PrintToString(on);
+        ServerProbe probe(server->address());
+        EXPECT_GT(probe.peakSent(500ms, PrivateSoundServer::sinkName(output)), 0.25f) << server->log();
+    }
+};
+
+TEST_F(SoundServerPickedOutput, APickedOutputPlaysWhereverTheServerListsItAtTheStart) {
+    const SoundLibrary::DriverPick pick = pickHeadset();
+    ASSERT_EQ(pick.name, "Headset");
+    const std::string standIn = "Sound: the output \"Headset\" is not there; using the default output.";
+    struct Case {
+        const char* what;
+        std::vector<std::string> outputs;
+        const char* streamOn; // as the server sees it
+        const char* playing;  // as the library says
+        bool saysStandIn;
+    };
+    const Case cases[] = {
+        {"only Headset", {"Headset"}, "Headset", "Headset", false},
+        {"only Speakers", {"Speakers"}, "Speakers", "Default output", true},
+        {"both, in the other order", {"Headset", "Speakers"}, "Headset", "Headset", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(server->start(program, c.outputs)) << server->log();
+        const StderrToFile said(dir.path("stderr"));
+        {
+            SoundLibrary started;
+            started.SetBufferSize(100);
+            started.SetDriver(pick.driver, pick.name);
+            ASSERT_TRUE(started.Init(44100, 32, FSOUND_INIT_ENABLESYSTEMCHANNELFX));
+            playToneOn(started, dir);
+            expectStreamOn(started, c.streamOn, c.playing);
+            // The pick stays the user's, whatever this start found.
+            EXPECT_EQ(started.driverPick().name, "Headset");
+            started.Close();
+        }
+        expectAudioSystemEnded();
+        EXPECT_EQ(count(said.text(), standIn), c.saysStandIn ? 1 : 0) << said.text();
+        EXPECT_EQ(count(said.text(), "without sound"), 0) << said.text();
+        server->kill();
+    }
+}
+
+TEST_F(SoundServerPickedOutput, APickedOutputPlaysAgainOnAServerThatCameBackListingItOtherwise) {
+    const SoundLibrary::DriverPick pick = pickHeadset();
+    ASSERT_TRUE(server->start(program, {"Speakers", "Headset"})) << server->log();
+    lib.SetDriver(pick.driver, pick.name);
+    ASSERT_TRUE(lib.Init(44100, 32, FSOUND_INIT_ENABLESYSTEMCHANNELFX));
+    playToneOn(lib, dir);
+    expectStreamOn(lib, "Headset", "Headset");
+    struct Case {
+        const char* what;
+        std::vector<std::string> outputs;
+    };
+    const Case cases[] = {{"only Headset", {"Headset"}}, {"the order swapped", {"Headset", "Speakers"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const StderrToFile said(dir.path("stderr"));
+        server->kill();
+        EXPECT_TRUE(within(10s, [&] { return lib.activeDriverName() == "No sound"; }));
+        ASSERT_TRUE(server->start(program, c.outputs)) << server->log();
+        expectStreamOn(lib, "Headset", "Headset");
+        // Said as it is: gone from Headset, back on Headset.
+        EXPECT_EQ(count(said.text(), "Sound: the output \"Headset\""), 1) << said.text();
+        EXPECT_EQ(count(said.text(), "Sound: playing through the output \"Headset\"."), 1) << said.text();
+        EXPECT_EQ(count(said.text(), "Sound: "), 2) << said.text();
+    }
+}
+
+// With no sound server and no sound card every try fails; what the audio library would print at each (ALSA's
+// eight lines) is not printed, and the program says it once. Over five tries (the back-off's first four
+// waits), as over any number.
+TEST_F(SoundServer, WithNoSoundSystemAtAllTheTriesSayItOnceAndTheAudioLibraryNothing) {
+    unsetenv("SDL_AUDIODRIVER"); // the server named is not started: there is none
+    const StderrToFile said(dir.path("stderr"));
+    ASSERT_TRUE(lib.Init(44100, 32, FSOUND_INIT_ENABLESYSTEMCHANNELFX));
+    std::this_thread::sleep_for(4s);
+    const std::string playing = lib.activeDriverName();
+    lib.Close();
+    if (playing != "No sound") GTEST_SKIP() << "this machine has a sound card: " << playing;
+    const std::string text = said.text();
+    EXPECT_EQ(count(text, "\n"), 1) << text;
+    EXPECT_EQ(count(text, "Sound: "), 1) << text;
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -39,18 +40,29 @@ PrivateSoundServer::PrivateSoundServer(const fs::path& dir) : m_dir(dir), m_sock
     std::ofstream(dir / "client.conf") << "autospawn = no\n";
 }
 
-bool PrivateSoundServer::start(const std::string& program) {
-    const std::vector<std::string> args{program,
-                                        "--daemonize=no",
-                                        "--exit-idle-time=-1",
-                                        "-n",
-                                        "--use-pid-file=no",
-                                        "--realtime=no",
-                                        "--high-priority=no",
-                                        "--disable-shm=yes",
-                                        "--load=module-null-sink sink_name=" + std::string(kSink),
-                                        "--load=module-native-protocol-unix auth-anonymous=1 socket=" +
-                                            m_socket.string()};
+std::string PrivateSoundServer::sinkName(const std::string& output) {
+    std::string name = "ovalis_";
+    for (const char c : output)
+        name += std::isalnum(static_cast<unsigned char>(c))
+                    ? char(std::tolower(static_cast<unsigned char>(c)))
+                    : '_';
+    return name;
+}
+
+bool PrivateSoundServer::start(const std::string& program, const std::vector<std::string>& outputs) {
+    std::vector<std::string> args{program,
+                                  "--daemonize=no",
+                                  "-n",
+                                  "--exit-idle-time=-1",
+                                  "--use-pid-file=no",
+                                  "--realtime=no",
+                                  "--high-priority=no",
+                                  "--disable-shm=yes"};
+    if (outputs.empty()) args.push_back("--load=module-null-sink sink_name=" + std::string(kSink));
+    for (const std::string& output : outputs)
+        args.push_back("--load=module-null-sink sink_name=" + sinkName(output) +
+                       " sink_properties=device.description=" + output);
+    args.push_back("--load=module-native-protocol-unix auth-anonymous=1 socket=" + m_socket.string());
     const std::vector<std::string> env{"HOME=" + (m_dir / "home").string(),
                                        "XDG_RUNTIME_DIR=" + runtime().string(),
                                        "PULSE_RUNTIME_PATH=" + runtime().string(),

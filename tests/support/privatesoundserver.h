@@ -5,10 +5,11 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace ovalis::testing {
 
-// The null sink every private server has.
+// The null sink every private server has, unless it is given outputs of its own.
 inline constexpr const char* kSink = "ovalis_test";
 
 // The program of that name on PATH, or "" when there is none.
@@ -28,8 +29,11 @@ public:
     std::filesystem::path clientConfig() const { return m_dir / "client.conf"; }
     std::filesystem::path runtime() const { return m_dir / "run"; }
 
-    // Starts the server and waits (up to 10 s) until it takes connections.
-    bool start(const std::string& program);
+    // Starts the server and waits (up to 10 s) until it takes connections. With `outputs`, the server has
+    // one null sink for each instead of kSink, in that order, each described (as a sound card's output is
+    // named to its users) by its entry: sinkName gives its sink's name.
+    bool start(const std::string& program, const std::vector<std::string>& outputs = {});
+    static std::string sinkName(const std::string& output);
     // The server stops answering, and goes on later where it was.
     void pause();
     void resume();

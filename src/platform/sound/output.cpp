@@ -4,6 +4,7 @@
 #include "platform/watchedpool.h"
 
 #include <SDL.h>
+#include <alsa/asoundlib.h>
 
 #include <pthread.h>
 
@@ -17,10 +18,31 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <thread>
 
 namespace ovalis::sound {
+
+namespace {
+
+// libasound's error handler, while it is kept quiet.
+void alsaSaysNothing(const char*, int, const char*, int, const char*, ...) {}
+
+std::mutex quietMutex;
+int quietHolders = 0; // under quietMutex
+
+} // namespace
+
+QuietAudioLibrary::QuietAudioLibrary() {
+    std::lock_guard lock(quietMutex);
+    if (quietHolders++ == 0) snd_lib_error_set_handler(&alsaSaysNothing);
+}
+
+QuietAudioLibrary::~QuietAudioLibrary() {
+    std::lock_guard lock(quietMutex);
+    if (--quietHolders == 0) snd_lib_error_set_handler(nullptr); // libasound's own again
+}
 
 namespace {
 
@@ -34,6 +56,7 @@ public:
     }
 
     bool start(bool anew, std::string& error) override {
+        const QuietAudioLibrary quiet;
         // Others may be starting it too: the outputs of two runs of the library (the first one's thread
         // still stuck in a start when the library was closed and opened again), or a recorder's capture.
         std::lock_guard lock(sdlAudioLock());
@@ -74,6 +97,7 @@ public:
         want.callback = &SdlOutputDevices::callback;
         want.userdata = target.get();
         // SDL converts to what the device takes. The device starts paused.
+        const QuietAudioLibrary quiet;
         const SDL_AudioDeviceID device =
             SDL_OpenAudioDevice(name.empty() ? nullptr : name.c_str(), 0, &want, &have, 0);
         if (device == 0) {
@@ -242,18 +266,32 @@ std::vector<std::string> numberedDrivers(const std::vector<std::string>& outputs
 
 // Shared by the caller and the output's thread, which may outlive the Output when it is stuck in a call to
 // the system at stop (it then owns the devices, so SDL stays up under it, and no longer plays the mixer).
+//
+// The loop runs on three states, each changed in one place:
+//   the choice:  not read (a number with no list to read it against yet: the default output plays)
+//                -> read against the system's list (provisional: read again if the system is started anew
+//                   before it has played) -> the user's pick by name (kept, whatever the system lists);
+//   the system:  not started -> starting -> started -> opened nothing / played -> lost; a try from opened
+//                nothing or lost starts it anew;
+//   the device:  idle -> opening -> playing -> idle, or closing off the thread while a stuck device's close
+//                is out (no other device is opened meanwhile).
 struct Output::State : std::enable_shared_from_this<State> {
+    enum class Reading { NotRead, AgainstSystemList, ByName };
+    enum class System { NotStarted, Starting, Started, OpenedNothing, Played, Lost };
+    enum class Device { Idle, Opening, Playing, ClosingOffThread };
+
     State(Mixer& m, int period, std::shared_ptr<OutputDevices> d)
         : mixer(&m), rate(m.rate()), periodFrames(period), devices(std::move(d)) {
         feed.mixer = mixer;
     }
 
-    // What the output tries to open, once the driver number is known against a list: `name` "" is the
-    // default output; with `orDefault` the default one stands in for the named one until that has played.
+    // What a try opens: `name` "" is the default output; with `orDefault` the default one stands in for the
+    // named one when that does not open.
     struct Wanted {
         std::string name;
         bool orDefault = false;
         bool silent = false;
+        bool listed = true; // the named output is in the system's list
     };
 
     Mixer* const mixer; // lent to a device only while it plays, and to the clock while it runs
@@ -264,25 +302,26 @@ struct Output::State : std::enable_shared_from_this<State> {
 
     mutable std::mutex mutex; // never held while a device is called
     std::condition_variable wake;
+
     Choice choice;
-    Wanted wanted;                  // the default output until `choice` is known against a list
-    bool known = false;             // `wanted` is what the choice names
-    bool picked = false;            // `wanted` was read against `choice.shown`, and stays what it names
-    bool started = false;           // the audio system answered
-    std::vector<std::string> names; // the system's outputs as last read
-    std::string name = kSilentOutputName;
+    Reading reading = Reading::NotRead;
+    // The output the choice stands for once read: a system's output, kDefaultOutputName or kSilentOutputName;
+    // "" for a number that names nothing (the default output plays).
+    std::string picked;
+    bool pickedPlayed = false; // the picked output has played (since it was picked)
+    bool longTries = false;    // the waits between tries are at their longest
+    System system = System::NotStarted;
+    Device device = Device::Idle;
+    std::optional<std::vector<std::string>> listed; // the system's outputs as last read
+    std::string name = kSilentOutputName;           // the output playing now
+
     bool stopping = false;
-    bool firstTried = false;
-    bool triedOpen = false;
-    bool triedWanted = false; // an open of `wanted` has been tried
-    bool toldNoNumber = false;
-    bool played = false;   // a device has played
-    bool playing = false;  // a device may be inside the mixer
-    bool opening = false;  // inside a start or a try, which may not come back for as long as the system takes
-    bool closeOut = false; // a stuck device's close has not come back
-    bool closeEnded = false; // it has since the last wait began
-    bool toldSilent = false; // standard error last said there is no sound
+    bool firstTryOver = false; // what start waits for
     bool threadDone = false;
+    // What standard error has said, so that each is said once.
+    bool toldSilent = false; // there is no sound (until sound is back)
+    bool toldNoNumber = false;
+    std::string toldStandIn; // the output the default one was last said to stand in for
     std::thread thread;
 
     // The clock that drives the mixer while no device does. Started and stopped with `mutex` held.
@@ -326,83 +365,119 @@ struct Output::State : std::enable_shared_from_this<State> {
         std::fprintf(stderr, "Sound: %s; playing without sound.\n", line.c_str());
     }
 
-    // What the choice names in `list` (numbered as numberedDrivers numbers it), once the list holds one of
-    // the system's outputs: before that every number but 0 would name no sound, or nothing.
-    bool resolve(const std::vector<std::string>& list) {
-        if (known || list.size() < 3) return false;
-        const Wanted w = named(list);
-        if (w.name != wanted.name || w.silent != wanted.silent) triedWanted = false;
-        if (w.name.empty() && !w.silent && choice.driver != 0 && !toldNoNumber) {
+    // ---- The choice ----
+
+    // What the number names in `list` (numbered as numberedDrivers numbers it).
+    std::string numbered(const std::vector<std::string>& list) const {
+        const int silent = int(list.size()) - 1;
+        const int d = choice.driver;
+        if (d >= 0 && d <= silent) return list[std::size_t(d)];
+        return {};
+    }
+    void pick(Reading how, std::string output) {
+        if (output != picked) pickedPlayed = false;
+        picked = std::move(output);
+        reading = how;
+    }
+    // Reads a number not read yet against `list`, once the list holds one of the system's outputs: before
+    // that every number but 0 would name no sound, or nothing. Read against the system's list, it is the
+    // pick by name once that system has played, or at once when it names no sound (nothing is opened to
+    // tell a list that opens from one that does not).
+    void readNumber(const std::vector<std::string>& list, bool shown) {
+        if (reading != Reading::NotRead || list.size() < 3) return;
+        std::string output = numbered(list);
+        if (output.empty() && !toldNoNumber) {
             toldNoNumber = true;
             std::fprintf(stderr, "Sound: there is no output number %d; using the default output.\n",
                          choice.driver);
         }
-        wanted = w;
-        known = true;
-        return true;
+        const bool final = shown || system == System::Played || output == kSilentOutputName;
+        pick(final ? Reading::ByName : Reading::AgainstSystemList, std::move(output));
     }
-    Wanted named(const std::vector<std::string>& list) const {
-        const int silent = int(list.size()) - 1;
-        const int d = choice.driver;
-        if (d == silent) return {{}, false, true};
-        if (d > 0 && d < silent) return {list[std::size_t(d)], true, false};
-        return {};
+    bool isListed(const std::string& output) const {
+        return listed && std::find(listed->begin(), listed->end(), output) != listed->end();
+    }
+    // What the choice opens now.
+    Wanted wanted() const {
+        if (reading == Reading::NotRead || picked.empty() || picked == kDefaultOutputName) return {};
+        if (picked == kSilentOutputName) return {{}, false, true, true};
+        const bool there = isListed(picked);
+        // A list with none of the system's outputs says nothing of the one picked: SDL, started while the
+        // sound server was away (restarting), settles for ALSA, which lists nothing here, and whose default
+        // device reaches the server once it is back; standing in through it would keep the sound off the
+        // pick for the rest of the run. Such a try opens nothing, and the next starts the system anew, until
+        // the tries are at their longest (a system that only ever lists nothing, as a named driver may).
+        if (!there && (!listed || listed->empty()) && !longTries) return {picked, false, false, false};
+        // A listed output that has played is waited for when it does not open (a headset's connection that
+        // comes and goes), rather than the sound jumping to the speakers; one the system does not list is
+        // not there to wait for.
+        return {picked, !pickedPlayed || !there, false, there};
     }
 
-    // Reads the system's outputs, for the driver list; true when that made the choice known.
-    bool readNames(std::unique_lock<std::mutex>& lock) {
+    // Reads the system's outputs, for the driver list and the choice.
+    void readNames(std::unique_lock<std::mutex>& lock) {
         lock.unlock();
         std::vector<std::string> read = devices->names();
         lock.lock();
-        names = std::move(read);
-        return resolve(numberedDrivers(names));
+        listed = std::move(read);
+        readNumber(numberedDrivers(*listed), false);
     }
 
-    // Starts the audio system unless it runs, and anew while no device has played and the last try failed
-    // (see Output); false while it cannot be.
+    // ---- The system ----
+
+    // Starts the audio system unless it runs, and anew after a try that opened nothing on it or once the
+    // output that played on it has gone (see Output); false while it cannot be.
     bool startSystem(std::unique_lock<std::mutex>& lock) {
-        const bool anew = started && triedOpen && !played;
-        if (started && !anew) {
+        const bool anew = system == System::OpenedNothing || system == System::Lost;
+        if (system != System::NotStarted && !anew) {
             readNames(lock);
             return true;
         }
         std::string error;
-        opening = true;
+        system = System::Starting;
         lock.unlock();
         const bool ok = devices->start(anew, error);
         lock.lock();
-        opening = false;
         if (!ok) {
-            if (!wanted.silent) tellSilent("no sound yet: the audio system is not available (" + error + ")");
+            system = System::NotStarted;
+            if (!wanted().silent)
+                tellSilent("no sound yet: the audio system is not available (" + error + ")");
             return false;
         }
-        // A stored number known against the outputs of a system that opened none is read again against this
+        system = System::Started;
+        // A number read against the outputs of a system that opened nothing is read again against this
         // one's: SDL on ALSA lists the sound server's output as it comes up, under a name only ALSA can open.
-        // One picked from the list the user saw names the output the user saw under it, whatever this system
-        // lists: read against this list it could name another output, or no sound, when the list is shorter.
-        if (anew && !picked) known = false;
+        if (reading == Reading::AgainstSystemList) pick(Reading::NotRead, {});
         readNames(lock);
-        started = true;
         return true;
     }
 
+    // ---- The device ----
+
     // One try at the output wanted; the device, 0 when none opened. That the default one stands in for the
-    // named one is said on the first try only.
-    unsigned tryOpen(const Wanted& w, bool first, std::string& opened) {
+    // named one is said once for each time it comes to stand in.
+    unsigned tryOpen(const Wanted& w, std::string& opened) {
         std::string error;
         if (!w.name.empty()) {
             if (unsigned d = devices->open(w.name, rate, periodFrames, &renderFeed, &feed, error)) {
                 opened = w.name;
                 return d;
             }
+            std::lock_guard lock(mutex);
             if (!w.orDefault) {
-                std::lock_guard lock(mutex);
                 tellSilent("cannot open the output \"" + w.name + "\" (" + error + ")");
                 return 0;
             }
-            if (first)
-                std::fprintf(stderr, "Sound: cannot open the output \"%s\" (%s); using the default output.\n",
-                             w.name.c_str(), error.c_str());
+            if (toldStandIn != w.name) {
+                toldStandIn = w.name;
+                if (w.listed)
+                    std::fprintf(stderr,
+                                 "Sound: cannot open the output \"%s\" (%s); using the default output.\n",
+                                 w.name.c_str(), error.c_str());
+                else
+                    std::fprintf(stderr, "Sound: the output \"%s\" is not there; using the default output.\n",
+                                 w.name.c_str());
+            }
         }
         if (unsigned d = devices->open("", rate, periodFrames, &renderFeed, &feed, error)) {
             opened = kDefaultOutputName;
@@ -415,10 +490,18 @@ struct Output::State : std::enable_shared_from_this<State> {
 
     enum class End { Stopped, Gone, Stalled, Unwanted };
 
-    // Plays through `device` until it goes, stops taking sound, the choice turns out to name another
-    // output (the default one played while it was not known), or the output stops. Says that sound is back
-    // once the device has asked for its first period, if its absence was said.
-    End playThrough(std::unique_lock<std::mutex>& lock, unsigned device) {
+    // Whether what plays is no longer what the choice wants: it names another output now (it was read, or
+    // read again), no sound, or the output the default one stands in for has come into the list since.
+    bool unwanted(const Wanted& tried) const {
+        const Wanted now = wanted();
+        if (now.silent || now.name != tried.name) return true;
+        return !now.name.empty() && name == kDefaultOutputName && !tried.listed && now.listed;
+    }
+
+    // Plays through `id` until it goes, stops taking sound, the choice turns out to want another output, or
+    // the output stops. Says that sound is back once the device has asked for its first period, if its
+    // absence was said.
+    End playThrough(std::unique_lock<std::mutex>& lock, unsigned id, const Wanted& tried) {
         End end = End::Stopped;
         const std::int64_t since = Mixer::nowNs();
         bool flowing = false;
@@ -427,7 +510,7 @@ struct Output::State : std::enable_shared_from_this<State> {
             if (stopping) break;
             lock.unlock();
             const std::int64_t last = feed.lastNs.load(std::memory_order_relaxed);
-            if (devices->lost(device))
+            if (devices->lost(id))
                 end = End::Gone;
             else if (Mixer::nowNs() - std::max(last, since) > std::chrono::nanoseconds(kStalledAfter).count())
                 end = End::Stalled;
@@ -438,31 +521,32 @@ struct Output::State : std::enable_shared_from_this<State> {
                     std::fprintf(stderr, "Sound: playing through the output \"%s\".\n", name.c_str());
                 toldSilent = false;
             }
-            if (end == End::Stopped && readNames(lock) && (wanted.silent || !wanted.name.empty()))
-                end = End::Unwanted;
+            if (end == End::Stopped) {
+                readNames(lock);
+                if (unwanted(tried)) end = End::Unwanted;
+            }
         }
         lock.unlock();
-        devices->hold(device);
+        devices->hold(id);
         lock.lock();
-        playing = false;
+        device = Device::Idle;
         wake.notify_all();
         return stopping ? End::Stopped : end;
     }
 
     // A stuck device's close waits for the device: it is left to the watched pool, and no other device is
     // opened until it has come back, so a sink that stays suspended costs one device and one thread.
-    void closeOffThread(unsigned device) {
-        closeOut = true;
+    void closeOffThread(unsigned id) {
+        device = Device::ClosingOffThread;
         // Keyed by the devices object, which the job keeps alive: another output's stuck close never holds
         // this one up, and this one's never gets a second thread.
         const std::string key =
             "sound output " + std::to_string(reinterpret_cast<std::uintptr_t>(devices.get()));
-        startOffThread(key, [self = shared_from_this(), device] {
-            self->devices->close(device);
+        startOffThread(key, [self = shared_from_this(), id] {
+            self->devices->close(id);
             self->devices->threadEnds();
             std::lock_guard lock(self->mutex);
-            self->closeOut = false;
-            self->closeEnded = true;
+            self->device = Device::Idle;
             self->wake.notify_all();
         });
     }
@@ -470,70 +554,86 @@ struct Output::State : std::enable_shared_from_this<State> {
     // Opens the output wanted and plays through it until it ends. `wait`, the next wait between tries, starts
     // again from the first once a device plays.
     void tryDevice(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds& wait) {
-        const Wanted w = wanted;
-        const bool first = !triedWanted;
-        triedOpen = true;
-        triedWanted = true;
+        const Wanted w = wanted();
         std::string opened;
-        opening = true;
+        device = Device::Opening;
         lock.unlock();
-        const unsigned device = tryOpen(w, first, opened);
+        const unsigned id = tryOpen(w, opened);
         lock.lock();
-        opening = false;
-        if (device == 0) return;
+        device = Device::Idle;
+        if (id == 0) {
+            // Kept as played: the system that played is not started anew for an output that gave way to the
+            // one the choice names and then did not open.
+            if (system != System::Played) system = System::OpenedNothing;
+            return;
+        }
         if (!stopping) {
             // The device takes over from the clock where the mix stands.
             stopClock();
-            playing = true;
+            device = Device::Playing;
             feed.lastNs.store(0, std::memory_order_relaxed);
             lock.unlock();
-            devices->play(device);
+            devices->play(id);
             lock.lock();
             name = opened;
-            played = true;
+            system = System::Played;
             wait = kFirstRetry;
-            if (opened != kDefaultOutputName) wanted.orDefault = false; // the named one is there
-            firstTried = true;
+            longTries = false;
+            if (opened == picked) {
+                pickedPlayed = true;
+                toldStandIn.clear(); // the named one is there: a later stand-in is said again
+            }
+            if (reading == Reading::AgainstSystemList) reading = Reading::ByName;
+            firstTryOver = true;
             wake.notify_all();
         }
-        const End end = playing ? playThrough(lock, device) : End::Stopped;
+        const End end = device == Device::Playing ? playThrough(lock, id, w) : End::Stopped;
         if (end == End::Unwanted) {
             startClock();
             name = kSilentOutputName;
         } else if (end != End::Stopped) {
             // Gone (a headset unplugged, the sound server ended) or stuck (a suspended sink, a server that
             // no longer answers): the clock mixes on from where the device left off, so sounds still end,
-            // loops run and positions move on as if heard.
+            // loops run and positions move on as if heard. The system is started anew at the next try, so
+            // that a server that comes back is seen as it is then.
             startClock();
             tellSilent(
                 "the output \"" + name + "\" " +
                 (end == End::Gone ? "has gone" : "takes no more sound (opening no other until it lets go)"));
             name = kSilentOutputName;
+            system = System::Lost;
         }
         if (end == End::Stalled) {
-            closeOffThread(device);
+            closeOffThread(id);
         } else {
             lock.unlock();
-            devices->close(device); // unplayed when stop came first
+            devices->close(id); // unplayed when stop came first
             lock.lock();
         }
     }
 
     void run() {
         std::unique_lock lock(mutex);
-        picked = resolve(choice.shown);
+        if (!choice.name.empty())
+            pick(Reading::ByName, choice.name);
+        else
+            readNumber(choice.shown, true);
         auto wait = kFirstRetry;
         while (!stopping) {
             // With no sound chosen the clock plays, and the tries only keep the list of outputs read.
-            if (!closeOut && startSystem(lock) && !stopping && !wanted.silent) tryDevice(lock, wait);
-            firstTried = true;
+            const bool closing = device == Device::ClosingOffThread;
+            if (!closing && startSystem(lock) && !stopping && !wanted().silent) tryDevice(lock, wait);
+            firstTryOver = true;
             wake.notify_all();
             if (stopping) break;
-            wake.wait_for(lock, devices->retryWait(wait), [this] { return stopping || closeEnded; });
-            closeEnded = false;
+            const bool closingNow = device == Device::ClosingOffThread;
+            // A close that comes back ends the wait: the tries go on at once.
+            wake.wait_for(lock, devices->retryWait(wait),
+                          [&] { return stopping || (closingNow && device != Device::ClosingOffThread); });
+            longTries = wait == kLongestRetry;
             wait = std::min(wait * 2, kLongestRetry);
         }
-        firstTried = true;
+        firstTryOver = true;
         wake.notify_all();
         lock.unlock();
         devices->threadEnds();
@@ -562,7 +662,7 @@ void Output::start(const Choice& choice) {
     s.choice = choice;
     s.startClock();
     s.thread = std::thread([state = m_state] { state->run(); });
-    s.wake.wait_for(lock, kFirstOpenWait, [&] { return s.firstTried; });
+    s.wake.wait_for(lock, kFirstOpenWait, [&] { return s.firstTryOver; });
 }
 
 void Output::stop() {
@@ -573,13 +673,15 @@ void Output::stop() {
     if (s.thread.joinable()) {
         // A thread inside a start or a try is not waited for (it plays nothing); one that plays holds its
         // device first, which takes no longer than a period's mix, then closes it.
-        s.wake.wait_for(lock, kStopWait, [&] { return s.threadDone || s.opening; });
+        s.wake.wait_for(lock, kStopWait, [&] {
+            return s.threadDone || s.system == State::System::Starting || s.device == State::Device::Opening;
+        });
         if (s.threadDone) {
             lock.unlock();
             s.thread.join();
             lock.lock();
         } else {
-            s.wake.wait(lock, [&] { return !s.playing; });
+            s.wake.wait(lock, [&] { return s.device != State::Device::Playing; });
             s.thread.detach(); // it owns the state and the devices, and ends with its call
         }
     }
@@ -593,7 +695,15 @@ std::string Output::name() const {
 
 std::vector<std::string> Output::drivers() const {
     std::lock_guard lock(m_state->mutex);
-    return m_state->started ? numberedDrivers(m_state->names) : std::vector<std::string>{};
+    return m_state->listed ? numberedDrivers(*m_state->listed) : std::vector<std::string>{};
+}
+
+Output::Choice Output::pick() const {
+    std::lock_guard lock(m_state->mutex);
+    const State& s = *m_state;
+    Choice c{s.choice.driver, {}, {}};
+    if (s.reading == State::Reading::ByName) c.name = s.picked;
+    return c;
 }
 
 } // namespace ovalis::sound

@@ -56,6 +56,18 @@ std::shared_ptr<OutputDevices> sdlOutputDevices();
 // a thread of their own: whatever else in the program starts or stops it does so under this lock.
 std::mutex& sdlAudioLock();
 
+// While one lives, libasound prints nothing on standard error. SDL's ALSA driver, with no sound server and no
+// sound card, makes libasound print eight lines at each try to open an output (or to capture): every few
+// seconds for as long as there is none. The tries say why once themselves, with SDL's reason; held around
+// each try. Held by any number of threads at once: the library's own handler comes back with the last.
+class QuietAudioLibrary {
+public:
+    QuietAudioLibrary();
+    ~QuietAudioLibrary();
+    QuietAudioLibrary(const QuietAudioLibrary&) = delete;
+    QuietAudioLibrary& operator=(const QuietAudioLibrary&) = delete;
+};
+
 // Starts SDL's audio subsystem; the caller holds sdlAudioLock. The one way every program of the suite starts
 // it (the outputs, the recorder's capture). SDL would otherwise take over SIGINT and SIGTERM at its start and
 // turn them into quit events that nothing here reads, so a logout, a `kill` or Ctrl+C could no longer end the
@@ -69,15 +81,19 @@ bool startSdlAudio(std::string* error = nullptr);
 // never holds the caller. An audio system that cannot be started (no sound server yet) or an output that
 // cannot be opened, goes away or stops taking sound is tried again after a quarter of a second, then at
 // twice the wait each time, up to once every eight seconds, and the wait starts again from a quarter of a
-// second once an output plays. Until an output has played, each try after a failed open starts the audio
-// system anew: SDL settles at its start for the first driver that answers (ALSA, when the sound server is
-// not up yet, whose default device then stays the one it found with no server), and only a new start takes
-// the server's driver once the server is there. An output that stops taking sound (a suspended sink, a server
-// that no longer answers) may not close for as long as that lasts: while its close is out no other output is
-// opened, since each would stall the same, and the tries go on once it has closed. Each way of being without
-// sound is said once on standard error, and sound coming back once. Whatever the mixer holds (sounds,
-// volumes, effects, positions) carries on through every change of output, since only who calls the mixer
-// changes.
+// second once an output plays. A try after one that opened nothing on the running audio system, and the
+// first try after an output that played has gone, start the audio system anew: SDL settles at its start for
+// the first driver that answers (ALSA, when the sound server is not up yet, whose default device then stays
+// the one it found with no server), and keeps the outputs it listed then, under handles of the server it
+// found; only a new start takes the server's driver once the server is there, and lists the outputs of a
+// server that came back as they now are (others, or in another order). While the tries find nothing, what
+// the audio library would print of each (ALSA's lines, every few seconds for as long as there is no sound)
+// is kept quiet: the output's own line says it once. An output that stops taking sound (a suspended sink, a
+// server that no longer answers) may not close for as long as that lasts: while its close is out no other
+// output is opened, since each would stall the same, and the tries go on once it has closed. Each way of
+// being without sound is said once on standard error, and sound coming back once. Whatever the mixer holds
+// (sounds, volumes, effects, positions) carries on through every change of output, since only who calls the
+// mixer changes.
 class Output {
 public:
     static constexpr std::chrono::milliseconds kFirstRetry{250};
@@ -97,18 +113,25 @@ public:
     // machine slept): beyond them the missed time is let go, as a device lets it go.
     static constexpr int kMostPeriodsBehind = 4;
 
-    // The driver to play through, numbered as drivers() numbers them: 0 the desktop's default output, then
-    // the system's outputs, last no sound. `shown` is the list the number was picked from, when the caller
-    // has one. A number is read only against a list that holds at least one of the system's outputs (a
-    // stored 1 read against a list with none would be "no sound"): `shown` if it does, else the first such
-    // list the audio system gives; until then the default output plays, and the output the number names
-    // takes over from it once known. Read against `shown`, the number keeps naming the output it names there,
-    // by that name, across every new start of the audio system; read against the system's own list, it is
-    // read again against the list of a system started anew (see Output). A named output that cannot be
-    // opened is stood in for by the default one until the named one has played; a number that names nothing
-    // is the default output.
+    // The output to play through. `driver` is numbered as drivers() numbers them: 0 the desktop's default
+    // output, then the system's outputs, last no sound. `name`, when given, is the output the user picked
+    // under that number (kDefaultOutputName and kSilentOutputName included): that output is what plays,
+    // wherever the system now lists it, and the number is not read at all. A name the system does not list
+    // plays the default output, said once. Without a name the number is read against a list that holds at
+    // least one of the system's outputs (a stored 1 read against a list with none would be "no sound"):
+    // `shown`, the list it was picked from, if that holds any, else the first such list the audio system
+    // gives; until then the default output plays, and the output the number names takes over from it once
+    // known. Read against `shown`, the number is the user's pick of the output it names there, by that name.
+    // Read against the system's own list, it is read again against the list of a system started anew
+    // before anything has played (SDL may first list a device that never opens); once the system it was read
+    // against has played, the output it names is the pick by name (see pick()). A named output that cannot
+    // be opened is stood in for by the default one until the named one has played; after that, one still
+    // listed is waited for (a headset that comes and goes), one no longer listed is stood in for again, and
+    // the named one takes over from the default once listed. A number that names nothing is the default
+    // output.
     struct Choice {
         int driver = 0;
+        std::string name;
         std::vector<std::string> shown;
     };
 
@@ -129,6 +152,9 @@ public:
     // The drivers as last read by the output's thread: kDefaultOutputName, the system's outputs,
     // kSilentOutputName. Empty until the audio system has first answered. Never waits for the system.
     std::vector<std::string> drivers() const;
+    // The choice as it stands: the number started with and, once the output it stands for is known by name
+    // (given, or read as Choice says), that name; else no name. Never waits for the system.
+    Choice pick() const;
 
 private:
     struct State;

@@ -246,9 +246,19 @@ const char* SoundLibrary::GetDriverName(int driver) {
     return it->c_str();
 }
 
-bool SoundLibrary::SetDriver(int driver) {
+bool SoundLibrary::SetDriver(int driver, std::string name) {
     m_driver = driver;
+    m_driverName = std::move(name);
     return !m_engine;
+}
+
+SoundLibrary::DriverPick SoundLibrary::driverPick() const {
+    if (m_engine && m_engine->output) {
+        const sound::Output::Choice choice = m_engine->output->pick();
+        // The running output's, unless the driver was set again since Init.
+        if (choice.driver == m_driver) return {choice.driver, choice.name};
+    }
+    return {m_driver, m_driverName};
 }
 
 bool SoundLibrary::Init(int mixRate, int maxSoftwareChannels, unsigned flags) {
@@ -271,14 +281,13 @@ bool SoundLibrary::Init(int mixRate, int maxSoftwareChannels, unsigned flags) {
     m_engine->output =
         std::make_unique<sound::Output>(m_engine->mixer, framesForMs(m_bufferMs, mixRate), m_devices);
     sound::Output& output = *m_engine->output;
-    // The driver number counts in the list last handed out when that list holds any of the system's
-    // outputs; otherwise in the first list with outputs that the output's thread reads (a sound server may
-    // not answer at once), the default output playing until then. On the silent driver too it reads the
-    // list, so that other outputs can be chosen.
+    // The output named, if a name is given; else the driver number counts in the list last handed out when
+    // that list holds any of the system's outputs, otherwise in the first list with outputs that the
+    // output's thread reads (a sound server may not answer at once), the default output playing until then.
     if (m_output == FSOUND_OUTPUT_NOSOUND)
         output.startSilent();
     else
-        output.start(sound::Output::Choice{m_driver, m_drivers});
+        output.start(sound::Output::Choice{m_driver, m_driverName, m_drivers});
     return true;
 }
 

@@ -84,8 +84,18 @@ public:
     // audio system has answered it holds only the default output and the silent driver.
     int GetNumDrivers();
     const char* GetDriverName(int driver);
-    bool SetDriver(int driver);
+    // `name`, when given, is the output the user picked under that number (as GetDriverName gave it): that
+    // output plays wherever the system lists it now, the default output where it lists it not (see
+    // sound::Output::Choice).
+    bool SetDriver(int driver, std::string name = {});
     int GetDriver() const { return m_driver; }
+    // The driver number and, once the output it stands for is known by name (given to SetDriver, or read by
+    // the running output against a list with outputs, as sound::Output::pick), that output's name; else "".
+    struct DriverPick {
+        int driver = 0;
+        std::string name;
+    };
+    DriverPick driverPick() const;
     // Starts the mixer and the output. A driver that cannot be opened falls back to the default output, then
     // to the silent driver (said on stderr), so Init succeeds on a machine without sound. The audio system is
     // started and the output opened on a thread of their own (waited for a moment only), both tried again
@@ -266,6 +276,7 @@ private:
     int m_bufferMs = 100;
     int m_output = FSOUND_OUTPUT_AUTODETECT;
     int m_driver = 0;
+    std::string m_driverName;
     std::shared_ptr<sound::OutputDevices> m_devices;
     std::vector<std::string> m_drivers;
     std::list<std::string> m_returnedNames; // keeps every name handed out alive
