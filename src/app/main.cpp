@@ -22,17 +22,21 @@ int main(int argc, char** argv) {
                   [&program] { Forms(program).frmmain().chameleonButton15.onClick(); }},
                  {"frmmain.chameleonButton7",
                   [&program] { Forms(program).frmmain().chameleonButton7.onClick(); }},
-                 {"frmDemo.xpbs2", [&program] { Forms(program).frmDemo().xpbs2.onClick(); }}});
+                 {"frmDemo.xpbs2", [&program] { Forms(program).frmDemo().xpbs2.onClick(); }},
+                 {"frmmain.xpbs25", [&program] { Forms(program).frmmain().xpbs25.onClick(); }}});
             // A kill, Ctrl+C, a closed terminal or the session's end
             // leave through the exit routine, which stores the run; what it
-            // could not store it says, for a while only.
-            program.setEndRequestPath({{}, [&program] {
+            // could not store it says, for a while only: its message's limit
+            // is the time it normally runs.
+            program.setEndRequestPath({{},
+                                       [&program] {
                                            ovalis::Forms f(program);
                                            if (f.isLoaded(QStringLiteral("frmmain")))
                                                f.frmmain().endOnRequest();
                                            else
                                                ovalis::EndRequests::closeEveryWindow(program);
-                                       }});
+                                       },
+                                       ovalis::frmmain::kUnsavedMessageTimeout});
             qApp->setWindowIcon(ovalis::programIcon());
             // The system check is where the process starts.
             ovalis::forms(program).frmLauncher();

@@ -2,38 +2,57 @@
 // Requests from outside to end the program: SIGTERM (a kill, the system
 // shutting down), SIGINT (Ctrl+C in a terminal), SIGHUP (the terminal
 // closing) and the desktop session's end. Every program of the suite gets
-// them the same way (runProgram makes the one object): each is taken on the
-// UI thread, from the event loop, and the program ends in its own orderly way
-// (Program::EndRequestPath: the main program's exit routine stores the run,
-// the recorder finishes a recording under way) rather than dying where it
-// stands.
+// them the same way (runProgram makes the one object): the signals are taken
+// and stamped on a thread of their own (endsignals.h), which hands each
+// request to this object on the window's thread; the program then ends in
+// its own orderly way (Program::EndRequestPath: the main program's exit
+// routine stores the run, the recorder finishes a recording under way)
+// rather than dying where it stands.
 //
-// One request, however many signals bring it: those that come while the
-// boxes that were up are still closing, or within half a second of the
-// first, join the first. After that, once the program's close path has
-// begun, a further request ends it at once: a box still up
-// then (the exit's own message) closes as by its close box, and the run ends
-// with it; with none up (a close path that hangs) the signal takes its usual
-// effect, so a hung exit can still be stopped.
-#include <QElapsedTimer>
+// One request, however many signals bring it: those that come within half a
+// second of the first, by when they came, join it. A further request makes
+// the program give up what it waits on (Program::EndRequestPath's
+// stopWaiting), and closes a box of the close path that is up (the exit's
+// own message) as by its close box, so the run ends with it. Once the close
+// path has had the time it declares, a further request ends the process at
+// once with the signal that came, from the signals' thread, so even a close
+// path stuck in the kernel can still be stopped; and one that came earlier
+// does, should the close path still be running at the end of that time.
 #include <QObject>
+
+#include <chrono>
+#include <memory>
 
 class QSocketNotifier;
 
 namespace ovalis {
 
+class EndSignals;
 class Program;
 
 class EndRequests : public QObject {
     Q_OBJECT
 
 public:
-    // One per process, made after the application object.
+    // One per process, made after the application object, on the
+    // process's signals. Requests are taken from the event loop once
+    // takeRequests() has run.
+    EndRequests(Program& program, EndSignals& endSignals, QObject* parent = nullptr);
+    // On signals of its own, which take none: requests come through
+    // request() alone.
     explicit EndRequests(Program& program, QObject* parent = nullptr);
     ~EndRequests() override;
 
-    // Takes one request, as a signal or the session's end brings it.
+    // From now on, what the signals' thread hands over is taken (and what it
+    // handed before, at once).
+    void takeRequests();
+
+    // Takes one request now, as the session's end brings it.
     void request();
+
+    // A box the close path raises closes by itself after this, as the main
+    // program's exit message does: nobody may be there to answer it.
+    static constexpr std::chrono::seconds kCloseBoxLimit{30};
 
     // The close path of a program that names none: every window unloaded,
     // the last loaded first (each stores what it keeps), and the run ends
@@ -41,16 +60,15 @@ public:
     static void closeEveryWindow(Program& program);
 
 private:
-    void endAtOnce();
+    void take(bool again);
+    void takeHanded();
 
     Program& m_program;
+    std::unique_ptr<EndSignals> m_own;
+    EndSignals& m_signals;
     QSocketNotifier* m_notifier = nullptr;
     enum class Stage { None, WaitingForBoxes, Closing };
     Stage m_stage = Stage::None;
-    // Since the first request. What comes within kSameRequestMs of it is
-    // the same request, whenever it is taken.
-    QElapsedTimer m_since;
-    static constexpr qint64 kSameRequestMs = 500;
 };
 
 } // namespace ovalis

@@ -1,7 +1,9 @@
 #include "platform/program.h"
 
 #include "platform/endrequests.h"
+#include "platform/endsignals.h"
 #include "platform/paths.h"
+#include "platform/startupprobe.h"
 
 #include <QApplication>
 #include <QThread>
@@ -127,6 +129,8 @@ int Program::MsgBox(const QString& prompt, int style, const QString& title, QWid
         return dialogs().timedMsgBox(owner, prompt, style, title.isEmpty() ? m_title : title,
                                      m_questionTimeout);
     }
+    if (m_boxLimit > std::chrono::milliseconds::zero())
+        return dialogs().timedMsgBox(owner, prompt, style, title.isEmpty() ? m_title : title, m_boxLimit);
     return dialogs().msgBox(owner, prompt, style, title.isEmpty() ? m_title : title);
 }
 
@@ -199,6 +203,10 @@ void chooseDisplayPlatform() {
 
 int runProgram(int argc, char** argv, const QString& title, const QString& exeName,
                const std::function<void(Program&)>& start) {
+    // Before anything else, the application and every thread it starts:
+    // from here on a request to end is seen whenever it comes.
+    EndSignals& endSignals = EndSignals::process();
+    sayRunning();
     chooseDisplayPlatform();
     QApplication app(argc, argv);
     // The program ends when its last window is unloaded, not when the last
@@ -207,13 +215,21 @@ int runProgram(int argc, char** argv, const QString& title, const QString& exeNa
     Program program(Program::executableFolder(), title, exeName, ProgramServices::production());
     program.registry().onLastUnloaded = [] { QCoreApplication::quit(); };
     // Every program ends on a request from outside, in its own orderly way.
-    new EndRequests(program, &app);
+    auto* requests = new EndRequests(program, endSignals, &app);
     // From the event loop: a box the first window opens as it loads (the
     // recorder's capture device that cannot be opened) then stands above the
     // top-level loop, where an end request can close it, and a window that
     // ends the run at once (quit() before the loop runs is lost) ends it.
-    QTimer::singleShot(0, &app, [&program, &start] { start(program); });
+    QMetaObject::invokeMethod(
+        &app, [&program, &start] { start(program); }, Qt::QueuedConnection);
+    // Requests are taken once the start has begun (posted events run in
+    // order, in a box's loop too): one that came before has the program's
+    // own close path to run, and nothing the start opens is left up.
+    QMetaObject::invokeMethod(requests, &EndRequests::takeRequests, Qt::QueuedConnection);
     const int result = app.exec();
+    // The close is done: a further request that came during it no longer
+    // ends the process when the close's time is up (one past it still does).
+    endSignals.runEnds();
     program.registry().onLastUnloaded = nullptr;
     program.registry().unloadAll();
     return result;

@@ -136,6 +136,11 @@ public:
     int MsgBox(const QString& prompt, int style = vbOKOnly, const QString& title = QString(),
                QWidget* owner = nullptr);
     // Returns the text typed, "" on cancel.
+    // From now on every box MsgBox shows closes by itself, as by its close
+    // box, after `limit`: the program is ending on a request from outside,
+    // and nobody may be there to answer. (The exit's gathering, above, comes
+    // first.)
+    void limitBoxes(std::chrono::milliseconds limit) { m_boxLimit = limit; }
     QString InputBox(const QString& prompt, const QString& title = QString(),
                      const QString& defaultText = QString(), QWidget* owner = nullptr);
     // The values the original kept program-wide, one object per type, made
@@ -179,10 +184,13 @@ public:
     // something no box shows (a download) and must give that up first.
     // `close` is the program's own close path, run once from the top-level
     // loop with no box up; unset, every window is unloaded and the run ends
-    // (EndRequests::closeEveryWindow).
+    // (EndRequests::closeEveryWindow). `closeTime` is how long it normally
+    // runs (a wind-down, a message's own limit): a further request is not
+    // taken for a hung close before then.
     struct EndRequestPath {
         std::function<void()> stopWaiting;
         std::function<void()> close;
+        std::chrono::milliseconds closeTime{0};
     };
     void setEndRequestPath(EndRequestPath path) { m_endRequestPath = std::move(path); }
     const EndRequestPath& endRequestPath() const { return m_endRequestPath; }
@@ -204,6 +212,7 @@ private:
     };
     std::optional<std::vector<GatheredLine>> m_gathered;
     std::chrono::milliseconds m_questionTimeout{0};
+    std::chrono::milliseconds m_boxLimit{0};
     EndRequestPath m_endRequestPath;
     std::unique_ptr<FileLookups> m_lookups;
     // Last, so the windows go before the services they use.
@@ -215,12 +224,13 @@ private:
 // present (XWayland included) ask Qt for xcb.
 void chooseDisplayPlatform();
 
-// The whole of a program's main(): the display platform, the application, a
-// Program on the executable's folder with the real services, the end
-// requests (endrequests.h), `start` (which shows the first window) from the
-// event loop, so that a box it opens runs above the top-level loop like any
-// other, the event loop, and at its end every window still loaded unloaded,
-// the last loaded first.
+// The whole of a program's main(): the end signals taken on their own
+// thread before anything else (endsignals.h), the display platform, the
+// application, a Program on the executable's folder with the real services,
+// the end requests (endrequests.h), `start` (which shows the first window)
+// from the event loop, so that a box it opens runs above the top-level loop
+// like any other, the event loop, and at its end every window still loaded
+// unloaded, the last loaded first.
 int runProgram(int argc, char** argv, const QString& title, const QString& exeName,
                const std::function<void(Program&)>& start);
 

@@ -110,6 +110,10 @@ void clickFromInput(std::map<QByteArray, std::function<void()>> buttons) {
 
 } // namespace
 
+void sayRunning() {
+    if (qgetenv("OVALIS_STARTUP_PROBE") == "stay") say("running");
+}
+
 void installStartupProbe(const QString& firstWindow, std::vector<ProbeButton> buttons) {
     if (!qEnvironmentVariableIsSet("OVALIS_STARTUP_PROBE")) return;
     const bool stay = qgetenv("OVALIS_STARTUP_PROBE") == "stay";

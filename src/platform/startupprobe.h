@@ -13,7 +13,10 @@
 // `buttons`, that button is clicked once the first window is up, from the
 // event loop, as the user would; with OVALIS_STARTUP_PROBE_FILE set, a file
 // box that opens is answered with that file, as a user who typed its name
-// and pressed Save or Open. Nothing else changes.
+// and pressed Save or Open. With the value "stay" the program also says
+// "running" first thing, once a request to end would be taken (before the
+// application object is made), so tests can send one at the very start.
+// Nothing else changes.
 #include <QByteArray>
 #include <QString>
 
@@ -35,5 +38,8 @@ struct ProbeButton {
 // With "stay", each line on standard input that names one of `buttons`
 // clicks it too, so a test can go on driving the program.
 void installStartupProbe(const QString& firstWindow, std::vector<ProbeButton> buttons = {});
+
+// Says "running" when the probe stays (see above).
+void sayRunning();
 
 } // namespace ovalis

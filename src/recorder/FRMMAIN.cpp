@@ -41,9 +41,6 @@ constexpr std::int64_t kPanelButton = RGB(64, 64, 64);
 constexpr std::int64_t kCornerButton = RGB(128, 128, 128);
 constexpr std::int64_t kWhite = RGB(255, 255, 255);
 
-// How long "X" lets the control wind down before the window goes.
-constexpr quint32 kCloseWaitMs = 2000;
-
 QPixmap panelPicture(const QSize& size, QColor top, QColor bottom) {
     QPixmap picture(size);
     QPainter painter(&picture);
@@ -559,9 +556,16 @@ void FRMMAIN::dxVU1_State(int state) {
 }
 
 void FRMMAIN::chameleonButton1_Click() {
+    if (m_closing) return;
+    m_closing = true;
     setEnabled(false);
     QCoreApplication::processEvents();
     dxVU1.ShutDown();
+    // What the close exists to keep goes to the disk before the wind-down: a
+    // run cut short during it (a further request to end, the session's
+    // end) loses nothing.
+    saveSettings();
+    program().flushSettings();
     // Two seconds of the monotonic tick count, which a change of the time of
     // day (or midnight) does not disturb; events keep running meanwhile.
     Clock& clock = program().clock();

@@ -68,7 +68,10 @@ public:
     void cmdstop_Click();
     void cmdplay_Click();
     void cmdstopplaying_Click();
+    // Close ("X"): finishes a recording under way, stores the settings, lets
+    // the control wind down for kCloseWaitMs and unloads the window.
     void chameleonButton1_Click();
+    static constexpr quint32 kCloseWaitMs = 2000;
     void chameleonButton2_Click();
     void picturebutton1_Click();
     void cmbQuality_Click();
@@ -177,6 +180,9 @@ private:
 
     QString m_status; // what ShowStatus was last given
     HandleDrag m_drag;
+    // The close has begun: a request to end that comes during its wind-down
+    // (a signal after "X") does not start it again.
+    bool m_closing = false;
 };
 
 } // namespace ovalis::recorder

@@ -136,8 +136,13 @@ void Form3::cmddownload_Click() {
     ctlWebUpdate->setInstallerSizeLimit(installerSizeLimit());
     ctlWebUpdate->Start();
     m_updating = false;
+    // Closed meanwhile (Close, a request to end): the window goes, with
+    // nothing to say; the display said what became of the download.
+    if (m_closeWhenDone) {
+        Unload();
+        return;
+    }
     program().MsgBox(QStringLiteral("Finished"), vbInformation, programTitle(), this);
-    if (m_closeWhenDone) Unload();
 }
 
 void Form3::cmdcancel_Click() {

@@ -8,12 +8,14 @@ int main(int argc, char** argv) {
     using namespace ovalis::updater;
     return ovalis::runProgram(argc, argv, programTitle(), programExeName(), [](ovalis::Program& program) {
         // Asked to end from outside, the updater gives up a download at
-        // once (nothing of it is kept) and closes as its Close button does.
+        // once (nothing of it is kept) and closes as its Close button does,
+        // pressed during the download or after.
         const auto window = [&program] {
             return qobject_cast<Form3*>(program.registry().find(QStringLiteral("Form3")));
         };
         program.setEndRequestPath({[window] {
-                                       if (Form3* form = window()) form->ctlWebUpdate->Cancel();
+                                       Form3* form = window();
+                                       if (form && form->ctlWebUpdate->running()) form->cmdcancel_Click();
                                    },
                                    [&program, window] {
                                        if (Form3* form = window())

@@ -6,6 +6,7 @@
 #include "support/hangingmount.h"
 #include "support/privatesoundserver.h"
 #include "support/toneplayer.h"
+#include "support/watchedprocess.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,9 +22,15 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <arpa/inet.h>
 #include <csignal>
 #include <cstdio>
+#include <functional>
+#include <netinet/in.h>
+#include <poll.h>
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace ovalis;
@@ -46,11 +53,9 @@ const char* const kFolders[] = {"bin",
 // place of the display. The sanitizers' options go along, so a run under
 // them reports as every test does. No sound server is there unless the
 // test puts one in the runtime folder.
-struct RunningProgram {
+struct RunningProgram : ovalis::testing::WatchedProcess {
     QTemporaryDir dir;
     QString folder;
-    QProcess process;
-    QByteArray out;
     // Before start: the executable (the main program unless told) and the
     // line on standard output that says it is up.
     QString executable = QStringLiteral(OVALIS_PROGRAM);
@@ -64,16 +69,27 @@ struct RunningProgram {
     QByteArray click;
     QString fileAnswer;
     QSize screen;
+    // Before start: what the test lays into the program folder and the
+    // configuration folder before the program runs.
+    std::function<void(RunningProgram&)> prepare;
+
+    // Before start: the program folder and the configuration home, when not
+    // in the temporary folder (a share).
+    QString folderAt;
+    QString configHome;
 
     QString runtime() const { return dir.path() + QStringLiteral("/run"); }
-    QString config() const { return dir.path() + QStringLiteral("/config/ovalis6"); }
+    QString config() const {
+        return (configHome.isEmpty() ? dir.path() + QStringLiteral("/config") : configHome) +
+               QStringLiteral("/ovalis6");
+    }
 
     // Starts the program and waits until it says `upLine`. With
     // `readOnlyFolder` the program folder is read-only for the program (a
     // full or read-only disk): bound over itself read-only in a mount
     // namespace of the program's own, which goes with it.
     bool start(bool readOnlyFolder = false) {
-        folder = dir.path() + QStringLiteral("/program");
+        folder = folderAt.isEmpty() ? dir.path() + QStringLiteral("/program") : folderAt;
         QDir().mkpath(folder);
         for (const char* sub : kFolders)
             QDir().mkpath(folder + u'/' + QString::fromLatin1(sub));
@@ -96,6 +112,7 @@ struct RunningProgram {
         if (!pulse.open(QIODevice::WriteOnly)) return false;
         pulse.write("autospawn = no\n");
         pulse.close();
+        if (prepare) prepare(*this);
         QProcessEnvironment env;
         const QProcessEnvironment outside = QProcessEnvironment::systemEnvironment();
         for (const QString& name : outside.keys())
@@ -104,7 +121,7 @@ struct RunningProgram {
         env.insert(QStringLiteral("HOME"), home);
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
         env.insert(QStringLiteral("OVALIS_STARTUP_PROBE"), QStringLiteral("stay"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path() + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), QFileInfo(config()).path());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         if (!click.isEmpty())
             env.insert(QStringLiteral("OVALIS_STARTUP_PROBE_CLICK"), QString::fromLatin1(click));
@@ -141,30 +158,6 @@ struct RunningProgram {
             return false;
         }
         return true;
-    }
-
-    // Reads standard output until `count` lines `line` have come (within `ms`), or the program has ended.
-    bool readUntil(const QByteArray& line, int ms, int count = 1) {
-        QElapsedTimer clock;
-        clock.start();
-        while (out.count(line) < count && clock.elapsed() < ms && process.state() != QProcess::NotRunning) {
-            process.waitForReadyRead(100);
-            out += process.readAllStandardOutput();
-        }
-        return out.count(line) >= count;
-    }
-
-    void signal(int number) { ::kill(pid_t(process.processId()), number); }
-
-    // Waits up to `ms` for the end; true if it came. A program still running then is killed.
-    bool ended(int ms) {
-        const bool done = process.waitForFinished(ms);
-        if (!done) {
-            process.kill();
-            process.waitForFinished(10000);
-        }
-        out += process.readAllStandardOutput();
-        return done;
     }
 };
 
@@ -460,6 +453,219 @@ TEST(EndRequests, ARecordingUnderWayIsFinishedWhenTheRecorderIsAskedToEnd) {
     EXPECT_EQ(sizes.dataSaid, sizes.dataThere);
     EXPECT_EQ(sizes.riffSaid, sizes.riffThere);
     EXPECT_TRUE(QFile::exists(run.config() + QStringLiteral("/recorder.ini")));
+}
+
+// A request that comes first thing, before the application or any window is
+// there (a session ending as the program starts, a script that changes its
+// mind): each program of the suite takes it once its start has begun, runs
+// its own close path and ends with status 0, rather than dying of it.
+TEST(EndRequests, ARequestAtTheVeryStartEndsEachProgramWithStatusZero) {
+    for (const char* executable : {OVALIS_PROGRAM, OVALIS_RECORDER, OVALIS_UPDATER})
+        for (const int signal : {SIGTERM, SIGINT}) {
+            SCOPED_TRACE(std::string(executable) + " signal " + std::to_string(signal));
+            RunningProgram run;
+            run.executable = QString::fromUtf8(executable);
+            // Said as soon as a request is taken, before the application is made.
+            run.upLine = "running";
+            ASSERT_TRUE(run.start()) << run.out.toStdString();
+            run.signal(signal);
+            const bool ended = run.ended(30000);
+            const QByteArray errors = run.process.readAllStandardError();
+            ASSERT_TRUE(ended) << "still running 30 s after the request: " << errors.toStdString();
+            EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit)
+                << "killed by " << run.process.exitCode() << errors.toStdString();
+            EXPECT_EQ(run.process.exitCode(), 0) << errors.toStdString();
+        }
+}
+
+// The exit asked for with the Exit button: its message of what it could not
+// save waits for the user without a limit. A request from outside then (the
+// session ending while the message is up) closes it and the program ends
+// with status 0, its exit run once.
+TEST(EndRequests, AfterTheExitButtonARequestClosesTheExitsMessageAndEndsWithStatusZero) {
+    RunningProgram run;
+    run.click = "frmmain.xpbs25";
+    run.prepare = [](RunningProgram& r) { QDir().mkpath(r.folder + QStringLiteral("/main.tmp")); };
+    ASSERT_TRUE(run.start()) << run.out.toStdString();
+    ASSERT_TRUE(run.readUntil("message box", 30000)) << run.out.toStdString();
+    EXPECT_FALSE(run.process.waitForFinished(1500)) << "the Exit button's message closed by itself";
+    QElapsedTimer clock;
+    clock.start();
+    run.signal(SIGTERM);
+    const bool ended = run.ended(10000);
+    const QByteArray errors = run.process.readAllStandardError();
+    ASSERT_TRUE(ended) << "the request left the exit's message up: " << errors.toStdString();
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.process.exitCode(), 0) << errors.toStdString();
+    EXPECT_EQ(run.out.count("message box"), 1) << run.out.toStdString();
+    EXPECT_EQ(errors.count("could not be saved"), 1) << errors.toStdString();
+    EXPECT_FALSE(errors.contains("not loaded again")) << errors.toStdString();
+}
+
+// The recorder's own close path, asked for from outside: its settings are on
+// the disk before its two-second wind-down (a run cut short during it loses
+// nothing), the wind-down runs to its end, and a further request during it,
+// a user's second Ctrl+C, is not taken for a hung close.
+TEST(EndRequests, TheRecorderStoresItsSettingsBeforeItsWindDownAndRunsItToTheEnd) {
+    const struct {
+        int second; // sent 1 s after the first; none when 0
+    } cases[] = {{0}, {SIGINT}, {SIGTERM}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second);
+        RunningProgram run;
+        run.executable = QStringLiteral(OVALIS_RECORDER);
+        run.upLine = "message box"; // no sound server: its capture device cannot be opened
+        ASSERT_TRUE(run.start()) << run.out.toStdString() << run.process.readAllStandardError().toStdString();
+        QElapsedTimer clock;
+        clock.start();
+        run.signal(SIGINT);
+        EXPECT_FALSE(run.process.waitForFinished(1000)) << "no wind-down: " << clock.elapsed() << " ms";
+        QFile stored(run.config() + QStringLiteral("/recorder.ini"));
+        EXPECT_TRUE(stored.open(QIODevice::ReadOnly) && stored.readAll().contains("Calibration="))
+            << "the settings were not stored before the wind-down";
+        if (c.second) run.signal(c.second);
+        const bool ended = run.ended(20000);
+        const qint64 endedAfter = clock.elapsed();
+        const QByteArray errors = run.process.readAllStandardError();
+        ASSERT_TRUE(ended) << errors.toStdString();
+        EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit)
+            << "killed by " << run.process.exitCode() << " after " << endedAfter << " ms";
+        EXPECT_EQ(run.process.exitCode(), 0) << errors.toStdString();
+        EXPECT_GE(endedAfter, 1900) << "the wind-down was cut short";
+    }
+}
+
+// The updater waiting on its update host (here one that takes the
+// connection and never answers): a request ends the wait at once, and the
+// updater closes with status 0 and no "Finished", having said in its log
+// that nothing was kept.
+TEST(EndRequests, TheUpdaterEndsAtOnceDuringADownloadWithoutItsFinishedBox) {
+    const int host = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(host, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(host, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(host, 4), 0);
+    ASSERT_EQ(::getsockname(host, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int port = ntohs(address.sin_port);
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        RunningProgram run;
+        run.executable = QStringLiteral(OVALIS_UPDATER);
+        run.click = "Form3.cmddownload";
+        run.prepare = [port](RunningProgram& r) {
+            QFile ini(r.config() + QStringLiteral("/updater.ini"));
+            if (ini.open(QIODevice::WriteOnly))
+                ini.write(QStringLiteral("[Settings]\nUpdate Host=127.0.0.1:%1\n").arg(port).toUtf8());
+        };
+        ASSERT_TRUE(run.start()) << run.out.toStdString();
+        // The download has begun once the updater has connected.
+        pollfd waiting{host, POLLIN, 0};
+        ASSERT_EQ(::poll(&waiting, 1, 20000), 1) << "the updater never connected";
+        const int connection = ::accept4(host, nullptr, nullptr, SOCK_CLOEXEC);
+        ASSERT_GE(connection, 0);
+        QElapsedTimer clock;
+        clock.start();
+        run.signal(signal);
+        const bool ended = run.ended(20000);
+        const qint64 endedAfter = clock.elapsed();
+        ::close(connection);
+        const QByteArray errors = run.process.readAllStandardError();
+        ASSERT_TRUE(ended) << errors.toStdString();
+        std::printf("request to the end during a download: %lld ms\n", static_cast<long long>(endedAfter));
+        EXPECT_LT(endedAfter, 3000) << "the download was waited for";
+        EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit) << errors.toStdString();
+        EXPECT_EQ(run.process.exitCode(), 0) << errors.toStdString();
+        EXPECT_EQ(run.out.count("message box"), 0) << run.out.toStdString();
+        QFile log(run.folder + QStringLiteral("/download.log"));
+        EXPECT_TRUE(log.open(QIODevice::ReadOnly) && log.readAll().contains("Cancelled; nothing was kept."));
+    }
+    ::close(host);
+}
+
+namespace {
+
+// The state the kernel gives a process: 'D' while it waits in the kernel
+// for something that does not come (a write to a share that hangs).
+char processState(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return '?';
+    const QByteArray line = stat.readAll();
+    const qsizetype after = line.lastIndexOf(')');
+    return after >= 0 && after + 2 < line.size() ? line[after + 2] : '?';
+}
+
+} // namespace
+
+// The main program with its folder on a slow share (every write held a
+// while, so its exit takes many seconds): two signals sent together, as a
+// session's end sends them, are still one request, however long after the
+// first the exit is done. The exit runs once and the program ends with
+// status 0.
+TEST(EndRequests, OnASlowShareSignalsSentTogetherAreOneRequest) {
+    ovalis::testing::HangingMount share;
+    if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
+    for (const auto& [first, second] : {std::pair{SIGTERM, SIGTERM}, std::pair{SIGTERM, SIGHUP}}) {
+        SCOPED_TRACE(std::to_string(first) + " and " + std::to_string(second));
+        RunningProgram run;
+        run.folderAt =
+            QString::fromStdString(share.path("program" + std::to_string(first + second)).string());
+        ASSERT_TRUE(run.start()) << run.out.toStdString() << run.process.readAllStandardError().toStdString();
+        share.holdWrites(std::chrono::milliseconds(50));
+        QElapsedTimer clock;
+        clock.start();
+        run.signal(first);
+        QThread::msleep(3);
+        run.signal(second);
+        const bool ended = run.ended(120000);
+        share.holdWrites(std::chrono::milliseconds(0));
+        const QByteArray errors = run.process.readAllStandardError();
+        ASSERT_TRUE(ended) << errors.toStdString();
+        std::printf("two signals 3 ms apart, writes held 50 ms: the exit took %lld ms\n",
+                    static_cast<long long>(clock.elapsed()));
+        EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit)
+            << "killed by " << run.process.exitCode() << " after " << clock.elapsed() << " ms";
+        EXPECT_EQ(run.process.exitCode(), 0) << errors.toStdString();
+        EXPECT_EQ(run.out.count("message box"), 0) << run.out.toStdString() << errors.toStdString();
+        for (const char* file : {"STATES.tmp", "main2.tmp", "main.tmp"})
+            EXPECT_TRUE(QFile::exists(run.folder + u'/' + QString::fromLatin1(file))) << file;
+    }
+}
+
+// The recorder with its settings folder on a share whose writes hang: its
+// close path stores the settings and is stuck in the kernel for good. A
+// further request once the close has had its time ends it all the same, at
+// once, with the signal that came.
+TEST(EndRequests, ARecorderStuckInAWriteToAShareEndsOnAFurtherRequest) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        ovalis::testing::HangingMount share;
+        if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
+        RunningProgram run;
+        run.executable = QStringLiteral(OVALIS_RECORDER);
+        run.upLine = "message box"; // no sound server: its capture device cannot be opened
+        run.configHome = QString::fromStdString(share.path("config" + std::to_string(signal)).string());
+        ASSERT_TRUE(run.start()) << run.out.toStdString() << run.process.readAllStandardError().toStdString();
+        share.hangWrites();
+        run.signal(signal);
+        QThread::sleep(4);
+        const char stuck = processState(run.process.processId());
+        QElapsedTimer clock;
+        clock.start();
+        run.signal(signal);
+        const bool ended = run.process.waitForFinished(4000);
+        const qint64 endedAfter = clock.elapsed();
+        share.answerWrites();
+        if (!ended) run.ended(10000);
+        ASSERT_TRUE(ended) << "still running 4 s after the second request, in state " << stuck;
+        std::printf("stuck in state %c 4 s after the first request; ended %lld ms after the second\n", stuck,
+                    static_cast<long long>(endedAfter));
+        EXPECT_EQ(run.process.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(run.process.exitCode(), signal) << "not ended by the signal that came";
+    }
 }
 
 // ---- the recorder against what a desktop does to a recording under way ----

@@ -363,6 +363,37 @@ TEST(PlayerPlaces, CarryingThePlayersAlongKeepsThemInTheFreeArea) {
     EXPECT_EQ(f.frmmainmp3().pos(), cd.pos() + QPoint(0, cd.height()));
 }
 
+// A player shown again at a place of its own from which the stack would hang off the screen (moved while
+// hidden, as a place read back from a larger screen is): the players shown come up with it, all by one
+// step, and stay docked, rather than the one alone coming up over the others.
+TEST(PlayerPlaces, APlayerShownAtAPlaceOfItsOwnBringsTheStackUpWithIt) {
+    for (const char* shownAgain : {"frmcd", "frmmainmp3", "frmList"}) {
+        SCOPED_TRACE(shownAgain);
+        PlayersRun run;
+        run.placeMain(kMainPlaces[4]);
+        Forms f = run.f();
+        frmcd& cd = f.frmcd();
+        frmmainmp3& mp3 = f.frmmainmp3();
+        frmList& list = f.frmList();
+        run.main().XpBs2_Click();
+        run.main().XpBs8_Click();
+        mp3.Check1.setValue(true);
+        mp3.Check1_Click();
+        const QPoint mp3UnderCd = mp3.pos() - cd.pos();
+        const QPoint listUnderMp3 = list.pos() - mp3.pos();
+        Form& again = *run.t.program().registry().find(QString::fromLatin1(shownAgain));
+        again.Hide();
+        const QPoint lower(0, kFreeArea.bottom() - list.frameGeometry().bottom() + 300);
+        for (Form* w : std::initializer_list<Form*>{&cd, &mp3, &list})
+            w->move(w->pos() + lower);
+        again.Show();
+        ASSERT_TRUE(cd.isVisible() && mp3.isVisible() && list.isVisible());
+        expectStackInView(f);
+        EXPECT_EQ(mp3.pos() - cd.pos(), mp3UnderCd) << "the MP3 player left the CD player";
+        EXPECT_EQ(list.pos() - mp3.pos(), listUnderMp3) << "the playlist left the MP3 player";
+    }
+}
+
 // The players stacked on a small screen (1024 x 600, a 24-pixel panel at the bottom), opened over a main
 // window in the bottom right corner, as the user sees them.
 TEST(PlayerPlaces, Screenshot) {

@@ -3,6 +3,7 @@
 // go, in each way a test lets it go, while reads and look-ups go on.
 #include "hangingmount.h"
 
+#include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -304,5 +305,33 @@ TEST(HangingMount, AHungWriteGoesOnWhenAnsweredAtTheGuardsLimitAndAtTheEnd) {
             EXPECT_EQ(call.get(), 4);
             EXPECT_EQ(contents(m->source("f")), "late");
         }
+    }
+}
+
+// A program killed while its write hangs (a fatal signal: KILL, or a TERM it does not take) ends at once, as
+// on a share; its write does not hold it in the kernel until the mount lets writes go.
+TEST(HangingMount, AProgramKilledWhileItsWriteHangsEnds) {
+    for (const int signal : {SIGKILL, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        HangingMount m;
+        if (!m.unavailable().empty()) GTEST_SKIP() << "no mount: " << m.unavailable();
+        m.releaseAfter(20s);
+        const std::string file = m.path("f").string();
+        m.hangWrites();
+        const pid_t writer = ::fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT, 0644);
+            ::_exit(fd >= 0 && ::write(fd, "never", 5) == 5 ? 0 : 1);
+        }
+        std::this_thread::sleep_for(300ms);
+        int status = 0;
+        ASSERT_EQ(::waitpid(writer, &status, WNOHANG), 0) << "the write did not hang";
+        const auto killed = std::chrono::steady_clock::now();
+        ::kill(writer, signal);
+        while (::waitpid(writer, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() - killed < 5s)
+            std::this_thread::sleep_for(10ms);
+        EXPECT_LT(std::chrono::steady_clock::now() - killed, 2s) << "held in the kernel by its hung write";
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
     }
 }

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSessionManager>
 #include <QTimer>
 
 #include <gtest/gtest-spi.h>
@@ -464,6 +465,55 @@ TEST(EndRequestsBoxes, ARequestSaidAgainBeforeTheCloseBeginsIsOneAndAFurtherOneC
         }
     }
     QApplication::setQuitOnLastWindowClosed(true);
+}
+
+// The desktop session's end (its request to save the program's data) is a
+// request like a signal: the close path runs once, from the event loop,
+// however often the session asks.
+TEST(EndRequestsSession, TheSessionsEndRunsTheClosePathOnce) {
+    ProgramServices services;
+    services.dialogs = std::make_unique<QtDialogs>();
+    Program program(QDir::tempPath(), QStringLiteral("t"), QStringLiteral("t"), std::move(services));
+    EndRequests requests(program);
+    int closes = 0;
+    program.setEndRequestPath({{}, [&] {
+                                   ++closes;
+                                   QTimer::singleShot(100, qApp, [] { QCoreApplication::exit(0); });
+                               }});
+    QTimer::singleShot(0, qApp, [] {
+        // The manager itself is Qt's own to make; the request takes nothing from it.
+        alignas(QSessionManager) unsigned char manager[sizeof(QSessionManager)] = {};
+        for (int i = 0; i < 2; ++i)
+            emit qGuiApp->commitDataRequest(*reinterpret_cast<QSessionManager*>(manager));
+    });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+    watchdog.start(10000);
+    EXPECT_EQ(QCoreApplication::exec(), 0) << "the session's end was not taken";
+    EXPECT_EQ(closes, 1);
+}
+
+// A box the close path raises under a request from outside (the recorder's
+// "the recording could not be completed") closes by itself after a while,
+// as the exit's own message does: nobody may be there to answer it. The
+// same box at another time waits for its answer.
+TEST(EndRequestsBoxes, ABoxTheClosePathRaisesClosesByItself) {
+    test::TestProgram t;
+    Program& p = t.program();
+    EndRequests requests(p);
+    p.setEndRequestPath(
+        {{}, [&] { p.MsgBox(QStringLiteral("(4) The recording could not be completed"), vbOKOnly); }});
+    t.dialogs().answerMsgBox(vbOK);
+    p.MsgBox(QStringLiteral("before"), vbOKOnly);
+    t.dialogs().answerMsgBox(vbOK);
+    requests.request();
+    const auto& calls = t.dialogs().calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].timeout, std::chrono::milliseconds::zero());
+    EXPECT_EQ(calls[1].prompt, "(4) The recording could not be completed");
+    EXPECT_GT(calls[1].timeout, std::chrono::milliseconds::zero());
+    EXPECT_LE(calls[1].timeout, std::chrono::seconds(30));
 }
 
 // A text taller than the screen (a long list of files) scrolls inside the

@@ -14,7 +14,9 @@
 //   done. hung      every write hangs, until the file goes or "released" comes.
 // A read of a file whose name starts with "hang" that asks for bytes past AFTER, of a file that has bytes
 // there, hangs until "released" comes; every other read is served at once. Whatever hangs also ends when the
-// filesystem is being unmounted. Runs in the foreground until it is unmounted or sent SIGTERM.
+// filesystem is being unmounted, and when the kernel gives the request up because the program that made it
+// is being killed: a share lets a killed program go. Runs in the foreground until it is unmounted or sent
+// SIGTERM.
 //
 // Every file is opened with direct I/O and the kernel caches no writes (no writeback cache): each read and
 // each write() of a program waits, in the kernel, for this filesystem's answer, as it would for a share's.
@@ -68,10 +70,16 @@ static int released(void) {
     return exists(g_released) || exiting();
 }
 
+// The kernel has given the request up (the program that made it is being killed) and waits only for this
+// answer.
+static int letGo(void) {
+    return released() || fuse_interrupted();
+}
+
 // Holds a look-up while look-ups are frozen. The top folder answers, so the mount can be seen to be there.
 static void waitForLookups(const char* path) {
     if (strcmp(path, "/") == 0) return;
-    while (exists(g_frozen) && !released())
+    while (exists(g_frozen) && !letGo())
         nanosleep(&kTick, NULL);
 }
 
@@ -95,7 +103,7 @@ static long long nowMs(void) {
 // hold asked for when it began has gone by. Reads and look-ups never come here.
 static void waitForWrites(void) {
     const long long until = nowMs() + heldMs();
-    while (!released() && (exists(g_hung) || nowMs() < until))
+    while (!letGo() && (exists(g_hung) || nowMs() < until))
         nanosleep(&kTick, NULL);
 }
 
@@ -157,7 +165,7 @@ static int fsRead(const char* path, char* buf, size_t size, off_t offset, struct
     struct stat st;
     const int hasMore = fstat((int)fi->fh, &st) == 0 && (long long)st.st_size > g_after;
     if (hangs(path) && hasMore && (long long)(offset + (off_t)size) > g_after) {
-        while (!released())
+        while (!letGo())
             nanosleep(&kTick, NULL);
     }
     const ssize_t n = pread((int)fi->fh, buf, size, offset);
@@ -293,6 +301,8 @@ static void* fsInit(struct fuse_conn_info* conn, struct fuse_config* cfg) {
     // Every open file is reached through its descriptor: a removed one is removed from SOURCE at once,
     // rather than hidden under a ".fuse_hidden" name there.
     cfg->hard_remove = 1;
+    // The kernel's word that it gave a request up reaches the request's thread (fuse_interrupted).
+    cfg->intr = 1;
     return NULL;
 }
 

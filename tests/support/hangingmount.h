@@ -25,6 +25,9 @@ namespace ovalis::testing {
 //   and also fsync, a folder's fsync and the close of a file open for writing, which on a share wait for
 //   the server. Reads and look-ups are not held by these, though the kernel keeps a look-up of a new name in
 //   a folder waiting while a create, rename or removal in that folder hangs, as it does on a share.
+// A program killed while it waits on the mount is let go at once, as a share lets it go (the operation it was
+// in is done, or not, as the kernel gives it up). After that, writes on the same mount may no longer hang:
+// a test that kills a program in a hung write again uses a fresh mount.
 // release() is for good: from then on nothing waits, and later freezes, holds and hangs have no effect.
 // The destructor releases everything, unmounts (lazily, so a read or write still in the kernel cannot keep
 // the mount) and ends the helper process, on failure too; a test process that dies takes the helper (and so

@@ -217,6 +217,33 @@ TEST_F(UpdaterTest, CancelDuringADownloadLeavesNoPartialFile) {
     EXPECT_TRUE(display().contains("Cancelled")) << display().toStdString();
 }
 
+// Close pressed while the installer arrives: the download is given up,
+// nothing of it kept, and the window goes with no "Finished" (a box nobody
+// asked for, which would hold the close until answered); the display says
+// what became of it.
+TEST_F(UpdaterTest, CloseDuringADownloadClosesWithoutFinished) {
+    setHost(server.host());
+    const QByteArray installer = installerBytes();
+    server.routes[kVersionPath] = {200, versionFile("7.0", installer), {}, false};
+    server.routes[kInstallerPath] = {200, installer, {}, true};
+    bool ended = false;
+    t.program().registry().onLastUnloaded = [&] { ended = true; };
+    Form3& window = form();
+    bool closed = false;
+    window.ctlWebUpdate->onProgress = [&](qint64 received, qint64) {
+        if (received <= 0 || closed) return;
+        closed = true;
+        window.cmdcancel_Click();
+    };
+    window.cmddownload_Click();
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(t.dialogs().calls().empty()) << t.dialogs().calls().front().prompt.toStdString();
+    EXPECT_FALSE(t.program().registry().isLoaded(QStringLiteral("Form3")));
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(installerFiles().isEmpty()) << installerFiles().join(' ').toStdString();
+    EXPECT_TRUE(log().contains("Cancelled; nothing was kept.")) << log().toStdString();
+}
+
 constexpr qint64 kMB = 1024 * 1024;
 
 // The process's resident memory in kB: now, and at its peak since

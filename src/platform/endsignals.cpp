@@ -1,0 +1,191 @@
+#include "platform/endsignals.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <pthread.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+
+namespace ovalis {
+
+namespace {
+
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+sigset_t endSignalSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : kSignals)
+        sigaddset(&set, signal);
+    return set;
+}
+
+// While a further request waits for the close's time to be up, the thread
+// looks at that time this often: the close path may declare it meanwhile.
+constexpr auto kLookAgain = std::chrono::milliseconds(100);
+
+} // namespace
+
+EndRequestRule::Taken EndRequestRule::take(EndClock::time_point at) {
+    if (!m_first) {
+        m_first = at;
+        m_closeTimeUp = at + kToBegin;
+        return Taken::First;
+    }
+    if (at - *m_first < kSameRequest) return Taken::Joined;
+    if (at >= m_closeTimeUp) return Taken::EndNow;
+    if (!m_runEnded) m_again = true;
+    return Taken::Again;
+}
+
+void EndRequestRule::runEnds() {
+    m_runEnded = true;
+    m_again = false;
+}
+
+void EndRequestRule::closeBegins(EndClock::time_point at, std::chrono::milliseconds declared) {
+    m_closeTimeUp = at + declared + kGrace;
+}
+
+std::optional<EndClock::time_point> EndRequestRule::endForAgainAt() const {
+    if (!m_again) return std::nullopt;
+    return m_closeTimeUp;
+}
+
+EndSignals& EndSignals::process() {
+    static EndSignals* const taken = [] {
+        // Whatever the process was started with (a shell's background job
+        // has INT ignored), the requests are taken: an ignored signal would
+        // be thrown away before any thread could wait for it.
+        struct sigaction action {};
+        action.sa_handler = SIG_DFL;
+        sigemptyset(&action.sa_mask);
+        for (int signal : kSignals)
+            ::sigaction(signal, &action, nullptr);
+        const sigset_t set = endSignalSet();
+        ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+        auto* made = new EndSignals;
+        try {
+            std::thread([made] { made->takeSignals(); }).detach();
+        } catch (...) {
+            // No thread to take them: they keep their own effect rather than
+            // wait unseen.
+            ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+        }
+        return made;
+    }();
+    return *taken;
+}
+
+EndSignals::EndSignals() {
+    // Neither end blocks: the thread never waits on the window, and the
+    // window's loop reads what is there.
+    if (::pipe2(m_pipe, O_NONBLOCK | O_CLOEXEC) != 0) m_pipe[0] = m_pipe[1] = -1;
+}
+
+EndSignals::~EndSignals() {
+    for (int& fd : m_pipe) {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+}
+
+std::vector<EndSignals::Handed> EndSignals::takeHanded() {
+    const std::lock_guard lock(m_mutex);
+    char bytes[64];
+    while (m_pipe[0] >= 0 && ::read(m_pipe[0], bytes, sizeof bytes) > 0) {
+    }
+    return std::exchange(m_handed, {});
+}
+
+void EndSignals::hand(const Handed& handed) {
+    m_handed.push_back(handed);
+    const char byte = 1;
+    if (m_pipe[1] < 0) return;
+    [[maybe_unused]] const ssize_t n = ::write(m_pipe[1], &byte, 1);
+}
+
+EndRequestRule::Taken EndSignals::request(int signal) {
+    const std::lock_guard lock(m_mutex);
+    const EndRequestRule::Taken taken = m_rule.take(EndClock::now());
+    if (taken == EndRequestRule::Taken::Again) m_againSignal = signal;
+    if (taken == EndRequestRule::Taken::EndNow) endWith(signal);
+    return taken;
+}
+
+void EndSignals::closeBegins(std::chrono::milliseconds declared) {
+    const std::lock_guard lock(m_mutex);
+    m_rule.closeBegins(EndClock::now(), declared);
+}
+
+void EndSignals::runEnds() {
+    const std::lock_guard lock(m_mutex);
+    m_rule.runEnds();
+}
+
+void EndSignals::takeSignals() {
+    const sigset_t set = endSignalSet();
+    for (;;) {
+        std::optional<EndClock::time_point> endAt;
+        {
+            const std::lock_guard lock(m_mutex);
+            endAt = m_rule.endForAgainAt();
+        }
+        siginfo_t info;
+        int signal = -1;
+        if (endAt) {
+            const auto left =
+                std::clamp(std::chrono::duration_cast<std::chrono::nanoseconds>(*endAt - EndClock::now()),
+                           std::chrono::nanoseconds(0), std::chrono::nanoseconds(kLookAgain));
+            const timespec wait{time_t(left.count() / 1000000000), long(left.count() % 1000000000)};
+            signal = ::sigtimedwait(&set, &info, &wait);
+        } else {
+            signal = ::sigwaitinfo(&set, &info);
+        }
+        const int error = errno;
+        // The signal's time: this thread waits for nothing else, so it is
+        // when the signal came, whatever the window's thread is doing.
+        const EndClock::time_point now = EndClock::now();
+        const std::lock_guard lock(m_mutex);
+        if (signal < 0) {
+            // The close has had its time and is still running, with a
+            // further request waiting: it is hung.
+            const std::optional<EndClock::time_point> due = m_rule.endForAgainAt();
+            if (error == EAGAIN && due && now >= *due) endWith(m_againSignal);
+            continue;
+        }
+        switch (m_rule.take(now)) {
+        case EndRequestRule::Taken::First:
+            hand({false, signal});
+            break;
+        case EndRequestRule::Taken::Again:
+            m_againSignal = signal;
+            hand({true, signal});
+            break;
+        case EndRequestRule::Taken::Joined:
+            break;
+        case EndRequestRule::Taken::EndNow:
+            endWith(signal);
+        }
+    }
+}
+
+void EndSignals::endWith(int signal) {
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+    ::raise(signal);
+    // Not reached: the signal's default effect ends the process. Should it
+    // not, the status says the same to a shell.
+    ::_exit(128 + signal);
+}
+
+} // namespace ovalis

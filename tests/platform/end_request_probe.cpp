@@ -1,0 +1,65 @@
+// A program of the suite's making in all but its windows: runProgram with a
+// close path the test chooses, so the end requests can be tried against a
+// close that is slow or never returns. Says "closes" when its close path
+// begins and "closed" when it is done, on standard output.
+//
+//   end_request_probe slow <ms> <declared ms> [<end ms>]   the close path holds the window's thread <ms>;
+//                                                         the process's own end takes <end ms> more,
+//                                                         after it says "ending"
+//   end_request_probe stuck <declared ms>                 the close path blocks in a read nobody answers
+#include "platform/program.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+void say(const char* line) {
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const bool stuck = argc == 3 && std::strcmp(argv[1], "stuck") == 0;
+    if (!stuck && !((argc == 4 || argc == 5) && std::strcmp(argv[1], "slow") == 0)) return 2;
+    const int holdMs = stuck ? 0 : std::atoi(argv[2]);
+    const int declaredMs = std::atoi(argv[stuck ? 2 : 3]);
+    // What a program does after its run (the last settings written, the libraries' own ends), made long.
+    struct SlowEnd {
+        int ms;
+        ~SlowEnd() {
+            say("ending");
+            QThread::msleep(ms);
+        }
+    } const end{argc == 5 ? std::atoi(argv[4]) : 0};
+    return ovalis::runProgram(argc, argv, QStringLiteral("probe"), QStringLiteral("probe"),
+                              [=](ovalis::Program& program) {
+                                  program.setEndRequestPath({{},
+                                                             [=] {
+                                                                 say("closes");
+                                                                 if (stuck) {
+                                                                     // A pipe whose writing end this process
+                                                                     // holds and never writes: the read never
+                                                                     // returns.
+                                                                     int ends[2];
+                                                                     char byte = 0;
+                                                                     if (::pipe(ends) == 0) {
+                                                                         [[maybe_unused]] const ssize_t n =
+                                                                             ::read(ends[0], &byte, 1);
+                                                                     }
+                                                                 }
+                                                                 QThread::msleep(holdMs);
+                                                                 say("closed");
+                                                                 QCoreApplication::exit(0);
+                                                             },
+                                                             std::chrono::milliseconds(declaredMs)});
+                                  say("started");
+                              });
+}
