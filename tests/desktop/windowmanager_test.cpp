@@ -96,11 +96,18 @@ TEST(WindowManager, TheMainWindowComesBackNormalAfterTheHideButtonAndATaskBarRes
         for (int trip = 1; trip <= 2; ++trip) {
             SCOPED_TRACE("round trip " + std::to_string(trip));
             main.chameleonButton8_Click();
-            ASSERT_TRUE(waitUntil([&] { return desktop.wmState(main) == RealDesktop::Iconic; }))
-                << "▼ minimises";
+            ASSERT_TRUE(waitUntil([&] {
+                return desktop.wmState(main) == RealDesktop::Iconic && !desktop.viewable(main);
+            })) << "▼ minimises";
+            // The user reaches for the task bar once the program has seen its window put away. Qt takes the
+            // window manager's word on the state only when it differs from the last word it took, so a
+            // restore that came before it took "iconic" would go unseen (its window shown, but minimised
+            // as far as it knows); that is Qt's, and no user clicks that fast.
+            QGuiApplication::sync();
             desktop.restoreFromTaskBar(main);
             ASSERT_TRUE(waitUntil([&] { return shownNormal(desktop, main) && !main.isMinimized(); }))
-                << "the task bar restores";
+                << "the task bar restores: WM_STATE " << desktop.wmState(main).value_or(99) << ", viewable "
+                << desktop.viewable(main) << ", minimised " << main.isMinimized();
             way.away(run);
             settle();
             way.back(run);
