@@ -29,6 +29,11 @@ constexpr auto kLookAgain = std::chrono::milliseconds(100);
 
 } // namespace
 
+void giveEndSignalsBackInChild() {
+    const sigset_t set = endSignalSet();
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
 EndRequestRule::Taken EndRequestRule::take(EndClock::time_point at) {
     if (!m_first) {
         m_first = at;
@@ -67,6 +72,7 @@ EndSignals& EndSignals::process() {
             ::sigaction(signal, &action, nullptr);
         const sigset_t set = endSignalSet();
         ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+        ::pthread_atfork(nullptr, nullptr, &giveEndSignalsBackInChild);
         auto* made = new EndSignals;
         try {
             std::thread([made] { made->takeSignals(); }).detach();

@@ -10,8 +10,10 @@
 // runProgram calls EndSignals::process() on its first line: from then on the
 // three signals are blocked in the window's thread and in every thread it
 // starts (they inherit the mask), so the kernel hands them to no thread but
-// this one, and they stay handled until the process has ended. Programs the
-// suite starts get the default mask back (QProcess resets it in the child).
+// this one, and they stay handled until the process has ended. A child
+// inherits the mask through exec, where nothing would take them: every child
+// gets them back unblocked (giveEndSignalsBackInChild), so a program the
+// suite starts ends on TERM as any other does.
 #include <chrono>
 #include <mutex>
 #include <optional>
@@ -59,6 +61,12 @@ private:
     bool m_again = false;
     bool m_runEnded = false;
 };
+
+// Unblocks the three signals in the calling thread. Async-signal-safe: run
+// in a child between fork and exec. EndSignals::process() has every fork()
+// run it; a QProcess started with start() forks without fork(), so it is
+// given as the process's child modifier too.
+void giveEndSignalsBackInChild();
 
 class EndSignals {
 public:

@@ -1,5 +1,6 @@
 #include "platform/shell.h"
 
+#include "platform/endsignals.h"
 #include "platform/paths.h"
 
 #include <QDesktopServices>
@@ -26,6 +27,7 @@ bool DesktopShell::startProgram(const QString& program, const QStringList& argum
     // A bare name ("xdg-open") is looked up on PATH by QProcess; a path must exist.
     if (file.contains(u'/') && !QFileInfo(file).isExecutable()) return false;
     const QString workingFolder = file.contains(u'/') ? QFileInfo(file).absolutePath() : QDir::currentPath();
+    // Started through fork(), which gives the child the end signals back.
     return QProcess::startDetached(file, arguments, workingFolder);
 }
 
@@ -40,6 +42,7 @@ bool DesktopShell::startProgramWatched(const QString& program, const QStringList
     if (file.contains(u'/')) process->setWorkingDirectory(QFileInfo(file).absolutePath());
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
+    process->setChildProcessModifier(&giveEndSignalsBackInChild);
     QObject::connect(process, &QProcess::finished, process,
                      [process, onExit = std::move(onExit)](int exitCode, QProcess::ExitStatus status) {
                          process->deleteLater();

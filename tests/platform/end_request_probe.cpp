@@ -7,7 +7,12 @@
 //                                                         the process's own end takes <end ms> more,
 //                                                         after it says "ending"
 //   end_request_probe stuck <declared ms>                 the close path blocks in a read nobody answers
+//   end_request_probe children <folder>                   starts two programs as the suite does, one
+//                                                         detached and one watched, each copying its own
+//                                                         status (its blocked signals) into <folder>; says
+//                                                         "children" once the watched one has ended
 #include "platform/program.h"
+#include "platform/shell.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -28,9 +33,11 @@ void say(const char* line) {
 
 int main(int argc, char** argv) {
     const bool stuck = argc == 3 && std::strcmp(argv[1], "stuck") == 0;
-    if (!stuck && !((argc == 4 || argc == 5) && std::strcmp(argv[1], "slow") == 0)) return 2;
-    const int holdMs = stuck ? 0 : std::atoi(argv[2]);
-    const int declaredMs = std::atoi(argv[stuck ? 2 : 3]);
+    const bool children = argc == 3 && std::strcmp(argv[1], "children") == 0;
+    if (!stuck && !children && !((argc == 4 || argc == 5) && std::strcmp(argv[1], "slow") == 0)) return 2;
+    const int holdMs = stuck || children ? 0 : std::atoi(argv[2]);
+    const int declaredMs = children ? 0 : std::atoi(argv[stuck ? 2 : 3]);
+    const QString folder = children ? QString::fromLocal8Bit(argv[2]) : QString();
     // What a program does after its run (the last settings written, the libraries' own ends), made long.
     struct SlowEnd {
         int ms;
@@ -39,27 +46,35 @@ int main(int argc, char** argv) {
             QThread::msleep(ms);
         }
     } const end{argc == 5 ? std::atoi(argv[4]) : 0};
-    return ovalis::runProgram(argc, argv, QStringLiteral("probe"), QStringLiteral("probe"),
-                              [=](ovalis::Program& program) {
-                                  program.setEndRequestPath({{},
-                                                             [=] {
-                                                                 say("closes");
-                                                                 if (stuck) {
-                                                                     // A pipe whose writing end this process
-                                                                     // holds and never writes: the read never
-                                                                     // returns.
-                                                                     int ends[2];
-                                                                     char byte = 0;
-                                                                     if (::pipe(ends) == 0) {
-                                                                         [[maybe_unused]] const ssize_t n =
-                                                                             ::read(ends[0], &byte, 1);
-                                                                     }
-                                                                 }
-                                                                 QThread::msleep(holdMs);
-                                                                 say("closed");
-                                                                 QCoreApplication::exit(0);
-                                                             },
-                                                             std::chrono::milliseconds(declaredMs)});
-                                  say("started");
-                              });
+    return ovalis::runProgram(
+        argc, argv, QStringLiteral("probe"), QStringLiteral("probe"), [=](ovalis::Program& program) {
+            program.setEndRequestPath({{},
+                                       [=] {
+                                           say("closes");
+                                           if (stuck) {
+                                               // A pipe whose writing end this process
+                                               // holds and never writes: the read never
+                                               // returns.
+                                               int ends[2];
+                                               char byte = 0;
+                                               if (::pipe(ends) == 0) {
+                                                   [[maybe_unused]] const ssize_t n =
+                                                       ::read(ends[0], &byte, 1);
+                                               }
+                                           }
+                                           QThread::msleep(holdMs);
+                                           say("closed");
+                                           QCoreApplication::exit(0);
+                                       },
+                                       std::chrono::milliseconds(declaredMs)});
+            say("started");
+            if (children) {
+                const QString status = QStringLiteral("/proc/self/status");
+                program.shell().startProgram(QStringLiteral("cp"),
+                                             {status, folder + QStringLiteral("/detached")});
+                program.shell().startProgramWatched(QStringLiteral("cp"),
+                                                    {status, folder + QStringLiteral("/watched")},
+                                                    [](int) { say("children"); });
+            }
+        });
 }

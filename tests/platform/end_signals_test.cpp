@@ -5,6 +5,7 @@
 #include "support/watchedprocess.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -209,4 +210,34 @@ TEST(EndSignals, AFurtherRequestEndsACloseThatNeverReturnsWithTheSignalThatCame)
         EXPECT_LT(endedAfter, c.endsBeforeMs);
         EXPECT_FALSE(probe.out.contains("closed"));
     }
+}
+
+// A child inherits the blocked signals through exec, where no thread of ours
+// takes them: a program the suite starts (a detached one, a watched one)
+// would then not end on TERM. Each child reads its own status.
+TEST(EndSignals, ProgramsTheSuiteStartsHaveTheSignalsUnblocked) {
+    Probe probe;
+    ASSERT_TRUE(probe.start({QStringLiteral("children"), probe.dir.path()})) << probe.out.toStdString();
+    ASSERT_TRUE(probe.readUntil("children", 10000)) << probe.out.toStdString();
+    const QString detached = probe.dir.path() + QStringLiteral("/detached");
+    for (int i = 0; i < 200 && !QFile::exists(detached); ++i)
+        QThread::msleep(25);
+    QThread::msleep(100); // the copy written out
+    const quint64 endSignals = (1u << (SIGTERM - 1)) | (1u << (SIGINT - 1)) | (1u << (SIGHUP - 1));
+    for (const char* child : {"detached", "watched"}) {
+        SCOPED_TRACE(child);
+        QFile status(probe.dir.path() + u'/' + QLatin1String(child));
+        ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+        const QByteArray text = status.readAll();
+        const qsizetype at = text.indexOf("SigBlk:");
+        ASSERT_GE(at, 0) << text.toStdString();
+        bool ok = false;
+        const quint64 blocked =
+            text.mid(at + 7, text.indexOf('\n', at) - at - 7).trimmed().toULongLong(&ok, 16);
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(blocked & endSignals, 0u) << "blocked in the child: " << std::hex << blocked;
+    }
+    probe.signal(SIGTERM);
+    ASSERT_TRUE(probe.ended(10000));
+    EXPECT_EQ(probe.process.exitCode(), 0);
 }
