@@ -159,6 +159,10 @@ void RecorderEngine::checkWriters() {
     if (why.isEmpty()) return;
     // The writer has dropped what waited and finishes the file with what it
     // holds (a full disk).
+    stopOnWriteFailure(why);
+}
+
+void RecorderEngine::stopOnWriteFailure(const QString& why) {
     finishRecording();
     raiseError(5, QStringLiteral("The recording stopped: the file could not be written: %1").arg(why));
     raiseState(RecordingEnded);
@@ -189,14 +193,17 @@ void RecorderEngine::pump() {
     if (!recording() || count <= 0) return;
 
     if (!m_writer->write(frames.data(), count, m_gain)) {
-        // The disk has taken nothing for as long as the queue holds: the
-        // recording stops here; what waits is written if the disk answers.
-        finishRecording();
-        raiseError(5, QStringLiteral("The recording stopped: the file could not be written: the disk has "
-                                     "taken nothing for %1 seconds; what was recorded is written when it "
-                                     "answers again.")
-                          .arg(RecordingWriter::kMostQueuedFrames / kCaptureRate));
-        raiseState(RecordingEnded);
+        // A write that failed since the check above says why itself;
+        // otherwise the disk has taken nothing for as long as the queue
+        // holds: the recording stops here, and what waits is written if the
+        // disk answers.
+        QString why = m_writer->writeError();
+        if (why.isEmpty())
+            why =
+                QStringLiteral("the disk has taken nothing for %1 seconds; what was recorded is written when "
+                               "it answers again.")
+                    .arg(RecordingWriter::kMostQueuedFrames / kCaptureRate);
+        stopOnWriteFailure(why);
         return;
     }
     m_recordedFrames += count;

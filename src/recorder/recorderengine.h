@@ -124,6 +124,8 @@ private:
     bool reportFinish(const RecordingWriter& writer);
     // The writer's findings: a failed write ends the recording; a finish
     // that came late is reported.
+    // Ends the recording on a write that failed, saying why.
+    void stopOnWriteFailure(const QString& why);
     void checkWriters();
     void checkHealth();
     void playbackEnded();

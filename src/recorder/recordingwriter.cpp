@@ -2,6 +2,8 @@
 
 #include "platform/watchedpool.h"
 
+#include <QFileInfo>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -16,12 +18,20 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-// The recordings of the process not finished yet, by path. Never destroyed:
-// a writing job may finish while the process ends.
+// The recordings of the process not finished yet, by the file each goes
+// into (a link and the file it leads to are one). Never destroyed: a writing
+// job may finish while the process ends.
 struct Unfinished {
     std::mutex mutex;
     std::condition_variable changed;
-    std::multiset<QString> paths;
+    std::set<QString> files;
+
+    // The file `path` names: it exists while a recording goes into it.
+    static QString fileOf(const QString& path) {
+        const QFileInfo info(path);
+        const QString file = info.canonicalFilePath();
+        return file.isEmpty() ? info.absoluteFilePath() : file;
+    }
 
     static Unfinished& get() {
         static Unfinished* const unfinished = new Unfinished;
@@ -64,6 +74,7 @@ struct RecordingWriter::Shared {
     QString writeError, closeError;
     std::atomic<SteadyClock::rep> writeSince{0}; // when the write now out began; 0: none
     QString path;
+    QString key; // the file it goes into, as Unfinished knows it
     // The job's alone.
     WaveWriter file;
     qint64 framesSinceSizes = 0;
@@ -83,7 +94,7 @@ struct RecordingWriter::Shared {
                     Unfinished& all = Unfinished::get();
                     {
                         std::lock_guard allLock(all.mutex);
-                        all.paths.erase(all.paths.find(path));
+                        all.files.erase(key);
                         all.changed.notify_all();
                     }
                 }
@@ -139,9 +150,10 @@ RecordingWriter::~RecordingWriter() {
 
 bool RecordingWriter::open(const QString& path, const WaveFormat& format, QString* error) {
     Unfinished& all = Unfinished::get();
+    const QString key = Unfinished::fileOf(path);
     {
         std::lock_guard lock(all.mutex);
-        if (all.paths.count(path)) {
+        if (all.files.count(key)) {
             if (error)
                 *error = QStringLiteral("The recording before is still being written to this file; it can be "
                                         "recorded to again once that is finished.");
@@ -151,12 +163,13 @@ bool RecordingWriter::open(const QString& path, const WaveFormat& format, QStrin
     auto shared = std::make_shared<Shared>();
     if (!shared->file.open(path, format, error)) return false;
     shared->path = path;
+    // Named again now the file is there: a new one had no place of its own before.
+    shared->key = Unfinished::fileOf(path);
     {
         std::lock_guard lock(all.mutex);
-        all.paths.insert(path);
+        all.files.insert(shared->key);
     }
     m_shared = std::move(shared);
-    m_path = path;
     m_format = format;
     m_startBytes = m_shared->file.dataBytes();
     m_acceptedFrames = 0;
@@ -235,10 +248,10 @@ void RecordingWriter::waitForAllFinished() {
     std::unique_lock lock(all.mutex);
     // Said, since the window has gone: a run from a terminal that does not
     // end at once tells why.
-    for (const QString& path : all.paths)
+    for (const QString& path : all.files)
         std::fprintf(stderr, "Recorder: waiting for the disk to take the rest of \"%s\".\n",
                      qPrintable(path));
-    all.changed.wait(lock, [&] { return all.paths.empty(); });
+    all.changed.wait(lock, [&] { return all.files.empty(); });
 }
 
 void RecordingWriter::setWriteHookForTesting(std::function<void(const QString& path)> hook) {

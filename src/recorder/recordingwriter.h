@@ -51,7 +51,6 @@ public:
     // Waits up to `patience` until nothing is queued or being written.
     bool waitIdle(std::chrono::milliseconds patience);
 
-    const QString& path() const { return m_path; }
     // What the file's samples will come to once everything handed over is
     // written (the size the window shows).
     qint64 dataBytes() const;
@@ -84,7 +83,6 @@ public:
 private:
     struct Shared;
     std::shared_ptr<Shared> m_shared;
-    QString m_path;
     WaveFormat m_format;
     qint64 m_startBytes = 0;
     qint64 m_acceptedFrames = 0;

@@ -269,11 +269,17 @@ TEST(RecordingWriter, WhatWaitsForAStalledDiskIsBoundedAndWrittenWholeWhenItAnsw
     const auto finishing = SteadyClock::now();
     EXPECT_FALSE(writer.finish(100ms));
     EXPECT_LT(SteadyClock::now() - finishing, 600ms);
-    // Another recording into the same file waits until this one is done.
+    // Another recording into the same file waits until this one is done,
+    // whatever name leads to it.
+    const QString link = dir.filePath(QStringLiteral("link.wav"));
+    ASSERT_TRUE(QFile::link(path, link));
     RecordingWriter second_;
-    QString why;
-    EXPECT_FALSE(second_.open(path, *formatForQuality(2048), &why));
-    EXPECT_TRUE(why.contains("still being written")) << why.toStdString();
+    for (const QString& name : {path, link, dir.path() + QStringLiteral("/./stalled.wav")}) {
+        SCOPED_TRACE(name.toStdString());
+        QString why;
+        EXPECT_FALSE(second_.open(name, *formatForQuality(2048), &why));
+        EXPECT_TRUE(why.contains("still being written")) << why.toStdString();
+    }
 
     disk.answer();
     EXPECT_TRUE(writer.finish(5s));
