@@ -45,10 +45,6 @@ std::function<void(const QString&, int)>& folderSync() {
     return sync;
 }
 
-QString systemReason(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 // Every cap on what a file may hold says the same: the file is not what the
 // program wrote.
 Error tooLargeError(const QString& path) {
@@ -202,6 +198,10 @@ QByteArray readFile(const QString& path, qint64 maxBytes,
         throw Error(ErrorCode::PathAccess,
                     QStringLiteral("Could not read %1: %2").arg(path, file.errorString()));
     return contents;
+}
+
+QString systemReason(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 QString whyNotReplaceable(const QString& path) {

@@ -61,6 +61,9 @@ void saveFile(const QString& path, const QByteArray& contents, struct stat* writ
 // this, so that none writes over what is not a file.
 QString whyNotReplaceable(const QString& path);
 
+// What the system's error number `error` says, as a message shows it.
+QString systemReason(int error);
+
 // Writes a folder's entries to the disk (the renames and new files in it).
 // `fd` is the folder, open, or -1 to open it here. A file system that cannot
 // sync a folder leaves its files as durable as it makes them: not an error.

@@ -13,7 +13,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -27,10 +26,6 @@ namespace {
 const QString kJournalMark = QStringLiteral("Sonmira Ovalis set save");
 // More files than any set the program saves (a scenario has 13).
 constexpr qsizetype kMaxJournalFiles = 256;
-
-QString reason(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 QByteArray nativePath(const QString& folder, const QString& file) {
     return QFile::encodeName(folder + u'/' + file);
@@ -141,7 +136,7 @@ Finish finishLocked(const QString& folder, int folderFd, bool ownSet) {
                 continue;
             }
             if (::rename(staged.constData(), QFile::encodeName(place).constData()) != 0)
-                return failed(QStringLiteral("Could not put %1 in place: %2").arg(file, reason(errno)));
+                return failed(QStringLiteral("Could not put %1 in place: %2").arg(file, systemReason(errno)));
             const QString placeFolder = QFileInfo(place).absolutePath();
             if (placeFolder != folder && !elsewhere.contains(placeFolder)) elsewhere.append(placeFolder);
         }
@@ -156,7 +151,7 @@ Finish finishLocked(const QString& folder, int folderFd, bool ownSet) {
                     .arg(folder, leftOut.join(u'\n'));
     }
     if (::unlink(journalName.constData()) != 0 && errno != ENOENT)
-        return failed(QStringLiteral("Could not remove %1: %2").arg(journalPath, reason(errno)));
+        return failed(QStringLiteral("Could not remove %1: %2").arg(journalPath, systemReason(errno)));
     return result;
 }
 
@@ -200,7 +195,7 @@ FileSetSave::FileSetSave(const QString& folder)
     m_lock = openFolder(m_folder);
     if (m_lock < 0)
         throw Error(ErrorCode::PathNotFound,
-                    QStringLiteral("Could not open %1: %2").arg(m_folder, reason(errno)));
+                    QStringLiteral("Could not open %1: %2").arg(m_folder, systemReason(errno)));
     // Another program saving in the same folder is done within moments.
     bool locked = false;
     for (int attempt = 0; attempt < 100 && !locked; ++attempt) {

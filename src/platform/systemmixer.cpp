@@ -1,5 +1,7 @@
 #include "platform/systemmixer.h"
 
+#include "platform/sound/backoff.h"
+
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
@@ -43,11 +45,6 @@ template <class T> struct Change {
 
 class ServerMixer final : public SystemMixer {
 public:
-    // A lost server is tried again after a quarter of a second, then at twice the wait each time, up to
-    // once every eight seconds: a restarted server is back at once, one that stays away costs little.
-    static constexpr std::chrono::milliseconds kFirstRetry{250};
-    static constexpr std::chrono::milliseconds kLongestRetry{8000};
-
     explicit ServerMixer(std::unique_ptr<SoundServerLink> link) : m_link(std::move(link)) {}
     ~ServerMixer() override { close(); }
 
@@ -116,7 +113,9 @@ private:
         std::optional<SoundServerLink::Output> output; // as last read, with the writes that came back
         bool found = false;                            // an output has been known since opening
         bool connected = false;
-        std::chrono::milliseconds retry = kFirstRetry; // the wait before the next try, should this one fail
+        // The wait before the next try, should this one fail: a lost server is tried again as a lost
+        // output is, so a restarted server is back at once and one that stays away costs little.
+        sound::Backoff retry;
         bool reading = false, readAgain = false;
         Change<std::uint32_t> volume;
         Change<bool> mute;
@@ -128,7 +127,7 @@ private:
         {
             std::lock_guard lock(m_mutex);
             m_state.connected = true;
-            m_state.retry = kFirstRetry;
+            m_state.retry.reset();
         }
         read();
     }
@@ -140,8 +139,7 @@ private:
             // that will not come.
             std::lock_guard lock(m_mutex);
             m_state.connected = false;
-            wait = m_state.retry;
-            m_state.retry = std::min(m_state.retry * 2, kLongestRetry);
+            wait = m_state.retry.next();
         }
         m_link->reconnectAfter(wait);
     }

@@ -34,11 +34,6 @@ std::vector<float> FrameQueue::take() {
     return out;
 }
 
-void FrameQueue::clear() {
-    QMutexLocker lock(&m_lock);
-    m_frames.clear();
-}
-
 // ---- the stand-in ------------------------------------------------------
 
 std::vector<CaptureDevice> StandInCapture::devices() {

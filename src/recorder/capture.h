@@ -45,7 +45,6 @@ public:
     void push(const float* frames, qint64 count);
     // Everything collected since the last take (interleaved stereo).
     std::vector<float> take();
-    void clear();
 
 private:
     QMutex m_lock;

@@ -64,10 +64,6 @@ void setError(QString* error, const QString& text) {
     if (error) *error = text;
 }
 
-QString systemReason(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 QString notOpened(const QString& path, int error) {
     return QStringLiteral("%1 could not be opened for recording: %2").arg(path, systemReason(error));
 }

@@ -1,8 +1,8 @@
 #pragma once
-// The wait between tries at a device that is not there, the sound output's (Output::kFirstRetry and
-// kLongestRetry): a quarter of a second at first, then twice as long each time, up to eight seconds, and
-// from the start again once the device works. A sound server that restarts is back within a few seconds;
-// one that stays away costs a try every eight seconds.
+// The wait between tries at a device or a server that is not there, the same for the sound output, the
+// recorder's capture and the system mixer (Output::kFirstRetry and kLongestRetry): a quarter of a second at
+// first, then twice as long each time, up to eight seconds, and from the start again once it works. A sound
+// server that restarts is back within a few seconds; one that stays away costs a try every eight seconds.
 #include "platform/sound/output.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 #include "platform/sound/output.h"
 
+#include "platform/sound/backoff.h"
 #include "platform/sound/mixer.h"
 #include "platform/watchedpool.h"
 
@@ -553,7 +554,7 @@ struct Output::State : std::enable_shared_from_this<State> {
 
     // Opens the output wanted and plays through it until it ends. `wait`, the next wait between tries, starts
     // again from the first once a device plays.
-    void tryDevice(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds& wait) {
+    void tryDevice(std::unique_lock<std::mutex>& lock, Backoff& waits) {
         const Wanted w = wanted();
         std::string opened;
         device = Device::Opening;
@@ -577,7 +578,7 @@ struct Output::State : std::enable_shared_from_this<State> {
             lock.lock();
             name = opened;
             system = System::Played;
-            wait = kFirstRetry;
+            waits.reset();
             longTries = false;
             if (opened == picked) {
                 pickedPlayed = true;
@@ -618,20 +619,20 @@ struct Output::State : std::enable_shared_from_this<State> {
             pick(Reading::ByName, choice.name);
         else
             readNumber(choice.shown, true);
-        auto wait = kFirstRetry;
+        Backoff waits;
         while (!stopping) {
             // With no sound chosen the clock plays, and the tries only keep the list of outputs read.
             const bool closing = device == Device::ClosingOffThread;
-            if (!closing && startSystem(lock) && !stopping && !wanted().silent) tryDevice(lock, wait);
+            if (!closing && startSystem(lock) && !stopping && !wanted().silent) tryDevice(lock, waits);
             firstTryOver = true;
             wake.notify_all();
             if (stopping) break;
             const bool closingNow = device == Device::ClosingOffThread;
             // A close that comes back ends the wait: the tries go on at once.
+            const std::chrono::milliseconds wait = waits.next();
             wake.wait_for(lock, devices->retryWait(wait),
                           [&] { return stopping || (closingNow && device != Device::ClosingOffThread); });
             longTries = wait == kLongestRetry;
-            wait = std::min(wait * 2, kLongestRetry);
         }
         firstTryOver = true;
         wake.notify_all();
