@@ -2,6 +2,7 @@
 
 #include "platform/errors.h"
 #include "platform/records.h"
+#include "platform/settings.h"
 
 #include <QList>
 

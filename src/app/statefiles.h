@@ -9,7 +9,6 @@
 // empty field is a value (the empty text, 0, false).
 #include "platform/errors.h"
 #include "platform/records.h"
-#include "platform/settings.h"
 
 #include <QList>
 #include <QString>
@@ -18,6 +17,8 @@
 #include <optional>
 
 namespace ovalis {
+
+class SettingsStore;
 
 // The fields of a state file's record, as many as it holds up to `count`;
 // none when the file cannot be read.

@@ -67,16 +67,14 @@ void EndRequests::take(bool again) {
         // by its close box, and the run ends as it would after it. Boxes
         // that were up at the first request are closing already, and the
         // close path waits for them: what it opens next is left to it.
-        if (m_stage == Stage::Closing && QThread::currentThread()->loopLevel() > 1)
-            m_program.dialogs().closeEveryBox();
+        if (m_closing && QThread::currentThread()->loopLevel() > 1) m_program.dialogs().closeEveryBox();
         return;
     }
-    if (m_stage != Stage::None) return;
-    m_stage = Stage::WaitingForBoxes;
+    // The first request (the rule hands out one): the close path runs once.
     const QPointer<EndRequests> self(this);
     m_program.whenNoBoxIsUp([self] {
         if (!self) return;
-        self->m_stage = Stage::Closing;
+        self->m_closing = true;
         Program& program = self->m_program;
         const Program::EndRequestPath& path = program.endRequestPath();
         // Stamped before it runs: a close path that never returns (a write

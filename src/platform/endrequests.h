@@ -67,8 +67,7 @@ private:
     std::unique_ptr<EndSignals> m_own;
     EndSignals& m_signals;
     QSocketNotifier* m_notifier = nullptr;
-    enum class Stage { None, WaitingForBoxes, Closing };
-    Stage m_stage = Stage::None;
+    bool m_closing = false; // the close path has begun (the boxes up at the request are closed)
 };
 
 } // namespace ovalis

@@ -135,12 +135,12 @@ public:
     // (an OK button alone) is not shown: its text joins the message.
     int MsgBox(const QString& prompt, int style = vbOKOnly, const QString& title = QString(),
                QWidget* owner = nullptr);
-    // Returns the text typed, "" on cancel.
     // From now on every box MsgBox shows closes by itself, as by its close
     // box, after `limit`: the program is ending on a request from outside,
     // and nobody may be there to answer. (The exit's gathering, above, comes
     // first.)
     void limitBoxes(std::chrono::milliseconds limit) { m_boxLimit = limit; }
+    // Returns the text typed, "" on cancel.
     QString InputBox(const QString& prompt, const QString& title = QString(),
                      const QString& defaultText = QString(), QWidget* owner = nullptr);
     // The values the original kept program-wide, one object per type, made

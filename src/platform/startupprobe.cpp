@@ -26,6 +26,11 @@ void say(const char* line) {
     std::fflush(stdout);
 }
 
+// The probe stays: the program goes on running once its first window is up.
+bool probeStays() {
+    return qgetenv("OVALIS_STARTUP_PROBE") == "stay";
+}
+
 class StartupProbe : public QObject {
 public:
     StartupProbe(QString firstWindow, bool stay, std::function<void()> click, QString file, QObject* parent)
@@ -35,10 +40,8 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Hide && m_stay && !event->spontaneous()) {
             auto* form = qobject_cast<Form*>(watched);
-            if (form && form->isWindow()) {
-                std::printf("window %s hidden\n", qPrintable(form->formName()));
-                std::fflush(stdout);
-            }
+            if (form && form->isWindow())
+                say(qPrintable(QStringLiteral("window %1 hidden").arg(form->formName())));
         }
         if (event->type() != QEvent::Show) return false;
         if (m_stay && !event->spontaneous() && qobject_cast<QMessageBox*>(watched)) {
@@ -111,12 +114,12 @@ void clickFromInput(std::map<QByteArray, std::function<void()>> buttons) {
 } // namespace
 
 void sayRunning() {
-    if (qgetenv("OVALIS_STARTUP_PROBE") == "stay") say("running");
+    if (probeStays()) say("running");
 }
 
 void installStartupProbe(const QString& firstWindow, std::vector<ProbeButton> buttons) {
     if (!qEnvironmentVariableIsSet("OVALIS_STARTUP_PROBE")) return;
-    const bool stay = qgetenv("OVALIS_STARTUP_PROBE") == "stay";
+    const bool stay = probeStays();
     const QByteArray clickName = qgetenv("OVALIS_STARTUP_PROBE_CLICK");
     std::function<void()> click;
     std::map<QByteArray, std::function<void()>> byName;
@@ -130,7 +133,7 @@ void installStartupProbe(const QString& firstWindow, std::vector<ProbeButton> bu
 }
 
 void probeSay(const QString& line) {
-    static const bool staying = qgetenv("OVALIS_STARTUP_PROBE") == "stay";
+    static const bool staying = probeStays();
     if (staying) say(line.toUtf8().constData());
 }
 

@@ -351,7 +351,6 @@ std::unique_ptr<CaptureSource> makeSystemCapture() {
     {
         // The sound library's output starts SDL's audio on a thread of its own.
         std::lock_guard lock(sound::sdlAudioLock());
-        const sound::QuietAudioLibrary quiet;
         if (!sound::startSdlAudio()) return nullptr;
     }
     return std::make_unique<SdlCapture>();

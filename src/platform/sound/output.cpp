@@ -57,7 +57,6 @@ public:
     }
 
     bool start(bool anew, std::string& error) override {
-        const QuietAudioLibrary quiet;
         // Others may be starting it too: the outputs of two runs of the library (the first one's thread
         // still stuck in a start when the library was closed and opened again), or a recorder's capture.
         std::lock_guard lock(sdlAudioLock());
@@ -238,6 +237,8 @@ std::mutex& sdlAudioLock() {
 
 bool startSdlAudio(std::string* error) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // With no sound server, SDL's start tries ALSA, which libasound would say at each try.
+    const QuietAudioLibrary quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) return true;
     if (error) *error = SDL_GetError();
     return false;

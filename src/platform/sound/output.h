@@ -71,7 +71,8 @@ public:
 // Starts SDL's audio subsystem; the caller holds sdlAudioLock. The one way every program of the suite starts
 // it (the outputs, the recorder's capture). SDL would otherwise take over SIGINT and SIGTERM at its start and
 // turn them into quit events that nothing here reads, so a logout, a `kill` or Ctrl+C could no longer end the
-// program: it is told to leave the signals alone first. Returns false with SDL's reason in `error`.
+// program: it is told to leave the signals alone first; libasound is kept quiet meanwhile. Returns false with
+// SDL's reason in `error`.
 bool startSdlAudio(std::string* error = nullptr);
 
 // Drives the mixer in real time: through an output device while there is one, else by a clock of its own,
