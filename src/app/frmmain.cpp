@@ -341,6 +341,9 @@ void frmmain::buildControls() {
 
 void frmmain::Form_Load() {
     Program& p = program();
+    // Every other window leads back here; one the desktop closes while nothing else shows comes back here
+    // by itself.
+    p.registry().setHomeWindow(formName());
     ProgramValues& v = values(p);
     Forms f(p);
     SoundLibrary& sound = p.sound();

@@ -118,6 +118,7 @@ SoundPage::SoundPage(Program& program, Group group, const QString& title) : Form
     setWindowFlag(Qt::FramelessWindowHint, true);
     resize(twipsToPixels(frmmain::kWidthTwips), twipsToPixels(frmmain::kHeightTwips));
     setForwardKeyDowns(true);
+    setDesktopCloseHides(true);
 
     Picture1.setParent(this);
     Picture1.setGeometry(twipsRect(120, 80, 10770, 8175));
@@ -301,10 +302,13 @@ void SoundPage::ucSlider40_Change() {
 }
 
 void SoundPage::chameleonButton17_Click() {
-    frmmain& m = main();
-    if (m_returnCopiesPosition) m.Move(Left(), Top());
-    m.Show();
+    returnTo(main());
     Hide();
+}
+
+void SoundPage::returnTo(Form& home) {
+    if (m_returnCopiesPosition) home.Move(Left(), Top());
+    home.Show();
 }
 
 // The page follows the pointer's travel on the screen since the press (see

@@ -5,7 +5,8 @@
 // main window's six volume sliders, its own group slider `maxvol` among them,
 // and every copy writes its value back to the main window's slider; dragging
 // the page carries the hidden main window along; `chameleonButton17` returns
-// to the main window.
+// to the main window. A page lives from the start to the exit (its triggers
+// and drifts run while it is hidden), so the desktop's close only hides it.
 //
 // A page class derives from SoundPage, places the mirrors where its design
 // has them and overrides groupVolumeChanged / masterVolumeChanged to
@@ -89,6 +90,9 @@ public:
     void hscroll51_Change();
     void ucSlider40_Change();
     void chameleonButton17_Click();
+    // The main window back where the page stands, as chameleonButton17 does; a close from the desktop
+    // that leaves no window showing takes this way too.
+    void returnTo(Form& home) override;
 
     // True when `name` matches at least one plain, visible file. The last
     // component may hold the wildcards * and ?; a name ending in a separator

@@ -18,14 +18,11 @@
 #include "platform/records.h"
 #include "platform/windowdrag.h"
 
-#include <QCloseEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
-
-#include <algorithm>
 
 namespace ovalis {
 
@@ -515,18 +512,6 @@ void frmremote2::chameleonButton6_Click() {
     forms(program()).frmmain().Show();
     // The slideshow stays up behind the main window; the panoramic viewer goes.
     if (v.PanoramicActive) program().registry().unload(QStringLiteral("form999"));
-}
-
-void frmremote2::closeEvent(QCloseEvent* event) {
-    Form::closeEvent(event);
-    if (!event->isAccepted()) return;
-    // Closed from the desktop while it was the only window showing (after "Switch To Controller"): the
-    // main window comes back, so the program is never left with no window.
-    Program& p = program();
-    const QList<Form*> loaded = p.registry().loadedForms();
-    const bool anotherShows = std::any_of(loaded.begin(), loaded.end(),
-                                          [this](Form* form) { return form != this && form->isVisible(); });
-    if (!anotherShows && p.registry().isLoaded(QStringLiteral("frmmain"))) forms(p).frmmain().Show();
 }
 
 // ---- Visual mode ---------------------------------------------------------------------------------------

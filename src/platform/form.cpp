@@ -217,12 +217,21 @@ bool Form::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Form::closeEvent(QCloseEvent* event) {
-    // Closing a window from the desktop unloads it, as the close box did.
-    if (m_program.registry().find(m_formName) == this && !m_program.registry().unload(*this)) {
+    FormRegistry& registry = m_program.registry();
+    if (registry.find(m_formName) != this) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    // Closing a window from the desktop unloads it, as the close box did; a window that its own buttons
+    // only hide is hidden.
+    if (m_desktopCloseHides) {
+        hide();
+    } else if (!registry.unload(*this)) {
         event->ignore();
         return;
     }
     QWidget::closeEvent(event);
+    registry.closedFromDesktop(*this);
 }
 
 } // namespace ovalis

@@ -49,6 +49,15 @@ public:
     // window manager's own list), it is shown normal from then on.
     void Show();
     void Hide() { hide(); }
+    // The way from this window back to `home` (FormRegistry::setHomeWindow)
+    // when the desktop has closed it and nothing else of the program shows:
+    // by default `home` is shown. A window with a way back of its own
+    // takes it here.
+    virtual void returnTo(Form& home) { home.Show(); }
+    // Whether a close from the desktop only hides the window, as its own
+    // close does, instead of unloading it: for windows that live from the
+    // start to the exit and run while hidden.
+    void setDesktopCloseHides(bool on) { m_desktopCloseHides = on; }
     QString Caption() const { return windowTitle(); }
     void setCaption(const QString& caption) { setWindowTitle(caption); }
 
@@ -128,6 +137,7 @@ private:
     QString m_formName;
     bool m_keyPreview = false;
     bool m_forwardKeyDowns = false;
+    bool m_desktopCloseHides = false;
     QString m_centreOver; // the window to open over at the first showing; empty: none
     // What keepInView still has to do: bring the window into view at its next
     // showing, and once the desktop has framed it.

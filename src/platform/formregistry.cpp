@@ -122,6 +122,18 @@ void FormRegistry::lastUnloaded() {
     if (onLastUnloaded) onLastUnloaded();
 }
 
+void FormRegistry::closedFromDesktop(Form& closed) {
+    // Every window unloading (an end request's close, the end of the run) is the program ending too.
+    if (m_homeName.isEmpty() || m_runEnding || m_unloadingAll) return;
+    Form* home = find(m_homeName);
+    if (!home || home == &closed) return;
+    // A minimised window still counts: the task bar leads back to it.
+    const QList<Form*> loaded = loadedForms();
+    const bool anotherShows = std::any_of(loaded.begin(), loaded.end(),
+                                          [&](Form* form) { return form != &closed && form->isVisible(); });
+    if (!anotherShows) closed.returnTo(*home);
+}
+
 QList<Form*> FormRegistry::loadedForms() const {
     dropVanished();
     QList<Form*> forms;

@@ -66,6 +66,21 @@ public:
     // The loaded windows in the order they were loaded.
     QList<Form*> loadedForms() const;
 
+    // The window a close from the desktop (a title bar's close, Alt+F4, a
+    // task bar's Close) must not leave the program without: once such a
+    // close leaves none of the program's windows showing, the closed
+    // window takes its way back to this one (Form::returnTo), unless the
+    // program is ending. Without it, a program whose other windows are
+    // hidden plays on out of the user's reach where the desktop has no
+    // notification area. None by default: a program of one window ends
+    // with it.
+    void setHomeWindow(const QString& name) { m_homeName = name; }
+    // The program's run is ending (its exit has begun): no window is
+    // brought back from now on.
+    void runEnds() { m_runEnding = true; }
+    // What a window closed from the desktop calls once it is put away.
+    void closedFromDesktop(Form& closed);
+
 private:
     struct Entry {
         QString name;
@@ -84,6 +99,8 @@ private:
     mutable std::vector<Entry> m_entries;   // load order
     std::vector<QPointer<Form>> m_unloaded; // waiting for deletion
     bool m_unloadingAll = false;
+    QString m_homeName;
+    bool m_runEnding = false;
 };
 
 } // namespace ovalis

@@ -1,14 +1,24 @@
 // The main window stays within reach: ▼ without a notification area puts it
 // on the task bar, a window put away stays away when the desktop reports
 // the press's activation late, every way back shows it in view and not
-// minimised, "Switch To Controller" leaves a remote that leads back,
+// minimised, "Switch To Controller" leaves a remote that leads back, a
+// window closed from the desktop while it alone shows brings the main window
+// back,
 // dragging follows the pointer exactly, and the notes box shows three whole
 // lines.
 #include "appearance/FRMOPTIONS.h"
+#include "appearance/frmDemo.h"
+#include "effects/frmeffects.h"
 #include "mainwindow_fixture.h"
 #include "media/Form1.h"
+#include "media/form999.h"
+#include "media/frmList.h"
+#include "media/frmcd.h"
+#include "media/frmmainmp3.h"
 #include "media/frmremote2.h"
 #include "panels/background/frmback.h"
+#include "scheduler/Alarm.h"
+#include "scheduler/Timers.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -147,6 +157,43 @@ TEST(MainWindowReach, SwitchToControllerStaysHiddenAndTheRemoteLeadsBack) {
     ASSERT_FALSE(main.isVisible());
     run.f().frmremote2().close();
     EXPECT_TRUE(main.isVisible());
+}
+
+// Any window the desktop closes while it alone shows brings the main window
+// back: the controllers, the viewers, the players, the effects, the
+// scheduler, the options. The sound pages have their own test under a real
+// window manager.
+TEST(MainWindowReach, AnyWindowClosedFromTheDesktopWhileItAloneShowsBringsTheMainWindowBack) {
+    struct Alone {
+        const char* name;
+        std::function<Form&(Forms)> window;
+    };
+    const Alone windows[] = {
+        {"the remote", [](Forms f) -> Form& { return f.frmremote2(); }},
+        {"the slideshow", [](Forms f) -> Form& { return f.Form1(); }},
+        {"the panoramic viewer", [](Forms f) -> Form& { return f.form999(); }},
+        {"the MP3 player", [](Forms f) -> Form& { return f.frmmainmp3(); }},
+        {"the playlist", [](Forms f) -> Form& { return f.frmList(); }},
+        {"the CD player", [](Forms f) -> Form& { return f.frmcd(); }},
+        {"the effects", [](Forms f) -> Form& { return f.frmeffects(); }},
+        {"the scheduler", [](Forms f) -> Form& { return f.Timers(); }},
+        {"the alarm", [](Forms f) -> Form& { return f.Alarm(); }},
+        {"the options", [](Forms f) -> Form& { return f.FRMOPTIONS(); }},
+        {"the colour schemes", [](Forms f) -> Form& { return f.frmDemo(); }},
+    };
+    test::MainWindowFixture run;
+    frmmain& main = run.main();
+    for (const Alone& alone : windows) {
+        SCOPED_TRACE(alone.name);
+        Form& window = alone.window(run.f());
+        window.Show();
+        for (Form* other : run.t.program().registry().loadedForms())
+            if (other != &window) other->Hide();
+        window.close();
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_TRUE(main.isVisible());
+    }
+    EXPECT_TRUE(run.t.dialogs().calls().empty());
 }
 
 TEST(MainWindowReach, DraggingFollowsThePointersTravelOnTheScreen) {

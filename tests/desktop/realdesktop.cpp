@@ -286,18 +286,28 @@ QRect RealDesktop::workArea() {
     return QRect(int(area[0]), int(area[1]), int(area[2]), int(area[3]));
 }
 
-void RealDesktop::restoreFromTaskBar(const QWidget& window) {
+void RealDesktop::askWindowManager(const QWidget& window, const char* request, std::uint32_t first,
+                                   std::uint32_t second) {
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = idOf(window);
-    message.type = atom("_NET_ACTIVE_WINDOW");
-    message.data.data32[0] = 2; // from a pager or task bar: the user's own request
-    message.data.data32[1] = XCB_CURRENT_TIME;
+    message.type = atom(request);
+    message.data.data32[0] = first;
+    message.data.data32[1] = second;
     xcb_send_event(m_connection, 0, m_root,
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&message));
     xcb_flush(m_connection);
+}
+
+// Both from a pager or task bar (source 2): the user's own request.
+void RealDesktop::restoreFromTaskBar(const QWidget& window) {
+    askWindowManager(window, "_NET_ACTIVE_WINDOW", 2, XCB_CURRENT_TIME);
+}
+
+void RealDesktop::closeFromWindowManager(const QWidget& window) {
+    askWindowManager(window, "_NET_CLOSE_WINDOW", XCB_CURRENT_TIME, 2);
 }
 
 void RealDesktop::addPanel(int height) {

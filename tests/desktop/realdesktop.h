@@ -67,6 +67,9 @@ public:
     // A task bar's restore: asks the window manager to activate the window (_NET_ACTIVE_WINDOW from a
     // pager), which brings a minimised window back.
     void restoreFromTaskBar(const QWidget& window);
+    // The window manager's close (a title bar's close, Alt+F4, a task bar's Close): _NET_CLOSE_WINDOW to
+    // the root window, as `wmctrl -c` sends it.
+    void closeFromWindowManager(const QWidget& window);
     // A panel along the bottom edge, `height` pixels high, that the window manager keeps free of windows
     // (a dock window with a strut). Ended with removePanel.
     void addPanel(int height);
@@ -77,6 +80,10 @@ public:
 
 private:
     xcb_atom_t atom(const char* name);
+    // A client message about `window` to the window manager (through the root window), with its first two
+    // values.
+    void askWindowManager(const QWidget& window, const char* request, std::uint32_t first,
+                          std::uint32_t second);
     std::vector<std::uint32_t> property(xcb_window_t window, const char* name, xcb_atom_t type,
                                         std::uint32_t length = 1024);
     xcb_window_t frameWindow(xcb_window_t client);

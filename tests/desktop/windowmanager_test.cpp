@@ -4,13 +4,18 @@
 // the main window in front of the full-screen slideshow while "Slideshow" and
 // "Panoramic" come in front; a remote stored far off the screen comes back
 // with its whole frame, title bar included, in the screen's free area, and
-// the recorder opens within it, a place stored on a larger screen included.
+// the recorder opens within it, a place stored on a larger screen included;
+// a sound page closed by the window manager brings the main window back.
 #include "app/mainwindow_fixture.h"
 #include "desktop/realdesktop.h"
 #include "media/Form1.h"
 #include "media/form999.h"
 #include "media/frmremote2.h"
 #include "panels/background/frmback.h"
+#include "panels/bwaves/frmbackbw.h"
+#include "panels/custombackground/frmbackcustom.h"
+#include "panels/customrandom/frmcustom.h"
+#include "panels/random/frmrandommain.h"
 #include "platform/twips.h"
 #include "recorder/FRMMAIN.h"
 #include "recorder/capture.h"
@@ -27,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 namespace ovalis::test {
 namespace {
@@ -283,6 +289,73 @@ TEST(WindowManager, TheRecorderOpensWithItsWholeFrameInTheFreeArea) {
         window.Hide();
         desktop.removePanel();
     }
+}
+
+// Each of the six pages, opened from the main window and closed by the window manager (Alt+F4, a task bar's
+// Close), brings the main window back on the screen, as the page's own "Main" does: the program is never
+// left playing with no window to reach it by. The page is put away, not unloaded (its triggers and
+// drifts run on), the sound plays on, and the exit afterwards writes every file from what the pages held.
+TEST(WindowManager, ASoundPageClosedByTheWindowManagerBringsTheMainWindowBack) {
+    REQUIRE_DESKTOP(desktop);
+    struct Page {
+        const char* caption;
+        std::function<void(frmmain&)> open;
+        const char* form;
+        const char* file; // its previous-run file
+    };
+    const Page pages[] = {
+        {"Background 1", [](frmmain& m) { m.xpbs6.onClick(); }, "frmback", "back.ini"},
+        {"Background 2", [](frmmain& m) { m.chameleonButton19.onClick(); }, "frmback2", "back2.ini"},
+        {"Custom Background", [](frmmain& m) { m.xpbs200.onClick(); }, "frmbackcustom", "backc.ini"},
+        {"Random Sounds", [](frmmain& m) { m.xpbs37.onClick(); }, "frmrandommain", "rand.ini"},
+        {"Custom Random", [](frmmain& m) { m.chameleonButton11.onClick(); }, "frmcustom", "randc.ini"},
+        {"Brainwaves", [](frmmain& m) { m.xpbs22.onClick(); }, "frmbackbw", "bw.ini"},
+    };
+    MainWindowFixture run;
+    frmmain& main = run.main();
+    FormRegistry& registry = run.t.program().registry();
+    // The first start's tips come up two seconds in, above everything, at a moment of their own.
+    main.Timer4.setEnabled(false);
+    run.writeTone(4);
+    frmback& background = run.f().frmback();
+    background.Check[4].setValue(1);
+    const int playing = background.slotChannel(4);
+    ASSERT_TRUE(run.t.sound().IsPlaying(playing));
+    main.Show();
+    ASSERT_TRUE(waitUntil([&] { return shownNormal(desktop, main); }));
+
+    for (const Page& page : pages) {
+        SCOPED_TRACE(page.caption);
+        page.open(main);
+        QPointer<Form> shown = registry.find(QString::fromLatin1(page.form));
+        ASSERT_TRUE(shown);
+        ASSERT_TRUE(waitUntil([&] { return shownNormal(desktop, *shown) && !desktop.viewable(main); }))
+            << "the page in the main window's place";
+        desktop.closeFromWindowManager(*shown);
+        EXPECT_TRUE(waitUntil([&] { return shownNormal(desktop, main); }, std::chrono::seconds(2)))
+            << "WM_STATE " << desktop.wmState(main).value_or(99) << ", viewable " << desktop.viewable(main);
+        ASSERT_TRUE(shown) << "the page stays loaded";
+        EXPECT_EQ(registry.find(QString::fromLatin1(page.form)), shown.data());
+        EXPECT_TRUE(waitUntil([&] { return !desktop.viewable(*shown); })) << "the page is put away";
+        EXPECT_TRUE(run.t.sound().IsPlaying(playing)) << "the sound plays on";
+    }
+
+    // What each page holds now is what its file must hold after the exit.
+    std::map<QString, QByteArray> held;
+    for (const Page& page : pages) {
+        auto* soundPage = static_cast<SoundPage*>(registry.find(QString::fromLatin1(page.form)));
+        ASSERT_TRUE(soundPage) << page.caption;
+        const QString file = QString::fromLatin1(page.file);
+        soundPage->dosave(run.t.folder() + QStringLiteral("/held-") + file);
+        held[file] = run.t.readFile(QStringLiteral("held-") + file);
+    }
+    main.xpbs25_Click();
+    EXPECT_TRUE(registry.loadedForms().isEmpty());
+    EXPECT_TRUE(run.t.dialogs().calls().empty());
+    for (const auto& [file, record] : held)
+        EXPECT_EQ(run.t.readFile(file), record) << file.toStdString();
+    for (const char* file : {"main.tmp", "main2.tmp", "STATES.tmp"})
+        EXPECT_FALSE(run.t.readFile(QString::fromLatin1(file)).isEmpty()) << file;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The window registry: load on first touch, the same instance while loading,
-// unload and reload, and the exit's "last loaded first".
+// unload and reload, the exit's "last loaded first", and the way back to the
+// home window from a window the desktop closes.
 #include "platform/errors.h"
 #include "platform/form.h"
 #include "platform/formregistry.h"
@@ -31,6 +32,10 @@ public:
         m_log << "unload " + m_name;
         if (onUnload) onUnload();
         Cancel = cancelUnload ? 1 : 0;
+    }
+    void returnTo(Form& home) override {
+        m_log << "back from " + m_name;
+        Form::returnTo(home);
     }
 
     std::function<void()> onLoad;
@@ -182,4 +187,52 @@ TEST(FormRegistry, ClosingTheProgramDestroysWithoutUnloadHandlers) {
     }
     EXPECT_TRUE(form.isNull());
     EXPECT_EQ(log, QStringList{"load A"});
+}
+
+// A window closed from the desktop that leaves none of the program's windows
+// showing takes its way back to the home window, unless the program is ending;
+// one that its own buttons only hide stays loaded.
+TEST(FormRegistry, AWindowClosedFromTheDesktopLeavesTheHomeWindowShowingWhenNothingElseIs) {
+    struct Case {
+        const char* name;
+        bool homeNamed, anotherShows, ending, closeHides;
+        bool homeBack;
+    };
+    const Case cases[] = {
+        {"nothing else shows", true, false, false, false, true},
+        {"a window that only hides", true, false, false, true, true},
+        {"another window shows", true, true, false, false, false},
+        {"the program is ending", true, false, true, false, false},
+        {"a program with no home window", false, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TestProgram t;
+        Windows w{t.program(), {}, {}};
+        FormRegistry& registry = t.program().registry();
+        Probe& home = w.get("Home");
+        if (c.homeNamed) registry.setHomeWindow("Home");
+        Probe& page = w.get("Page");
+        page.setDesktopCloseHides(c.closeHides);
+        page.show();
+        if (c.anotherShows) w.get("Other").show();
+        if (c.ending) registry.runEnds();
+        w.log.clear();
+
+        page.close();
+
+        EXPECT_EQ(home.isVisible(), c.homeBack);
+        EXPECT_EQ(w.log.contains("back from Page"), c.homeBack);
+        EXPECT_FALSE(page.isVisible());
+        EXPECT_EQ(registry.isLoaded("Page"), c.closeHides);
+    }
+    // The home window's own close is not a way back to itself.
+    test::TestProgram t;
+    Windows w{t.program(), {}, {}};
+    t.program().registry().setHomeWindow("Home");
+    Probe& home = w.get("Home");
+    home.setDesktopCloseHides(true);
+    home.show();
+    home.close();
+    EXPECT_FALSE(home.isVisible());
 }
