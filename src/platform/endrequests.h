@@ -10,14 +10,18 @@
 // rather than dying where it stands.
 //
 // One request, however many signals bring it: those that come within half a
-// second of the first, by when they came, join it. A further request makes
-// the program give up what it waits on (Program::EndRequestPath's
-// stopWaiting), and closes a box of the close path that is up (the exit's
-// own message) as by its close box, so the run ends with it. Once the close
+// second of the first, by when they came, join it. Each request taken, the
+// first and every further one, makes the program give up what it waits on
+// without a box (Program::EndRequestPath's stopWaiting: the updater's
+// download), since the wait may have begun after the first. A further
+// request closes a box of the close path that is up (the exit's own
+// message) as by its close box, so the run ends with it. Once the close
 // path has had the time it declares, a further request ends the process at
 // once with the signal that came, from the signals' thread, so even a close
 // path stuck in the kernel can still be stopped; and one that came earlier
-// does, should the close path still be running at the end of that time.
+// does, should the run still be going at the end of that time. After the
+// run, a request of no close of its own ends the process at once (see
+// endsignals.h).
 #include <QObject>
 
 #include <chrono>

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <pthread.h>
 #include <thread>
@@ -15,13 +17,16 @@ namespace {
 
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
-sigset_t endSignalSet() {
+sigset_t noSignals() {
     sigset_t set;
     sigemptyset(&set);
-    for (int signal : kSignals)
-        sigaddset(&set, signal);
     return set;
 }
+
+// The signals taken: written once, by EndSignals::process() before it starts
+// its thread or anything forks, and only read after that, without a lock: a
+// child between fork and exec may take none.
+sigset_t g_taken = noSignals();
 
 // While a further request waits for the close's time to be up, the thread
 // looks at that time this often: the close path may declare it meanwhile.
@@ -30,17 +35,17 @@ constexpr auto kLookAgain = std::chrono::milliseconds(100);
 } // namespace
 
 void giveEndSignalsBackInChild() {
-    const sigset_t set = endSignalSet();
-    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    ::pthread_sigmask(SIG_UNBLOCK, &g_taken, nullptr);
 }
 
 EndRequestRule::Taken EndRequestRule::take(EndClock::time_point at) {
     if (!m_first) {
         m_first = at;
         m_closeTimeUp = at + kToBegin;
-        return Taken::First;
+        return m_runEnded ? Taken::AfterRun : Taken::First;
     }
     if (at - *m_first < kSameRequest) return Taken::Joined;
+    if (m_runEnded && !m_closeBegun) return Taken::AfterRun;
     if (at >= m_closeTimeUp) return Taken::EndNow;
     if (!m_runEnded) m_again = true;
     return Taken::Again;
@@ -53,6 +58,7 @@ void EndRequestRule::runEnds() {
 
 void EndRequestRule::closeBegins(EndClock::time_point at, std::chrono::milliseconds declared) {
     m_closeTimeUp = at + declared + kGrace;
+    m_closeBegun = true;
 }
 
 std::optional<EndClock::time_point> EndRequestRule::endForAgainAt() const {
@@ -62,15 +68,21 @@ std::optional<EndClock::time_point> EndRequestRule::endForAgainAt() const {
 
 EndSignals& EndSignals::process() {
     static EndSignals* const taken = [] {
-        // Whatever the process was started with (a shell's background job
-        // has INT ignored), the requests are taken: an ignored signal would
-        // be thrown away before any thread could wait for it.
-        struct sigaction action {};
-        action.sa_handler = SIG_DFL;
-        sigemptyset(&action.sa_mask);
-        for (int signal : kSignals)
+        // A signal ignored at the start stays ignored and is not taken (see
+        // endsignals.h); the others get their default effect back, which is
+        // what endWith ends the process with.
+        for (int signal : kSignals) {
+            struct sigaction was {};
+            if (::sigaction(signal, nullptr, &was) == 0 && !(was.sa_flags & SA_SIGINFO) &&
+                was.sa_handler == SIG_IGN)
+                continue;
+            struct sigaction action {};
+            action.sa_handler = SIG_DFL;
+            sigemptyset(&action.sa_mask);
             ::sigaction(signal, &action, nullptr);
-        const sigset_t set = endSignalSet();
+            sigaddset(&g_taken, signal);
+        }
+        const sigset_t set = g_taken;
         ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
         ::pthread_atfork(nullptr, nullptr, &giveEndSignalsBackInChild);
         auto* made = new EndSignals;
@@ -118,7 +130,7 @@ EndRequestRule::Taken EndSignals::request(int signal) {
     const std::lock_guard lock(m_mutex);
     const EndRequestRule::Taken taken = m_rule.take(EndClock::now());
     if (taken == EndRequestRule::Taken::Again) m_againSignal = signal;
-    if (taken == EndRequestRule::Taken::EndNow) endWith(signal);
+    if (taken == EndRequestRule::Taken::EndNow || taken == EndRequestRule::Taken::AfterRun) end(signal);
     return taken;
 }
 
@@ -133,7 +145,7 @@ void EndSignals::runEnds() {
 }
 
 void EndSignals::takeSignals() {
-    const sigset_t set = endSignalSet();
+    const sigset_t set = g_taken;
     for (;;) {
         std::optional<EndClock::time_point> endAt;
         {
@@ -160,7 +172,7 @@ void EndSignals::takeSignals() {
             // The close has had its time and is still running, with a
             // further request waiting: it is hung.
             const std::optional<EndClock::time_point> due = m_rule.endForAgainAt();
-            if (error == EAGAIN && due && now >= *due) endWith(m_againSignal);
+            if (error == EAGAIN && due && now >= *due) end(m_againSignal);
             continue;
         }
         switch (m_rule.take(now)) {
@@ -174,9 +186,22 @@ void EndSignals::takeSignals() {
         case EndRequestRule::Taken::Joined:
             break;
         case EndRequestRule::Taken::EndNow:
-            endWith(signal);
+        case EndRequestRule::Taken::AfterRun:
+            end(signal);
         }
     }
+}
+
+void EndSignals::end(int signal) {
+    // Past its run the process was only finishing its own work (a recording
+    // waiting for its disk): whoever ended it is told that what went out is
+    // there.
+    if (m_rule.runEnded()) {
+        std::fprintf(stderr, "%s: ended by SIG%s after its run; what the disk has taken is kept.\n",
+                     program_invocation_short_name, ::sigabbrev_np(signal));
+        std::fflush(stderr);
+    }
+    endWith(signal);
 }
 
 void EndSignals::endWith(int signal) {

@@ -10,10 +10,18 @@
 // runProgram calls EndSignals::process() on its first line: from then on the
 // three signals are blocked in the window's thread and in every thread it
 // starts (they inherit the mask), so the kernel hands them to no thread but
-// this one, and they stay handled until the process has ended. A child
-// inherits the mask through exec, where nothing would take them: every child
-// gets them back unblocked (giveEndSignalsBackInChild), so a program the
-// suite starts ends on TERM as any other does.
+// this one, and they stay handled until the process has ended. One that was
+// ignored when the process started stays ignored and is not taken: whoever
+// started the program asked for that (`nohup` for HUP, a script's background
+// job for INT), as every program keeps it. A child inherits the mask through
+// exec, where nothing would take them: every child gets them back unblocked
+// (giveEndSignalsBackInChild), so a program the suite starts ends on TERM as
+// any other does, and keeps ignoring what this process was started ignoring.
+//
+// Once the run is over (its event loop has ended) a request that finds no
+// close of its own under way ends the process at once with its signal: the
+// window's loop is gone, and what is left (a recording waiting for its disk)
+// has kept on the disk whatever it could.
 #include <chrono>
 #include <mutex>
 #include <optional>
@@ -32,6 +40,10 @@ public:
         Joined, // sent with the first (within kSameRequest of it): nothing more
         Again,  // a further request before the close has had its time
         EndNow, // a further request past that time: the process ends
+        // The run is over and no request's close ran in it (the user closed
+        // the program; a request came that its loop never took): nothing is
+        // left to hand the request to, and the process ends at once.
+        AfterRun,
     };
     // A terminal's Ctrl+C pressed twice, a session that sends TERM and HUP
     // together, a terminal that sends HUP then TERM: one request.
@@ -48,8 +60,11 @@ public:
     // The close path begins at `at` and normally runs `declared`.
     void closeBegins(EndClock::time_point at, std::chrono::milliseconds declared);
     // The run is over (its event loop has ended): what is left is the
-    // process's own end, which a request came too late to hasten.
+    // process's own end. A further request of a close begun in the run does
+    // not hasten it before the close's time is up; any other request ends
+    // the process (AfterRun).
     void runEnds();
+    bool runEnded() const { return m_runEnded; }
     // When a further request taken before the close's time was up ends the
     // process, if the run is still going then: the end of that time.
     // Nothing when no such request came.
@@ -59,6 +74,7 @@ private:
     std::optional<EndClock::time_point> m_first;
     EndClock::time_point m_closeTimeUp;
     bool m_again = false;
+    bool m_closeBegun = false;
     bool m_runEnded = false;
 };
 
@@ -92,7 +108,8 @@ public:
     std::vector<Handed> takeHanded();
 
     // A request that comes on the window's thread (the desktop session's
-    // end), stamped now, as if `signal` had come. EndNow does not return.
+    // end), stamped now, as if `signal` had come. EndNow and AfterRun do not
+    // return.
     EndRequestRule::Taken request(int signal);
     // The close path begins now and normally runs `declared`.
     void closeBegins(std::chrono::milliseconds declared);
@@ -106,6 +123,9 @@ public:
 private:
     void takeSignals();
     void hand(const Handed& handed);
+    // endWith, called with the lock held; once the run is over it says
+    // first why the process ends there.
+    [[noreturn]] void end(int signal);
 
     std::mutex m_mutex;
     EndRequestRule m_rule;

@@ -145,19 +145,28 @@ int removeLeftoversIn(const QString& folder, const QDateTime& startedAt) {
     return removed;
 }
 
-QString whyNotReplaceableAt(const QByteArray& name) {
+// savePlace on the name as the system has it; the file as the system names
+// it too, so a link's end whose name is no valid text is still found.
+struct SavePlaceAt {
+    QByteArray file;
+    QString refused;
+};
+
+SavePlaceAt savePlaceAt(const QByteArray& name) {
     struct stat own {};
-    if (::lstat(name.constData(), &own) != 0 || S_ISREG(own.st_mode)) return {};
-    if (!S_ISLNK(own.st_mode)) return QStringLiteral("it is %1, not a regular file").arg(kindOf(own.st_mode));
+    if (::lstat(name.constData(), &own) != 0 || S_ISREG(own.st_mode)) return {name, {}};
+    if (!S_ISLNK(own.st_mode))
+        return {name, QStringLiteral("it is %1, not a regular file").arg(kindOf(own.st_mode))};
     // A link that leads nowhere (to nothing, or round in a loop) is replaced
     // itself, as a missing file is made: nothing it names is touched.
     struct stat end {};
-    if (::stat(name.constData(), &end) != 0 || S_ISREG(end.st_mode)) return {};
+    if (::stat(name.constData(), &end) != 0) return {name, {}};
     char* const real = ::realpath(name.constData(), nullptr);
-    const QString leadsTo = real ? QFile::decodeName(real) : QFile::decodeName(name);
+    const QByteArray leadsTo = real ? QByteArray(real) : name;
     std::free(real);
-    return QStringLiteral("it is a link to %1, which is %2, not a regular file")
-        .arg(leadsTo, kindOf(end.st_mode));
+    if (S_ISREG(end.st_mode)) return {leadsTo, {}};
+    return {name, QStringLiteral("it is a link to %1, which is %2, not a regular file")
+                      .arg(QFile::decodeName(leadsTo), kindOf(end.st_mode))};
 }
 
 } // namespace
@@ -204,8 +213,13 @@ QString systemReason(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+SavePlace savePlace(const QString& path) {
+    SavePlaceAt place = savePlaceAt(QFile::encodeName(path));
+    return {QFile::decodeName(place.file), std::move(place.refused)};
+}
+
 QString whyNotReplaceable(const QString& path) {
-    return whyNotReplaceableAt(QFile::encodeName(path));
+    return savePlace(path).refused;
 }
 
 void saveFile(const QString& path, const QByteArray& contents, struct stat* written) {
@@ -216,22 +230,15 @@ void saveFile(const QString& path, const QByteArray& contents, struct stat* writ
                     QStringLiteral("Folder not found for %1").arg(savedFileOf(path)));
     if (info.isDir())
         throw Error(ErrorCode::PathAccess, QStringLiteral("%1 is a folder").arg(savedFileOf(path)));
-    const QByteArray resolvedName = QFile::encodeName(resolved);
     const auto refused = [&](const QString& why) {
         return Error(ErrorCode::PathAccess,
                      QStringLiteral("Could not write %1: %2").arg(savedFileOf(path), why));
     };
-    if (const QString why = whyNotReplaceableAt(resolvedName); !why.isEmpty()) throw refused(why);
-    // A link is followed, once, to the file at the end of it: that file is
-    // replaced, the link stays. (One that leads nowhere is replaced itself.)
-    QByteArray targetName = resolvedName;
-    struct stat own {};
-    if (::lstat(resolvedName.constData(), &own) == 0 && S_ISLNK(own.st_mode)) {
-        if (char* const real = ::realpath(resolvedName.constData(), nullptr)) {
-            targetName = real;
-            std::free(real);
-        }
-    }
+    // Through a link, the file at the end of it is replaced and the link
+    // stays.
+    const SavePlaceAt place = savePlaceAt(QFile::encodeName(resolved));
+    if (!place.refused.isEmpty()) throw refused(place.refused);
+    const QByteArray& targetName = place.file;
 
     // Every step is checked by its own error number: a full disk shows up in
     // a write, or only in the flush at the end, and either must keep the old
@@ -254,7 +261,7 @@ void saveFile(const QString& path, const QByteArray& contents, struct stat* writ
     // Looked at again just before the rename: the rename never follows a
     // link, and would put the file in the place of whatever stands there by
     // then (a device node made while the file was being written).
-    const QString why = error == 0 ? whyNotReplaceableAt(targetName) : QString();
+    const QString why = error == 0 ? savePlaceAt(targetName).refused : QString();
     // Renamed while still open, so the lock holds until the file is in
     // place; the contents are on the disk already, so closing cannot lose them.
     if (error == 0 && why.isEmpty() && ::rename(tempName.constData(), targetName.constData()) != 0)

@@ -61,6 +61,17 @@ void saveFile(const QString& path, const QByteArray& contents, struct stat* writ
 // this, so that none writes over what is not a file.
 QString whyNotReplaceable(const QString& path);
 
+// Where a save to `path` puts its file, and whether it may (every save goes
+// by this, the sets' staged files included): `file` is `path` itself, or,
+// when `path` is a link that leads to a file through any chain of links,
+// that file, which is replaced in its own folder while the link stays.
+// `refused` is whyNotReplaceable's reason, empty when a file may go there.
+struct SavePlace {
+    QString file;
+    QString refused;
+};
+SavePlace savePlace(const QString& path);
+
 // What the system's error number `error` says, as a message shows it.
 QString systemReason(int error);
 

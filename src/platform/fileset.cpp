@@ -12,7 +12,6 @@
 #include <QThread>
 
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -57,25 +56,8 @@ void checkReplaceable(const QString& target) {
         throw Error(ErrorCode::PathAccess, QStringLiteral("Could not write %1: %2").arg(target, why));
 }
 
-// Where the new contents of `target` go: `target` itself, or, when it is a
-// link that leads to a file (through any chain of links), that file, which
-// is replaced in its own folder while the link stays, as saveFile does.
-QString placeOf(const QString& target) {
-    const QByteArray name = QFile::encodeName(target);
-    struct stat own {
-    }, end{};
-    if (::lstat(name.constData(), &own) != 0 || !S_ISLNK(own.st_mode) ||
-        ::stat(name.constData(), &end) != 0 || !S_ISREG(end.st_mode))
-        return target;
-    char* const real = ::realpath(name.constData(), nullptr);
-    if (!real) return target;
-    const QString place = QFile::decodeName(real);
-    std::free(real);
-    return place;
-}
-
 QString stagedFileOf(const QString& target, const QString& token) {
-    return temporaryName(placeOf(target), token);
+    return temporaryName(savePlace(target).file, token);
 }
 
 // A folder named as the journal can be neither read nor removed, and would
@@ -121,7 +103,7 @@ Finish finishLocked(const QString& folder, int folderFd, bool ownSet) {
         QStringList leftOut;
         QStringList elsewhere; // folders a link led to
         for (const QString& file : journal->files) {
-            const QString place = placeOf(folder + u'/' + file);
+            const QString place = savePlace(folder + u'/' + file).file;
             const QByteArray staged = QFile::encodeName(temporaryName(place, journal->token));
             const QByteArray target = nativePath(folder, file);
             struct stat st {};

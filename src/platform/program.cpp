@@ -227,8 +227,10 @@ int runProgram(int argc, char** argv, const QString& title, const QString& exeNa
     // own close path to run, and nothing the start opens is left up.
     QMetaObject::invokeMethod(requests, &EndRequests::takeRequests, Qt::QueuedConnection);
     const int result = app.exec();
-    // The close is done: a further request that came during it no longer
-    // ends the process when the close's time is up (one past it still does).
+    // The run is over: a further request that came during the close no
+    // longer ends the process when the close's time is up (one past it still
+    // does), and a request with no close of its own behind it ends the
+    // process at once, as no loop is left to take it.
     endSignals.runEnds();
     program.registry().onLastUnloaded = nullptr;
     program.registry().unloadAll();

@@ -180,8 +180,9 @@ public:
 
     // What the program does when it is asked from outside to end (a
     // signal, the desktop session's end; see endrequests.h). `stopWaiting`,
-    // when set, runs at the request itself, for a program that waits on
-    // something no box shows (a download) and must give that up first.
+    // when set, runs at every request taken, the first and each further
+    // one, for a program that waits on something no box shows (a download)
+    // and must give that up first.
     // `close` is the program's own close path, run once from the top-level
     // loop with no box up; unset, every window is unloaded and the run ends
     // (EndRequests::closeEveryWindow). `closeTime` is how long it normally

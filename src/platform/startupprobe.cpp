@@ -89,6 +89,12 @@ private:
     bool m_said = false;
 };
 
+// Closes the window named as the desktop closes it (its close box, Alt+F4).
+void closeWindow(const QString& name) {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* form = qobject_cast<Form*>(widget); form && form->formName() == name) form->close();
+}
+
 // Clicks the buttons named on standard input, one a line, from the event
 // loop, for as long as the input stays open.
 void clickFromInput(std::map<QByteArray, std::function<void()>> buttons) {
@@ -107,6 +113,9 @@ void clickFromInput(std::map<QByteArray, std::function<void()>> buttons) {
             pending->remove(0, end + 1);
             const auto button = buttons.find(name);
             if (button != buttons.end()) QTimer::singleShot(0, qApp, button->second);
+            if (name.startsWith("close "))
+                QTimer::singleShot(0, qApp,
+                                   [window = QString::fromUtf8(name.mid(6))] { closeWindow(window); });
         }
     });
 }

@@ -36,7 +36,8 @@ struct ProbeButton {
 };
 
 // With "stay", each line on standard input that names one of `buttons`
-// clicks it too, so a test can go on driving the program.
+// clicks it too, so a test can go on driving the program; and a line
+// "close <window>" closes that window as the desktop closes it.
 void installStartupProbe(const QString& firstWindow, std::vector<ProbeButton> buttons = {});
 
 // Says "running" when the probe stays (see above).

@@ -7,10 +7,15 @@
 //                                                         the process's own end takes <end ms> more,
 //                                                         after it says "ending"
 //   end_request_probe stuck <declared ms>                 the close path blocks in a read nobody answers
+//   end_request_probe done <end ms>                       the run ends by itself once started, as when
+//                                                         the user closes the program; its own end takes
+//                                                         <end ms>, after it says "ending"
 //   end_request_probe children <folder>                   starts two programs as the suite does, one
 //                                                         detached and one watched, each copying its own
 //                                                         status (its blocked signals) into <folder>; says
 //                                                         "children" once the watched one has ended
+//                                                         (each copy's status also shows the signals it
+//                                                         ignores)
 #include "platform/program.h"
 #include "platform/shell.h"
 
@@ -34,9 +39,12 @@ void say(const char* line) {
 int main(int argc, char** argv) {
     const bool stuck = argc == 3 && std::strcmp(argv[1], "stuck") == 0;
     const bool children = argc == 3 && std::strcmp(argv[1], "children") == 0;
-    if (!stuck && !children && !((argc == 4 || argc == 5) && std::strcmp(argv[1], "slow") == 0)) return 2;
-    const int holdMs = stuck || children ? 0 : std::atoi(argv[2]);
-    const int declaredMs = children ? 0 : std::atoi(argv[stuck ? 2 : 3]);
+    const bool done = argc == 3 && std::strcmp(argv[1], "done") == 0;
+    const bool slow = (argc == 4 || argc == 5) && std::strcmp(argv[1], "slow") == 0;
+    if (!stuck && !children && !done && !slow) return 2;
+    const int holdMs = slow ? std::atoi(argv[2]) : 0;
+    const int declaredMs = slow ? std::atoi(argv[3]) : stuck ? std::atoi(argv[2]) : 0;
+    const int endMs = slow && argc == 5 ? std::atoi(argv[4]) : done ? std::atoi(argv[2]) : 0;
     const QString folder = children ? QString::fromLocal8Bit(argv[2]) : QString();
     // What a program does after its run (the last settings written, the libraries' own ends), made long.
     struct SlowEnd {
@@ -45,7 +53,7 @@ int main(int argc, char** argv) {
             say("ending");
             QThread::msleep(ms);
         }
-    } const end{argc == 5 ? std::atoi(argv[4]) : 0};
+    } const end{endMs};
     return ovalis::runProgram(
         argc, argv, QStringLiteral("probe"), QStringLiteral("probe"), [=](ovalis::Program& program) {
             program.setEndRequestPath({{},
@@ -68,6 +76,7 @@ int main(int argc, char** argv) {
                                        },
                                        std::chrono::milliseconds(declaredMs)});
             say("started");
+            if (done) QCoreApplication::exit(0);
             if (children) {
                 const QString status = QStringLiteral("/proc/self/status");
                 program.shell().startProgram(QStringLiteral("cp"),

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ const char* takenName(Taken taken) {
         return "again";
     case Taken::EndNow:
         return "end now";
+    case Taken::AfterRun:
+        return "after the run";
     }
     return "?";
 }
@@ -39,7 +42,9 @@ const char* takenName(Taken taken) {
 } // namespace
 
 // Requests at given times, the close path beginning between them; what each
-// request is, and when one taken early ends a close still running.
+// request is, and when one taken early ends a close still running. Once the
+// run is over, a further request of a close begun in it waits for the close's
+// time like any; a request with no such close behind it ends the process.
 TEST(EndRequestRule, JoinsByWhenRequestsCameAndEndsOnlyPastTheClosesTime) {
     struct Step {
         int atMs;
@@ -78,6 +83,10 @@ TEST(EndRequestRule, JoinsByWhenRequestsCameAndEndsOnlyPastTheClosesTime) {
           {1000, -1, Taken::Again},
           {3001, -1, Taken::EndNow}},
          -1},
+        {"the user closed the program, a request then", {{0, -2}, {5000, -1, Taken::AfterRun}}, -1},
+        {"a request its loop never took, the run over: the next",
+         {{0, -1}, {100, -2}, {200, -1, Taken::Joined}, {800, -1, Taken::AfterRun}},
+         -1},
     };
     const EndClock::time_point start = EndClock::time_point{} + 1h;
     for (const auto& c : cases) {
@@ -112,6 +121,7 @@ struct Probe : ovalis::testing::WatchedProcess {
     QElapsedTimer sinceFirst;
 
     bool start(const QStringList& arguments) {
+        giveStartSignals();
         QProcessEnvironment env;
         const QProcessEnvironment outside = QProcessEnvironment::systemEnvironment();
         for (const QString& name : outside.keys())
@@ -142,6 +152,7 @@ TEST(EndSignals, OneRequestHoweverManySignalsAndANormalCloseIsNotCutShort) {
         int holdMs, declaredMs;
         std::vector<std::pair<int, int>> sent; // signal, ms after the first
         int endMs = 0;                         // the process's own end, after the run
+        bool laterAfterRun = false;            // the signals after the first wait for the run's end
     } cases[] = {
         {1500, 0, {{SIGTERM, 0}, {SIGTERM, 3}}},
         {1500, 0, {{SIGTERM, 0}, {SIGHUP, 3}}},
@@ -149,12 +160,15 @@ TEST(EndSignals, OneRequestHoweverManySignalsAndANormalCloseIsNotCutShort) {
         {1500, 0, {{SIGINT, 0}, {SIGINT, 3}, {SIGINT, 6}}},
         {1500, 1500, {{SIGINT, 0}, {SIGINT, 800}}},
         // The second while the process ends, after its run: the signals are still taken.
-        {0, 2000, {{SIGTERM, 0}, {SIGTERM, 700}}, 1500},
+        {0, 2000, {{SIGTERM, 0}, {SIGTERM, 700}}, 1500, true},
+        // The second during the close, whose time (2 s and the grace) is up at 3 s; the process's own
+        // end then runs to 4 s. The close is over: the request no longer ends the process at 3 s.
+        {1500, 2000, {{SIGTERM, 0}, {SIGTERM, 700}}, 2500},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message()
                      << "hold " << c.holdMs << " declared " << c.declaredMs << ", " << c.sent.size()
-                     << " signals, the last at " << c.sent.back().second);
+                     << " signals, the last at " << c.sent.back().second << ", end " << c.endMs);
         Probe probe;
         ASSERT_TRUE(probe.start({QStringLiteral("slow"), QString::number(c.holdMs),
                                  QString::number(c.declaredMs), QString::number(c.endMs)}))
@@ -162,7 +176,7 @@ TEST(EndSignals, OneRequestHoweverManySignalsAndANormalCloseIsNotCutShort) {
         for (const auto& [signal, atMs] : c.sent) {
             while (probe.sinceFirst.isValid() && probe.sinceFirst.elapsed() < atMs)
                 QThread::usleep(500);
-            if (c.endMs && probe.sinceFirst.isValid())
+            if (c.laterAfterRun && probe.sinceFirst.isValid())
                 ASSERT_TRUE(probe.readUntil("ending", 10000)) << probe.out.toStdString();
             probe.signal(signal);
         }
@@ -172,6 +186,29 @@ TEST(EndSignals, OneRequestHoweverManySignalsAndANormalCloseIsNotCutShort) {
         EXPECT_EQ(probe.process.exitCode(), 0);
         EXPECT_EQ(probe.out.count("closes"), 1) << probe.out.toStdString();
         EXPECT_EQ(probe.out.count("closed"), 1) << probe.out.toStdString();
+    }
+}
+
+// The run over without a request (the user closed the program) and the
+// process still ending (a recording waiting for its disk): a request then
+// has no loop to run a close, and ends the process at once with its signal,
+// saying so.
+TEST(EndSignals, ARequestAfterTheRunEndsTheProcessAtOnceWithItsSignal) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        Probe probe;
+        ASSERT_TRUE(probe.start({QStringLiteral("done"), QStringLiteral("20000")}))
+            << probe.out.toStdString();
+        ASSERT_TRUE(probe.readUntil("ending", 10000)) << probe.out.toStdString();
+        probe.signal(signal);
+        ASSERT_TRUE(probe.ended(10000)) << "still running 10 s after a request that came after the run";
+        EXPECT_LT(probe.sinceFirst.elapsed(), 10000);
+        EXPECT_EQ(probe.process.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(probe.process.exitCode(), signal) << "not ended by the signal that came";
+        const QByteArray errors = probe.process.readAllStandardError();
+        EXPECT_TRUE(errors.contains("after its run; what the disk has taken is kept"))
+            << errors.toStdString();
+        EXPECT_FALSE(probe.out.contains("closes")) << probe.out.toStdString();
     }
 }
 
@@ -212,32 +249,59 @@ TEST(EndSignals, AFurtherRequestEndsACloseThatNeverReturnsWithTheSignalThatCame)
     }
 }
 
+namespace {
+
+// A line of a /proc status: the signals, by the mask it gives in hex.
+quint64 signalMask(const QByteArray& status, const char* field) {
+    const qsizetype at = status.indexOf(field);
+    if (at < 0) return ~quint64(0);
+    const qsizetype from = at + qsizetype(std::strlen(field));
+    bool ok = false;
+    const quint64 mask = status.mid(from, status.indexOf('\n', from) - from).trimmed().toULongLong(&ok, 16);
+    return ok ? mask : ~quint64(0);
+}
+
+constexpr quint64 bit(int signal) {
+    return quint64(1) << (signal - 1);
+}
+
+} // namespace
+
 // A child inherits the blocked signals through exec, where no thread of ours
 // takes them: a program the suite starts (a detached one, a watched one)
-// would then not end on TERM. Each child reads its own status.
-TEST(EndSignals, ProgramsTheSuiteStartsHaveTheSignalsUnblocked) {
-    Probe probe;
-    ASSERT_TRUE(probe.start({QStringLiteral("children"), probe.dir.path()})) << probe.out.toStdString();
-    ASSERT_TRUE(probe.readUntil("children", 10000)) << probe.out.toStdString();
-    const QString detached = probe.dir.path() + QStringLiteral("/detached");
-    for (int i = 0; i < 200 && !QFile::exists(detached); ++i)
-        QThread::msleep(25);
-    QThread::msleep(100); // the copy written out
-    const quint64 endSignals = (1u << (SIGTERM - 1)) | (1u << (SIGINT - 1)) | (1u << (SIGHUP - 1));
-    for (const char* child : {"detached", "watched"}) {
-        SCOPED_TRACE(child);
-        QFile status(probe.dir.path() + u'/' + QLatin1String(child));
-        ASSERT_TRUE(status.open(QIODevice::ReadOnly));
-        const QByteArray text = status.readAll();
-        const qsizetype at = text.indexOf("SigBlk:");
-        ASSERT_GE(at, 0) << text.toStdString();
-        bool ok = false;
-        const quint64 blocked =
-            text.mid(at + 7, text.indexOf('\n', at) - at - 7).trimmed().toULongLong(&ok, 16);
-        ASSERT_TRUE(ok);
-        EXPECT_EQ(blocked & endSignals, 0u) << "blocked in the child: " << std::hex << blocked;
+// would then not end on TERM. Each child reads its own status. Started with
+// HUP ignored (nohup), the program keeps it ignored, for itself (a HUP leaves
+// it running) and for its children, as any program does; TERM still ends it.
+TEST(EndSignals, ProgramsTheSuiteStartsHaveTheSignalsUnblockedAndAnIgnoredHangUpStaysIgnored) {
+    for (const bool hangUpIgnored : {false, true}) {
+        SCOPED_TRACE(hangUpIgnored ? "HUP ignored" : "as a desktop starts it");
+        Probe probe;
+        probe.hangUpIgnored = hangUpIgnored;
+        ASSERT_TRUE(probe.start({QStringLiteral("children"), probe.dir.path()})) << probe.out.toStdString();
+        ASSERT_TRUE(probe.readUntil("children", 10000)) << probe.out.toStdString();
+        const QString detached = probe.dir.path() + QStringLiteral("/detached");
+        for (int i = 0; i < 200 && !QFile::exists(detached); ++i)
+            QThread::msleep(25);
+        QThread::msleep(100); // the copy written out
+        const quint64 endSignals = bit(SIGTERM) | bit(SIGINT) | bit(SIGHUP);
+        const quint64 ignored = hangUpIgnored ? bit(SIGHUP) : 0;
+        for (const char* child : {"detached", "watched"}) {
+            SCOPED_TRACE(child);
+            QFile status(probe.dir.path() + u'/' + QLatin1String(child));
+            ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+            const QByteArray text = status.readAll();
+            EXPECT_EQ(signalMask(text, "SigBlk:") & endSignals, 0u)
+                << "blocked in the child: " << text.toStdString();
+            EXPECT_EQ(signalMask(text, "SigIgn:") & endSignals, ignored) << text.toStdString();
+        }
+        if (hangUpIgnored) {
+            probe.signal(SIGHUP);
+            EXPECT_FALSE(probe.process.waitForFinished(1500)) << "ended by an ignored HUP";
+        }
+        probe.signal(SIGTERM);
+        ASSERT_TRUE(probe.ended(10000));
+        EXPECT_EQ(probe.process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(probe.process.exitCode(), 0);
+        EXPECT_EQ(probe.out.count("closes"), 1) << probe.out.toStdString();
     }
-    probe.signal(SIGTERM);
-    ASSERT_TRUE(probe.ended(10000));
-    EXPECT_EQ(probe.process.exitCode(), 0);
 }

@@ -1,0 +1,137 @@
+// End requests that come late: after the run is over, after the exit has
+// been asked for, and to programs started with HUP ignored.
+#include "app/frmmain.h"
+#include "mainwindow_fixture.h"
+#include "platform/endrequests.h"
+#include "runningprogram.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+using namespace ovalis;
+using namespace ovalis::test;
+
+// Started with HUP ignored (`nohup`, then the terminal closes): the program
+// keeps it ignored and runs on; TERM still ends it through its own close,
+// with status 0.
+TEST(EndRequestsLate, EachProgramStartedWithHangUpIgnoredRunsOnAfterAHangUp) {
+    for (const char* executable : {OVALIS_PROGRAM, OVALIS_RECORDER, OVALIS_UPDATER}) {
+        SCOPED_TRACE(executable);
+        RunningProgram run;
+        run.executable = QString::fromUtf8(executable);
+        // The recorder with no sound server says first that it cannot capture.
+        if (run.executable == QStringLiteral(OVALIS_RECORDER)) run.upLine = "message box";
+        run.hangUpIgnored = true;
+        ASSERT_TRUE(run.start()) << run.out.toStdString() << run.process.readAllStandardError().toStdString();
+        run.signal(SIGHUP);
+        EXPECT_FALSE(run.process.waitForFinished(2000)) << "ended by an ignored HUP";
+        run.signal(SIGTERM);
+        const bool ended = run.ended(30000);
+        const QByteArray errors = run.process.readAllStandardError();
+        ASSERT_TRUE(ended) << errors.toStdString();
+        EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit)
+            << "killed by " << run.process.exitCode() << errors.toStdString();
+        EXPECT_EQ(run.process.exitCode(), 0) << errors.toStdString();
+    }
+}
+
+// The recorder closed by the user while its take waits for a share whose
+// writes hang: the run is over and the process waits for the disk to finish
+// the file. A logout's TERM then has no window to close and ends the
+// process at once (what the disk took is there), saying so.
+TEST(EndRequestsLate, ARecorderClosedWhileItsTakeWaitsForAShareEndsOnOneRequest) {
+    RecordingOntoAHungShare recording;
+    if (const std::string why = recording.unavailable(); !why.empty()) GTEST_SKIP() << why;
+    const std::string failed = recording.start();
+    ASSERT_TRUE(failed.empty()) << failed;
+    RunningProgram& run = recording.run;
+    QElapsedTimer clock;
+    clock.start();
+    run.process.write("close FRMMAIN\n");
+    QByteArray errors;
+    while (!errors.contains("waiting for the disk") && clock.elapsed() < 15000 &&
+           run.process.state() == QProcess::Running) {
+        run.process.waitForReadyRead(50);
+        errors += run.process.readAllStandardError();
+    }
+    ASSERT_TRUE(errors.contains("waiting for the disk")) << "the run did not end: " << run.out.toStdString();
+    std::printf("the run was over %lld ms after the close\n", static_cast<long long>(clock.elapsed()));
+    while (clock.elapsed() < 3000)
+        QThread::msleep(10);
+
+    clock.restart();
+    run.signal(SIGTERM);
+    const qint64 pid = run.process.processId();
+    bool ended = false;
+    char state = processState(pid);
+    while (!ended && state != 'Z' && clock.elapsed() < 4000) {
+        ended = run.process.waitForFinished(20);
+        if (!ended) state = processState(pid);
+    }
+    const qint64 goneAfter = clock.elapsed();
+    const bool gone = ended || state == 'Z';
+    recording.share.answerWrites();
+    if (!ended) ended = run.ended(20000);
+    errors += run.process.readAllStandardError();
+    EXPECT_TRUE(gone) << "still running (state " << state
+                      << ") 4 s after the request: " << errors.toStdString();
+    if (gone)
+        std::printf("a TERM 3 s after the close: %s after %lld ms\n", state == 'Z' ? "torn down" : "ended",
+                    static_cast<long long>(goneAfter));
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(run.process.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(run.process.exitCode(), SIGTERM) << "not ended by the signal that came";
+    EXPECT_TRUE(errors.contains("ended by SIGTERM after its run; what the disk has taken is kept"))
+        << errors.toStdString();
+}
+
+// The exit asked for under a box (the exit button, the tray's Quit App):
+// it waits for the box to go. A request from outside before it has begun
+// joins it, and the exit's message of what it could not save then closes by
+// itself after the request's limit, as a session that is ending needs,
+// rather than waiting for a user who may be gone.
+TEST(EndRequestsLate, AnExitAskedForUnderABoxTakesTheLimitOfARequestBeforeItBegins) {
+    MainWindowFixture run;
+    frmmain& main = run.main();
+    Program& program = run.t.program();
+    program.registry().onLastUnloaded = [] { QCoreApplication::quit(); };
+    program.setEndRequestPath({{}, [&main] { main.endOnRequest(); }, frmmain::kUnsavedMessageTimeout});
+    EndRequests requests(program);
+    ASSERT_TRUE(QDir().mkpath(run.t.folder() + QStringLiteral("/main.tmp")));
+    run.t.dialogs().answerMsgBox(vbOK);
+    QTimer::singleShot(0, qApp, [&] {
+        QEventLoop box; // a box's own loop
+        QTimer::singleShot(0, &box, [&] {
+            main.xpbs25_Click();
+            box.quit();
+        });
+        box.exec();
+        // The box gone, the exit not yet begun.
+        requests.request();
+    });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+    watchdog.start(60000);
+    ::testing::internal::CaptureStderr();
+    const int ended = QCoreApplication::exec();
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ended, 0);
+
+    ASSERT_EQ(run.t.dialogs().calls().size(), 1u);
+    const DialogCall& shown = run.t.dialogs().calls()[0];
+    EXPECT_TRUE(shown.prompt.contains(QStringLiteral("\nmain.tmp: "))) << shown.prompt.toStdString();
+    EXPECT_EQ(shown.timeout, frmmain::kUnsavedMessageTimeout) << "the exit's message waits for a user";
+}
