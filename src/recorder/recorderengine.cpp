@@ -128,9 +128,11 @@ bool RecorderEngine::StartRecording(double seconds) {
 bool RecorderEngine::reportFinish(const RecordingWriter& writer) {
     if (!writer.finished()) return false;
     if (writer.failureSaid()) return true;
-    // A write that failed after Stop is the cause; the finish that followed
-    // it adds nothing.
-    if (const QString why = writer.writeError(); !why.isEmpty())
+    // A file that could not be opened, or a write that failed after Stop, is
+    // the cause; the finish that followed it adds nothing.
+    if (const QString why = writer.startError(); !why.isEmpty())
+        raiseError(3, why);
+    else if (const QString why = writer.writeError(); !why.isEmpty())
         raiseError(5,
                    QStringLiteral("The recording could not be completed: the file could not be written: %1")
                        .arg(why));
@@ -275,6 +277,7 @@ std::optional<WaveInfo> RecorderEngine::fileInfo() const {
     }
     // A file this run did not record (a Record that never opened it): read
     // on the pool, and taken only when it answers in a moment.
+    if (m_fileName.isEmpty()) return std::nullopt;
     auto answer = std::make_shared<Answer<std::optional<WaveInfo>>>();
     readers().run(QStringLiteral("wave %1").arg(m_fileName).toStdString(),
                   [answer, path = m_fileName] { answer->set(readWaveInfo(path)); });

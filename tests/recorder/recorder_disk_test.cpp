@@ -191,6 +191,33 @@ TEST_F(RecorderTest, RecordOnADiskThatTakesNothingHoldsNoWindow) {
     EXPECT_EQ(t.dialogs().calls().size(), 1u) << "the file dialog alone";
 }
 
+// A file the writer refuses once the disk answers (another format), after
+// Stop was pressed meanwhile: the refusal is still said, once, and the file
+// is left as it was.
+TEST_F(RecorderTest, ARefusalThatComesAfterStopIsSaid) {
+    FRMMAIN& w = window();
+    const QString path = recording(QStringLiteral("mono.wav"));
+    {
+        WaveWriter writer;
+        ASSERT_TRUE(writer.open(path, *formatForQuality(1), nullptr));
+    }
+    const QByteArray before = t.readFile(QStringLiteral("saved recordings/mono.wav"));
+    StalledDisk disk;
+    diskAnswers = false;
+    disk.hold();
+    pressRecord(path, {vbYes});
+    ASSERT_TRUE(disk.writeWaits(std::chrono::seconds(2)));
+    w.cmdstop_Click();
+    t.dialogs().clearCalls();
+    t.dialogs().answerMsgBox(vbOK);
+    disk.answer();
+    w.dxVU1.waitForWrites(std::chrono::seconds(5));
+    ASSERT_EQ(t.dialogs().calls().size(), 1u);
+    EXPECT_TRUE(t.dialogs().calls().back().prompt.startsWith("(3) The file holds audio of another format"))
+        << t.dialogs().calls().back().prompt.toStdString();
+    EXPECT_EQ(t.readFile(QStringLiteral("saved recordings/mono.wav")), before);
+}
+
 // What stands at the recording's name after it was recorded is not what
 // Stop and Play read: the length is the writer's count, and a reader of a
 // wave file opens only a regular file, never waiting on a pipe.
