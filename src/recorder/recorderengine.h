@@ -8,7 +8,9 @@
 // watched pool (RecordingWriter), so neither a sound server that goes nor a
 // disk that stalls holds the window. An error is reported through onError
 // inside the call that failed, before that call returns; what the writer
-// finds later (a full disk) is reported by the timer that sees it.
+// finds later (a file it may not open, a full disk, a file removed, a disk
+// slower than the recording) is reported by the timer that sees it, one
+// message for each failure, its cause.
 //
 // Units: length and position in milliseconds; the time limit in seconds;
 // ElapsedTime(1) gives seconds, minutes and hours of the current recording.
