@@ -5,8 +5,8 @@
 #include "app/statefiles.h"
 #include "support/hangingmount.h"
 #include "support/privatesoundserver.h"
-#include "support/toneplayer.h"
 #include "support/runningprogram.h"
+#include "support/toneplayer.h"
 #include "support/watchedprocess.h"
 
 #include <QDir>
@@ -36,7 +36,6 @@
 
 using namespace ovalis;
 using namespace ovalis::testing;
-
 
 TEST(EndRequests, ASignalRunsTheExitRoutineAndEndsWithStatusZero) {
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
@@ -258,7 +257,6 @@ TEST(EndRequests, TheRecorderAndTheUpdaterEndWithStatusZeroAndTheirSettingsStore
             }
         }
 }
-
 
 // A recording under way when the recorder is asked to end is finished as its
 // close button finishes it: the file's header agrees with the data in it.
