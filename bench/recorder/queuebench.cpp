@@ -58,11 +58,8 @@ int main() {
     StandInCapture capture;
     capture.open(0, nullptr);
     RecordingWriter writer;
-    QString why;
-    if (!writer.open(path, *formatForQuality(2048), &why)) {
-        std::printf("cannot open %s: %s\n", qPrintable(path), qPrintable(why));
-        return 1;
-    }
+    // Opened by the writer's job, which the stalled disk holds too.
+    writer.open(path, *formatForQuality(2048));
     const double before = residentMB();
     double peak = before;
     qint64 handed = 0;
@@ -107,5 +104,9 @@ int main() {
                 static_cast<long long>(info ? info->dataBytes : -1),
                 info ? double(info->dataBytes) / (kCaptureRate * 4) : 0.0);
     RecordingWriter::setWriteHookForTesting({});
+    if (!writer.startError().isEmpty()) {
+        std::printf("cannot open %s: %s\n", qPrintable(path), qPrintable(writer.startError()));
+        return 1;
+    }
     return finished ? 0 : 1;
 }

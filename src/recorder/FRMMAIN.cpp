@@ -59,6 +59,15 @@ QWidget* blackFrame(QWidget& frame, QWidget* parent, double left, double top, do
     return &frame;
 }
 
+// Record's looks at the chosen name: a stat or two on a disk that answers.
+WatchedPool::Client& recordLooks() {
+    static WatchedPool::Client* const client = new WatchedPool::Client(RecordingWriter::kStalledAfter);
+    return *client;
+}
+
+// How long Record waits for its look before it lets the event loop take the answer.
+constexpr auto kLookPatience = std::chrono::milliseconds(50);
+
 } // namespace
 
 QString progressText(double bytes, const std::array<float, 3>& elapsed) {
@@ -110,6 +119,15 @@ FRMMAIN::FRMMAIN(Program& program)
     dxVU1.onError = [this](int code, const QString& text) { dxVU1_Error(code, text); };
     dxVU1.onState = [this](int state) { dxVU1_State(state); };
     dxVU1.onHealth = [this] { writeStatus(); };
+    dxVU1.onStartRefused = [this] {
+        giveUpRecord();
+        showActivity(Activity::Stopped);
+    };
+    m_lookCheck.setInterval(50);
+    connect(&m_lookCheck, &QTimer::timeout, this, [this] {
+        if (m_recordLook && m_recordLook->ready()) return recordLooked();
+        writeStatus(); // a look out past a moment is a stalled disk
+    });
     auto& maker = program.shared<CaptureMaker>();
     dxVU1.setCaptureSource(maker.make ? maker.make() : makeSystemCapture());
 
@@ -300,7 +318,7 @@ void FRMMAIN::Form_Load() {
     cmbQuality.setListIndex(cmbQuality.ListCount() - 1);
     cmbStyle.setListIndex(0);
     cmBtime2record.setListIndex(0);
-    ShowStatus(QStringLiteral(" Status: Stopped"));
+    showActivity(Activity::Stopped);
 
     const RestoredSettings restored = restoreSettings();
 
@@ -341,12 +359,29 @@ void FRMMAIN::writeStatus() {
     probeSay(QStringLiteral("status") + text);
 }
 
+void FRMMAIN::showActivity(Activity activity) {
+    m_activity = activity;
+    switch (activity) {
+    case Activity::Stopped:
+        return ShowStatus(QStringLiteral(" Status: Stopped"));
+    case Activity::Recording:
+        return ShowStatus(QStringLiteral(" Status: Recording"));
+    case Activity::Playing:
+        return ShowStatus(QStringLiteral(" Status: Playing"));
+    case Activity::FileFull:
+        return ShowStatus(QStringLiteral(" Status: File full"));
+    }
+}
+
 QString FRMMAIN::shownStatus() const {
     // While nothing comes in, or nothing goes to the disk, the status row
     // says so rather than "Recording" over nothing; a playback needs neither.
-    if (m_status == QLatin1String(" Status: Playing")) return m_status;
+    if (m_activity == Activity::Playing) return m_status;
     if (dxVU1.captureAway()) return QStringLiteral(" Status: No capture");
-    if (dxVU1.diskStalled()) return QStringLiteral(" Status: Disk stalled");
+    if (dxVU1.diskStalled() ||
+        (m_recordLook && m_lookClock.elapsed() >= RecordingWriter::kStalledAfter.count()))
+        return QStringLiteral(" Status: Disk stalled");
+    if (dxVU1.diskBehind()) return QStringLiteral(" Status: Disk slow");
     return m_status;
 }
 
@@ -383,7 +418,7 @@ QString FRMMAIN::lowSpaceMessage() const {
 }
 
 void FRMMAIN::cmdStartVU_Click() {
-    ShowStatus(QStringLiteral(" Status: Stopped"));
+    showActivity(Activity::Stopped);
     dxVU1.setDeviceIndex(DeviceIndex);
     dxVU1.StartMonitoring();
     if (ErrorRaised)
@@ -407,52 +442,84 @@ void FRMMAIN::showStopButtons(bool stopOnTop) {
 void FRMMAIN::cmdrecord_Click() {
     showStopButtons(true);
     if (RecordState == kRecording) return;
-    const QString stateBefore = RecordState;
+    m_stateBeforeRecord = RecordState;
     RecordState = kRecording;
-    // A Record that does not start leaves everything as it was, so the next
-    // press works at once.
-    auto giveUp = [&] {
-        RecordState = stateBefore;
-        showStopButtons(false);
-    };
 
     cDlg.Filter = QStringLiteral("Wave Files|*.wav");
     cDlg.InitDir = program().folder() + QStringLiteral("/saved recordings");
     cDlg.DialogTitle = QStringLiteral("Save Sampled Audio");
     cDlg.ShowSave();
     const QString path = cDlg.FileName;
-    if (path.isEmpty()) return giveUp();
+    if (path.isEmpty()) return giveUpRecord();
+    // What stands at the name is looked at on the pool: a share that takes
+    // nothing holds that look, never the window, which says the disk has
+    // stalled meanwhile and answers Stop and a request to end.
+    auto look = std::make_shared<Answer<RecordLook>>();
+    recordLooks().run(("record " + path).toStdString(), [look, path] {
+        RecordLook found;
+        found.whyNot = whyNotRecordable(path);
+        found.exists = QFileInfo::exists(path);
+        found.mountPoint = mountPointOf(path);
+        look->set(std::move(found));
+    });
+    m_recordLook = look;
+    m_recordPath = path;
+    m_lookClock.start();
+    if (look->wait(kLookPatience)) return recordLooked();
+    m_lookCheck.start();
+}
+
+void FRMMAIN::recordLooked() {
+    const RecordLook look = std::move(m_recordLook->value());
+    dropRecordLook();
+    const QString path = m_recordPath;
     // A device, a pipe or a folder behind the name is refused before the
     // append question, which would take it for a recording to extend.
-    if (const QString why = whyNotRecordable(path); !why.isEmpty()) {
-        program().MsgBox(why, vbExclamation, programTitle(), this);
-        return giveUp();
+    if (!look.whyNot.isEmpty()) {
+        program().MsgBox(look.whyNot, vbExclamation, programTitle(), this);
+        return giveUpRecord();
     }
-    if (QFileInfo::exists(path) &&
+    if (look.exists &&
         program().MsgBox(
             QStringLiteral("Recording over an existing file will append the recorded audio to the "
                            "file.\r\nAre you sure this is what you want to do?"),
             vbYesNo + vbQuestion, QStringLiteral("Warning"), this) == vbNo)
-        return giveUp();
+        return giveUpRecord();
+    // The window may have begun to close while the question was open.
+    if (RecordState != kRecording || m_closing) return;
 
     dxVU1.setFileName(path);
     LastRecording = path;
     // The space is measured before anything is recorded: a recording that
     // would have to be stopped at once is not started at all.
-    MonitoredDrive() = mountPointOf(path);
+    MonitoredDrive() = look.mountPoint;
     RefreshDriveSpace();
     if (lowSpace()) {
         LCD2.write(QStringLiteral(" Disk Space Warning"), 1);
         program().MsgBox(lowSpaceMessage(), vbInformation, QString(), this);
-        return giveUp();
+        return giveUpRecord();
     }
     const double seconds = leadingNumber(cmBtime2record.Text()) * 60.0;
+    const int errorsBefore = m_errorsSaid;
     if (!dxVU1.StartRecording(seconds)) {
-        program().MsgBox(QStringLiteral("The control could not start recording"), vbCritical, QString(),
-                         this);
-        return giveUp();
+        // One box per failure: the control's own says the cause.
+        if (m_errorsSaid == errorsBefore)
+            program().MsgBox(QStringLiteral("The control could not start recording"), vbCritical, QString(),
+                             this);
+        return giveUpRecord();
     }
-    ShowStatus(QStringLiteral(" Status: Recording"));
+    showActivity(Activity::Recording);
+}
+
+void FRMMAIN::dropRecordLook() {
+    m_recordLook.reset();
+    m_lookCheck.stop();
+    writeStatus();
+}
+
+void FRMMAIN::giveUpRecord() {
+    RecordState = m_stateBeforeRecord;
+    showStopButtons(false);
 }
 
 void FRMMAIN::cmdstop_Click() {
@@ -461,8 +528,10 @@ void FRMMAIN::cmdstop_Click() {
     cmdstopplaying.show();
     if (RecordState == kStopped) return;
     RecordState = kStopped;
+    // A Record whose look has not answered is let go: nothing was recorded.
+    dropRecordLook();
     ucsPos.show();
-    ShowStatus(QStringLiteral(" Status: Stopped"));
+    showActivity(Activity::Stopped);
     dxVU1.StopRecording();
     dxVU1.setFileName(dxVU1.FileName());
     PreparePlayback();
@@ -486,7 +555,7 @@ void FRMMAIN::cmdplay_Click() {
     }
     SyncQualityToFile();
     cmBsounddriver.setEnabled(false);
-    ShowStatus(QStringLiteral(" Status: Playing"));
+    showActivity(Activity::Playing);
     tmrMonPlayBack.setEnabled(true);
 }
 
@@ -546,18 +615,23 @@ void FRMMAIN::dxVU1_Progress(double bytes) {
 
 void FRMMAIN::dxVU1_Error(int code, const QString& text) {
     if (text.isEmpty()) return;
+    ++m_errorsSaid;
     program().MsgBox(u'(' + QString::number(code) + QStringLiteral(") ") + text, vbOKOnly, programTitle(),
                      this);
     ErrorRaised = true;
 }
 
 void FRMMAIN::dxVU1_State(int state) {
-    if (state == 0 || state == 1 || state == 3) ShowStatus(QStringLiteral(" Status: Stopped"));
+    if (state == RecorderEngine::RecordingEnded && dxVU1.reachedMostSize())
+        showActivity(Activity::FileFull);
+    else if (state == 0 || state == 1 || state == 3)
+        showActivity(Activity::Stopped);
 }
 
 void FRMMAIN::chameleonButton1_Click() {
     if (m_closing) return;
     m_closing = true;
+    dropRecordLook();
     setEnabled(false);
     QCoreApplication::processEvents();
     dxVU1.ShutDown();

@@ -13,8 +13,12 @@
 #include "controls/ucslider.h"
 #include "platform/dialogs.h"
 #include "platform/form.h"
+#include "platform/watchedpool.h"
 #include "recorder/drives.h"
 #include "recorder/recorderengine.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -105,6 +109,10 @@ public:
 
     QString& MonitoredDrive();
 
+    // Record's look at the chosen name (what stands there, the drive it is
+    // on) is out on the pool: Record goes on when it answers.
+    bool recordLookOut() const { return m_recordLook != nullptr; }
+
     // The window's values.
     QString RecordState;
     QString LastRecording;
@@ -168,9 +176,17 @@ private:
 
     // The number at the start of a list's text ("60" -> 60, "Unlimited" -> 0).
     static int leadingNumber(const QString& text);
-    // The status row: the window's state, unless no sound comes in or the
-    // recording's disk has stalled.
+    // What the window is doing, as its status row says unless no sound
+    // comes in or the recording's disk has stalled or falls behind.
+    enum class Activity { Stopped, Recording, Playing, FileFull };
+    void showActivity(Activity activity);
     QString shownStatus() const;
+    // Record, once the look at its name has answered.
+    void recordLooked();
+    // A Record that does not start leaves everything as it was, so the next
+    // press works at once.
+    void giveUpRecord();
+    void dropRecordLook();
     void writeStatus();
     bool lowSpace() const;
     QString lowSpaceMessage() const;
@@ -179,6 +195,18 @@ private:
     void mp3Finished(const QString& mp3, int exitCode);
 
     QString m_status; // what ShowStatus was last given
+    Activity m_activity = Activity::Stopped;
+    struct RecordLook {
+        QString whyNot; // why no recording may go there; empty when one may
+        bool exists = false;
+        QString mountPoint;
+    };
+    std::shared_ptr<Answer<RecordLook>> m_recordLook;
+    QString m_recordPath;
+    QString m_stateBeforeRecord;
+    QElapsedTimer m_lookClock;
+    QTimer m_lookCheck;
+    int m_errorsSaid = 0;
     HandleDrag m_drag;
     // The close has begun: a request to end that comes during its wind-down
     // (a signal after "X") does not start it again.

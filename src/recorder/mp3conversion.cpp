@@ -1,5 +1,7 @@
 #include "recorder/mp3conversion.h"
 
+#include "recorder/regularfile.h"
+
 #include <sndfile.h>
 
 #include <system_error>
@@ -8,8 +10,23 @@
 namespace ovalis::recorder {
 
 bool convertToMp3(const std::filesystem::path& wave, const std::filesystem::path& mp3, std::string& error) {
+    // Only a regular file is read, and nothing at the name is waited on (a
+    // named pipe would hold the converter until a writer came).
+    int why = 0;
+    const int fd = openRegularForReading(wave.c_str(), why);
+    if (fd < 0) {
+        error =
+            "cannot read " + wave.string() + ": " +
+            (why != 0 ? std::error_code(why, std::generic_category()).message() : "it is not a regular file");
+        return false;
+    }
+    // The descriptor is closed here, whatever the library made of it.
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
     SF_INFO inInfo{};
-    SNDFILE* in = sf_open(wave.c_str(), SFM_READ, &inInfo);
+    SNDFILE* in = sf_open_fd(fd, SFM_READ, &inInfo, SF_FALSE);
     if (!in) {
         error = "cannot read " + wave.string() + ": " + sf_strerror(nullptr);
         return false;

@@ -1,6 +1,7 @@
 #include "recorder/recorderengine.h"
 
 #include "controls/controls.h"
+#include "platform/watchedpool.h"
 
 #include <QPainter>
 
@@ -14,6 +15,12 @@ namespace {
 // The meter spans this many decibels below full scale, segment by segment.
 constexpr float kMeterRangeDb = 48.0f;
 constexpr int kPumpMs = 50;
+
+// Reads of a wave file the recorder did not write itself this run.
+WatchedPool::Client& readers() {
+    static WatchedPool::Client* const client = new WatchedPool::Client(std::chrono::milliseconds(500));
+    return *client;
+}
 
 } // namespace
 
@@ -105,13 +112,11 @@ bool RecorderEngine::StartRecording(double seconds) {
     const std::optional<WaveFormat> format = formatForQuality(m_quality);
     if (!format || m_fileName.isEmpty()) return false;
     if (!openDevice()) return false;
-    auto writer = std::make_unique<RecordingWriter>();
-    QString why;
-    if (!writer->open(m_fileName, *format, &why)) {
-        raiseError(3, why);
-        return false;
-    }
-    m_writer = std::move(writer);
+    // The file is opened by the writer's job: what it finds (a file of
+    // another format, a share that refuses it) comes back through the timer.
+    m_writer = std::make_unique<RecordingWriter>();
+    m_writer->open(m_fileName, *format);
+    m_reachedMostSize = false;
     m_source->take(); // what was heard before Record is not part of the recording
     m_recordedFrames = 0;
     m_limitFrames = seconds > 0 ? qint64(seconds * kCaptureRate) : 0;
@@ -122,8 +127,17 @@ bool RecorderEngine::StartRecording(double seconds) {
 
 bool RecorderEngine::reportFinish(const RecordingWriter& writer) {
     if (!writer.finished()) return false;
-    const QString why = writer.closeError();
-    if (!why.isEmpty()) raiseError(4, QStringLiteral("The recording could not be completed: %1").arg(why));
+    if (writer.failureSaid()) return true;
+    // A file that could not be opened, or a write that failed after Stop, is
+    // the cause; the finish that followed it adds nothing.
+    if (const QString why = writer.startError(); !why.isEmpty())
+        raiseError(3, why);
+    else if (const QString why = writer.writeError(); !why.isEmpty())
+        raiseError(5,
+                   QStringLiteral("The recording could not be completed: the file could not be written: %1")
+                       .arg(why));
+    else if (const QString why = writer.closeError(); !why.isEmpty())
+        raiseError(4, QStringLiteral("The recording could not be completed: %1").arg(why));
     return true;
 }
 
@@ -131,6 +145,9 @@ void RecorderEngine::finishRecording() {
     if (!m_writer) return;
     std::unique_ptr<RecordingWriter> writer = std::move(m_writer);
     writer->finish(kFinishWait);
+    // What is read back is what was recorded: the length comes from the
+    // writer's own count, so Stop reads nothing from a disk that may hang.
+    m_lastRecording = {m_fileName, writer->format(), writer->dataBytes()};
     if (!reportFinish(*writer)) m_finishing.push_back(std::move(writer));
     checkHealth();
 }
@@ -155,6 +172,19 @@ void RecorderEngine::checkWriters() {
     std::erase_if(m_finishing,
                   [this](const std::unique_ptr<RecordingWriter>& w) { return reportFinish(*w); });
     if (!m_writer) return;
+    if (const QString why = m_writer->startError(); !why.isEmpty()) {
+        // Nothing was recorded: the file is as it was, and Record is free again.
+        m_writer.reset();
+        checkHealth();
+        raiseError(3, why);
+        if (onStartRefused) onStartRefused();
+        return;
+    }
+    if (m_writer->full()) return endAtMostSize();
+    if (m_writer->removed())
+        return stopOnWriteFailure(QStringLiteral("its file was removed while recording; what was recorded is "
+                                                 "lost."),
+                                  false);
     const QString why = m_writer->writeError();
     if (why.isEmpty()) return;
     // The writer has dropped what waited and finishes the file with what it
@@ -162,18 +192,33 @@ void RecorderEngine::checkWriters() {
     stopOnWriteFailure(why);
 }
 
-void RecorderEngine::stopOnWriteFailure(const QString& why) {
+void RecorderEngine::stopOnWriteFailure(const QString& why, bool writeFailed) {
+    // One box, the cause: the finish that follows says nothing of its own.
+    m_writer->setFailureSaid();
     finishRecording();
-    raiseError(5, QStringLiteral("The recording stopped: the file could not be written: %1").arg(why));
     raiseState(RecordingEnded);
+    raiseError(5, writeFailed
+                      ? QStringLiteral("The recording stopped: the file could not be written: %1").arg(why)
+                      : QStringLiteral("The recording stopped: %1").arg(why));
+}
+
+void RecorderEngine::endAtMostSize() {
+    // As a time limit ends it, and said: a wave header can declare no more.
+    m_reachedMostSize = true;
+    finishRecording();
+    raiseState(RecordingEnded);
+    raiseError(7, QStringLiteral("The recording stopped: the file reached the largest size a wave file can "
+                                 "hold."));
 }
 
 void RecorderEngine::checkHealth() {
     const bool away = m_source && m_monitoring && m_source->state() == CaptureState::Away;
     const bool stalled = m_writer && m_writer->writeOutFor() >= RecordingWriter::kStalledAfter;
-    if (away == m_captureAway && stalled == m_diskStalled) return;
+    const bool behind = m_writer && !stalled && m_writer->behind();
+    if (away == m_captureAway && stalled == m_diskStalled && behind == m_diskBehind) return;
     m_captureAway = away;
     m_diskStalled = stalled;
+    m_diskBehind = behind;
     if (onHealth) onHealth();
 }
 
@@ -184,6 +229,8 @@ void RecorderEngine::pump() {
     qint64 count = qint64(frames.size() / 2);
     float peak = 0;
     if (recording() && m_limitFrames > 0) count = std::min(count, m_limitFrames - m_recordedFrames);
+    const qint64 left = recording() ? m_writer->framesLeft() : -1;
+    if (left >= 0) count = std::min(count, left);
     for (size_t i = 0; i < frames.size(); ++i)
         peak = std::max(peak, std::abs(frames[i]));
     m_level = std::min(1.0f, peak * m_gain);
@@ -193,29 +240,53 @@ void RecorderEngine::pump() {
     if (!recording() || count <= 0) return;
 
     if (!m_writer->write(frames.data(), count, m_gain)) {
-        // A write that failed since the check above says why itself;
-        // otherwise the disk has taken nothing for as long as the queue
-        // holds: the recording stops here, and what waits is written if the
-        // disk answers.
-        QString why = m_writer->writeError();
-        if (why.isEmpty())
-            why =
-                QStringLiteral("the disk has taken nothing for %1 seconds; what was recorded is written when "
-                               "it answers again.")
-                    .arg(RecordingWriter::kMostQueuedFrames / kCaptureRate);
-        stopOnWriteFailure(why);
+        // What the writer found since the check above says why itself;
+        // otherwise the queue is at its bound: the disk either takes less
+        // than the recording needs, or has taken nothing for as long. The
+        // recording stops here, and what waits is written as the disk takes it.
+        if (!m_writer->startError().isEmpty() || !m_writer->writeError().isEmpty() || m_writer->full() ||
+            m_writer->removed())
+            return checkWriters();
+        const qint64 seconds = RecordingWriter::kMostQueuedFrames / kCaptureRate;
+        stopOnWriteFailure(
+            m_writer->wroteWithin(2 * RecordingWriter::kStalledAfter)
+                ? QStringLiteral("the disk takes less than the recording needs: %1 seconds of "
+                                 "sound waited for it; what was recorded is written as it "
+                                 "takes it.")
+                      .arg(seconds)
+                : QStringLiteral("the disk has taken nothing for %1 seconds; what was recorded "
+                                 "is written when it answers again.")
+                      .arg(seconds));
         return;
     }
     m_recordedFrames += count;
     if (onProgress) onProgress(double(m_writer->dataBytes()));
+    if (left >= 0 && count >= left) return endAtMostSize();
     if (m_limitFrames > 0 && m_recordedFrames >= m_limitFrames) {
         finishRecording();
         raiseState(RecordingEnded);
     }
 }
 
+std::optional<WaveInfo> RecorderEngine::fileInfo() const {
+    if (!m_lastRecording.path.isEmpty() && m_lastRecording.path == m_fileName) {
+        WaveInfo info;
+        info.format = m_lastRecording.format;
+        info.dataBytes = m_lastRecording.dataBytes;
+        return info;
+    }
+    // A file this run did not record (a Record that never opened it): read
+    // on the pool, and taken only when it answers in a moment.
+    if (m_fileName.isEmpty()) return std::nullopt;
+    auto answer = std::make_shared<Answer<std::optional<WaveInfo>>>();
+    readers().run(QStringLiteral("wave %1").arg(m_fileName).toStdString(),
+                  [answer, path = m_fileName] { answer->set(readWaveInfo(path)); });
+    if (!answer->wait(kReadWait)) return std::nullopt;
+    return answer->value();
+}
+
 double RecorderEngine::Length() const {
-    const std::optional<WaveInfo> info = readWaveInfo(m_fileName);
+    const std::optional<WaveInfo> info = fileInfo();
     if (!info || info->format.byteRate() <= 0) return 0;
     return double(info->dataBytes) * 1000.0 / info->format.byteRate();
 }
@@ -249,7 +320,7 @@ void RecorderEngine::StopPlaying() {
 }
 
 void RecorderEngine::ReadFileFormat() {
-    const std::optional<WaveInfo> info = readWaveInfo(m_fileName);
+    const std::optional<WaveInfo> info = fileInfo();
     m_quality = info ? qualityForFormat(info->format) : 0;
 }
 

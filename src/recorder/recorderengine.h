@@ -8,7 +8,9 @@
 // watched pool (RecordingWriter), so neither a sound server that goes nor a
 // disk that stalls holds the window. An error is reported through onError
 // inside the call that failed, before that call returns; what the writer
-// finds later (a full disk) is reported by the timer that sees it.
+// finds later (a file it may not open, a full disk, a file removed, a disk
+// slower than the recording) is reported by the timer that sees it, one
+// message for each failure, its cause.
 //
 // Units: length and position in milliseconds; the time limit in seconds;
 // ElapsedTime(1) gives seconds, minutes and hours of the current recording.
@@ -76,8 +78,14 @@ public:
     // The capture device has gone (its sound server restarted) and is being
     // opened again: nothing is heard or recorded meanwhile.
     bool captureAway() const { return m_captureAway; }
-    // The recording's disk has not taken a write for a while.
+    // The recording's disk has not taken a write for a while (or not opened
+    // the file yet).
     bool diskStalled() const { return m_diskStalled; }
+    // The recording's disk takes writes, but less than the recording needs:
+    // sound waits for it.
+    bool diskBehind() const { return m_diskBehind; }
+    // The latest recording ended at the largest size a wave file can hold.
+    bool reachedMostSize() const { return m_reachedMostSize; }
     // The time limit of the latest recording, in seconds (0: none).
     double timeLimit() const { return double(m_limitFrames) / kCaptureRate; }
     // The latest level, 0..1 (peak, after the gain).
@@ -101,6 +109,9 @@ public:
     // be finished. A disk that answers takes a few milliseconds; one that
     // does not is left to the writer, which finishes the file when it can.
     static constexpr std::chrono::milliseconds kFinishWait{500};
+    // How long the length or the format of a file this run did not record
+    // is waited for.
+    static constexpr std::chrono::milliseconds kReadWait{200};
     // Waits (tests) up to `patience` until everything handed to the file is
     // written, then takes what the writer found.
     bool waitForWrites(std::chrono::milliseconds patience);
@@ -109,8 +120,11 @@ public:
     std::function<void(int code, const QString& text)> onError;
     std::function<void(int state)> onState;
     std::function<void(const QByteArray& samples, int frames, int channels)> onSampleBuffer;
-    // captureAway() or diskStalled() has changed.
+    // captureAway(), diskStalled() or diskBehind() has changed.
     std::function<void()> onHealth;
+    // The file could not be opened for the recording StartRecording began
+    // (said through onError): nothing was recorded.
+    std::function<void()> onStartRefused;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -120,13 +134,24 @@ private:
     void raiseState(int state);
     bool openDevice();
     void finishRecording();
-    // Reports a finish that failed; true when it is over.
+    // Reports a finish that failed, unless its failure was said already;
+    // true when it is over.
     bool reportFinish(const RecordingWriter& writer);
-    // The writer's findings: a failed write ends the recording; a finish
-    // that came late is reported.
-    // Ends the recording on a write that failed, saying why.
-    void stopOnWriteFailure(const QString& why);
+    // Ends the recording on a write that failed (or a file gone), saying why
+    // in one message.
+    void stopOnWriteFailure(const QString& why, bool writeFailed = true);
+    // Ends the recording as a time limit does: the file holds the most its
+    // header can declare.
+    void endAtMostSize();
+    // The writers' findings, taken by the timer: a file that could not be
+    // opened frees Record again; a write that failed, a file removed or a
+    // file at its largest size ends the recording; a finish that came late
+    // (after Stop, on a disk that stalled) is reported, a write that failed
+    // after Stop with it.
     void checkWriters();
+    // The latest recording's length and format, from the writer; any other
+    // file's read off the window's thread.
+    std::optional<WaveInfo> fileInfo() const;
     void checkHealth();
     void playbackEnded();
 
@@ -148,6 +173,14 @@ private:
     qint64 m_limitFrames = 0;    // 0: no limit
     bool m_captureAway = false;
     bool m_diskStalled = false;
+    bool m_diskBehind = false;
+    bool m_reachedMostSize = false;
+    struct Recorded {
+        QString path;
+        WaveFormat format;
+        qint64 dataBytes = 0;
+    };
+    Recorded m_lastRecording; // what the latest recording's writer counted
     float m_level = 0;
     float m_peakSinceStart = 0;
     int m_numvus = 84;

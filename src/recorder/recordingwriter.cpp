@@ -2,14 +2,12 @@
 
 #include "platform/watchedpool.h"
 
-#include <QFileInfo>
-
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <map>
 #include <mutex>
-#include <set>
 #include <vector>
 
 namespace ovalis::recorder {
@@ -18,25 +16,22 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-// The recordings of the process not finished yet, by the file each goes
-// into (a link and the file it leads to are one). Never destroyed: a writing
-// job may finish while the process ends.
+// The recordings of the process not finished yet: those still opening, and
+// those open by the file each goes into (device and inode, so a link, a hard
+// link or a bind mount of it are one file). Never destroyed: a writing job
+// may finish while the process ends.
 struct Unfinished {
     std::mutex mutex;
     std::condition_variable changed;
-    std::set<QString> files;
-
-    // The file `path` names: it exists while a recording goes into it.
-    static QString fileOf(const QString& path) {
-        const QFileInfo info(path);
-        const QString file = info.canonicalFilePath();
-        return file.isEmpty() ? info.absoluteFilePath() : file;
-    }
+    int opening = 0;
+    std::map<FileId, QString> files;
 
     static Unfinished& get() {
         static Unfinished* const unfinished = new Unfinished;
         return *unfinished;
     }
+    // With the mutex held.
+    bool empty() const { return opening == 0 && files.empty(); }
 };
 
 // The writing jobs' share of the watched pool. It lives as long as the
@@ -69,34 +64,115 @@ struct RecordingWriter::Shared {
     std::deque<Piece> pieces;
     qint64 queuedFrames = 0;
     bool jobOut = false;    // a job is queued or running
+    bool opened = false;    // the job has opened the file
     bool finishing = false; // nothing more comes: finish once the queue is written
     bool finished = false;
-    QString writeError, closeError;
+    bool full = false;
+    bool removed = false;
+    QString startError, writeError, closeError;
+    qint64 startBytes = 0;                       // what the file held when opened
+    qint64 roomBytes = 0;                        // what fitted under the most a header declares, when opened
+    qint64 finalBytes = -1;                      // what the file holds once finished
     std::atomic<SteadyClock::rep> writeSince{0}; // when the write now out began; 0: none
+    std::atomic<SteadyClock::rep> lastWrite{0};  // when the latest write came back
     QString path;
-    QString key; // the file it goes into, as Unfinished knows it
+    WaveFormat format;
     // The job's alone.
     WaveWriter file;
+    bool claimed = false;
     qint64 framesSinceSizes = 0;
+
+    static SteadyClock::rep now() {
+        return std::max<SteadyClock::rep>(1, SteadyClock::now().time_since_epoch().count());
+    }
+
+    static void runHook(const QString& path) {
+        std::function<void(const QString&)> hook;
+        {
+            std::lock_guard hold(hookLock());
+            hook = writeHook();
+        }
+        if (hook) hook(path);
+    }
+
+    // A file being recorded into is taken by no second recording, whatever
+    // name leads to it: the two would write over each other.
+    QString claim(const FileId& id) {
+        Unfinished& all = Unfinished::get();
+        std::lock_guard lock(all.mutex);
+        if (all.files.count(id))
+            return QStringLiteral("The recording before is still being written to this file; it can be "
+                                  "recorded to again once that is finished.");
+        all.files.emplace(id, path);
+        claimed = true;
+        return {};
+    }
+
+    void release() {
+        Unfinished& all = Unfinished::get();
+        std::lock_guard lock(all.mutex);
+        if (claimed) all.files.erase(file.fileId());
+        claimed = false;
+        --all.opening;
+        all.changed.notify_all();
+    }
+
+    // The job's first step: the checks, the file's creation and its header.
+    // False when the file could not be opened; nothing is written then.
+    bool openFile() {
+        writeSince = now();
+        runHook(path);
+        QString why;
+        const bool ok = file.open(path, format, &why, [this](const FileId& id) { return claim(id); });
+        writeSince = 0;
+        lastWrite = now();
+        std::lock_guard lock(mutex);
+        opened = true;
+        if (ok) {
+            startBytes = file.dataBytes();
+            roomBytes = file.roomBytes();
+            return true;
+        }
+        startError = why.isEmpty() ? QStringLiteral("The file could not be opened for recording.") : why;
+        pieces.clear();
+        queuedFrames = 0;
+        finishing = finished = true;
+        finalBytes = 0;
+        changed.notify_all();
+        return false;
+    }
+
+    void closeFile() {
+        // A file with no name left is lost to the user whatever is written.
+        const bool gone = file.removed();
+        const bool closed = file.close();
+        QString why = closed ? QString() : file.errorString();
+        if (gone) why = QStringLiteral("the recording's file was removed while recording");
+        const qint64 bytes = file.dataBytes();
+        release();
+        std::lock_guard lock(mutex);
+        removed = removed || gone;
+        closeError = why;
+        finalBytes = bytes;
+        finished = true;
+    }
 
     // Runs on the pool until the queue is empty (and the file finished, when asked).
     void drain() {
+        if (!opened && !openFile()) {
+            release();
+            std::lock_guard lock(mutex);
+            jobOut = false;
+            changed.notify_all();
+            return;
+        }
         std::unique_lock lock(mutex);
         for (;;) {
             if (pieces.empty()) {
                 if (finishing && !finished) {
                     lock.unlock();
-                    const bool closed = file.close();
-                    const QString why = closed ? QString() : file.errorString();
+                    closeFile();
                     lock.lock();
-                    closeError = why;
-                    finished = true;
-                    Unfinished& all = Unfinished::get();
-                    {
-                        std::lock_guard allLock(all.mutex);
-                        all.files.erase(key);
-                        all.changed.notify_all();
-                    }
                 }
                 jobOut = false;
                 changed.notify_all();
@@ -105,27 +181,31 @@ struct RecordingWriter::Shared {
             Piece piece = std::move(pieces.front());
             pieces.pop_front();
             lock.unlock();
-            std::function<void(const QString&)> hook;
-            {
-                std::lock_guard hold(hookLock());
-                hook = writeHook();
-            }
             const qint64 count = qint64(piece.frames.size() / 2);
-            writeSince = std::max<SteadyClock::rep>(1, SteadyClock::now().time_since_epoch().count());
-            if (hook) hook(path);
+            writeSince = now();
+            runHook(path);
             bool ok = file.writeStereo(piece.frames.data(), count, piece.gain);
             framesSinceSizes += count;
-            if (ok && framesSinceSizes >= kSizeUpdateFrames) {
+            bool gone = false;
+            if (ok && (framesSinceSizes >= kSizeUpdateFrames || file.full())) {
                 framesSinceSizes = 0;
                 file.updateSizes();
+                gone = file.removed();
             }
             writeSince = 0;
+            lastWrite = now();
             const QString why = ok ? QString() : file.errorString();
             lock.lock();
             queuedFrames -= count;
-            if (!ok) {
+            if (!ok || gone || file.full()) {
                 // What waits is dropped: the file ends with what it holds.
-                writeError = why.isEmpty() ? QStringLiteral("the write failed") : why;
+                if (gone) {
+                    removed = true;
+                    writeError = QStringLiteral("the recording's file was removed while recording");
+                } else if (!ok) {
+                    writeError = why.isEmpty() ? QStringLiteral("the write failed") : why;
+                }
+                full = file.full();
                 pieces.clear();
                 queuedFrames = 0;
                 finishing = true;
@@ -148,32 +228,25 @@ RecordingWriter::~RecordingWriter() {
     finish(std::chrono::milliseconds(0));
 }
 
-bool RecordingWriter::open(const QString& path, const WaveFormat& format, QString* error) {
-    Unfinished& all = Unfinished::get();
-    const QString key = Unfinished::fileOf(path);
+void RecordingWriter::open(const QString& path, const WaveFormat& format) {
     {
+        Unfinished& all = Unfinished::get();
         std::lock_guard lock(all.mutex);
-        if (all.files.count(key)) {
-            if (error)
-                *error = QStringLiteral("The recording before is still being written to this file; it can be "
-                                        "recorded to again once that is finished.");
-            return false;
-        }
+        ++all.opening;
     }
-    auto shared = std::make_shared<Shared>();
-    if (!shared->file.open(path, format, error)) return false;
-    shared->path = path;
-    // Named again now the file is there: a new one had no place of its own before.
-    shared->key = Unfinished::fileOf(path);
-    {
-        std::lock_guard lock(all.mutex);
-        all.files.insert(shared->key);
-    }
-    m_shared = std::move(shared);
+    m_shared = std::make_shared<Shared>();
+    m_shared->path = path;
+    m_shared->format = format;
     m_format = format;
-    m_startBytes = m_shared->file.dataBytes();
     m_acceptedFrames = 0;
-    return true;
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->post(m_shared);
+}
+
+QString RecordingWriter::startError() const {
+    if (!m_shared) return {};
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->startError;
 }
 
 bool RecordingWriter::write(const float* frames, qint64 count, float gain) {
@@ -205,10 +278,44 @@ bool RecordingWriter::waitIdle(std::chrono::milliseconds patience) {
 }
 
 qint64 RecordingWriter::dataBytes() const {
+    if (!m_shared) return 0;
+    std::lock_guard lock(m_shared->mutex);
+    if (m_shared->finished) return m_shared->finalBytes;
     // The file's converter turns each group of capture frames into one frame
     // of the file's rate.
     const qint64 step = std::max(1, kCaptureRate / m_format.sampleRate);
-    return m_startBytes + m_acceptedFrames / step * m_format.blockAlign();
+    const qint64 bytes = m_shared->startBytes + m_acceptedFrames / step * m_format.blockAlign();
+    return m_shared->opened ? std::min(bytes, m_shared->startBytes + m_shared->roomBytes) : bytes;
+}
+
+qint64 RecordingWriter::framesLeft() const {
+    if (!m_shared) return 0;
+    std::lock_guard lock(m_shared->mutex);
+    if (!m_shared->opened) return -1;
+    const qint64 step = std::max(1, kCaptureRate / m_format.sampleRate);
+    return std::max<qint64>(0, m_shared->roomBytes / m_format.blockAlign() * step - m_acceptedFrames);
+}
+
+bool RecordingWriter::full() const {
+    if (!m_shared) return false;
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->full;
+}
+
+bool RecordingWriter::removed() const {
+    if (!m_shared) return false;
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->removed;
+}
+
+bool RecordingWriter::behind() const {
+    return queuedFrames() > kBehindFrames && writeOutFor() < kStalledAfter;
+}
+
+bool RecordingWriter::wroteWithin(std::chrono::milliseconds recent) const {
+    if (!m_shared) return false;
+    const SteadyClock::rep last = m_shared->lastWrite;
+    return last != 0 && SteadyClock::now() - SteadyClock::time_point(SteadyClock::duration(last)) < recent;
 }
 
 bool RecordingWriter::finished() const {
@@ -248,10 +355,12 @@ void RecordingWriter::waitForAllFinished() {
     std::unique_lock lock(all.mutex);
     // Said, since the window has gone: a run from a terminal that does not
     // end at once tells why.
-    for (const QString& path : all.files)
+    if (all.opening > 0 && all.files.empty())
+        std::fprintf(stderr, "Recorder: waiting for the disk to open the recording.\n");
+    for (const auto& [id, path] : all.files)
         std::fprintf(stderr, "Recorder: waiting for the disk to take the rest of \"%s\".\n",
                      qPrintable(path));
-    all.changed.wait(lock, [&] { return all.files.empty(); });
+    all.changed.wait(lock, [&] { return all.empty(); });
 }
 
 void RecordingWriter::setWriteHookForTesting(std::function<void(const QString& path)> hook) {

@@ -1,7 +1,9 @@
 #pragma once
 // The file of one recording, written off the window's thread. The window
 // hands each piece of captured sound over and returns at once; a job of the
-// watched pool converts and writes what is waiting, brings the header's
+// watched pool opens the file (the checks, its creation and its header, so
+// a share that takes no writes holds no window even at Record), converts
+// and writes what is waiting, brings the header's
 // sizes up to date every few seconds and finishes the file when asked. A
 // disk that stops taking writes (a share gone quiet) holds that job's thread
 // only: the window goes on, sees how long the write has been out, and the
@@ -30,6 +32,9 @@ public:
     // How often the header's sizes are brought up to date while recording,
     // so a crash leaves a file that plays up to then.
     static constexpr qint64 kSizeUpdateFrames = 2 * kCaptureRate;
+    // More sound than this waiting for a disk that does take writes: the
+    // disk is slower than the recording, and the window says so.
+    static constexpr qint64 kBehindFrames = 2 * kCaptureRate;
 
     RecordingWriter();
     // Asks for the file to be finished, without waiting for it.
@@ -37,10 +42,14 @@ public:
     RecordingWriter(const RecordingWriter&) = delete;
     RecordingWriter& operator=(const RecordingWriter&) = delete;
 
-    // Opens the file on the caller's thread (WaveWriter::open: a new file,
-    // or one of the same format to extend). A file whose earlier recording
-    // is still being written is refused.
-    bool open(const QString& path, const WaveFormat& format, QString* error);
+    // Starts opening the file on the writer's job (WaveWriter::open: a new
+    // file, or one of the same format to extend) and returns at once; what
+    // is written meanwhile waits for it. A file whose earlier recording is
+    // still being written (by whatever name) is refused: startError() says
+    // why once the job has looked.
+    void open(const QString& path, const WaveFormat& format);
+    // The file could not be opened: why (empty while it is opening or open).
+    QString startError() const;
     // Queues interleaved stereo frames with the gain they are to get. False,
     // with nothing queued, when that would take what waits for the disk past
     // kMostQueuedFrames.
@@ -52,9 +61,25 @@ public:
     bool waitIdle(std::chrono::milliseconds patience);
 
     // What the file's samples will come to once everything handed over is
-    // written (the size the window shows).
+    // written (the size the window shows); once finished, what the file
+    // holds.
     qint64 dataBytes() const;
+    // Capture frames that still fit under the most a wave header can
+    // declare; -1 while the file is not open yet.
+    qint64 framesLeft() const;
+    // The file reached the most a wave header can declare: the rest of what
+    // was handed over was not written.
+    bool full() const;
+    // The file was found removed (its folder deleted) while recording.
+    bool removed() const;
+    // More waits than kBehindFrames though the disk takes writes: it is
+    // slower than the recording.
+    bool behind() const;
+    // The latest write came back within `recent` (the disk answers, slowly
+    // or not).
+    bool wroteWithin(std::chrono::milliseconds recent) const;
     bool finished() const;
+    const WaveFormat& format() const { return m_format; }
     // A write failed: why (empty while none has); the rest of the queue was
     // dropped and the file finished with what it holds.
     QString writeError() const;
@@ -65,7 +90,12 @@ public:
     std::chrono::milliseconds writeOutFor() const;
     qint64 queuedFrames() const;
 
-    // Blocks until every recording of the process is finished: the process's
+    // The window has said what went wrong with this recording: its finish
+    // says nothing more.
+    void setFailureSaid() { m_failureSaid = true; }
+    bool failureSaid() const { return m_failureSaid; }
+
+    // Blocks until every recording of the process is opened and finished: the process's
     // last step, so a file whose disk answers again gets its header.
     static void waitForAllFinished();
     // Held by main: waits for them as it goes, after the program's run.
@@ -76,7 +106,8 @@ public:
         ~WaitAtEnd() { waitForAllFinished(); }
     };
     // Tests and benchmarks stand in for a slow or stalled disk: `hook` runs
-    // on the writing thread before each piece is written, and may block. An
+    // on the writing thread before the file is opened and before each piece
+    // is written, and may block. An
     // empty one ends this.
     static void setWriteHookForTesting(std::function<void(const QString& path)> hook);
 
@@ -84,8 +115,8 @@ private:
     struct Shared;
     std::shared_ptr<Shared> m_shared;
     WaveFormat m_format;
-    qint64 m_startBytes = 0;
     qint64 m_acceptedFrames = 0;
+    bool m_failureSaid = false;
 };
 
 } // namespace ovalis::recorder

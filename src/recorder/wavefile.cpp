@@ -1,6 +1,7 @@
 #include "recorder/wavefile.h"
 
 #include "platform/files.h"
+#include "recorder/regularfile.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -171,22 +172,45 @@ std::optional<WaveInfo> readWaveInfo(QIODevice& file, QString* error) {
     return std::nullopt;
 }
 
+int openWaveForReading(const QByteArray& name, QString* error) {
+    int e = 0;
+    const int fd = openRegularForReading(name.constData(), e);
+    if (fd >= 0) return fd;
+    const QString why = e == 0 ? whyNotReplaceable(QFile::decodeName(name)) : QString();
+    setError(error, e != 0           ? systemReason(e)
+                    : !why.isEmpty() ? why
+                                     : QStringLiteral("it is not a regular file"));
+    return -1;
+}
+
 std::optional<WaveInfo> readWaveInfo(const QString& path, QString* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const int fd = openWaveForReading(QFile::encodeName(path), error);
+    if (fd < 0) return std::nullopt;
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         setError(error, file.errorString());
         return std::nullopt;
     }
     return readWaveInfo(file, error);
 }
 
+qint64 mostDataBytes(qint64 dataOffset, int blockAlign) {
+    constexpr qint64 kMostSize = 0xffffffffLL;
+    // The RIFF size counts from byte 8 and takes a pad byte after an odd count.
+    const qint64 most = std::min(kMostSize, kMostSize - (dataOffset - 8) - 1);
+    return blockAlign > 0 ? most - most % blockAlign : 0;
+}
+
 WaveWriter::~WaveWriter() {
     close();
 }
 
-bool WaveWriter::open(const QString& path, const WaveFormat& format, QString* error) {
+bool WaveWriter::open(const QString& path, const WaveFormat& format, QString* error,
+                      const std::function<QString(const FileId&)>& claim) {
     close();
     m_format = format;
+    m_full = false;
     m_pendingCount = 0;
     m_error.clear();
     const auto refuse = [&](const QString& why) {
@@ -216,6 +240,15 @@ bool WaveWriter::open(const QString& path, const WaveFormat& format, QString* er
                 : why);
     }
     (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    m_id = {st.st_dev, st.st_ino};
+    if (claim) {
+        if (const QString why = claim(m_id); !why.isEmpty()) {
+            // Only a file that was there can be another recording's.
+            ::close(fd);
+            if (created) (void)::unlink(name.constData());
+            return refuse(why);
+        }
+    }
 
     if (st.st_size > 0) {
         QFile file;
@@ -233,6 +266,11 @@ bool WaveWriter::open(const QString& path, const WaveFormat& format, QString* er
                     ? QStringLiteral("The file holds audio of another format; choose another file "
                                      "or the file's own quality.")
                     : QStringLiteral("More follows the audio in this file, so it cannot be extended."));
+        }
+        if (mostDataBytes(info->dataOffset, format.blockAlign()) - info->dataBytes < format.blockAlign()) {
+            ::close(fd);
+            return refuse(QStringLiteral("The file has reached the largest size a wave file can hold; choose "
+                                         "another file to record into."));
         }
         m_dataOffset = info->dataOffset;
         m_dataBytes = info->dataBytes;
@@ -317,8 +355,21 @@ bool WaveWriter::writeStereo(const float* frames, qint64 count, float gain) {
             putSample(right);
         }
     }
+    // A take ends at the most its header can declare, as a time limit ends
+    // it: a larger count would wrap, and every other player would read a
+    // few seconds of it.
+    const qint64 room = roomBytes();
+    if (qint64(out.size()) >= room) {
+        out.resize(size_t(std::max<qint64>(0, room)));
+        m_full = true;
+    }
     if (out.empty()) return true;
     return writeData(out.data(), qint64(out.size()));
+}
+
+bool WaveWriter::removed() const {
+    struct stat st {};
+    return isOpen() && ::fstat(m_fd, &st) == 0 && st.st_nlink == 0;
 }
 
 bool WaveWriter::updateSizes() {

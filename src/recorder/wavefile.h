@@ -15,6 +15,9 @@
 // and errorString(), so it can run on any thread.
 #include <QString>
 
+#include <sys/types.h>
+
+#include <functional>
 #include <optional>
 
 class QIODevice;
@@ -54,7 +57,25 @@ QString whyNotRecordable(const QString& path);
 // date (a recording cut short). Returns nothing, with a reason, when the
 // file is not a PCM wave file this recorder can use.
 std::optional<WaveInfo> readWaveInfo(QIODevice& file, QString* error = nullptr);
+// Opens only a regular file, never waiting on what stands at the name (a
+// named pipe would hold the open until a writer came, a device is no wave
+// file): otherwise it says what stands there.
 std::optional<WaveInfo> readWaveInfo(const QString& path, QString* error = nullptr);
+// openRegularForReading with the reason as a message shows it.
+int openWaveForReading(const QByteArray& name, QString* error);
+
+// The most samples a RIFF header can declare after a header ending at
+// `dataOffset`: both sizes are 32-bit, and the RIFF size also counts the
+// header and the pad byte of an odd count. In whole frames of `blockAlign`.
+qint64 mostDataBytes(qint64 dataOffset, int blockAlign);
+
+// The file a recording goes into, as the system knows it: a link, a hard
+// link or a bind mount of it are the same file.
+struct FileId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    auto operator<=>(const FileId&) const = default;
+};
 
 class WaveWriter {
 public:
@@ -65,13 +86,26 @@ public:
     // or one that is not a wave file, is refused and left as it was; so is
     // anything that is not a regular file (whyNotRecordable), looked at
     // before it is opened and again on what was opened.
-    bool open(const QString& path, const WaveFormat& format, QString* error);
+    // `claim`, when given, is asked about the file once it is open and
+    // before anything in it changes; a reason it gives refuses the file.
+    bool open(const QString& path, const WaveFormat& format, QString* error,
+              const std::function<QString(const FileId&)>& claim = {});
     // Appends interleaved stereo frames in [-1, 1] (the capture's form),
     // converted to the file's format with `gain` applied and clipped. A
     // write that fails (a full disk) keeps what reached the file in whole
     // frames, drops a frame it tore, and brings the header's sizes up to
     // date at once: the file then declares exactly the samples it holds.
+    // Samples past the most a header can declare are not written: full()
+    // then says so, and the call still succeeds.
     bool writeStereo(const float* frames, qint64 count, float gain);
+    // No more samples fit: the header declares the most it can.
+    bool full() const { return m_full; }
+    // Bytes of samples that still fit.
+    qint64 roomBytes() const { return mostDataBytes(m_dataOffset, m_format.blockAlign()) - m_dataBytes; }
+    // The file has no name left: it was removed (or its folder was) while
+    // open, so what is written goes nowhere anyone can find.
+    bool removed() const;
+    FileId fileId() const { return m_id; }
     // Brings the two sizes in the header up to date.
     bool updateSizes();
     // Updates the sizes and closes the file.
@@ -92,6 +126,8 @@ private:
     WaveFormat m_format;
     qint64 m_dataOffset = 0;
     qint64 m_dataBytes = 0;
+    bool m_full = false;
+    FileId m_id;
     // Carried over between calls when a lower rate averages several frames.
     float m_pending[2] = {0, 0};
     int m_pendingCount = 0;

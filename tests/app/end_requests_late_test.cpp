@@ -3,7 +3,7 @@
 #include "app/frmmain.h"
 #include "mainwindow_fixture.h"
 #include "platform/endrequests.h"
-#include "runningprogram.h"
+#include "support/runningprogram.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,6 +22,7 @@
 
 using namespace ovalis;
 using namespace ovalis::test;
+using namespace ovalis::testing;
 
 // Started with HUP ignored (`nohup`, then the terminal closes): the program
 // keeps it ignored and runs on; TERM still ends it through its own close,

@@ -3,9 +3,9 @@
 // and ends with status 0. Each start runs on a fresh temporary program
 // folder holding the executable and the installation's folders, headless.
 #include "app/statefiles.h"
-#include "runningprogram.h"
 #include "support/hangingmount.h"
 #include "support/privatesoundserver.h"
+#include "support/runningprogram.h"
 #include "support/toneplayer.h"
 #include "support/watchedprocess.h"
 
@@ -35,7 +35,7 @@
 #include <vector>
 
 using namespace ovalis;
-using namespace ovalis::test;
+using namespace ovalis::testing;
 
 TEST(EndRequests, ASignalRunsTheExitRoutineAndEndsWithStatusZero) {
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
@@ -257,38 +257,6 @@ TEST(EndRequests, TheRecorderAndTheUpdaterEndWithStatusZeroAndTheirSettingsStore
             }
         }
 }
-
-namespace {
-
-// The sizes a WAV file's header gives against what the file holds: the RIFF
-// size and the data chunk's size, each with the bytes actually there.
-struct WaveSizes {
-    qint64 riffSaid = -1, riffThere = -1, dataSaid = -1, dataThere = -1;
-};
-
-WaveSizes waveSizes(const QString& path) {
-    WaveSizes sizes;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return sizes;
-    const QByteArray bytes = file.readAll();
-    const auto u32 = [&](qsizetype at) {
-        return qint64(quint8(bytes[at])) | qint64(quint8(bytes[at + 1])) << 8 |
-               qint64(quint8(bytes[at + 2])) << 16 | qint64(quint8(bytes[at + 3])) << 24;
-    };
-    if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE") return sizes;
-    sizes.riffSaid = u32(4);
-    sizes.riffThere = bytes.size() - 8;
-    for (qsizetype at = 12; at + 8 <= bytes.size(); at += 8 + u32(at + 4) + (u32(at + 4) & 1)) {
-        if (bytes.mid(at, 4) == "data") {
-            sizes.dataSaid = u32(at + 4);
-            sizes.dataThere = bytes.size() - (at + 8);
-            break;
-        }
-    }
-    return sizes;
-}
-
-} // namespace
 
 // A recording under way when the recorder is asked to end is finished as its
 // close button finishes it: the file's header agrees with the data in it.

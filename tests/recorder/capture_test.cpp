@@ -1,6 +1,5 @@
-// The capture's thread across a device that goes and comes back, and the
-// recording's writer across a disk that stalls, each with a stand-in for the
-// device or the disk.
+// The capture's thread across a device that goes and comes back, with a
+// stand-in for the device.
 #include "recorderfixture.h"
 
 #include "recorder/capture.h"
@@ -21,7 +20,6 @@
 #include <vector>
 
 using namespace ovalis::recorder;
-using ovalis::recorder::test::StalledDisk;
 using namespace std::chrono_literals;
 using SteadyClock = std::chrono::steady_clock;
 
@@ -226,71 +224,6 @@ TEST(FrameQueue, KeepsTheLatestFramesUpToItsBound) {
     EXPECT_EQ(kept.front(), float(12 - FrameQueue::kMostFrames / kCaptureRate + 1));
     EXPECT_EQ(kept.back(), 12.0f);
     EXPECT_TRUE(queue.take().empty());
-}
-
-// The sizes the header of a wave file declares, and what the file holds.
-struct HeaderSizes {
-    qint64 riff = -1, data = -1, fileSize = -1;
-};
-
-HeaderSizes headerSizes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    const QByteArray bytes = file.readAll();
-    if (bytes.size() < 44) return {};
-    return {qFromLittleEndian<quint32>(bytes.constData() + 4),
-            qFromLittleEndian<quint32>(bytes.constData() + 40), bytes.size()};
-}
-
-TEST(RecordingWriter, WhatWaitsForAStalledDiskIsBoundedAndWrittenWholeWhenItAnswers) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("stalled.wav"));
-    StalledDisk disk;
-    disk.hold();
-    RecordingWriter writer;
-    ASSERT_TRUE(writer.open(path, *formatForQuality(2048), nullptr));
-    // A second of sound at a time, as the window hands it over, never waits.
-    const std::vector<float> second(2 * kCaptureRate, 0.25f);
-    qint64 accepted = 0;
-    const auto start = SteadyClock::now();
-    for (int i = 0; i < 60; ++i)
-        if (writer.write(second.data(), kCaptureRate, 1.0f)) accepted += kCaptureRate;
-    EXPECT_LT(SteadyClock::now() - start, 1s);
-    ASSERT_TRUE(disk.writeWaits(2s));
-    // The piece being written counts with those waiting: the bound is all
-    // the sound the writer holds.
-    EXPECT_EQ(accepted, RecordingWriter::kMostQueuedFrames);
-    EXPECT_EQ(writer.queuedFrames(), RecordingWriter::kMostQueuedFrames);
-    std::this_thread::sleep_for(RecordingWriter::kStalledAfter);
-    EXPECT_GE(writer.writeOutFor(), RecordingWriter::kStalledAfter);
-    EXPECT_EQ(writer.dataBytes(), accepted * 4);
-
-    // Finishing does not wait for the disk.
-    const auto finishing = SteadyClock::now();
-    EXPECT_FALSE(writer.finish(100ms));
-    EXPECT_LT(SteadyClock::now() - finishing, 600ms);
-    // Another recording into the same file waits until this one is done,
-    // whatever name leads to it.
-    const QString link = dir.filePath(QStringLiteral("link.wav"));
-    ASSERT_TRUE(QFile::link(path, link));
-    RecordingWriter second_;
-    for (const QString& name : {path, link, dir.path() + QStringLiteral("/./stalled.wav")}) {
-        SCOPED_TRACE(name.toStdString());
-        QString why;
-        EXPECT_FALSE(second_.open(name, *formatForQuality(2048), &why));
-        EXPECT_TRUE(why.contains("still being written")) << why.toStdString();
-    }
-
-    disk.answer();
-    EXPECT_TRUE(writer.finish(5s));
-    EXPECT_EQ(writer.writeOutFor(), 0ms);
-    EXPECT_TRUE(writer.closeError().isEmpty());
-    const HeaderSizes sizes = headerSizes(path);
-    EXPECT_EQ(sizes.data, accepted * 4);
-    EXPECT_EQ(sizes.fileSize, 44 + accepted * 4);
-    EXPECT_EQ(sizes.riff, sizes.fileSize - 8);
-    RecordingWriter::waitForAllFinished(); // returns: nothing of this process is unfinished
-    EXPECT_TRUE(second_.open(path, *formatForQuality(2048), nullptr));
 }
 
 } // namespace

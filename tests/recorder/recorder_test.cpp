@@ -199,21 +199,20 @@ TEST_F(RecorderTest, ARecordThatDoesNotStartPutsEverythingBack) {
     EXPECT_EQ(w.LastRecording, "");
     EXPECT_EQ(w.RecordState, "");
 
-    // A refused start (a file of another format): its error, then the
-    // window's message; LastRecording names the file all the same.
+    // A refused start (a file of another format): one box, the cause;
+    // LastRecording names the file all the same.
     const QString other = recording(QStringLiteral("mono.wav"));
     {
         WaveWriter writer;
         ASSERT_TRUE(writer.open(other, *formatForQuality(1), nullptr));
     }
     const QByteArray before = t.readFile(QStringLiteral("saved recordings/mono.wav"));
-    pressRecord(other, {vbYes, vbOK, vbOK});
+    t.dialogs().clearCalls();
+    pressRecord(other, {vbYes, vbOK});
     const auto& calls = t.dialogs().calls();
-    ASSERT_GE(calls.size(), 3u);
-    EXPECT_TRUE(calls[calls.size() - 2].prompt.startsWith("(3) The file holds audio of another format"));
-    EXPECT_EQ(calls[calls.size() - 2].title, "Recorder");
-    EXPECT_EQ(calls.back().prompt, "The control could not start recording");
-    EXPECT_EQ(calls.back().style, vbCritical);
+    ASSERT_EQ(calls.size(), 3u) << "the file dialog, the append question, the cause";
+    EXPECT_TRUE(calls.back().prompt.startsWith("(3) The file holds audio of another format"));
+    EXPECT_EQ(calls.back().title, "Recorder");
     EXPECT_EQ(w.LastRecording, other);
     EXPECT_EQ(w.RecordState, "");
     EXPECT_EQ(t.readFile(QStringLiteral("saved recordings/mono.wav")), before);
@@ -718,8 +717,9 @@ TEST_F(RecorderTest, FullDiskChild) {
 
         t.dialogs().clearCalls();
         if (row.atLeast < 0) {
-            pressRecord(path, {vbOK, vbOK});
+            pressRecord(path, {vbOK});
             EXPECT_FALSE(w.dxVU1.recording());
+            ASSERT_EQ(t.dialogs().calls().size(), 2u) << "the file dialog, then the cause alone";
             EXPECT_TRUE(t.dialogs().calls()[1].prompt.endsWith("No space left on device"))
                 << t.dialogs().calls()[1].prompt.toStdString();
             EXPECT_FALSE(QFileInfo::exists(path)) << "part of a header left behind";

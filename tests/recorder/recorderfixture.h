@@ -8,6 +8,8 @@
 #include "recorder/recordingwriter.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -30,8 +32,9 @@ namespace ovalis::recorder::test {
 class StalledDisk {
 public:
     StalledDisk() {
-        RecordingWriter::setWriteHookForTesting([state = m_state](const QString&) {
+        RecordingWriter::setWriteHookForTesting([state = m_state](const QString& path) {
             std::unique_lock lock(state->mutex);
+            if (!state->held || (!state->only.isEmpty() && path != state->only)) return;
             ++state->waiting;
             state->changed.notify_all();
             state->changed.wait(lock, [&] { return !state->held; });
@@ -42,9 +45,12 @@ public:
         RecordingWriter::setWriteHookForTesting({});
         answer();
     }
-    void hold() {
+    // Holds the opening and the writes of every recording, or of the one
+    // into `only`.
+    void hold(const QString& only = {}) {
         std::lock_guard lock(m_state->mutex);
         m_state->held = true;
+        m_state->only = only;
     }
     void answer() {
         std::lock_guard lock(m_state->mutex);
@@ -62,6 +68,7 @@ private:
         std::mutex mutex;
         std::condition_variable changed;
         bool held = false;
+        QString only;
         int waiting = 0;
     };
     std::shared_ptr<State> m_state = std::make_shared<State>();
@@ -94,6 +101,16 @@ protected:
         for (int answer : answers)
             t.dialogs().answerMsgBox(answer);
         window().cmdrecord_Click();
+        // The look at the name answers from the event loop, and the file is
+        // opened by the writer: on a disk that answers, both are done before
+        // the user would press anything else.
+        QElapsedTimer clock;
+        clock.start();
+        while (window().recordLookOut() && clock.elapsed() < 10000) {
+            QCoreApplication::processEvents();
+            QThread::msleep(1);
+        }
+        if (diskAnswers) window().dxVU1.waitForWrites(std::chrono::seconds(10));
     }
     // What the stand-in plays for `ms`, taken in by the recorder.
     // Unless `diskAnswers` is off, each piece is on the disk before the next

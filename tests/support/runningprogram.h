@@ -1,8 +1,8 @@
 #pragma once
-// The suite's real programs as the end-request tests run them: each on a
-// fresh temporary program folder holding the executable and the
-// installation's folders, headless, with nothing in its environment a
-// desktop would not set.
+// The suite's programs run as a desktop runs them, for the tests of the real
+// programs: a fresh program folder, a desktop's environment, the startup
+// probe's lines; the recorder with a sound server of the test's own; and
+// what a wave file's header says against what the file holds.
 #include "support/hangingmount.h"
 #include "support/privatesoundserver.h"
 #include "support/watchedprocess.h"
@@ -19,7 +19,7 @@
 #include <functional>
 #include <string>
 
-namespace ovalis::test {
+namespace ovalis::testing {
 
 inline const char* const kFolders[] = {"bin",
                                        "config/scenarios",
@@ -146,6 +146,34 @@ struct RunningProgram : ovalis::testing::WatchedProcess {
     }
 };
 
+// The sizes a WAV file's header gives against what the file holds: the RIFF
+// size and the data chunk's size, each with the bytes actually there.
+struct WaveSizes {
+    qint64 riffSaid = -1, riffThere = -1, dataSaid = -1, dataThere = -1;
+};
+
+inline WaveSizes waveSizes(const QString& path) {
+    WaveSizes sizes;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return sizes;
+    const QByteArray bytes = file.readAll();
+    const auto u32 = [&](qsizetype at) {
+        return qint64(quint8(bytes[at])) | qint64(quint8(bytes[at + 1])) << 8 |
+               qint64(quint8(bytes[at + 2])) << 16 | qint64(quint8(bytes[at + 3])) << 24;
+    };
+    if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE") return sizes;
+    sizes.riffSaid = u32(4);
+    sizes.riffThere = bytes.size() - 8;
+    for (qsizetype at = 12; at + 8 <= bytes.size(); at += 8 + u32(at + 4) + (u32(at + 4) & 1)) {
+        if (bytes.mid(at, 4) == "data") {
+            sizes.dataSaid = u32(at + 4);
+            sizes.dataThere = bytes.size() - (at + 8);
+            break;
+        }
+    }
+    return sizes;
+}
+
 // The recorder with a sound server of the test's own, found where a
 // desktop's is. Where PulseAudio is not installed the test skips.
 struct RecorderWithSoundServer {
@@ -221,4 +249,4 @@ inline char processState(qint64 pid) {
     return after >= 0 && after + 2 < line.size() ? line[after + 2] : '?';
 }
 
-} // namespace ovalis::test
+} // namespace ovalis::testing

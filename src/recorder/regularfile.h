@@ -1,0 +1,34 @@
+#pragma once
+// Opening a file that is to be read as a file: what stands at a name may be a
+// named pipe (an open for reading would wait for a writer for good) or a
+// device (its reads may wait, or never end). Both readers of the recorder's
+// wave files (the recorder itself and the MP3 converter, which has no Qt)
+// open through here.
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ovalis::recorder {
+
+// A descriptor of the regular file at `name`, blocking again for its reads;
+// -1 otherwise, with the error number in `error` (0 when something other
+// than a regular file is there).
+inline int openRegularForReading(const char* name, int& error) {
+    const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = S_ISREG(st.st_mode) ? errno : 0;
+        ::close(fd);
+        return -1;
+    }
+    (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    error = 0;
+    return fd;
+}
+
+} // namespace ovalis::recorder

@@ -1,0 +1,112 @@
+// The real recorder against a recording's disk that does not answer, and
+// against what is put at a recording's name while it records: the window
+// and an end request are never held, the settings are stored, and the
+// recording's file is left whole.
+#include "support/hangingmount.h"
+#include "support/runningprogram.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/stat.h>
+
+using namespace ovalis::testing;
+
+namespace {
+
+// Waits until `path` exists, or `ms` pass; how long it took, or -1.
+qint64 waitForFile(RunningProgram& run, const QString& path, int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!QFileInfo::exists(path) && clock.elapsed() < ms && run.process.state() == QProcess::Running)
+        QThread::msleep(20);
+    return QFileInfo::exists(path) ? clock.elapsed() : -1;
+}
+
+// Record onto a share that takes no writes from before Record: the window
+// says the disk has stalled, an end request stores the settings while the
+// share still hangs, and once it answers the process ends with the file
+// whole.
+TEST(RecorderProcess, RecordOnAShareThatTakesNothingHoldsNeitherTheWindowNorAnEndRequest) {
+    HangingMount share;
+    if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
+    share.releaseAfter(std::chrono::seconds(60)); // should the recorder wait for it, the test fails instead
+    RecorderWithSoundServer recorder;
+    if (recorder.pulseaudio.empty())
+        GTEST_SKIP() << "PulseAudio is not installed (scripts/setup.sh installs it)";
+    ASSERT_TRUE(recorder.startServer()) << recorder.server.log();
+    RunningProgram& run = recorder.run;
+    share.hangWrites();
+    run.click = "FRMMAIN.cmdrecord";
+    run.fileAnswer = QString::fromStdString(share.path("take.wav").string());
+    const QString source = QString::fromStdString(share.source("take.wav").string());
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(run.start()) << run.out.toStdString() << run.process.readAllStandardError().toStdString();
+    EXPECT_TRUE(run.readUntil("status Status: Disk stalled", 10000)) << run.out.toStdString();
+    std::printf("\"Disk stalled\" %lld ms after the start\n", static_cast<long long>(clock.elapsed()));
+    QThread::msleep(3000);
+
+    const QString settings = run.config() + QStringLiteral("/recorder.ini");
+    clock.restart();
+    run.signal(SIGTERM);
+    const qint64 stored = waitForFile(run, settings, 10000);
+    std::printf("settings stored %lld ms after TERM, the share hanging\n", static_cast<long long>(stored));
+    EXPECT_GE(stored, 0);
+    EXPECT_LT(stored, 4000);
+    QThread::msleep(1000);
+    EXPECT_EQ(run.process.state(), QProcess::Running) << "ended before its file was finished";
+    share.answerWrites();
+    clock.restart();
+    ASSERT_TRUE(run.ended(20000)) << run.process.readAllStandardError().toStdString();
+    std::printf("ended %lld ms after the share answered\n", static_cast<long long>(clock.elapsed()));
+    EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.process.exitCode(), 0);
+    const WaveSizes sizes = waveSizes(source);
+    EXPECT_GE(sizes.dataThere, 0);
+    EXPECT_EQ(sizes.dataSaid, sizes.dataThere);
+    EXPECT_EQ(sizes.riffSaid, sizes.riffThere);
+}
+
+// A recording whose name is moved aside and a named pipe put there: Stop
+// reads nothing from the pipe, an end request two seconds later ends the
+// recorder with its settings stored, and the moved recording is whole.
+TEST(RecorderProcess, APipePutAtTheRecordingsNameHoldsNeitherStopNorTheEnd) {
+    RecorderWithSoundServer recorder;
+    if (recorder.pulseaudio.empty())
+        GTEST_SKIP() << "PulseAudio is not installed (scripts/setup.sh installs it)";
+    ASSERT_TRUE(recorder.startServer()) << recorder.server.log();
+    RunningProgram& run = recorder.run;
+    run.click = "FRMMAIN.cmdrecord";
+    run.fileAnswer = run.dir.path() + QStringLiteral("/take.wav");
+    ASSERT_TRUE(run.start()) << run.out.toStdString() << run.process.readAllStandardError().toStdString();
+    ASSERT_GE(waitForSize(run, run.fileAnswer, 44 + kBytesPerSecond / 2, 30000), 44 + kBytesPerSecond / 2)
+        << "no recording under way: " << run.out.toStdString();
+    const QString aside = run.dir.path() + QStringLiteral("/aside.wav");
+    ASSERT_TRUE(QFile::rename(run.fileAnswer, aside));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(run.fileAnswer).constData(), 0600), 0);
+    run.process.write("FRMMAIN.cmdstop\n");
+    EXPECT_TRUE(run.readUntil("status Status: Stopped", 5000, 2)) << run.out.toStdString();
+    QThread::msleep(2000);
+    QElapsedTimer clock;
+    clock.start();
+    run.signal(SIGTERM);
+    ASSERT_TRUE(run.ended(6000)) << run.process.readAllStandardError().toStdString();
+    std::printf("ended %lld ms after TERM, a pipe at the recording's name\n",
+                static_cast<long long>(clock.elapsed()));
+    EXPECT_EQ(run.process.exitCode(), 0);
+    QFile stored(run.config() + QStringLiteral("/recorder.ini"));
+    EXPECT_TRUE(stored.open(QIODevice::ReadOnly) && stored.readAll().contains("Calibration="));
+    const WaveSizes sizes = waveSizes(aside);
+    EXPECT_GT(sizes.dataThere, kBytesPerSecond / 2);
+    EXPECT_EQ(sizes.dataSaid, sizes.dataThere);
+    EXPECT_EQ(sizes.riffSaid, sizes.riffThere);
+}
+
+} // namespace

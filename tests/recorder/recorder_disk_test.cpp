@@ -1,0 +1,397 @@
+// The recording's disk: a writer across a disk that stalls or is slow, a
+// take at the largest size a wave header can declare, a file removed while
+// it is recorded into, and a window that reads nothing back from a disk
+// that may hang.
+#include "recorderfixture.h"
+
+#include "platform/fifoguard.h"
+#include "recorder/recordingwriter.h"
+#include "recorder/wavefile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <sys/resource.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace ovalis;
+using namespace ovalis::recorder;
+using namespace ovalis::recorder::test;
+using namespace std::chrono_literals;
+using SteadyClock = std::chrono::steady_clock;
+
+namespace {
+
+// The sizes the header of a wave file declares, and what the file holds.
+struct HeaderSizes {
+    qint64 riff = -1, data = -1, fileSize = -1;
+};
+
+HeaderSizes headerSizes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = file.read(44);
+    if (bytes.size() < 44) return {};
+    return {qFromLittleEndian<quint32>(bytes.constData() + 4),
+            qFromLittleEndian<quint32>(bytes.constData() + 40), file.size()};
+}
+
+TEST(RecordingWriter, WhatWaitsForAStalledDiskIsBoundedAndWrittenWholeWhenItAnswers) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("stalled.wav"));
+    StalledDisk disk;
+    RecordingWriter writer;
+    writer.open(path, *formatForQuality(2048));
+    ASSERT_TRUE(writer.waitIdle(5s));
+    ASSERT_TRUE(writer.startError().isEmpty());
+    disk.hold(path);
+    // A second of sound at a time, as the window hands it over, never waits.
+    const std::vector<float> second(2 * kCaptureRate, 0.25f);
+    qint64 accepted = 0;
+    const auto start = SteadyClock::now();
+    for (int i = 0; i < 60; ++i)
+        if (writer.write(second.data(), kCaptureRate, 1.0f)) accepted += kCaptureRate;
+    EXPECT_LT(SteadyClock::now() - start, 1s);
+    ASSERT_TRUE(disk.writeWaits(2s));
+    // The piece being written counts with those waiting: the bound is all
+    // the sound the writer holds.
+    EXPECT_EQ(accepted, RecordingWriter::kMostQueuedFrames);
+    EXPECT_EQ(writer.queuedFrames(), RecordingWriter::kMostQueuedFrames);
+    std::this_thread::sleep_for(RecordingWriter::kStalledAfter);
+    EXPECT_GE(writer.writeOutFor(), RecordingWriter::kStalledAfter);
+    EXPECT_EQ(writer.dataBytes(), accepted * 4);
+
+    // Finishing does not wait for the disk.
+    const auto finishing = SteadyClock::now();
+    EXPECT_FALSE(writer.finish(100ms));
+    EXPECT_LT(SteadyClock::now() - finishing, 600ms);
+    // Another recording into the same file waits until this one is done,
+    // whatever name leads to it: a link, a hard link (the file itself by
+    // another name), the same name written otherwise. Its file is left as
+    // it was.
+    const QString link = dir.filePath(QStringLiteral("link.wav"));
+    ASSERT_TRUE(QFile::link(path, link));
+    const QString hardLink = dir.filePath(QStringLiteral("hard.wav"));
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(hardLink).constData()), 0);
+    const qint64 sizeBefore = QFileInfo(path).size();
+    for (const QString& name : {link, hardLink, dir.path() + QStringLiteral("/./stalled.wav")}) {
+        SCOPED_TRACE(name.toStdString());
+        RecordingWriter second_;
+        second_.open(name, *formatForQuality(2048));
+        ASSERT_TRUE(second_.waitIdle(5s)) << "the second waited for the first's disk";
+        EXPECT_TRUE(second_.startError().contains("still being written"))
+            << second_.startError().toStdString();
+        EXPECT_FALSE(second_.write(second.data(), kCaptureRate, 1.0f));
+    }
+    EXPECT_EQ(QFileInfo(path).size(), sizeBefore);
+
+    disk.answer();
+    EXPECT_TRUE(writer.finish(5s));
+    EXPECT_EQ(writer.writeOutFor(), 0ms);
+    EXPECT_TRUE(writer.closeError().isEmpty());
+    const HeaderSizes sizes = headerSizes(path);
+    EXPECT_EQ(sizes.data, accepted * 4);
+    EXPECT_EQ(sizes.fileSize, 44 + accepted * 4);
+    EXPECT_EQ(sizes.riff, sizes.fileSize - 8);
+    RecordingWriter::waitForAllFinished(); // returns: nothing of this process is unfinished
+    RecordingWriter again;
+    again.open(hardLink, *formatForQuality(2048));
+    ASSERT_TRUE(again.waitIdle(5s));
+    EXPECT_TRUE(again.startError().isEmpty()) << again.startError().toStdString();
+}
+
+// A 16-bit stereo take at `path` declaring `dataBytes` of samples, sparse:
+// only its header is on the disk.
+void sparseTake(const QString& path, qint64 dataBytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    QByteArray head(
+        "RIFF\0\0\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0\x44\xac\0\0\x10\xb1\x02\0\x04\0\x10\0data\0\0\0\0", 44);
+    qToLittleEndian(quint32(36 + dataBytes), head.data() + 4);
+    qToLittleEndian(quint32(dataBytes), head.data() + 40);
+    ASSERT_EQ(file.write(head), 44);
+    ASSERT_TRUE(file.resize(44 + dataBytes));
+}
+
+// A take that reaches the most a RIFF header can declare ends there as a
+// time limit ends it: the header is true to the file (no size wraps past
+// 4 GiB), the status row and a box say why, Stop gets its length, and a
+// take with no room left is refused before anything is recorded.
+TEST_F(RecorderTest, ATakeEndsAtTheLargestSizeAWaveFileCanHold) {
+    FRMMAIN& w = window();
+    const QString path = recording(QStringLiteral("overnight.wav"));
+    const qint64 most = mostDataBytes(44, 4);
+    EXPECT_EQ(most, 4294967256); // the RIFF size 36 + this, and a pad byte, still fit in 32 bits
+    sparseTake(path, most - 4 * 1024 * 1024);
+    t.dialogs().clearCalls();
+    pressRecord(path, {vbYes, vbOK});
+    ASSERT_TRUE(w.dxVU1.recording());
+    listen(35000);
+    EXPECT_FALSE(w.dxVU1.recording());
+    const auto& calls = t.dialogs().calls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls.back().prompt,
+              "(7) The recording stopped: the file reached the largest size a wave file can hold.");
+    EXPECT_EQ(lcd1(2), " Status: File full");
+    EXPECT_EQ(w.RecordState, "recording") << "an automatic stop waits for Stop";
+    w.cmdstop_Click();
+    const HeaderSizes sizes = headerSizes(path);
+    EXPECT_EQ(sizes.data, most);
+    EXPECT_EQ(sizes.riff, 36 + most);
+    EXPECT_EQ(sizes.fileSize, 44 + most);
+    EXPECT_EQ(w.ucsPos.max(), qRound64(double(most) * 1000 / (44100 * 4)));
+
+    t.dialogs().clearCalls();
+    pressRecord(path, {vbYes, vbOK});
+    EXPECT_FALSE(w.dxVU1.recording());
+    ASSERT_EQ(t.dialogs().calls().size(), 3u);
+    EXPECT_EQ(t.dialogs().calls().back().prompt,
+              "(3) The file has reached the largest size a wave file can hold; choose another file to record "
+              "into.");
+    EXPECT_EQ(headerSizes(path).fileSize, 44 + most);
+}
+
+// Record on a share that takes nothing, from before Record: the window
+// answers, says the disk has stalled, takes Stop at once, and the file is
+// left whole once the share answers.
+TEST_F(RecorderTest, RecordOnADiskThatTakesNothingHoldsNoWindow) {
+    FRMMAIN& w = window();
+    StalledDisk disk;
+    diskAnswers = false;
+    disk.hold();
+    const QString path = recording(QStringLiteral("held.wav"));
+    QElapsedTimer clock;
+    clock.start();
+    pressRecord(path);
+    EXPECT_TRUE(w.dxVU1.recording());
+    ASSERT_TRUE(disk.writeWaits(std::chrono::seconds(2)));
+    QThread::msleep(RecordingWriter::kStalledAfter.count());
+    listen(1000);
+    EXPECT_EQ(lcd1(2), " Status: Disk stalled");
+    clock.restart();
+    w.cmdstop_Click();
+    EXPECT_LT(clock.elapsed(), RecorderEngine::kFinishWait.count() + 1000);
+    EXPECT_EQ(lcd1(2), " Status: Stopped");
+    EXPECT_EQ(w.ucsPos.max(), 1000) << "the length is the writer's count";
+    disk.answer();
+    ASSERT_TRUE(w.dxVU1.waitForWrites(std::chrono::seconds(5)));
+    const HeaderSizes sizes = headerSizes(path);
+    EXPECT_EQ(sizes.data, 44100 * 4);
+    EXPECT_EQ(sizes.fileSize, 44 + sizes.data);
+    EXPECT_EQ(sizes.riff, sizes.fileSize - 8);
+    EXPECT_EQ(t.dialogs().calls().size(), 1u) << "the file dialog alone";
+}
+
+// A file the writer refuses once the disk answers (another format), after
+// Stop was pressed meanwhile: the refusal is still said, once, and the file
+// is left as it was.
+TEST_F(RecorderTest, ARefusalThatComesAfterStopIsSaid) {
+    FRMMAIN& w = window();
+    const QString path = recording(QStringLiteral("mono.wav"));
+    {
+        WaveWriter writer;
+        ASSERT_TRUE(writer.open(path, *formatForQuality(1), nullptr));
+    }
+    const QByteArray before = t.readFile(QStringLiteral("saved recordings/mono.wav"));
+    StalledDisk disk;
+    diskAnswers = false;
+    disk.hold();
+    pressRecord(path, {vbYes});
+    ASSERT_TRUE(disk.writeWaits(std::chrono::seconds(2)));
+    w.cmdstop_Click();
+    t.dialogs().clearCalls();
+    t.dialogs().answerMsgBox(vbOK);
+    disk.answer();
+    w.dxVU1.waitForWrites(std::chrono::seconds(5));
+    ASSERT_EQ(t.dialogs().calls().size(), 1u);
+    EXPECT_TRUE(t.dialogs().calls().back().prompt.startsWith("(3) The file holds audio of another format"))
+        << t.dialogs().calls().back().prompt.toStdString();
+    EXPECT_EQ(t.readFile(QStringLiteral("saved recordings/mono.wav")), before);
+}
+
+// What stands at the recording's name after it was recorded is not what
+// Stop and Play read: the length is the writer's count, and a reader of a
+// wave file opens only a regular file, never waiting on a pipe.
+TEST_F(RecorderTest, StopAndPlayReadNothingFromWhatStandsAtTheName) {
+    FRMMAIN& w = window();
+    const QString path = recording(QStringLiteral("swapped.wav"));
+    pressRecord(path);
+    listen(1000);
+    const QString aside = recording(QStringLiteral("aside.wav"));
+    ASSERT_TRUE(QFile::rename(path, aside));
+    ovalis::test::FifoGuard fifo(path.toStdString(), std::chrono::seconds(3));
+    ASSERT_TRUE(fifo.made());
+    QElapsedTimer clock;
+    clock.start();
+    w.cmdstop_Click();
+    EXPECT_EQ(w.ucsPos.max(), 1000);
+    t.dialogs().clearCalls();
+    t.dialogs().answerMsgBox(vbOK);
+    w.cmdplay_Click();
+    for (int i = 0; i < 100 && t.dialogs().calls().empty(); ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(10);
+    }
+    EXPECT_LT(clock.elapsed(), 2500);
+    ASSERT_FALSE(t.dialogs().calls().empty());
+    EXPECT_TRUE(t.dialogs().calls().back().prompt.startsWith("(6) The file could not be played"))
+        << t.dialogs().calls().back().prompt.toStdString();
+    EXPECT_FALSE(fifo.readerWaited());
+    QString why;
+    EXPECT_FALSE(readWaveInfo(path, &why));
+    EXPECT_TRUE(why.contains("named pipe")) << why.toStdString();
+    const HeaderSizes sizes = headerSizes(aside);
+    EXPECT_EQ(sizes.data, 44100 * 4);
+    EXPECT_EQ(sizes.fileSize, 44 + sizes.data);
+}
+
+// A recording whose folder is removed under it is said, at Stop or by the
+// timer that finds it, and not lost in silence.
+TEST_F(RecorderTest, ARecordingWhoseFileIsRemovedSaysSo) {
+    FRMMAIN& w = window();
+    for (const bool stopFirst : {true, false}) {
+        SCOPED_TRACE(stopFirst ? "Stop at once" : "the timer finds it");
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("gone.wav"));
+        pressRecord(path);
+        listen(500);
+        ASSERT_TRUE(folder.remove());
+        t.dialogs().clearCalls();
+        t.dialogs().answerMsgBox(vbOK);
+        if (!stopFirst) listen(3000);
+        EXPECT_EQ(w.dxVU1.recording(), stopFirst);
+        w.cmdstop_Click();
+        w.dxVU1.waitForWrites(std::chrono::seconds(5));
+        ASSERT_EQ(t.dialogs().calls().size(), 1u);
+        EXPECT_TRUE(t.dialogs().calls().back().prompt.contains("removed while recording"))
+            << t.dialogs().calls().back().prompt.toStdString();
+    }
+}
+
+// A disk that takes writes but fewer than the recording needs: the status
+// row shows the backlog, and the stop at the queue's bound names the cause.
+TEST_F(RecorderTest, ADiskSlowerThanTheRecordingIsShownForWhatItIs) {
+    FRMMAIN& w = window();
+    RecordingWriter::setWriteHookForTesting([](const QString&) { QThread::msleep(3); });
+    diskAnswers = false;
+    pressRecord(recording(QStringLiteral("slow.wav")));
+    w.dxVU1.waitForWrites(std::chrono::seconds(5));
+    t.dialogs().clearCalls();
+    t.dialogs().answerMsgBox(vbOK);
+    bool shownBehind = false;
+    for (int i = 0; i < 600 && w.dxVU1.recording(); ++i) {
+        listen(100);
+        shownBehind = shownBehind || lcd1(2) == " Status: Disk slow";
+    }
+    RecordingWriter::setWriteHookForTesting({});
+    EXPECT_TRUE(shownBehind);
+    EXPECT_FALSE(w.dxVU1.recording());
+    ASSERT_EQ(t.dialogs().calls().size(), 1u);
+    EXPECT_TRUE(t.dialogs().calls().back().prompt.startsWith(
+        "(5) The recording stopped: the file could not be written: the disk takes less than the recording "
+        "needs"))
+        << t.dialogs().calls().back().prompt.toStdString();
+    w.dxVU1.waitForWrites(std::chrono::seconds(10));
+}
+
+// A write that fails after Stop (the disk answered late, and then full) is
+// said by the timer, in one box.
+TEST_F(RecorderTest, AWriteThatFailsAfterStopIsSaidByTheTimer) {
+    FRMMAIN& w = window();
+    StalledDisk disk;
+    diskAnswers = false;
+    const QString path = recording(QStringLiteral("late.wav"));
+    pressRecord(path);
+    w.dxVU1.waitForWrites(std::chrono::seconds(5));
+    disk.hold();
+    listen(2000);
+    ASSERT_TRUE(disk.writeWaits(std::chrono::seconds(2)));
+    w.cmdstop_Click();
+    t.dialogs().clearCalls();
+    t.dialogs().answerMsgBox(vbOK);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit limit = old;
+    limit.rlim_cur = 100000;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    disk.answer();
+    QElapsedTimer clock;
+    clock.start();
+    // The timer, as it runs while the window waits for the user.
+    while (t.dialogs().calls().empty() && clock.elapsed() < 5000) {
+        w.dxVU1.pump();
+        QThread::msleep(20);
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    ASSERT_EQ(t.dialogs().calls().size(), 1u);
+    EXPECT_TRUE(t.dialogs().calls().back().prompt.startsWith(
+        "(5) The recording could not be completed: the file could not be written: "))
+        << t.dialogs().calls().back().prompt.toStdString();
+    const HeaderSizes sizes = headerSizes(path);
+    EXPECT_EQ(sizes.fileSize, 44 + sizes.data);
+}
+
+// A write that fails tears at most one frame: the file is cut back to the
+// whole frames that reached it, no fewer, and the header declares them at
+// once, before any close (a process killed right after keeps a true file).
+TEST(WaveWriterFailure, TheHeaderDeclaresEveryWholeFrameAtTheFailure) {
+    QTemporaryDir dir;
+    const struct {
+        const char* what;
+        qint64 limit; // the file's largest size
+    } rows[] = {{"no frame torn", 100044}, {"a frame torn", 100046}};
+    std::signal(SIGXFSZ, SIG_IGN);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString path = dir.filePath(QString::fromLatin1(row.what) + QStringLiteral(".wav"));
+        WaveWriter writer;
+        ASSERT_TRUE(writer.open(path, *formatForQuality(2048), nullptr));
+        const std::vector<float> second(2 * kCaptureRate, 0.5f);
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit limit = old;
+        limit.rlim_cur = rlim_t(row.limit);
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const bool wrote = writer.writeStereo(second.data(), kCaptureRate, 1.0f);
+        setrlimit(RLIMIT_FSIZE, &old);
+        EXPECT_FALSE(wrote);
+        const qint64 whole = (row.limit - 44) / 4 * 4;
+        const HeaderSizes sizes = headerSizes(path); // the writer still holds the file open
+        EXPECT_EQ(sizes.data, whole);
+        EXPECT_EQ(sizes.fileSize, 44 + whole);
+        EXPECT_EQ(sizes.riff, 36 + whole);
+    }
+}
+
+// Every reader of a wave file opens only a regular file, and says what
+// stands there otherwise, without waiting on it.
+TEST(WaveReaders, OpenOnlyARegularFile) {
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(QStringLiteral("pipe.wav"));
+    ovalis::test::FifoGuard fifo(pipe.toStdString(), std::chrono::seconds(3));
+    ASSERT_TRUE(fifo.made());
+    const struct {
+        QString path;
+        const char* says;
+    } rows[] = {
+        {pipe, "named pipe"}, {QStringLiteral("/dev/null"), "character device"}, {dir.path(), "folder"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path.toStdString());
+        QString why;
+        EXPECT_FALSE(readWaveInfo(row.path, &why));
+        EXPECT_TRUE(why.contains(QLatin1String(row.says))) << why.toStdString();
+    }
+    EXPECT_FALSE(fifo.readerWaited());
+}
+
+} // namespace
