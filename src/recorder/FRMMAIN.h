@@ -183,6 +183,14 @@ private:
     // The close has begun: a request to end that comes during its wind-down
     // (a signal after "X") does not start it again.
     bool m_closing = false;
+
+    // The free space as last answered, for the drive m_spaceOf; a look-up's
+    // answer, taken when it comes.
+    void takeDriveSpace(const QString& asked, const DriveFound& found);
+    void showDriveSpace();
+    QString m_spaceOf;
+    // Last, so it goes first: no late answer reaches a window being torn down.
+    DriveLookups m_driveLookups;
 };
 
 } // namespace ovalis::recorder
