@@ -5,6 +5,7 @@
 #include "app/statefiles.h"
 #include "support/hangingmount.h"
 #include "support/privatesoundserver.h"
+#include "support/runningprogram.h"
 #include "support/toneplayer.h"
 #include "support/watchedprocess.h"
 
@@ -34,134 +35,12 @@
 #include <vector>
 
 using namespace ovalis;
-
-namespace {
-
-const char* const kFolders[] = {"bin",
-                                "config/scenarios",
-                                "config/presets",
-                                "config/colors",
-                                "config/alarms",
-                                "visual/slideshow/default",
-                                "visual/panoramics",
-                                "soundbanks/background sounds",
-                                "soundbanks/random sounds"};
-
-// One of the suite's programs, run as a desktop runs it: nothing in its
-// environment that a desktop session would not set (a home, a runtime
-// folder, a configuration folder, a path), and Qt's offscreen screen in
-// place of the display. The sanitizers' options go along, so a run under
-// them reports as every test does. No sound server is there unless the
-// test puts one in the runtime folder.
-struct RunningProgram : ovalis::testing::WatchedProcess {
-    QTemporaryDir dir;
-    QString folder;
-    // Before start: the executable (the main program unless told) and the
-    // line on standard output that says it is up.
-    QString executable = QStringLiteral(OVALIS_PROGRAM);
-    QByteArray upLine = "shown";
-    // Set when the program folder was to be read-only and the machine
-    // allows no private mount namespace to make it so.
-    bool noNamespace = false;
-    // Before start: the button the program clicks once its first window is
-    // up (its test hook), the file it answers a file box with, and the size
-    // of the program's one screen.
-    QByteArray click;
-    QString fileAnswer;
-    QSize screen;
-    // Before start: what the test lays into the program folder and the
-    // configuration folder before the program runs.
-    std::function<void(RunningProgram&)> prepare;
-
-    // Before start: the program folder and the configuration home, when not
-    // in the temporary folder (a share).
-    QString folderAt;
-    QString configHome;
-
-    QString runtime() const { return dir.path() + QStringLiteral("/run"); }
-    QString config() const {
-        return (configHome.isEmpty() ? dir.path() + QStringLiteral("/config") : configHome) +
-               QStringLiteral("/ovalis6");
-    }
-
-    // Starts the program and waits until it says `upLine`. With
-    // `readOnlyFolder` the program folder is read-only for the program (a
-    // full or read-only disk): bound over itself read-only in a mount
-    // namespace of the program's own, which goes with it.
-    bool start(bool readOnlyFolder = false) {
-        folder = folderAt.isEmpty() ? dir.path() + QStringLiteral("/program") : folderAt;
-        QDir().mkpath(folder);
-        for (const char* sub : kFolders)
-            QDir().mkpath(folder + u'/' + QString::fromLatin1(sub));
-        const QString exe = folder + u'/' + QFileInfo(executable).fileName();
-        if (!QFile::copy(executable, exe)) return false;
-        QDir().mkpath(config());
-        QFile ini(config() + QStringLiteral("/ovalis6.ini"));
-        if (!ini.open(QIODevice::WriteOnly)) return false;
-        ini.write("[Options]\nShow Tips at Start2=1\n"); // past the system check
-        ini.close();
-        // A login's runtime folder, private to the user; and the sound
-        // client's own configuration, as a user who keeps the sound server
-        // from starting itself has it, so none comes but the test's.
-        QDir().mkpath(runtime());
-        QFile::setPermissions(runtime(),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        const QString home = dir.path() + QStringLiteral("/home");
-        QDir().mkpath(home + QStringLiteral("/.config/pulse"));
-        QFile pulse(home + QStringLiteral("/.config/pulse/client.conf"));
-        if (!pulse.open(QIODevice::WriteOnly)) return false;
-        pulse.write("autospawn = no\n");
-        pulse.close();
-        if (prepare) prepare(*this);
-        QProcessEnvironment env;
-        const QProcessEnvironment outside = QProcessEnvironment::systemEnvironment();
-        for (const QString& name : outside.keys())
-            if (name.endsWith(QLatin1String("SAN_OPTIONS"))) env.insert(name, outside.value(name));
-        env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/local/bin:/usr/bin:/bin"));
-        env.insert(QStringLiteral("HOME"), home);
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
-        env.insert(QStringLiteral("OVALIS_STARTUP_PROBE"), QStringLiteral("stay"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), QFileInfo(config()).path());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        if (!click.isEmpty())
-            env.insert(QStringLiteral("OVALIS_STARTUP_PROBE_CLICK"), QString::fromLatin1(click));
-        if (!fileAnswer.isEmpty()) env.insert(QStringLiteral("OVALIS_STARTUP_PROBE_FILE"), fileAnswer);
-        if (screen.isValid()) {
-            QFile config(dir.path() + QStringLiteral("/screen.json"));
-            if (!config.open(QIODevice::WriteOnly)) return false;
-            config.write(
-                QStringLiteral("{\"screens\": [{\"name\": \"small\", \"x\": 0, \"y\": 0, \"width\": %1, "
-                               "\"height\": %2, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}")
-                    .arg(screen.width())
-                    .arg(screen.height())
-                    .toUtf8());
-            env.insert(QStringLiteral("QT_QPA_PLATFORM"),
-                       QStringLiteral("offscreen:configfile=") + config.fileName());
-        }
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(folder);
-        if (readOnlyFolder)
-            process.start(
-                QStringLiteral("unshare"),
-                {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
-                 QStringLiteral("mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" || exit 77; "
-                                "shift; exec \"$@\""),
-                 QStringLiteral("sh"), folder, exe});
-        else
-            process.start(exe, {});
-        if (!readUntil(upLine, 60000)) {
-            if (readOnlyFolder)
-                noNamespace =
-                    process.error() == QProcess::FailedToStart ||
-                    (process.state() == QProcess::NotRunning &&
-                     (process.exitCode() == 77 || process.readAllStandardError().contains("unshare:")));
-            return false;
-        }
-        return true;
-    }
-};
-
-} // namespace
+using ovalis::testing::kBytesPerSecond;
+using ovalis::testing::RecorderWithSoundServer;
+using ovalis::testing::RunningProgram;
+using ovalis::testing::waitForSize;
+using ovalis::testing::WaveSizes;
+using ovalis::testing::waveSizes;
 
 TEST(EndRequests, ASignalRunsTheExitRoutineAndEndsWithStatusZero) {
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
@@ -383,38 +262,6 @@ TEST(EndRequests, TheRecorderAndTheUpdaterEndWithStatusZeroAndTheirSettingsStore
             }
         }
 }
-
-namespace {
-
-// The sizes a WAV file's header gives against what the file holds: the RIFF
-// size and the data chunk's size, each with the bytes actually there.
-struct WaveSizes {
-    qint64 riffSaid = -1, riffThere = -1, dataSaid = -1, dataThere = -1;
-};
-
-WaveSizes waveSizes(const QString& path) {
-    WaveSizes sizes;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return sizes;
-    const QByteArray bytes = file.readAll();
-    const auto u32 = [&](qsizetype at) {
-        return qint64(quint8(bytes[at])) | qint64(quint8(bytes[at + 1])) << 8 |
-               qint64(quint8(bytes[at + 2])) << 16 | qint64(quint8(bytes[at + 3])) << 24;
-    };
-    if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE") return sizes;
-    sizes.riffSaid = u32(4);
-    sizes.riffThere = bytes.size() - 8;
-    for (qsizetype at = 12; at + 8 <= bytes.size(); at += 8 + u32(at + 4) + (u32(at + 4) & 1)) {
-        if (bytes.mid(at, 4) == "data") {
-            sizes.dataSaid = u32(at + 4);
-            sizes.dataThere = bytes.size() - (at + 8);
-            break;
-        }
-    }
-    return sizes;
-}
-
-} // namespace
 
 // A recording under way when the recorder is asked to end is finished as its
 // close button finishes it: the file's header agrees with the data in it.
@@ -672,25 +519,6 @@ TEST(EndRequests, ARecorderStuckInAWriteToAShareEndsOnAFurtherRequest) {
 
 namespace {
 
-// The recorder with a sound server of the test's own, found where a
-// desktop's is. Where PulseAudio is not installed the test skips.
-struct RecorderWithSoundServer {
-    RunningProgram run;
-    std::string pulseaudio = ovalis::testing::findProgram("pulseaudio");
-    ovalis::testing::PrivateSoundServer server{
-        QFile::encodeName(run.dir.path() + QStringLiteral("/server")).toStdString()};
-
-    RecorderWithSoundServer() { run.executable = QStringLiteral(OVALIS_RECORDER); }
-    // Before the recorder starts.
-    bool startServer() {
-        return server.start(pulseaudio) && QDir().mkpath(run.runtime() + QStringLiteral("/pulse")) &&
-               QFile::link(QString::fromStdString(server.socket().string()),
-                           run.runtime() + QStringLiteral("/pulse/native"));
-    }
-};
-
-constexpr qint64 kBytesPerSecond = 44100 * 4; // the recorder's default: 44.1 kHz, 16 bits, stereo
-
 // The samples of a wave file as an independent reader sees them, interleaved stereo.
 std::vector<float> samplesOf(const QString& path) {
     SF_INFO info{};
@@ -709,18 +537,6 @@ float peakOf(const std::vector<float>& samples, qint64 from, qint64 count) {
     for (std::size_t i = std::size_t(2 * from); i < end; ++i)
         peak = std::max(peak, std::abs(samples[i]));
     return peak;
-}
-
-// Waits until the file holds `bytes` or more; its size then.
-qint64 waitForSize(RunningProgram& run, const QString& path, qint64 bytes, int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (QFileInfo(path).size() < bytes && clock.elapsed() < ms &&
-           run.process.state() == QProcess::Running) {
-        QThread::msleep(20);
-        run.out += run.process.readAllStandardOutput();
-    }
-    return QFileInfo(path).size();
 }
 
 } // namespace

@@ -1,0 +1,182 @@
+#pragma once
+// The suite's programs run for real, as a desktop runs them, on a fresh
+// temporary program folder, headless; and what they leave to be checked.
+// The executables are those the including test's target names
+// (OVALIS_PROGRAM, OVALIS_RECORDER).
+#include "support/desktopenvironment.h"
+#include "support/privatesoundserver.h"
+#include "support/watchedprocess.h"
+#include "support/wavesizes.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSize>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <functional>
+#include <string>
+
+namespace ovalis::testing {
+
+inline const char* const kFolders[] = {"bin",
+                                       "config/scenarios",
+                                       "config/presets",
+                                       "config/colors",
+                                       "config/alarms",
+                                       "visual/slideshow/default",
+                                       "visual/panoramics",
+                                       "soundbanks/background sounds",
+                                       "soundbanks/random sounds"};
+
+// One of the suite's programs, run as a desktop runs it: nothing in its
+// environment that a desktop session would not set (a home, a runtime
+// folder, a configuration folder, a path), and Qt's offscreen screen in
+// place of the display. The sanitizers' options go along, so a run under
+// them reports as every test does. No sound server is there unless the
+// test puts one in the runtime folder.
+struct RunningProgram : WatchedProcess {
+    QTemporaryDir dir;
+    QString folder;
+    // Before start: the executable (the main program unless told) and the
+    // line on standard output that says it is up.
+#ifdef OVALIS_PROGRAM
+    QString executable = QStringLiteral(OVALIS_PROGRAM);
+#else
+    QString executable;
+#endif
+    QByteArray upLine = "shown";
+    // Set when the program folder was to be read-only and the machine
+    // allows no private mount namespace to make it so.
+    bool noNamespace = false;
+    // Before start: the button the program clicks once its first window is
+    // up (its test hook), the file it answers a file box with, and the size
+    // of the program's one screen.
+    QByteArray click;
+    QString fileAnswer;
+    QSize screen;
+    // Before start: what the test lays into the program folder and the
+    // configuration folder before the program runs.
+    std::function<void(RunningProgram&)> prepare;
+
+    // Before start: the program folder and the configuration home, when not
+    // in the temporary folder (a share).
+    QString folderAt;
+    QString configHome;
+
+    QString runtime() const {
+        return dir.path() + QStringLiteral("/run");
+    }
+    QString config() const {
+        return (configHome.isEmpty() ? dir.path() + QStringLiteral("/config") : configHome) +
+               QStringLiteral("/ovalis6");
+    }
+
+    // Starts the program and waits until it says `upLine`. With
+    // `readOnlyFolder` the program folder is read-only for the program (a
+    // full or read-only disk): bound over itself read-only in a mount
+    // namespace of the program's own, which goes with it.
+    bool start(bool readOnlyFolder = false) {
+        folder = folderAt.isEmpty() ? dir.path() + QStringLiteral("/program") : folderAt;
+        QDir().mkpath(folder);
+        for (const char* sub : kFolders)
+            QDir().mkpath(folder + u'/' + QString::fromLatin1(sub));
+        const QString exe = folder + u'/' + QFileInfo(executable).fileName();
+        if (!QFile::copy(executable, exe)) return false;
+        QDir().mkpath(config());
+        QFile ini(config() + QStringLiteral("/ovalis6.ini"));
+        if (!ini.open(QIODevice::WriteOnly)) return false;
+        ini.write("[Options]\nShow Tips at Start2=1\n"); // past the system check
+        ini.close();
+        // A login's runtime folder, private to the user; and the sound
+        // client's own configuration, as a user who keeps the sound server
+        // from starting itself has it, so none comes but the test's.
+        QDir().mkpath(runtime());
+        QFile::setPermissions(runtime(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QString home = dir.path() + QStringLiteral("/home");
+        QDir().mkpath(home + QStringLiteral("/.config/pulse"));
+        QFile pulse(home + QStringLiteral("/.config/pulse/client.conf"));
+        if (!pulse.open(QIODevice::WriteOnly)) return false;
+        pulse.write("autospawn = no\n");
+        pulse.close();
+        if (prepare) prepare(*this);
+        QProcessEnvironment env = desktopEnvironment(home, QFileInfo(config()).path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
+        if (!click.isEmpty())
+            env.insert(QStringLiteral("OVALIS_STARTUP_PROBE_CLICK"), QString::fromLatin1(click));
+        if (!fileAnswer.isEmpty()) env.insert(QStringLiteral("OVALIS_STARTUP_PROBE_FILE"), fileAnswer);
+        if (screen.isValid()) {
+            QFile config(dir.path() + QStringLiteral("/screen.json"));
+            if (!config.open(QIODevice::WriteOnly)) return false;
+            config.write(
+                QStringLiteral("{\"screens\": [{\"name\": \"small\", \"x\": 0, \"y\": 0, \"width\": %1, "
+                               "\"height\": %2, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}")
+                    .arg(screen.width())
+                    .arg(screen.height())
+                    .toUtf8());
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                       QStringLiteral("offscreen:configfile=") + config.fileName());
+        }
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(folder);
+        if (readOnlyFolder)
+            process.start(
+                QStringLiteral("unshare"),
+                {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                 QStringLiteral("mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" || exit 77; "
+                                "shift; exec \"$@\""),
+                 QStringLiteral("sh"), folder, exe});
+        else
+            process.start(exe, {});
+        if (!readUntil(upLine, 60000)) {
+            if (readOnlyFolder)
+                noNamespace =
+                    process.error() == QProcess::FailedToStart ||
+                    (process.state() == QProcess::NotRunning &&
+                     (process.exitCode() == 77 || process.readAllStandardError().contains("unshare:")));
+            return false;
+        }
+        return true;
+    }
+};
+
+// The recorder with a sound server of the test's own, found where a
+// desktop's is. Where PulseAudio is not installed the test skips.
+struct RecorderWithSoundServer {
+    RunningProgram run;
+    std::string pulseaudio = findProgram("pulseaudio");
+    PrivateSoundServer server{QFile::encodeName(run.dir.path() + QStringLiteral("/server")).toStdString()};
+
+#ifdef OVALIS_RECORDER
+    RecorderWithSoundServer() {
+        run.executable = QStringLiteral(OVALIS_RECORDER);
+    }
+#endif
+    // Before the recorder starts.
+    bool startServer() {
+        return server.start(pulseaudio) && QDir().mkpath(run.runtime() + QStringLiteral("/pulse")) &&
+               QFile::link(QString::fromStdString(server.socket().string()),
+                           run.runtime() + QStringLiteral("/pulse/native"));
+    }
+};
+
+inline constexpr qint64 kBytesPerSecond = 44100 * 4; // the recorder's default: 44.1 kHz, 16 bits, stereo
+
+// Waits until the file holds `bytes` or more; its size then.
+inline qint64 waitForSize(RunningProgram& run, const QString& path, qint64 bytes, int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (QFileInfo(path).size() < bytes && clock.elapsed() < ms &&
+           run.process.state() == QProcess::Running) {
+        QThread::msleep(20);
+        run.out += run.process.readAllStandardOutput();
+    }
+    return QFileInfo(path).size();
+}
+
+} // namespace ovalis::testing
