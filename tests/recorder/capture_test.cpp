@@ -6,10 +6,11 @@
 #include "recorder/capture.h"
 #include "recorder/recordingwriter.h"
 #include "recorder/wavefile.h"
+#include "support/deadline.h"
+#include "support/wavesizes.h"
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -228,21 +229,10 @@ TEST(FrameQueue, KeepsTheLatestFramesUpToItsBound) {
     EXPECT_TRUE(queue.take().empty());
 }
 
-// The sizes the header of a wave file declares, and what the file holds.
-struct HeaderSizes {
-    qint64 riff = -1, data = -1, fileSize = -1;
-};
-
-HeaderSizes headerSizes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    const QByteArray bytes = file.readAll();
-    if (bytes.size() < 44) return {};
-    return {qFromLittleEndian<quint32>(bytes.constData() + 4),
-            qFromLittleEndian<quint32>(bytes.constData() + 40), bytes.size()};
-}
-
 TEST(RecordingWriter, WhatWaitsForAStalledDiskIsBoundedAndWrittenWholeWhenItAnswers) {
+    // First, so it outlives the writer: a writer that waits for the disk
+    // (in a write, its finish or its end) fails the test instead of hanging it.
+    const ovalis::testing::Deadline deadline(60s, "a recording writer waiting for a stalled disk");
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("stalled.wav"));
     StalledDisk disk;
@@ -285,10 +275,10 @@ TEST(RecordingWriter, WhatWaitsForAStalledDiskIsBoundedAndWrittenWholeWhenItAnsw
     EXPECT_TRUE(writer.finish(5s));
     EXPECT_EQ(writer.writeOutFor(), 0ms);
     EXPECT_TRUE(writer.closeError().isEmpty());
-    const HeaderSizes sizes = headerSizes(path);
-    EXPECT_EQ(sizes.data, accepted * 4);
+    const ovalis::testing::WaveSizes sizes = ovalis::testing::waveSizes(path);
+    EXPECT_EQ(sizes.dataSaid, accepted * 4);
     EXPECT_EQ(sizes.fileSize, 44 + accepted * 4);
-    EXPECT_EQ(sizes.riff, sizes.fileSize - 8);
+    EXPECT_EQ(sizes.riffSaid, sizes.riffThere);
     RecordingWriter::waitForAllFinished(); // returns: nothing of this process is unfinished
     EXPECT_TRUE(second_.open(path, *formatForQuality(2048), nullptr));
 }
