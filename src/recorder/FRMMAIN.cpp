@@ -356,9 +356,9 @@ void FRMMAIN::RefreshDriveSpace() {
     // the last one stands, and is what the low-space guard reads; a drive
     // never answered for is unknown, which the guard does not take for full.
     const QString asked = MonitoredDrive();
-    const std::shared_ptr<DriveLookups::Pending> pending =
-        m_driveLookups.start(asked, program().shared<DriveMeter>().measure);
-    m_driveLookups.wait({pending});
+    const DriveMeter& meter = program().shared<DriveMeter>();
+    const std::shared_ptr<DriveLookups::Pending> pending = m_driveLookups.start(asked, meter.measure);
+    m_driveLookups.wait({pending}, meter.patience);
     if (pending->answered())
         takeDriveSpace(asked, pending->found());
     else

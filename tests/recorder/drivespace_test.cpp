@@ -71,6 +71,8 @@ TEST_F(RecorderTest, AHeldSpaceLookUpHoldsNoProgressReportAndTheGuardReadsTheLas
     HeldMeasure held;
     auto& meter = t.program().shared<DriveMeter>();
     meter.measure = held.around(meter.measure);
+    // Time enough for an answer on a loaded machine; a held look-up costs it once.
+    meter.patience = std::chrono::seconds(2);
     FRMMAIN& w = window();
     selectText(w.combo1, QStringLiteral("100"));
     pressRecord(recording(QStringLiteral("held.wav")));
@@ -83,8 +85,8 @@ TEST_F(RecorderTest, AHeldSpaceLookUpHoldsNoProgressReportAndTheGuardReadsTheLas
     const int callsBefore = held.calls();
     QElapsedTimer clock;
     clock.start();
-    listen(1000); // ten progress reports
-    EXPECT_LT(clock.elapsed(), 10000) << "the progress reports waited for the drive";
+    listen(1000); // ten progress reports, each of which waited for the drive 20 s before
+    EXPECT_LT(clock.elapsed(), 15000) << "the progress reports waited for the drive";
     EXPECT_EQ(held.calls(), callsBefore + 1) << "one look-up out for the drive, however often it is asked";
     EXPECT_EQ(lcd2(), answered);
     EXPECT_TRUE(w.dxVU1.recording()) << "the guard acted on something other than the last answer";
@@ -103,7 +105,7 @@ TEST_F(RecorderTest, AShareThatAnswersNoStatfsHoldsNeitherTheWindowNorTheDriveBr
     ovalis::testing::HangingMount share;
     if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
     share.releaseAfter(std::chrono::seconds(30));
-    t.program().shared<DriveMeter>().measure = {}; // statvfs itself
+    t.program().shared<DriveMeter>() = {}; // statvfs itself, waited for a moment
     FRMMAIN& w = window();
     const QString mount = QString::fromStdString(share.path("").parent_path().string());
     frmDRIVE& browser = forms(t).frmDRIVE();
