@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 
@@ -78,9 +79,9 @@ void expectEndedWithTheTakeWhole(RecordingOntoAShare& recording) {
 } // namespace
 
 // The share stops taking writes and answering free-space queries, which each
-// progress report makes: the window goes on, so TERM 3 s later is taken and
-// the settings stored while the share hangs; with Stop pressed first, TERM
-// 1 s after it likewise.
+// progress report makes: the window goes on (its status row says the disk
+// stalled), so TERM 3 s later is taken and the settings stored while the
+// share hangs; with Stop pressed first, TERM 1 s after it likewise.
 TEST(RecorderClose, AShareThatAnswersNoWriteAndNoStatfsHoldsNeitherTheCloseNorTheSettings) {
     const struct {
         bool stopFirst;
@@ -96,8 +97,13 @@ TEST(RecorderClose, AShareThatAnswersNoWriteAndNoStatfsHoldsNeitherTheCloseNorTh
 
         share.hangWrites();
         share.hangStatfs();
-        if (c.stopFirst) run.process.write("FRMMAIN.cmdstop\n");
-        QThread::msleep(c.termAfterMs);
+        QElapsedTimer hung;
+        hung.start();
+        if (c.stopFirst)
+            run.process.write("FRMMAIN.cmdstop\n");
+        else
+            EXPECT_TRUE(run.readUntil("status Status: Disk stalled", c.termAfterMs)) << run.out.toStdString();
+        QThread::msleep(std::max<qint64>(0, c.termAfterMs - hung.elapsed()));
         run.signal(SIGTERM);
         const qint64 storedAfter = settingsStoredWithin(run, 15000);
         std::printf("settings stored %lld ms after TERM, the share hanging\n",
