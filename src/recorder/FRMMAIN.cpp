@@ -386,17 +386,44 @@ QString FRMMAIN::shownStatus() const {
 }
 
 void FRMMAIN::RefreshDriveSpace() {
-    const auto& meter = program().shared<DriveMeter>();
-    const std::optional<DriveSpace> space =
-        meter.measure ? meter.measure(MonitoredDrive()) : driveSpace(MonitoredDrive());
-    FreeSpaceKnown = space.has_value();
-    if (!space) {
+    // Measured off the window's thread: a share that stopped answering holds
+    // neither the window nor the progress reports. Until its answer comes,
+    // the last one stands, and is what the low-space guard reads; a drive
+    // never answered for is unknown, which the guard does not take for full.
+    const QString asked = MonitoredDrive();
+    const DriveMeter& meter = program().shared<DriveMeter>();
+    const std::shared_ptr<DriveLookups::Pending> pending = m_driveLookups.start(asked, meter.measure);
+    m_driveLookups.wait({pending}, meter.patience);
+    if (pending->answered())
+        takeDriveSpace(asked, pending->found());
+    else
+        m_driveLookups.whenAnswered(pending, [this, asked](const DriveFound& found) {
+            takeDriveSpace(asked, found);
+            // A warning on the row stays until the next refresh.
+            if (LCD2.rowText(1).startsWith(QLatin1String(" Space: "))) showDriveSpace();
+        });
+    showDriveSpace();
+}
+
+void FRMMAIN::takeDriveSpace(const QString& asked, const DriveFound& found) {
+    // Another drive is watched now: this answer is not about it.
+    if (asked != MonitoredDrive()) return;
+    // Asked about a path, the answer names its drive.
+    if (!found.mountPoint.isEmpty()) MonitoredDrive() = found.mountPoint;
+    m_spaceOf = MonitoredDrive();
+    FreeSpaceKnown = found.space.has_value();
+    if (!found.space) return;
+    const double mb = double(found.space->freeToUser) / 1000000.0;
+    FreeSpaceMB = mb >= double(std::numeric_limits<qint32>::max()) ? std::numeric_limits<qint32>::max()
+                                                                   : wholeNumber(mb);
+}
+
+void FRMMAIN::showDriveSpace() {
+    if (m_spaceOf != MonitoredDrive()) FreeSpaceKnown = false;
+    if (!FreeSpaceKnown) {
         LCD2.write(QStringLiteral(" Space: unknown"), 1);
         return;
     }
-    const double mb = double(space->freeToUser) / 1000000.0;
-    FreeSpaceMB = mb >= double(std::numeric_limits<qint32>::max()) ? std::numeric_limits<qint32>::max()
-                                                                   : wholeNumber(mb);
     LCD2.write(QStringLiteral(" Space: %1MBs (%2)").arg(FreeSpaceMB).arg(MonitoredDrive()), 1);
 }
 

@@ -32,9 +32,12 @@ struct RecorderValues {
 };
 
 // How the window measures a drive: statvfs unless a test puts its own
-// measure here.
+// measure here (it runs on the watched pool, off the window's thread).
+// Tests whose drive answers at once set the patience long, so a loaded
+// machine cannot make an answer late.
 struct DriveMeter {
     std::function<std::optional<DriveSpace>(const QString& mountPoint)> measure;
+    std::chrono::milliseconds patience = DriveLookups::kPatience;
 };
 
 // Where the recorder window gets its capture source: the system's (sound
@@ -211,6 +214,14 @@ private:
     // The close has begun: a request to end that comes during its wind-down
     // (a signal after "X") does not start it again.
     bool m_closing = false;
+
+    // The free space as last answered, for the drive m_spaceOf; a look-up's
+    // answer, taken when it comes.
+    void takeDriveSpace(const QString& asked, const DriveFound& found);
+    void showDriveSpace();
+    QString m_spaceOf;
+    // Last, so it goes first: no late answer reaches a window being torn down.
+    DriveLookups m_driveLookups;
 };
 
 } // namespace ovalis::recorder

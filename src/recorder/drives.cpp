@@ -1,5 +1,6 @@
 #include "recorder/drives.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,6 +29,102 @@ std::optional<DriveSpace> driveSpace(const QString& mountPoint) {
     if (statvfs(QFile::encodeName(mountPoint).constData(), &s) != 0) return std::nullopt;
     const quint64 unit = s.f_frsize ? s.f_frsize : s.f_bsize;
     return DriveSpace{quint64(s.f_blocks) * unit, quint64(s.f_bavail) * unit, quint64(s.f_bfree) * unit};
+}
+
+namespace {
+
+WatchedPool::Client& driveCalls() {
+    // Never destroyed: a look-up stuck on a dead share must not hold the
+    // close of the window that asked.
+    static WatchedPool::Client* const client = new WatchedPool::Client(DriveLookups::kStuckAfter);
+    return *client;
+}
+
+QList<QString> mountedPoints() {
+    QFile file(QStringLiteral("/proc/self/mounts"));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QList<QString> points;
+    for (const MountEntry& entry : parseMountTable(file.readAll()))
+        points.append(entry.mountPoint);
+    return points;
+}
+
+} // namespace
+
+QString mountPointInTable(const QString& path, const QList<QString>& mountPoints) {
+    const QString clean =
+        QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
+    QString best;
+    for (const QString& point : mountPoints) {
+        const bool holds = point == QLatin1String("/") || clean == point || clean.startsWith(point + u'/');
+        if (holds && point.size() >= best.size()) best = point;
+    }
+    return best;
+}
+
+DriveLookups::DriveLookups() = default;
+
+DriveLookups::~DriveLookups() {
+    for (auto& [key, pending] : m_out)
+        pending->m_late.clear();
+}
+
+std::shared_ptr<DriveLookups::Pending> DriveLookups::start(const QString& path, Measure measure,
+                                                           Holding holding) {
+    const QString key = mountPointInTable(path, mountedPoints());
+    // A mount point is its own drive, a file bound over another one
+    // included, which the folders' look-up would take for the drive below.
+    const bool named = holding == Holding::No || key == QDir::cleanPath(path);
+    // The same question still out is not asked again; another one about the
+    // same drive waits behind it in the pool, on no thread of its own.
+    const QString asked = (named ? QStringLiteral("=") : QStringLiteral("~")) + path;
+    if (const auto out = m_out.find(asked); out != m_out.end()) {
+        if (!out->second->m_taken && !out->second->m_answer.ready()) return out->second;
+        out->second->m_late.clear(); // a newer look-up answers them
+    }
+    std::erase_if(m_out, [](const auto& out) { return out.second->m_taken; });
+    auto pending = std::make_shared<Pending>();
+    m_out[asked] = pending;
+    driveCalls().run((QStringLiteral("drive:") + key).toStdString(),
+                     [pending, path, named, measure = std::move(measure)] {
+                         DriveFound found;
+                         found.mountPoint = named ? path : mountPointOf(path);
+                         if (!found.mountPoint.isEmpty())
+                             found.space = measure ? measure(found.mountPoint) : driveSpace(found.mountPoint);
+                         pending->m_answer.set(std::move(found));
+                         QCoreApplication* app = QCoreApplication::instance();
+                         if (!app) return;
+                         QMetaObject::invokeMethod(
+                             app,
+                             [pending] {
+                                 if (pending->m_taken) return;
+                                 pending->m_taken = true;
+                                 for (const Late& late : std::exchange(pending->m_late, {}))
+                                     late(pending->m_answer.value());
+                             },
+                             Qt::QueuedConnection);
+                     });
+    return pending;
+}
+
+void DriveLookups::wait(const std::vector<std::shared_ptr<Pending>>& pending,
+                        std::chrono::milliseconds patience) {
+    const auto end = std::chrono::steady_clock::now() + patience;
+    for (const auto& p : pending) {
+        if (p->m_taken) continue;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (p->m_answer.wait(p->m_overdue ? std::chrono::milliseconds(0)
+                                          : std::max(left, std::chrono::milliseconds(0))))
+            p->m_taken = true;
+        else
+            p->m_overdue = true;
+    }
+}
+
+void DriveLookups::whenAnswered(const std::shared_ptr<Pending>& pending, Late late) {
+    if (pending->m_taken) return;
+    pending->m_late.push_back(std::move(late));
 }
 
 namespace {
@@ -87,6 +184,8 @@ bool isFixedDrive(const MountEntry& entry, bool removable) {
 }
 
 QList<QString> fixedDrives() {
+    // Read from the kernel's table and the devices' folders in /sys: no
+    // drive is asked anything.
     QFile file(QStringLiteral("/proc/self/mounts"));
     if (!file.open(QIODevice::ReadOnly)) return {};
     QList<QString> drives;

@@ -9,7 +9,14 @@
 #include <QScreen>
 #include <QStyle>
 
+#include <limits>
+
 namespace ovalis::recorder {
+
+namespace {
+// The place of a drive added on its own: after the drives listed.
+constexpr int kAfterTheList = std::numeric_limits<int>::max();
+} // namespace
 
 frmDRIVE::frmDRIVE(Program& program) : Form(program) {
     setCaption(QStringLiteral("Drive Browser"));
@@ -57,25 +64,57 @@ void frmDRIVE::Form_Load() {
 void frmDRIVE::PrepareDriveList() {
     const QList<QString> drives = fixedDrives();
     lsvDrives.clear();
+    const int build = ++m_build;
+    std::vector<std::shared_ptr<DriveLookups::Pending>> pending;
     for (const QString& drive : drives)
-        AddDriveItem(drive);
+        pending.push_back(m_lookups.start(drive, {}, DriveLookups::Holding::No));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_lookups.wait(pending);
+    QApplication::restoreOverrideCursor();
+    for (int order = 0; order < int(drives.size()); ++order) {
+        const QString& drive = drives[order];
+        if (pending[order]->answered()) {
+            if (const auto& space = pending[order]->found().space) addRow(drive, *space, order);
+            continue;
+        }
+        m_lookups.whenAnswered(pending[order], [this, build, drive, order](const DriveFound& found) {
+            if (build == m_build && found.space) addRow(drive, *found.space, order);
+        });
+    }
 }
 
 void frmDRIVE::AddDriveItem(const QString& drive) {
+    const int build = m_build;
+    const std::shared_ptr<DriveLookups::Pending> pending =
+        m_lookups.start(drive, {}, DriveLookups::Holding::No);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const std::optional<DriveSpace> space = driveSpace(drive);
-    if (space) {
-        auto* row = new QTreeWidgetItem(&lsvDrives);
-        row->setText(0, drive);
-        row->setIcon(0, style()->standardIcon(QStyle::SP_DriveHDIcon));
-        row->setText(1, DriveSizeText(space->total));
-        row->setText(2, DriveSizeText(space->freeToUser));
-        row->setText(3, DriveSizeText(space->total - std::min(space->total, space->freeAll)));
-        row->setText(4, QStringLiteral("Fixed"));
-        for (int column = 1; column < 5; ++column)
-            row->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
-    }
+    m_lookups.wait({pending});
     QApplication::restoreOverrideCursor();
+    if (!pending->answered()) {
+        m_lookups.whenAnswered(pending, [this, build, drive](const DriveFound& found) {
+            if (build == m_build && found.space) addRow(drive, *found.space, kAfterTheList);
+        });
+        return;
+    }
+    if (const auto& space = pending->found().space) addRow(drive, *space, kAfterTheList);
+}
+
+void frmDRIVE::addRow(const QString& drive, const DriveSpace& space, int order) {
+    int at = 0;
+    while (at < lsvDrives.topLevelItemCount() &&
+           lsvDrives.topLevelItem(at)->data(0, Qt::UserRole).toInt() <= order)
+        ++at;
+    auto* row = new QTreeWidgetItem;
+    row->setData(0, Qt::UserRole, order);
+    row->setText(0, drive);
+    row->setIcon(0, style()->standardIcon(QStyle::SP_DriveHDIcon));
+    row->setText(1, DriveSizeText(space.total));
+    row->setText(2, DriveSizeText(space.freeToUser));
+    row->setText(3, DriveSizeText(space.total - std::min(space.total, space.freeAll)));
+    row->setText(4, QStringLiteral("Fixed"));
+    for (int column = 1; column < 5; ++column)
+        row->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+    lsvDrives.insertTopLevelItem(at, row);
 }
 
 void frmDRIVE::CMDQUIT_Click() {

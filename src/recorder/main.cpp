@@ -1,11 +1,32 @@
 #include "platform/endrequests.h"
+#include "platform/settings.h"
 #include "platform/startupprobe.h"
 #include "recorder/FRMMAIN.h"
+#include "recorder/capture.h"
 #include "recorder/forms.h"
+#include "recorder/recorderengine.h"
 #include "recorder/recordingwriter.h"
 
+namespace {
+
+using std::chrono::milliseconds;
+using namespace ovalis::recorder;
+
+// What the recorder's close normally takes, each step at its longest: the
+// recording's file finished (a disk that stalled is left to the writer after
+// this), the capture's thread ended (a sound server that stopped answering
+// is left after this), the settings stored (a few kilobytes written and
+// renamed; another program holds their file no longer than the store's
+// own tick waits for it), and the control's wind-down. A further request to
+// end inside this time is part of the same close; one past it (and the end
+// requests' grace) ends a close stuck in the kernel.
+constexpr milliseconds kCloseTime = RecorderEngine::kFinishWait + StreamCapture::kCloseWait +
+                                    milliseconds(ovalis::IniSettingsStore::kTickLockWaitMs) +
+                                    milliseconds(FRMMAIN::kCloseWaitMs);
+
+} // namespace
+
 int main(int argc, char** argv) {
-    using namespace ovalis::recorder;
     // Once the run is over (the window gone, the settings stored), a
     // recording whose disk stalled is still being written: its file gets its
     // header if the disk answers again, and the process ends then (or at a
@@ -15,7 +36,7 @@ int main(int argc, char** argv) {
         // Asked to end from outside, the recorder closes as its own close
         // button closes it: a recording under way is finished, so its file's
         // header agrees with its data, and the settings are stored. Its
-        // wind-down is its normal time, not a hung close.
+        // waits and its wind-down are its normal time, not a hung close.
         program.setEndRequestPath({{},
                                    [&program] {
                                        if (auto* window = qobject_cast<FRMMAIN*>(
@@ -24,7 +45,7 @@ int main(int argc, char** argv) {
                                        else
                                            ovalis::EndRequests::closeEveryWindow(program);
                                    },
-                                   std::chrono::milliseconds(FRMMAIN::kCloseWaitMs)});
+                                   kCloseTime});
         // Tests end the recorder from outside with a recording under way.
         ovalis::installStartupProbe(
             QStringLiteral("FRMMAIN"),

@@ -10,6 +10,7 @@
 #include "mainwindow_fixture.h"
 #include "platform/sound/output.h"
 #include "platform/sound/soundlibrary.h"
+#include "support/polling.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include <thread>
 
 using namespace ovalis;
+using ovalis::testing::within;
 
 namespace {
 
@@ -92,15 +94,6 @@ void startOn(test::MainWindowFixture& run, const std::shared_ptr<ListedOutputs>&
     run.t.sound().SetOutput(FSOUND_OUTPUT_AUTODETECT);
     run.t.sound().setOutputDevices(outputs);
     run.main();
-}
-
-template <class Done> bool within(std::chrono::milliseconds patience, Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
 }
 
 // The next start on the same program folder and settings.

@@ -2,6 +2,7 @@
 // real process on runProgram whose close path is slow or never returns,
 // ended by real signals.
 #include "platform/endsignals.h"
+#include "support/desktopenvironment.h"
 #include "support/watchedprocess.h"
 
 #include <QElapsedTimer>
@@ -122,16 +123,8 @@ struct Probe : ovalis::testing::WatchedProcess {
 
     bool start(const QStringList& arguments) {
         giveStartSignals();
-        QProcessEnvironment env;
-        const QProcessEnvironment outside = QProcessEnvironment::systemEnvironment();
-        for (const QString& name : outside.keys())
-            if (name.endsWith(QLatin1String("SAN_OPTIONS"))) env.insert(name, outside.value(name));
-        env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/local/bin:/usr/bin:/bin"));
-        env.insert(QStringLiteral("HOME"), dir.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path() + QStringLiteral("/config"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("OVALIS_STARTUP_PROBE"), QStringLiteral("stay"));
-        process.setProcessEnvironment(env);
+        process.setProcessEnvironment(
+            ovalis::testing::desktopEnvironment(dir.path(), dir.path() + QStringLiteral("/config")));
         process.start(QStringLiteral(OVALIS_END_REQUEST_PROBE), arguments);
         return readUntil("started", 30000);
     }

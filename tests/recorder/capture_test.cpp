@@ -5,10 +5,11 @@
 #include "recorder/capture.h"
 #include "recorder/recordingwriter.h"
 #include "recorder/wavefile.h"
+#include "support/deadline.h"
+#include "support/wavesizes.h"
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <QtEndian>
 
 #include <gtest/gtest.h>
 

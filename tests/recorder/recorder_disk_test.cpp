@@ -7,6 +7,7 @@
 #include "platform/fifoguard.h"
 #include "recorder/recordingwriter.h"
 #include "recorder/wavefile.h"
+#include "support/deadline.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -46,6 +47,9 @@ HeaderSizes headerSizes(const QString& path) {
 }
 
 TEST(RecordingWriter, WhatWaitsForAStalledDiskIsBoundedAndWrittenWholeWhenItAnswers) {
+    // First, so it outlives the writer: a writer that waits for the disk
+    // (in a write, its finish or its end) fails the test instead of hanging it.
+    const ovalis::testing::Deadline deadline(60s, "a recording writer waiting for a stalled disk");
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("stalled.wav"));
     StalledDisk disk;

@@ -4,6 +4,7 @@
 #include "platform/nodekinds.h"
 #include "platform/smalldisk.h"
 #include "recorder/wavefile.h"
+#include "support/wavesizes.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -357,11 +358,9 @@ TEST_F(RecorderTest, AStalledDiskHoldsNeitherTheWindowNorStopAndTheFileIsFinishe
     const std::optional<WaveInfo> info = readWaveInfo(path);
     ASSERT_TRUE(info);
     EXPECT_EQ(info->dataBytes, 23 * 4410 * 4);
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray head = file.read(44);
-    EXPECT_EQ(qFromLittleEndian<quint32>(head.constData() + 40), quint32(info->dataBytes));
-    EXPECT_EQ(qFromLittleEndian<quint32>(head.constData() + 4), quint32(file.size() - 8));
+    const ovalis::testing::WaveSizes sizes = ovalis::testing::waveSizes(path);
+    EXPECT_EQ(sizes.dataSaid, info->dataBytes);
+    EXPECT_EQ(sizes.riffSaid, sizes.riffThere);
     EXPECT_TRUE(t.dialogs().calls().empty());
 }
 
@@ -742,15 +741,11 @@ TEST_F(RecorderTest, FullDiskChild) {
                   QStringList{"(5) The recording stopped: the file could not be written: No space left "
                               "on device"});
 
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QByteArray bytes = file.readAll();
-        const qint64 dataOffset = row.extend ? 54 : 44;
-        ASSERT_GE(bytes.size(), dataOffset);
-        const qint64 riffSize = qFromLittleEndian<quint32>(bytes.constData() + 4);
-        const qint64 dataSize = qFromLittleEndian<quint32>(bytes.constData() + dataOffset - 4);
-        EXPECT_EQ(riffSize, bytes.size() - 8);
-        EXPECT_EQ(dataSize, bytes.size() - dataOffset);
+        const ovalis::testing::WaveSizes sizes = ovalis::testing::waveSizes(path);
+        const qint64 dataSize = sizes.dataSaid;
+        ASSERT_GE(dataSize, 0);
+        EXPECT_EQ(sizes.riffSaid, sizes.riffThere);
+        EXPECT_EQ(dataSize, sizes.dataThere);
         EXPECT_EQ(dataSize % 4, 0);
         EXPECT_GE(dataSize, row.atLeast);
         SF_INFO info{};

@@ -88,6 +88,7 @@ protected:
             const quint64 free = quint64(freeMB) * 1000000;
             return DriveSpace{2 * free + 1000000000, free, free};
         };
+        t.program().shared<DriveMeter>().patience = std::chrono::seconds(10);
     }
 
     FRMMAIN& window() { return forms(t).FRMMAIN(); }

@@ -167,6 +167,27 @@ TEST(DriveTexts, OnlyLocalDisksAreFixedDrives) {
     EXPECT_EQ(fixed, (QStringList{"/", "/boot/efi", "/mnt/My Data"}));
 }
 
+// The drive a path seems to be on, from the mount table alone (what keys its
+// look-up): the longest mount point that holds it as a folder.
+TEST(DriveTexts, TheMountTableNamesTheDriveOfAPath) {
+    const QList<QString> table = {"/", "/mnt/data", "/mnt/data/inner", "/media/My Stick"};
+    const struct {
+        const char* path;
+        const char* drive;
+    } cases[] = {
+        {"/home/me/take.wav", "/"},
+        {"/mnt/data", "/mnt/data"},
+        {"/mnt/data/take.wav", "/mnt/data"},
+        {"/mnt/data2/take.wav", "/"}, // a name that only begins like a mount point
+        {"/mnt/data/inner/x/take.wav", "/mnt/data/inner"},
+        {"/mnt/data/inner/../take.wav", "/mnt/data"},
+        {"/media/My Stick/take.wav", "/media/My Stick"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(mountPointInTable(QString::fromUtf8(c.path), table), c.drive) << c.path;
+    EXPECT_EQ(mountPointInTable(QStringLiteral("/x"), {}), "");
+}
+
 TEST_F(RecorderTest, DriveBrowserListsTheDisksAndAClickChoosesTheWatchedOne) {
     window();
     frmDRIVE& browser = forms(t).frmDRIVE();

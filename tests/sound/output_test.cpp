@@ -723,14 +723,6 @@ TEST(SoundLibraryOutput, AStoredNumberIsReadOnlyAgainstAListWithOutputsAndAPicke
 
 namespace {
 
-// True once `done` holds (allowing a slow machine 10 s).
-template <class Done> bool eventually(Done done) {
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (!done() && Clock::now() < deadline)
-        std::this_thread::sleep_for(milliseconds(10));
-    return done();
-}
-
 int count(const std::string& text, const std::string& line) {
     int n = 0;
     for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))

@@ -90,13 +90,4 @@ double rms(const std::vector<float>& lr, int channel, int begin, int end) {
     return std::sqrt(sum / std::max(1, end - begin));
 }
 
-bool eventually(const std::function<bool()>& cond) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!cond()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 } // namespace ovalis::testing

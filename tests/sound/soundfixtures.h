@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../support/polling.h"
 #include "platform/sound/soundlibrary.h"
 
 #include <cstdint>
@@ -44,9 +45,6 @@ struct OfflineLibrary {
     SoundLibrary lib;
     bool m_aligned = false;
 };
-
-// Waits up to 10 s for cond() to hold; false if it never did.
-bool eventually(const std::function<bool()>& cond);
 
 // Root mean square of one channel over [begin, end) frames of interleaved stereo.
 double rms(const std::vector<float>& lr, int channel, int begin, int end);

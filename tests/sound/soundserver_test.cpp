@@ -180,16 +180,6 @@ private:
     bool m_ready = false;
 };
 
-// Waits until `done` holds, up to `patience`; true if it did.
-template <class Done> bool within(Clock::duration patience, Done done) {
-    const auto deadline = Clock::now() + patience;
-    while (!done()) {
-        if (Clock::now() > deadline) return false;
-        std::this_thread::sleep_for(100ms);
-    }
-    return true;
-}
-
 // Threads of this process.
 int threads() {
     return int(std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));

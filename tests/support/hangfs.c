@@ -12,6 +12,8 @@
 //             so a frozen one is never answered from its cache.
 //   held      holds its number of milliseconds: every write (see waitForWrites) waits that long, then is
 //   done. hung      every write hangs, until the file goes or "released" comes.
+//   statfs-hung  every statfs (a free-space query, df) hangs, until the file goes or "released" comes: a
+//             share's server that stopped answering answers that no more than a write.
 // A read of a file whose name starts with "hang" that asks for bytes past AFTER, of a file that has bytes
 // there, hangs until "released" comes; every other read is served at once. Whatever hangs also ends when the
 // filesystem is being unmounted, and when the kernel gives the request up because the program that made it
@@ -45,6 +47,7 @@ static char g_released[4096];
 static char g_frozen[4096];
 static char g_held[4096];
 static char g_hung[4096];
+static char g_statfsHung[4096];
 
 static const struct timespec kTick = {0, 10 * 1000 * 1000};
 
@@ -290,6 +293,8 @@ static int fsLink(const char* from, const char* to) {
 }
 
 static int fsStatfs(const char* path, struct statvfs* st) {
+    while (exists(g_statfsHung) && !letGo())
+        nanosleep(&kTick, NULL);
     char p[4096];
     sourcePath(p, sizeof p, path);
     return statvfs(p, st) == 0 ? 0 : -errno;
@@ -345,6 +350,7 @@ int main(int argc, char** argv) {
     snprintf(g_frozen, sizeof g_frozen, "%s/frozen", argv[3]);
     snprintf(g_held, sizeof g_held, "%s/held", argv[3]);
     snprintf(g_hung, sizeof g_hung, "%s/hung", argv[3]);
+    snprintf(g_statfsHung, sizeof g_statfsHung, "%s/statfs-hung", argv[3]);
     // A thread per request, as many as a test hangs: libfuse's default of ten would make the eleventh hung
     // read hold up every other read of the mount, which a real share does not. Programs in it may be run
     // (no noexec).

@@ -60,7 +60,7 @@ HangingMount::HangingMount(long long after, Access allowed) {
     m_dir = pattern;
     std::filesystem::create_directory(m_dir / "source");
     std::filesystem::create_directory(m_dir / "mount");
-    // The marker files that steer it (released, frozen, held, hung) are made in m_dir.
+    // The marker files that steer it (released, frozen, held, hung, statfs-hung) are made in m_dir.
     m_helper = spawn({helper, (m_dir / "source").string(), (m_dir / "mount").string(), m_dir.string(),
                       std::to_string(after), allowed == Access::ReadOnly ? "ro" : "rw"});
     if (m_helper < 0) {
@@ -127,6 +127,17 @@ void HangingMount::answerWrites() {
     if (m_dir.empty()) return;
     std::error_code ec;
     std::filesystem::remove(m_dir / "hung", ec);
+}
+
+void HangingMount::hangStatfs() {
+    if (m_dir.empty()) return;
+    std::ofstream(m_dir / "statfs-hung").put('\n');
+}
+
+void HangingMount::answerStatfs() {
+    if (m_dir.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove(m_dir / "statfs-hung", ec);
 }
 
 void HangingMount::releaseAfter(std::chrono::milliseconds limit) {

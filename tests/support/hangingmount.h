@@ -25,6 +25,9 @@ namespace ovalis::testing {
 //   and also fsync, a folder's fsync and the close of a file open for writing, which on a share wait for
 //   the server. Reads and look-ups are not held by these, though the kernel keeps a look-up of a new name in
 //   a folder waiting while a create, rename or removal in that folder hangs, as it does on a share.
+// - Free-space queries: after hangStatfs() every statfs (statvfs, df, QStorageInfo) blocks until
+// answerStatfs()
+//   or release(); holds and hangs of writes leave them alone.
 // A program killed while it waits on the mount is let go at once, as a share lets it go (the operation it was
 // in is done, or not, as the kernel gives it up). After that, writes on the same mount may no longer hang:
 // a test that kills a program in a hung write again uses a fresh mount.
@@ -59,6 +62,9 @@ public:
     // Write-type operations hang from now on, those already begun too; and go on again.
     void hangWrites();
     void answerWrites();
+    // Free-space queries hang from now on; and answer again.
+    void hangStatfs();
+    void answerStatfs();
     // Releases everything (reads, look-ups, writes) after `limit` unless the test has ended by then: a test
     // of code that must not wait for the mount then fails, where that code waits, instead of hanging for
     // good.

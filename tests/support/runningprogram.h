@@ -1,17 +1,20 @@
 #pragma once
-// The suite's programs run as a desktop runs them, for the tests of the real
-// programs: a fresh program folder, a desktop's environment, the startup
-// probe's lines; the recorder with a sound server of the test's own; and
-// what a wave file's header says against what the file holds.
+// The suite's programs run for real, as a desktop runs them, on a fresh
+// temporary program folder, headless; and what they leave to be checked.
+// The executables are those the including test's target names
+// (OVALIS_PROGRAM, OVALIS_RECORDER).
+#include "support/desktopenvironment.h"
 #include "support/hangingmount.h"
 #include "support/privatesoundserver.h"
 #include "support/watchedprocess.h"
+#include "support/wavesizes.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSize>
 #include <QTemporaryDir>
 #include <QThread>
@@ -37,12 +40,16 @@ inline const char* const kFolders[] = {"bin",
 // place of the display. The sanitizers' options go along, so a run under
 // them reports as every test does. No sound server is there unless the
 // test puts one in the runtime folder.
-struct RunningProgram : ovalis::testing::WatchedProcess {
+struct RunningProgram : WatchedProcess {
     QTemporaryDir dir;
     QString folder;
     // Before start: the executable (the main program unless told) and the
     // line on standard output that says it is up.
+#ifdef OVALIS_PROGRAM
     QString executable = QStringLiteral(OVALIS_PROGRAM);
+#else
+    QString executable;
+#endif
     QByteArray upLine = "shown";
     // Set when the program folder was to be read-only and the machine
     // allows no private mount namespace to make it so.
@@ -62,7 +69,9 @@ struct RunningProgram : ovalis::testing::WatchedProcess {
     QString folderAt;
     QString configHome;
 
-    QString runtime() const { return dir.path() + QStringLiteral("/run"); }
+    QString runtime() const {
+        return dir.path() + QStringLiteral("/run");
+    }
     QString config() const {
         return (configHome.isEmpty() ? dir.path() + QStringLiteral("/config") : configHome) +
                QStringLiteral("/ovalis6");
@@ -97,16 +106,8 @@ struct RunningProgram : ovalis::testing::WatchedProcess {
         pulse.write("autospawn = no\n");
         pulse.close();
         if (prepare) prepare(*this);
-        QProcessEnvironment env;
-        const QProcessEnvironment outside = QProcessEnvironment::systemEnvironment();
-        for (const QString& name : outside.keys())
-            if (name.endsWith(QLatin1String("SAN_OPTIONS"))) env.insert(name, outside.value(name));
-        env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/local/bin:/usr/bin:/bin"));
-        env.insert(QStringLiteral("HOME"), home);
+        QProcessEnvironment env = desktopEnvironment(home, QFileInfo(config()).path());
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
-        env.insert(QStringLiteral("OVALIS_STARTUP_PROBE"), QStringLiteral("stay"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), QFileInfo(config()).path());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         if (!click.isEmpty())
             env.insert(QStringLiteral("OVALIS_STARTUP_PROBE_CLICK"), QString::fromLatin1(click));
         if (!fileAnswer.isEmpty()) env.insert(QStringLiteral("OVALIS_STARTUP_PROBE_FILE"), fileAnswer);
@@ -146,43 +147,18 @@ struct RunningProgram : ovalis::testing::WatchedProcess {
     }
 };
 
-// The sizes a WAV file's header gives against what the file holds: the RIFF
-// size and the data chunk's size, each with the bytes actually there.
-struct WaveSizes {
-    qint64 riffSaid = -1, riffThere = -1, dataSaid = -1, dataThere = -1;
-};
-
-inline WaveSizes waveSizes(const QString& path) {
-    WaveSizes sizes;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return sizes;
-    const QByteArray bytes = file.readAll();
-    const auto u32 = [&](qsizetype at) {
-        return qint64(quint8(bytes[at])) | qint64(quint8(bytes[at + 1])) << 8 |
-               qint64(quint8(bytes[at + 2])) << 16 | qint64(quint8(bytes[at + 3])) << 24;
-    };
-    if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE") return sizes;
-    sizes.riffSaid = u32(4);
-    sizes.riffThere = bytes.size() - 8;
-    for (qsizetype at = 12; at + 8 <= bytes.size(); at += 8 + u32(at + 4) + (u32(at + 4) & 1)) {
-        if (bytes.mid(at, 4) == "data") {
-            sizes.dataSaid = u32(at + 4);
-            sizes.dataThere = bytes.size() - (at + 8);
-            break;
-        }
-    }
-    return sizes;
-}
-
 // The recorder with a sound server of the test's own, found where a
 // desktop's is. Where PulseAudio is not installed the test skips.
 struct RecorderWithSoundServer {
     RunningProgram run;
-    std::string pulseaudio = ovalis::testing::findProgram("pulseaudio");
-    ovalis::testing::PrivateSoundServer server{
-        QFile::encodeName(run.dir.path() + QStringLiteral("/server")).toStdString()};
+    std::string pulseaudio = findProgram("pulseaudio");
+    PrivateSoundServer server{QFile::encodeName(run.dir.path() + QStringLiteral("/server")).toStdString()};
 
-    RecorderWithSoundServer() { run.executable = QStringLiteral(OVALIS_RECORDER); }
+#ifdef OVALIS_RECORDER
+    RecorderWithSoundServer() {
+        run.executable = QStringLiteral(OVALIS_RECORDER);
+    }
+#endif
     // Before the recorder starts.
     bool startServer() {
         return server.start(pulseaudio) && QDir().mkpath(run.runtime() + QStringLiteral("/pulse")) &&

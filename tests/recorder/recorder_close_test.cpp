@@ -1,0 +1,145 @@
+// The real recorder, recording from a sound server of the test's own onto a
+// share that stops answering, asked to end from outside: its close stores
+// the settings while the share hangs, takes a further request inside its own
+// time as part of the same close, and the process ends with status 0 once
+// the share answers, the recording whole.
+#include "support/hangingmount.h"
+#include "support/runningprogram.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+
+using namespace ovalis::testing;
+
+namespace {
+
+// The recorder recording from a sound server of the test's own onto a share
+// of the test's own.
+struct RecordingOntoAShare {
+    HangingMount share;
+    RecorderWithSoundServer recorder;
+    RunningProgram& run = recorder.run;
+
+    // Why this machine cannot run it (the test skips), or nothing.
+    std::string unavailable() const {
+        if (!share.unavailable().empty()) return share.unavailable();
+        if (recorder.pulseaudio.empty()) return "PulseAudio is not installed (scripts/setup.sh installs it)";
+        return {};
+    }
+    // Starts the server and the recorder, and waits for more than half a
+    // second of sound in the file; false (the test failed) when it did not
+    // get there.
+    bool record() {
+        // A recorder that waits for the share fails the test instead of hanging it.
+        share.releaseAfter(std::chrono::seconds(60));
+        if (!recorder.startServer()) {
+            ADD_FAILURE() << recorder.server.log();
+            return false;
+        }
+        run.click = "FRMMAIN.cmdrecord";
+        run.fileAnswer = QString::fromStdString(share.path("take.wav").string());
+        if (!run.start()) {
+            ADD_FAILURE() << run.out.toStdString() << run.process.readAllStandardError().toStdString();
+            return false;
+        }
+        if (waitForSize(run, source(), 44 + kBytesPerSecond / 2, 30000) < 44 + kBytesPerSecond / 2) {
+            ADD_FAILURE() << "no recording under way: " << run.out.toStdString();
+            return false;
+        }
+        return true;
+    }
+    QString source() const { return QString::fromStdString(share.source("take.wav").string()); }
+};
+
+// Waits up to `ms` for the settings' file; how long it took.
+qint64 settingsStoredWithin(RunningProgram& run, int ms) {
+    const QString settings = run.config() + QStringLiteral("/recorder.ini");
+    QElapsedTimer clock;
+    clock.start();
+    while (!QFileInfo::exists(settings) && clock.elapsed() < ms && run.process.state() == QProcess::Running)
+        QThread::msleep(20);
+    return QFileInfo::exists(settings) ? clock.elapsed() : -1;
+}
+
+void expectEndedWithTheTakeWhole(RecordingOntoAShare& recording) {
+    RunningProgram& run = recording.run;
+    ASSERT_TRUE(run.ended(20000)) << run.process.readAllStandardError().toStdString();
+    EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit)
+        << "killed by signal " << run.process.exitCode();
+    EXPECT_EQ(run.process.exitCode(), 0);
+    const WaveSizes sizes = waveSizes(recording.source());
+    EXPECT_GE(sizes.dataThere, kBytesPerSecond / 2);
+    EXPECT_EQ(sizes.dataSaid, sizes.dataThere);
+    EXPECT_EQ(sizes.riffSaid, sizes.riffThere);
+}
+
+} // namespace
+
+// The share stops taking writes and answering free-space queries, which each
+// progress report makes: the window goes on (its status row says the disk
+// stalled), so TERM 3 s later is taken and the settings stored while the
+// share hangs; with Stop pressed first, TERM 1 s after it likewise.
+TEST(RecorderClose, AShareThatAnswersNoWriteAndNoStatfsHoldsNeitherTheCloseNorTheSettings) {
+    const struct {
+        bool stopFirst;
+        int termAfterMs;
+    } cases[] = {{false, 3000}, {true, 1000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stopFirst ? "Stop, TERM 1 s later" : "TERM 3 s after the share hung");
+        RecordingOntoAShare recording;
+        if (const std::string why = recording.unavailable(); !why.empty()) GTEST_SKIP() << why;
+        ASSERT_TRUE(recording.record());
+        HangingMount& share = recording.share;
+        RunningProgram& run = recording.run;
+
+        share.hangWrites();
+        share.hangStatfs();
+        QElapsedTimer hung;
+        hung.start();
+        if (c.stopFirst)
+            run.process.write("FRMMAIN.cmdstop\n");
+        else
+            EXPECT_TRUE(run.readUntil("status Status: Disk stalled", c.termAfterMs)) << run.out.toStdString();
+        QThread::msleep(std::max<qint64>(0, c.termAfterMs - hung.elapsed()));
+        run.signal(SIGTERM);
+        const qint64 storedAfter = settingsStoredWithin(run, 15000);
+        std::printf("settings stored %lld ms after TERM, the share hanging\n",
+                    static_cast<long long>(storedAfter));
+        EXPECT_GE(storedAfter, 0) << "not stored: " << run.out.toStdString();
+        EXPECT_LT(storedAfter, 4000);
+
+        share.answerStatfs();
+        share.answerWrites();
+        expectEndedWithTheTakeWhole(recording);
+    }
+}
+
+// A close that waits for the file (the share holds its writes) and for the
+// capture (the sound server stopped): a further request 2 s after the first
+// is inside the close's own time and does not cut it short; the share
+// answers at 6 s and the process ends with status 0, the recording whole.
+TEST(RecorderClose, AFurtherRequestInsideACloseThatWaitsForShareAndServerIsPartOfIt) {
+    RecordingOntoAShare recording;
+    if (const std::string why = recording.unavailable(); !why.empty()) GTEST_SKIP() << why;
+    ASSERT_TRUE(recording.record());
+    HangingMount& share = recording.share;
+    RunningProgram& run = recording.run;
+
+    share.hangWrites();
+    recording.recorder.server.pause();
+    QElapsedTimer clock;
+    clock.start();
+    run.signal(SIGTERM);
+    QThread::msleep(2000);
+    run.signal(SIGINT);
+    while (clock.elapsed() < 6000 && run.process.state() == QProcess::Running)
+        QThread::msleep(20);
+    EXPECT_EQ(run.process.state(), QProcess::Running) << "ended before the share answered";
+    share.answerWrites();
+    expectEndedWithTheTakeWhole(recording);
+    std::printf("ended %lld ms after TERM\n", static_cast<long long>(clock.elapsed()));
+    recording.recorder.server.resume();
+}
