@@ -309,8 +309,9 @@ void FRMMAIN::Form_Load() {
         cmBtime2record.AddItem(QString::fromLatin1(t));
     for (const char* t : {"Don't warn", "10", "50", "100", "250", "500", "1000"})
         combo1.AddItem(QString::fromLatin1(t));
-    // Until a recording names its file, the drive of the program folder.
-    MonitoredDrive() = mountPointOf(program().folder());
+    // Until a recording names its file, the drive of the program folder;
+    // the refresh below finds its mount point off the window's thread.
+    MonitoredDrive() = program().folder();
     combo1.setListIndex(0);
     cmBtime2record.setListIndex(0);
     RefreshDriveSpace();

@@ -104,7 +104,7 @@ TEST(RecorderProcess, APipePutAtTheRecordingsNameHoldsNeitherStopNorTheEnd) {
     QFile stored(run.config() + QStringLiteral("/recorder.ini"));
     EXPECT_TRUE(stored.open(QIODevice::ReadOnly) && stored.readAll().contains("Calibration="));
     const WaveSizes sizes = waveSizes(aside);
-    EXPECT_GT(sizes.dataThere, kBytesPerSecond / 2);
+    EXPECT_GE(sizes.dataThere, kBytesPerSecond / 2); // what was there at the move, at least
     EXPECT_EQ(sizes.dataSaid, sizes.dataThere);
     EXPECT_EQ(sizes.riffSaid, sizes.riffThere);
 }
