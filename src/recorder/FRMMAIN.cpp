@@ -347,6 +347,8 @@ QString FRMMAIN::shownStatus() const {
     if (m_status == QLatin1String(" Status: Playing")) return m_status;
     if (dxVU1.captureAway()) return QStringLiteral(" Status: No capture");
     if (dxVU1.diskStalled()) return QStringLiteral(" Status: Disk stalled");
+    if (m_status == QLatin1String(" Status: Recording") && dxVU1.droppedFrames() > 0)
+        return dxVU1.droppedStatus();
     return m_status;
 }
 
@@ -464,6 +466,8 @@ void FRMMAIN::cmdstop_Click() {
     ucsPos.show();
     ShowStatus(QStringLiteral(" Status: Stopped"));
     dxVU1.StopRecording();
+    if (dxVU1.droppedFrames() > 0)
+        program().MsgBox(dxVU1.droppedMessage(), vbExclamation, programTitle(), this);
     dxVU1.setFileName(dxVU1.FileName());
     PreparePlayback();
     cmBsounddriver.setEnabled(true);

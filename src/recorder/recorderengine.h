@@ -73,9 +73,18 @@ public:
 
     bool monitoring() const { return m_monitoring; }
     bool recording() const { return m_writer != nullptr; }
-    // The capture device has gone (its sound server restarted) and is being
-    // opened again: nothing is heard or recorded meanwhile.
+    // No sound comes in: the capture's system is not there yet, its device
+    // has gone (the sound server restarted) and is being opened again, or it
+    // has delivered nothing for a second (a server that stopped answering).
+    // Nothing is heard or recorded meanwhile.
     bool captureAway() const { return m_captureAway; }
+    // Frames of the recording under way (or the last one) that the capture's
+    // bound threw away because the window did not take them in time.
+    qint64 droppedFrames() const { return m_droppedFrames; }
+    // What the window says of them: on its status row while recording, and
+    // at Stop. Empty while nothing was dropped.
+    QString droppedStatus() const;
+    QString droppedMessage() const;
     // The recording's disk has not taken a write for a while.
     bool diskStalled() const { return m_diskStalled; }
     // The time limit of the latest recording, in seconds (0: none).
@@ -109,7 +118,7 @@ public:
     std::function<void(int code, const QString& text)> onError;
     std::function<void(int state)> onState;
     std::function<void(const QByteArray& samples, int frames, int channels)> onSampleBuffer;
-    // captureAway() or diskStalled() has changed.
+    // captureAway(), diskStalled() or droppedFrames() has changed.
     std::function<void()> onHealth;
 
 protected:
@@ -128,6 +137,9 @@ private:
     void stopOnWriteFailure(const QString& why);
     void checkWriters();
     void checkHealth();
+    // What the capture found since the last look: an error to say, frames
+    // its bound threw away.
+    void checkCapture();
     void playbackEnded();
 
     std::unique_ptr<CaptureSource> m_source;
@@ -147,6 +159,7 @@ private:
     qint64 m_recordedFrames = 0; // at the capture rate, this recording only
     qint64 m_limitFrames = 0;    // 0: no limit
     bool m_captureAway = false;
+    qint64 m_droppedFrames = 0;
     bool m_diskStalled = false;
     float m_level = 0;
     float m_peakSinceStart = 0;

@@ -2,7 +2,7 @@
 // requests (TERM, INT) to the program: SDL would otherwise put in handlers of
 // its own that turn them into quit events nobody reads, and the program could
 // no longer be ended by a logout, a kill or Ctrl+C.
-#include "platform/sound/output.h"
+#include "platform/sound/sdlaudio.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include <signal.h>
 
 #include <cstdlib>
-#include <mutex>
+#include <string>
 
 TEST(SdlAudioStart, LeavesTheEndSignalsAsTheyWere) {
     // SDL takes a signal only where nobody else has: so with both at their default, as in a program that has
@@ -21,16 +21,12 @@ TEST(SdlAudioStart, LeavesTheEndSignalsAsTheyWere) {
     for (int signal : {SIGTERM, SIGINT})
         ASSERT_EQ(sigaction(signal, &none, nullptr), 0);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    {
-        std::lock_guard lock(ovalis::sound::sdlAudioLock());
-        std::string error;
-        ASSERT_TRUE(ovalis::sound::startSdlAudio(&error)) << error;
-    }
+    ovalis::sound::SdlAudio audio;
+    std::string error;
+    ASSERT_TRUE(audio.start(false, &error)) << error;
     for (int signal : {SIGTERM, SIGINT}) {
         struct sigaction now {};
         ASSERT_EQ(sigaction(signal, nullptr, &now), 0);
         EXPECT_EQ(now.sa_handler, SIG_DFL) << "SDL took signal " << signal;
     }
-    std::lock_guard lock(ovalis::sound::sdlAudioLock());
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }

@@ -1,13 +1,12 @@
 #include "platform/sound/output.h"
 
-#include "platform/sound/backoff.h"
+#include "platform/backoff.h"
 #include "platform/sound/mixer.h"
+#include "platform/sound/printable.h"
+#include "platform/sound/sdlaudio.h"
 #include "platform/watchedpool.h"
 
 #include <SDL.h>
-#include <alsa/asoundlib.h>
-
-#include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
@@ -27,51 +26,25 @@ namespace ovalis::sound {
 
 namespace {
 
-// libasound's error handler, while it is kept quiet.
-void alsaSaysNothing(const char*, int, const char*, int, const char*, ...) {}
-
-std::mutex quietMutex;
-int quietHolders = 0; // under quietMutex
-
-} // namespace
-
-QuietAudioLibrary::QuietAudioLibrary() {
-    std::lock_guard lock(quietMutex);
-    if (quietHolders++ == 0) snd_lib_error_set_handler(&alsaSaysNothing);
-}
-
-QuietAudioLibrary::~QuietAudioLibrary() {
-    std::lock_guard lock(quietMutex);
-    if (--quietHolders == 0) snd_lib_error_set_handler(nullptr); // libasound's own again
-}
-
-namespace {
-
 class SdlOutputDevices final : public OutputDevices {
 public:
     SdlOutputDevices() = default;
-    // The last owner goes after every thread that called into SDL, so nothing is inside SDL here.
-    ~SdlOutputDevices() override {
-        std::lock_guard lock(sdlAudioLock());
-        if (m_started) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
+    // The last owner goes after every thread that called into SDL, so nothing is inside SDL when its hold on
+    // SDL's audio lets go.
 
     bool start(bool anew, std::string& error) override {
-        // Others may be starting it too: the outputs of two runs of the library (the first one's thread
-        // still stuck in a start when the library was closed and opened again), or a recorder's capture.
-        std::lock_guard lock(sdlAudioLock());
-        if (m_started) {
+        if (m_audio.held()) {
             if (!anew || namedDriver()) return true;
-            // Quitting would close the outputs under whoever uses them: only while none is open or being
-            // opened (the thread of an earlier run may still be in an open); otherwise at a later try.
+            // Starting anew would close the outputs under whoever uses them: only while none is open or being
+            // opened (the thread of an earlier run may still be in an open); otherwise at a later try. The
+            // hold itself starts anew only while nothing else of the program (a recorder's capture) holds
+            // SDL's audio.
             std::unique_lock use(m_use, std::try_to_lock);
             if (!use.owns_lock() || anyOpen()) return true;
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
-            m_started = false;
-            return init(error);
+            return m_audio.start(true, &error);
         }
         std::unique_lock use(m_use);
-        return init(error);
+        return m_audio.start(false, &error);
     }
 
     std::vector<std::string> names() override {
@@ -138,13 +111,6 @@ private:
         void* user;
     };
 
-    // With the audio lock and m_use held alone. Each start looks at SDL's audio drivers anew, so a sound
-    // server that has come up since is found.
-    bool init(std::string& error) {
-        if (!startSdlAudio(&error)) return false;
-        m_started = true;
-        return true;
-    }
     // The user's own choice of SDL's driver, which a new start would only take again.
     static bool namedDriver() {
         const char* driver = SDL_GetHint(SDL_HINT_AUDIODRIVER);
@@ -160,7 +126,7 @@ private:
         t->render(t->user, reinterpret_cast<float*>(stream), len / int(2 * sizeof(float)));
     }
 
-    std::atomic<bool> m_started{false};
+    SdlAudio m_audio; // only the output's thread starts it
     // Held shared by every call into the running audio system that a restart would pull from under it (a
     // listing, an open, a close), and alone by a start.
     std::shared_mutex m_use;
@@ -180,69 +146,7 @@ void renderFeed(void* user, float* out, int frames) {
     feed->lastNs.store(Mixer::nowNs(), std::memory_order_relaxed);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define OVALIS_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define OVALIS_ADDRESS_SANITIZER 1
-#endif
-#endif
-
-#ifdef OVALIS_ADDRESS_SANITIZER
-// SDL 2.26 frees its list of outputs before it stops the thread its ALSA driver lists them from, so an output
-// that thread adds meanwhile (the sound server's, as the server comes up) is never freed; and until an output
-// has played, the output stops SDL's audio for each new start. LeakSanitizer lets a leak go only by a name on
-// the stack it was allocated from, and that stack is all SDL's own functions, whose names Debian's SDL does
-// not keep. So under AddressSanitizer what SDL allocates on that thread, and there only, goes through a
-// function named for it, which scripts/lsan-suppressions.txt names: a leak on any other thread SDL runs, the
-// one that calls the mixer included, is still reported.
-bool onSdlAlsaListingThread() {
-    thread_local const bool on = [] {
-        char name[16] = {};
-        // The name SDL's ALSA driver gives the thread as it starts it.
-        return pthread_getname_np(pthread_self(), name, sizeof name) == 0 &&
-               std::strcmp(name, "SDLHotplugALSA") == 0;
-    }();
-    return on;
-}
-// A frame of its own on the stack the sanitizer keeps: never inlined, and its call no tail call.
-[[gnu::noinline, clang::disable_tail_calls]] void* sdlAlsaListingMalloc(std::size_t size) {
-    return std::malloc(size);
-}
-void* SDLCALL sdlMalloc(std::size_t size) {
-    return onSdlAlsaListingThread() ? sdlAlsaListingMalloc(size) : std::malloc(size);
-}
-// Only SDL's malloc is replaced, by one that allocates as SDL's own does (the C library's), so what SDL
-// allocated before is freed as it was.
-void nameSdlAlsaListingAllocations() {
-    SDL_malloc_func ownMalloc;
-    SDL_calloc_func ownCalloc;
-    SDL_realloc_func ownRealloc;
-    SDL_free_func ownFree;
-    SDL_GetMemoryFunctions(&ownMalloc, &ownCalloc, &ownRealloc, &ownFree);
-    SDL_SetMemoryFunctions(&sdlMalloc, ownCalloc, ownRealloc, ownFree);
-}
-#endif
-
 } // namespace
-
-std::mutex& sdlAudioLock() {
-    static std::mutex lock;
-#ifdef OVALIS_ADDRESS_SANITIZER
-    // Before SDL's audio first starts, since every start is made under this lock.
-    [[maybe_unused]] static const bool named = (nameSdlAlsaListingAllocations(), true);
-#endif
-    return lock;
-}
-
-bool startSdlAudio(std::string* error) {
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // With no sound server, SDL's start tries ALSA, which libasound would say at each try.
-    const QuietAudioLibrary quiet;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) return true;
-    if (error) *error = SDL_GetError();
-    return false;
-}
 
 std::shared_ptr<OutputDevices> sdlOutputDevices() {
     return std::make_shared<SdlOutputDevices>();
@@ -467,7 +371,8 @@ struct Output::State : std::enable_shared_from_this<State> {
             }
             std::lock_guard lock(mutex);
             if (!w.orDefault) {
-                tellSilent("cannot open the output \"" + w.name + "\" (" + error + ")");
+                tellSilent("cannot open the output \"" + printableName(w.name) + "\" (" +
+                           printableName(error) + ")");
                 return 0;
             }
             if (toldStandIn != w.name) {
@@ -475,10 +380,10 @@ struct Output::State : std::enable_shared_from_this<State> {
                 if (w.listed)
                     std::fprintf(stderr,
                                  "Sound: cannot open the output \"%s\" (%s); using the default output.\n",
-                                 w.name.c_str(), error.c_str());
+                                 printableName(w.name).c_str(), printableName(error).c_str());
                 else
                     std::fprintf(stderr, "Sound: the output \"%s\" is not there; using the default output.\n",
-                                 w.name.c_str());
+                                 printableName(w.name).c_str());
             }
         }
         if (unsigned d = devices->open("", rate, periodFrames, &renderFeed, &feed, error)) {
@@ -520,7 +425,8 @@ struct Output::State : std::enable_shared_from_this<State> {
             if (last != 0 && !flowing) {
                 flowing = true;
                 if (toldSilent)
-                    std::fprintf(stderr, "Sound: playing through the output \"%s\".\n", name.c_str());
+                    std::fprintf(stderr, "Sound: playing through the output \"%s\".\n",
+                                 printableName(name).c_str());
                 toldSilent = false;
             }
             if (end == End::Stopped) {
@@ -600,7 +506,7 @@ struct Output::State : std::enable_shared_from_this<State> {
             // that a server that comes back is seen as it is then.
             startClock();
             tellSilent(
-                "the output \"" + name + "\" " +
+                "the output \"" + printableName(name) + "\" " +
                 (end == End::Gone ? "has gone" : "takes no more sound (opening no other until it lets go)"));
             name = kSilentOutputName;
             system = System::Lost;
@@ -633,7 +539,7 @@ struct Output::State : std::enable_shared_from_this<State> {
             const std::chrono::milliseconds wait = waits.next();
             wake.wait_for(lock, devices->retryWait(wait),
                           [&] { return stopping || (closingNow && device != Device::ClosingOffThread); });
-            longTries = wait == kLongestRetry;
+            longTries = wait == waits.longest();
         }
         firstTryOver = true;
         wake.notify_all();
