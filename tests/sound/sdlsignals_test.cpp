@@ -30,3 +30,35 @@ TEST(SdlAudioStart, LeavesTheEndSignalsAsTheyWere) {
         EXPECT_EQ(now.sa_handler, SIG_DFL) << "SDL took signal " << signal;
     }
 }
+
+// SDL's audio runs from the first hold's start to the last hold's release,
+// and a start anew never closes what another holder has open.
+TEST(SdlAudioStart, RunsWhileAnyHoldHasItAndStartsAnewOnlyForTheOneHolder) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ovalis::sound::SdlAudio output;
+    std::string error;
+    {
+        ovalis::sound::SdlAudio capture;
+        ASSERT_TRUE(capture.start(false, &error)) << error;
+        ASSERT_TRUE(output.start(false, &error)) << error;
+        SDL_AudioSpec want{};
+        want.freq = 44100;
+        want.format = AUDIO_F32SYS;
+        want.channels = 2;
+        want.samples = 1024;
+        want.callback = [](void*, Uint8* stream, int len) { SDL_memset(stream, 0, std::size_t(len)); };
+        const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+        ASSERT_NE(device, 0u) << SDL_GetError();
+        SDL_PauseAudioDevice(device, 0);
+        EXPECT_TRUE(output.start(true, &error)) << error;
+        EXPECT_EQ(SDL_GetAudioDeviceStatus(device), SDL_AUDIO_PLAYING)
+            << "a start anew closed another's device";
+        SDL_CloseAudioDevice(device);
+        capture.release();
+        EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "stopped under a hold";
+    }
+    EXPECT_TRUE(output.start(true, &error)) << error; // alone now: started anew
+    EXPECT_TRUE(output.held());
+    output.release();
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "still running with no hold";
+}

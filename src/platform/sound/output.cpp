@@ -173,17 +173,22 @@ std::vector<std::string> numberedDrivers(const std::vector<std::string>& outputs
 // Shared by the caller and the output's thread, which may outlive the Output when it is stuck in a call to
 // the system at stop (it then owns the devices, so SDL stays up under it, and no longer plays the mixer).
 //
-// The loop runs on three states, each changed in one place:
+// The loop runs on named states:
 //   the choice:  not read (a number with no list to read it against yet: the default output plays)
 //                -> read against the system's list (provisional: read again if the system is started anew
 //                   before it has played) -> the user's pick by name (kept, whatever the system lists);
-//   the system:  not started -> starting -> started -> opened nothing / played -> lost; a try from opened
-//                nothing or lost starts it anew;
+//   the system:  its lifecycle, not started -> starting -> started, changed in startSystem alone; and what
+//                came of it since it started, changed in systemDid alone: whether an output has played on it,
+//                and whether the next try starts it anew (after a try that opened nothing, or once the
+//                output that played has gone);
 //   the device:  idle -> opening -> playing -> idle, or closing off the thread while a stuck device's close
 //                is out (no other device is opened meanwhile).
+// What standard error has said is kept apart (Told), so that each thing is said once.
 struct Output::State : std::enable_shared_from_this<State> {
     enum class Reading { NotRead, AgainstSystemList, ByName };
-    enum class System { NotStarted, Starting, Started, OpenedNothing, Played, Lost };
+    enum class System { NotStarted, Starting, Started };
+    // What came of a try on the running system.
+    enum class Outcome { OpenedNothing, Played, Lost };
     enum class Device { Idle, Opening, Playing, ClosingOffThread };
 
     State(Mixer& m, int period, std::shared_ptr<OutputDevices> d)
@@ -217,6 +222,8 @@ struct Output::State : std::enable_shared_from_this<State> {
     bool pickedPlayed = false; // the picked output has played (since it was picked)
     bool longTries = false;    // the waits between tries are at their longest
     System system = System::NotStarted;
+    bool systemPlayed = false; // an output has played on the running system (and not gone since)
+    bool startAnew = false;    // the next try starts the system anew
     Device device = Device::Idle;
     std::optional<std::vector<std::string>> listed; // the system's outputs as last read
     std::string name = kSilentOutputName;           // the output playing now
@@ -225,9 +232,11 @@ struct Output::State : std::enable_shared_from_this<State> {
     bool firstTryOver = false; // what start waits for
     bool threadDone = false;
     // What standard error has said, so that each is said once.
-    bool toldSilent = false; // there is no sound (until sound is back)
-    bool toldNoNumber = false;
-    std::string toldStandIn; // the output the default one was last said to stand in for
+    struct Told {
+        bool silent = false; // there is no sound (until sound is back)
+        bool noNumber = false;
+        std::string standIn; // the output the default one was last said to stand in for
+    } told;
     std::thread thread;
 
     // The clock that drives the mixer while no device does. Started and stopped with `mutex` held.
@@ -266,8 +275,8 @@ struct Output::State : std::enable_shared_from_this<State> {
 
     // Says on standard error that there is no sound and why, unless that is already said.
     void tellSilent(const std::string& line) {
-        if (toldSilent) return;
-        toldSilent = true;
+        if (told.silent) return;
+        told.silent = true;
         std::fprintf(stderr, "Sound: %s; playing without sound.\n", line.c_str());
     }
 
@@ -292,12 +301,12 @@ struct Output::State : std::enable_shared_from_this<State> {
     void readNumber(const std::vector<std::string>& list, bool shown) {
         if (reading != Reading::NotRead || list.size() < 3) return;
         std::string output = numbered(list);
-        if (output.empty() && !toldNoNumber) {
-            toldNoNumber = true;
+        if (output.empty() && !told.noNumber) {
+            told.noNumber = true;
             std::fprintf(stderr, "Sound: there is no output number %d; using the default output.\n",
                          choice.driver);
         }
-        const bool final = shown || system == System::Played || output == kSilentOutputName;
+        const bool final = shown || systemPlayed || output == kSilentOutputName;
         pick(final ? Reading::ByName : Reading::AgainstSystemList, std::move(output));
     }
     bool isListed(const std::string& output) const {
@@ -334,7 +343,7 @@ struct Output::State : std::enable_shared_from_this<State> {
     // Starts the audio system unless it runs, and anew after a try that opened nothing on it or once the
     // output that played on it has gone (see Output); false while it cannot be.
     bool startSystem(std::unique_lock<std::mutex>& lock) {
-        const bool anew = system == System::OpenedNothing || system == System::Lost;
+        const bool anew = startAnew;
         if (system != System::NotStarted && !anew) {
             readNames(lock);
             return true;
@@ -344,6 +353,9 @@ struct Output::State : std::enable_shared_from_this<State> {
         lock.unlock();
         const bool ok = devices->start(anew, error);
         lock.lock();
+        // Started or not, it starts with nothing come of it: a start that failed leaves nothing running.
+        systemPlayed = false;
+        startAnew = false;
         if (!ok) {
             system = System::NotStarted;
             if (!wanted().silent)
@@ -356,6 +368,24 @@ struct Output::State : std::enable_shared_from_this<State> {
         if (reading == Reading::AgainstSystemList) pick(Reading::NotRead, {});
         readNames(lock);
         return true;
+    }
+
+    // Marks what came of a try on the running system.
+    void systemDid(Outcome outcome) {
+        switch (outcome) {
+        case Outcome::OpenedNothing:
+            // Not on a system that played: it is not started anew for an output that gave way to the one the
+            // choice names and then did not open.
+            if (!systemPlayed) startAnew = true;
+            break;
+        case Outcome::Played:
+            systemPlayed = true;
+            break;
+        case Outcome::Lost:
+            systemPlayed = false;
+            startAnew = true;
+            break;
+        }
     }
 
     // ---- The device ----
@@ -375,8 +405,8 @@ struct Output::State : std::enable_shared_from_this<State> {
                            printableName(error) + ")");
                 return 0;
             }
-            if (toldStandIn != w.name) {
-                toldStandIn = w.name;
+            if (told.standIn != w.name) {
+                told.standIn = w.name;
                 if (w.listed)
                     std::fprintf(stderr,
                                  "Sound: cannot open the output \"%s\" (%s); using the default output.\n",
@@ -424,10 +454,10 @@ struct Output::State : std::enable_shared_from_this<State> {
             lock.lock();
             if (last != 0 && !flowing) {
                 flowing = true;
-                if (toldSilent)
+                if (told.silent)
                     std::fprintf(stderr, "Sound: playing through the output \"%s\".\n",
                                  printableName(name).c_str());
-                toldSilent = false;
+                told.silent = false;
             }
             if (end == End::Stopped) {
                 readNames(lock);
@@ -470,9 +500,7 @@ struct Output::State : std::enable_shared_from_this<State> {
         lock.lock();
         device = Device::Idle;
         if (id == 0) {
-            // Kept as played: the system that played is not started anew for an output that gave way to the
-            // one the choice names and then did not open.
-            if (system != System::Played) system = System::OpenedNothing;
+            systemDid(Outcome::OpenedNothing);
             return;
         }
         if (!stopping) {
@@ -484,12 +512,12 @@ struct Output::State : std::enable_shared_from_this<State> {
             devices->play(id);
             lock.lock();
             name = opened;
-            system = System::Played;
+            systemDid(Outcome::Played);
             waits.reset();
             longTries = false;
             if (opened == picked) {
                 pickedPlayed = true;
-                toldStandIn.clear(); // the named one is there: a later stand-in is said again
+                told.standIn.clear(); // the named one is there: a later stand-in is said again
             }
             if (reading == Reading::AgainstSystemList) reading = Reading::ByName;
             firstTryOver = true;
@@ -509,7 +537,7 @@ struct Output::State : std::enable_shared_from_this<State> {
                 "the output \"" + printableName(name) + "\" " +
                 (end == End::Gone ? "has gone" : "takes no more sound (opening no other until it lets go)"));
             name = kSilentOutputName;
-            system = System::Lost;
+            systemDid(Outcome::Lost);
         }
         if (end == End::Stalled) {
             closeOffThread(id);
