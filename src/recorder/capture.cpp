@@ -38,13 +38,13 @@ public:
     std::optional<StreamCapture::Found> find(QString* why) override {
         std::vector<CaptureDevice> devices;
         m_onServer = false;
-        switch (findPulseDevices(devices, why)) {
+        switch (findPulseDevices(devices, why, [this] { return isClosing(); })) {
         case PulseAnswer::Listed:
             m_onServer = true;
             m_sdl.release(); // the output may start SDL's audio anew now
             return StreamCapture::Found{std::move(devices), true};
         case PulseAnswer::NoAnswer:
-            // A frozen server: SDL's start would try it too and wait with it.
+            // A frozen server (or a close that came first): SDL's start would try it too and wait with it.
             return std::nullopt;
         case PulseAnswer::NoServer:
             break;

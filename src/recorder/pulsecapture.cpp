@@ -34,7 +34,8 @@ private:
 
 } // namespace
 
-PulseAnswer findPulseDevices(std::vector<CaptureDevice>& out, QString* why) {
+PulseAnswer findPulseDevices(std::vector<CaptureDevice>& out, QString* why,
+                             const std::function<bool()>& giveUp) {
     pa_mainloop* loop = pa_mainloop_new();
     if (!loop) return PulseAnswer::NoServer;
     pa_context* context = pa_context_new(pa_mainloop_get_api(loop), "Recorder");
@@ -46,7 +47,7 @@ PulseAnswer findPulseDevices(std::vector<CaptureDevice>& out, QString* why) {
     bool refused = !ok;
     pa_operation* op = nullptr;
     const auto until = std::chrono::steady_clock::now() + kListingWait;
-    while (ok && !state.done && std::chrono::steady_clock::now() < until) {
+    while (ok && !state.done && std::chrono::steady_clock::now() < until && !(giveUp && giveUp())) {
         if (pa_mainloop_iterate(loop, 0, nullptr) < 0) ok = false;
         const pa_context_state_t s = pa_context_get_state(context);
         if (!PA_CONTEXT_IS_GOOD(s)) {

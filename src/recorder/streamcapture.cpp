@@ -31,6 +31,7 @@ struct StreamCapture::Thread {
     std::mutex mutex;
     std::condition_variable wake;
     bool stopping = false;
+    std::atomic<bool> closing{false}; // stopping, for the system's calls to see without the lock
     bool ended = false;
     int index = 0;
     std::vector<CaptureDevice> devices; // under mutex: as last found
@@ -131,6 +132,7 @@ struct StreamCapture::Thread {
 
     void run() {
         std::unique_ptr<System> system = makeSystem();
+        system->closing = &closing;
         std::unique_ptr<Stream> stream;
         std::vector<float> block(2 * kBlockFrames);
         Backoff waits(kFirstRetry, kLongestRetry);
@@ -205,6 +207,7 @@ void StreamCapture::close() {
         std::unique_lock lock(m_thread->mutex);
         m_lastFound = m_thread->devices;
         m_thread->stopping = true;
+        m_thread->closing = true;
         m_thread->wake.notify_all();
         m_thread->wake.wait_for(lock, kCloseWait, [this] { return m_thread->ended; });
     }

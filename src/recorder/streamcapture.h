@@ -2,6 +2,7 @@
 // The system's capture, read as a stream on a thread of its own.
 #include "recorder/capturesource.h"
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -49,6 +50,10 @@ public:
         virtual std::optional<Found> find(QString* why) = 0;
         // Opens the device of that id; nothing, with the reason, when it cannot.
         virtual std::unique_ptr<Stream> connect(const QString& id, QString* why) = 0;
+
+        // Set once the capture is closing: a look that waits for the system may give up then.
+        const std::atomic<bool>* closing = nullptr;
+        bool isClosing() const { return closing && closing->load(); }
     };
     using MakeSystem = std::function<std::unique_ptr<System>()>;
 
