@@ -42,7 +42,7 @@ struct StreamCapture::Thread {
     std::atomic<std::int64_t> lastFrameNs{0}; // or when the stream opened, until its first frames
     std::atomic<bool> framesCame{false};      // since the stream opened
 
-    // How long a stream has given nothing: it is away after this.
+    // How far the time a stream has given nothing is past what it is allowed: above zero it is away.
     std::chrono::nanoseconds silentFor() const {
         return std::chrono::nanoseconds(nowNs() - lastFrameNs.load()) -
                (framesCame ? kSilentAfter : kFirstFrames);
