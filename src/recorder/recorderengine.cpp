@@ -182,6 +182,13 @@ void RecorderEngine::checkHealth() {
 void RecorderEngine::checkCapture() {
     const QString error = m_source->takeError();
     if (!error.isEmpty()) raiseError(2, error);
+    QStringList names;
+    for (const CaptureDevice& device : m_source->devices())
+        names << device.name;
+    if (names != m_deviceNames) {
+        m_deviceNames = names;
+        if (onDevices) onDevices();
+    }
     const qint64 dropped = m_source->takeDropped();
     if (dropped > 0 && recording()) {
         m_droppedFrames += dropped;

@@ -21,6 +21,7 @@
 #include "recorder/recordingwriter.h"
 #include "recorder/wavefile.h"
 
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
@@ -120,6 +121,10 @@ public:
     std::function<void(const QByteArray& samples, int frames, int channels)> onSampleBuffer;
     // captureAway(), diskStalled() or droppedFrames() has changed.
     std::function<void()> onHealth;
+    // The capture's devices (DeviceCount, DeviceName) have changed: its
+    // thread finds them after monitoring starts, and again at each return of
+    // the sound server.
+    std::function<void()> onDevices;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -160,6 +165,7 @@ private:
     qint64 m_limitFrames = 0;    // 0: no limit
     bool m_captureAway = false;
     qint64 m_droppedFrames = 0;
+    QStringList m_deviceNames; // as onDevices last reported them
     bool m_diskStalled = false;
     float m_level = 0;
     float m_peakSinceStart = 0;
