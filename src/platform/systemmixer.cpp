@@ -1,6 +1,6 @@
 #include "platform/systemmixer.h"
 
-#include "platform/sound/backoff.h"
+#include "platform/backoff.h"
 
 #include <pulse/pulseaudio.h>
 
@@ -115,7 +115,7 @@ private:
         bool connected = false;
         // The wait before the next try, should this one fail: a lost server is tried again as a lost
         // output is, so a restarted server is back at once and one that stays away costs little.
-        sound::Backoff retry;
+        Backoff retry;
         bool reading = false, readAgain = false;
         Change<std::uint32_t> volume;
         Change<bool> mute;

@@ -383,6 +383,7 @@ QString FRMMAIN::shownStatus() const {
         (m_recordLook && m_lookClock.elapsed() >= RecordingWriter::kStalledAfter.count()))
         return QStringLiteral(" Status: Disk stalled");
     if (dxVU1.diskBehind()) return QStringLiteral(" Status: Disk slow");
+    if (m_activity == Activity::Recording && dxVU1.droppedFrames() > 0) return dxVU1.droppedStatus();
     return m_status;
 }
 
@@ -561,6 +562,8 @@ void FRMMAIN::cmdstop_Click() {
     ucsPos.show();
     showActivity(Activity::Stopped);
     dxVU1.StopRecording();
+    if (dxVU1.droppedFrames() > 0)
+        program().MsgBox(dxVU1.droppedMessage(), vbExclamation, programTitle(), this);
     dxVU1.setFileName(dxVU1.FileName());
     PreparePlayback();
     cmBsounddriver.setEnabled(true);

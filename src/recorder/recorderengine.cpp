@@ -118,6 +118,8 @@ bool RecorderEngine::StartRecording(double seconds) {
     m_writer->open(m_fileName, *format);
     m_reachedMostSize = false;
     m_source->take(); // what was heard before Record is not part of the recording
+    m_source->takeDropped();
+    m_droppedFrames = 0;
     m_recordedFrames = 0;
     m_limitFrames = seconds > 0 ? qint64(seconds * kCaptureRate) : 0;
     raiseState(Recording);
@@ -222,9 +224,43 @@ void RecorderEngine::checkHealth() {
     if (onHealth) onHealth();
 }
 
+void RecorderEngine::checkCapture() {
+    const QString error = m_source->takeError();
+    if (!error.isEmpty()) raiseError(2, error);
+    QStringList names;
+    for (const CaptureDevice& device : m_source->devices())
+        names << device.name;
+    if (names != m_deviceNames) {
+        m_deviceNames = names;
+        if (onDevices) onDevices();
+    }
+    const qint64 dropped = m_source->takeDropped();
+    if (dropped > 0 && recording()) {
+        m_droppedFrames += dropped;
+        if (onHealth) onHealth();
+    }
+}
+
+QString RecorderEngine::droppedStatus() const {
+    if (m_droppedFrames <= 0) return {};
+    // Whole seconds, rounded up, so that a dropped moment never reads as none.
+    return QStringLiteral(" Recording, lost %1s").arg((m_droppedFrames + kCaptureRate - 1) / kCaptureRate);
+}
+
+QString RecorderEngine::droppedMessage() const {
+    if (m_droppedFrames <= 0) return {};
+    return QStringLiteral(
+               "%1 seconds of sound are missing from the recording: the window was held for longer "
+               "than the %2 seconds the capture keeps.")
+        .arg(double(m_droppedFrames) / kCaptureRate, 0, 'f', 1)
+        .arg(FrameQueue::kMostFrames / kCaptureRate);
+}
+
 void RecorderEngine::pump() {
     if (!m_source || !m_monitoring) return;
     checkWriters();
+    checkCapture();
+    if (!m_source || !m_monitoring) return; // the error's handler may have shut it down
     std::vector<float> frames = m_source->take();
     qint64 count = qint64(frames.size() / 2);
     float peak = 0;

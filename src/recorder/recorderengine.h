@@ -23,6 +23,7 @@
 #include "recorder/recordingwriter.h"
 #include "recorder/wavefile.h"
 
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
@@ -75,9 +76,18 @@ public:
 
     bool monitoring() const { return m_monitoring; }
     bool recording() const { return m_writer != nullptr; }
-    // The capture device has gone (its sound server restarted) and is being
-    // opened again: nothing is heard or recorded meanwhile.
+    // No sound comes in: the capture's system is not there yet, its device
+    // has gone (the sound server restarted) and is being opened again, or it
+    // has delivered nothing for a second (a server that stopped answering).
+    // Nothing is heard or recorded meanwhile.
     bool captureAway() const { return m_captureAway; }
+    // Frames of the recording under way (or the last one) that the capture's
+    // bound threw away because the window did not take them in time.
+    qint64 droppedFrames() const { return m_droppedFrames; }
+    // What the window says of them: on its status row while recording, and
+    // at Stop. Empty while nothing was dropped.
+    QString droppedStatus() const;
+    QString droppedMessage() const;
     // The recording's disk has not taken a write for a while (or not opened
     // the file yet).
     bool diskStalled() const { return m_diskStalled; }
@@ -120,11 +130,15 @@ public:
     std::function<void(int code, const QString& text)> onError;
     std::function<void(int state)> onState;
     std::function<void(const QByteArray& samples, int frames, int channels)> onSampleBuffer;
-    // captureAway(), diskStalled() or diskBehind() has changed.
+    // captureAway(), diskStalled(), diskBehind() or droppedFrames() has changed.
     std::function<void()> onHealth;
     // The file could not be opened for the recording StartRecording began
     // (said through onError): nothing was recorded.
     std::function<void()> onStartRefused;
+    // The capture's devices (DeviceCount, DeviceName) have changed: its
+    // thread finds them after monitoring starts, and again at each return of
+    // the sound server.
+    std::function<void()> onDevices;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -153,6 +167,9 @@ private:
     // file's read off the window's thread.
     std::optional<WaveInfo> fileInfo() const;
     void checkHealth();
+    // What the capture found since the last look: an error to say, frames
+    // its bound threw away.
+    void checkCapture();
     void playbackEnded();
 
     std::unique_ptr<CaptureSource> m_source;
@@ -172,6 +189,8 @@ private:
     qint64 m_recordedFrames = 0; // at the capture rate, this recording only
     qint64 m_limitFrames = 0;    // 0: no limit
     bool m_captureAway = false;
+    qint64 m_droppedFrames = 0;
+    QStringList m_deviceNames; // as onDevices last reported them
     bool m_diskStalled = false;
     bool m_diskBehind = false;
     bool m_reachedMostSize = false;

@@ -33,7 +33,8 @@ struct FakeServer {
     std::condition_variable changed;
     bool up = true;
     int generation = 0;
-    bool holdReads = false; // reads do not come back (a server that stopped answering)
+    bool holdReads = false;  // reads do not come back (a server that stopped answering)
+    bool refuseOpen = false; // the server answers, the device does not open
     int streamsAlive = 0;
     std::vector<SteadyClock::time_point> tries;
 
@@ -81,16 +82,33 @@ private:
     int m_generation;
 };
 
-StreamCapture::Connect connectTo(const std::shared_ptr<FakeServer>& server) {
-    return [server](const QString&, QString* error) -> std::unique_ptr<StreamCapture::Stream> {
+// The server as a capture's system: it lists its monitor while it is up,
+// and opens it unless told the device will not open.
+struct FakeSystem : StreamCapture::System {
+    std::shared_ptr<FakeServer> server;
+    explicit FakeSystem(std::shared_ptr<FakeServer> s) : server(std::move(s)) {}
+
+    std::optional<StreamCapture::Found> find(QString* why) override {
         std::lock_guard lock(server->mutex);
         server->tries.push_back(SteadyClock::now());
         if (!server->up) {
-            if (error) *error = QStringLiteral("Connection refused");
+            if (why) *why = QStringLiteral("Connection refused");
+            return std::nullopt;
+        }
+        return StreamCapture::Found{{{QStringLiteral("Monitor"), 1, QStringLiteral("monitor")}}, true};
+    }
+    std::unique_ptr<StreamCapture::Stream> connect(const QString&, QString* why) override {
+        std::lock_guard lock(server->mutex);
+        if (!server->up || server->refuseOpen) {
+            if (why) *why = QStringLiteral("No such entity");
             return nullptr;
         }
         return std::make_unique<FakeStream>(server, server->generation);
-    };
+    }
+};
+
+StreamCapture::MakeSystem systemOf(const std::shared_ptr<FakeServer>& server) {
+    return [server] { return std::make_unique<FakeSystem>(server); };
 }
 
 template <class Done> bool waitFor(Done done, std::chrono::milliseconds limit) {
@@ -110,25 +128,26 @@ std::vector<float> kinds(CaptureSource& capture) {
     return seen;
 }
 
-TEST(StreamCapture, AStreamThatEndsIsOpenedAgainWithTheOutputsBackOffAndSoundComesBack) {
+TEST(StreamCapture, AStreamThatEndsIsOpenedAgainWithinASecondAndSoundComesBack) {
     auto server = std::make_shared<FakeServer>();
-    StreamCapture capture(QStringLiteral("server"),
-                          {{QStringLiteral("Monitor"), 1, QStringLiteral("monitor")}}, connectTo(server));
+    StreamCapture capture(QStringLiteral("server"), systemOf(server));
     ASSERT_TRUE(capture.open(0, nullptr));
-    EXPECT_EQ(capture.state(), CaptureState::Capturing);
     ASSERT_TRUE(waitFor([&] { return !kinds(capture).empty(); }, 2s));
+    EXPECT_EQ(capture.state(), CaptureState::Capturing);
+    ASSERT_EQ(capture.devices().size(), 1u);
 
     // The server ends: the capture says it is away and tries again after a
-    // quarter of a second, then half a second, then a second.
+    // quarter of a second, then half a second, then every second: a
+    // recording loses what it misses meanwhile.
     const auto down = SteadyClock::now();
     server->goDown();
     ASSERT_TRUE(waitFor([&] { return capture.state() == CaptureState::Away; }, 1s));
     ASSERT_TRUE(waitFor(
         [&] {
             std::lock_guard lock(server->mutex);
-            return server->tries.size() >= 4; // the first open and three tries
+            return server->tries.size() >= 5; // the first look and four tries
         },
-        4s));
+        5s));
     {
         std::lock_guard lock(server->mutex);
         const auto gap = [&](std::size_t i) { return server->tries[i + 1] - server->tries[i]; };
@@ -136,8 +155,10 @@ TEST(StreamCapture, AStreamThatEndsIsOpenedAgainWithTheOutputsBackOffAndSoundCom
         EXPECT_LT(server->tries[1] - down, 700ms);
         EXPECT_GE(gap(1), 490ms);
         EXPECT_LT(gap(1), 1000ms);
-        EXPECT_GE(gap(2), 990ms);
-        EXPECT_LT(gap(2), 1900ms);
+        for (std::size_t i : {2u, 3u}) {
+            EXPECT_GE(gap(i), 990ms);
+            EXPECT_LT(gap(i), 1600ms);
+        }
     }
     kinds(capture);
 
@@ -177,12 +198,24 @@ TEST(StreamCapture, AStreamThatEndsIsOpenedAgainWithTheOutputsBackOffAndSoundCom
     EXPECT_EQ(server->streamsAlive, 0);
 }
 
-TEST(StreamCapture, CloseDoesNotWaitForAReadThatNeverComesBack) {
+// A server that stops answering holds the capture's thread in a read: the
+// capture says it is away once nothing has come for a second, is capturing
+// again once the reads answer, and its close does not wait for the read.
+TEST(StreamCapture, AReadThatDoesNotComeBackIsAwayAndHoldsNoClose) {
     auto server = std::make_shared<FakeServer>();
     {
-        StreamCapture capture(QStringLiteral("server"),
-                              {{QStringLiteral("Monitor"), 1, QStringLiteral("monitor")}}, connectTo(server));
+        StreamCapture capture(QStringLiteral("server"), systemOf(server));
         ASSERT_TRUE(capture.open(0, nullptr));
+        ASSERT_TRUE(waitFor([&] { return !kinds(capture).empty(); }, 2s));
+        {
+            std::lock_guard lock(server->mutex);
+            server->holdReads = true;
+        }
+        ASSERT_TRUE(
+            waitFor([&] { return capture.state() == CaptureState::Away; }, StreamCapture::kSilentAfter + 1s));
+        server->answerReads();
+        ASSERT_TRUE(waitFor([&] { return capture.state() == CaptureState::Capturing; }, 1s));
+
         {
             std::lock_guard lock(server->mutex);
             server->holdReads = true;
@@ -198,15 +231,37 @@ TEST(StreamCapture, CloseDoesNotWaitForAReadThatNeverComesBack) {
         << "the stream was not freed once its read came back";
 }
 
-TEST(StreamCapture, ADeviceThatCannotBeOpenedIsSaidAtOnce) {
+// open() never waits for the system: with none there it returns at once,
+// says nothing to the user and captures once the system comes. A device the
+// system lists but cannot open is said to the user once, not at each try.
+TEST(StreamCapture, OpensAtOnceAndSaysADeviceThatWillNotOpenOnce) {
     auto server = std::make_shared<FakeServer>();
     server->up = false;
-    StreamCapture capture(QStringLiteral("server"),
-                          {{QStringLiteral("Monitor"), 1, QStringLiteral("monitor")}}, connectTo(server));
+    StreamCapture capture(QStringLiteral("server"), systemOf(server));
+    EXPECT_TRUE(capture.devices().empty());
+    ASSERT_TRUE(capture.open(0, nullptr));
+    ASSERT_TRUE(waitFor([&] { return capture.state() == CaptureState::Away; }, 1s));
+    EXPECT_TRUE(capture.takeError().isEmpty());
+    server->comeBack();
+    ASSERT_TRUE(waitFor([&] { return !kinds(capture).empty(); }, 3s));
+    EXPECT_EQ(capture.devices().size(), 1u);
+    capture.close();
+
+    server->refuseOpen = true;
+    ASSERT_TRUE(capture.open(0, nullptr));
+    const std::size_t triesBefore = server->tries.size();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            std::lock_guard lock(server->mutex);
+            return server->tries.size() >= triesBefore + 3;
+        },
+        4s));
+    EXPECT_EQ(capture.takeError(), "The capture device could not be opened: No such entity");
+    EXPECT_TRUE(capture.takeError().isEmpty());
+    EXPECT_EQ(capture.state(), CaptureState::Away);
+
+    // A device past those the system listed is refused at once.
     QString why;
-    EXPECT_FALSE(capture.open(0, &why));
-    EXPECT_EQ(why, "Connection refused");
-    EXPECT_EQ(capture.state(), CaptureState::Closed);
     EXPECT_FALSE(capture.open(1, &why));
     EXPECT_EQ(why, "There is no capture device 2.");
 }
@@ -225,6 +280,9 @@ TEST(FrameQueue, KeepsTheLatestFramesUpToItsBound) {
     EXPECT_EQ(kept.front(), float(12 - FrameQueue::kMostFrames / kCaptureRate + 1));
     EXPECT_EQ(kept.back(), 12.0f);
     EXPECT_TRUE(queue.take().empty());
+    // What the bound threw away is counted, once.
+    EXPECT_EQ(queue.takeDropped(), 12 * kCaptureRate - FrameQueue::kMostFrames);
+    EXPECT_EQ(queue.takeDropped(), 0);
 }
 
 } // namespace

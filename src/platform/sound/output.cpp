@@ -1,13 +1,12 @@
 #include "platform/sound/output.h"
 
-#include "platform/sound/backoff.h"
+#include "platform/backoff.h"
 #include "platform/sound/mixer.h"
+#include "platform/sound/printable.h"
+#include "platform/sound/sdlaudio.h"
 #include "platform/watchedpool.h"
 
 #include <SDL.h>
-#include <alsa/asoundlib.h>
-
-#include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
@@ -27,51 +26,25 @@ namespace ovalis::sound {
 
 namespace {
 
-// libasound's error handler, while it is kept quiet.
-void alsaSaysNothing(const char*, int, const char*, int, const char*, ...) {}
-
-std::mutex quietMutex;
-int quietHolders = 0; // under quietMutex
-
-} // namespace
-
-QuietAudioLibrary::QuietAudioLibrary() {
-    std::lock_guard lock(quietMutex);
-    if (quietHolders++ == 0) snd_lib_error_set_handler(&alsaSaysNothing);
-}
-
-QuietAudioLibrary::~QuietAudioLibrary() {
-    std::lock_guard lock(quietMutex);
-    if (--quietHolders == 0) snd_lib_error_set_handler(nullptr); // libasound's own again
-}
-
-namespace {
-
 class SdlOutputDevices final : public OutputDevices {
 public:
     SdlOutputDevices() = default;
-    // The last owner goes after every thread that called into SDL, so nothing is inside SDL here.
-    ~SdlOutputDevices() override {
-        std::lock_guard lock(sdlAudioLock());
-        if (m_started) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
+    // The last owner goes after every thread that called into SDL, so nothing is inside SDL when its hold on
+    // SDL's audio lets go.
 
     bool start(bool anew, std::string& error) override {
-        // Others may be starting it too: the outputs of two runs of the library (the first one's thread
-        // still stuck in a start when the library was closed and opened again), or a recorder's capture.
-        std::lock_guard lock(sdlAudioLock());
-        if (m_started) {
+        if (m_audio.held()) {
             if (!anew || namedDriver()) return true;
-            // Quitting would close the outputs under whoever uses them: only while none is open or being
-            // opened (the thread of an earlier run may still be in an open); otherwise at a later try.
+            // Starting anew would close the outputs under whoever uses them: only while none is open or being
+            // opened (the thread of an earlier run may still be in an open); otherwise at a later try. The
+            // hold itself starts anew only while nothing else of the program (a recorder's capture) holds
+            // SDL's audio.
             std::unique_lock use(m_use, std::try_to_lock);
             if (!use.owns_lock() || anyOpen()) return true;
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
-            m_started = false;
-            return init(error);
+            return m_audio.start(true, &error);
         }
         std::unique_lock use(m_use);
-        return init(error);
+        return m_audio.start(false, &error);
     }
 
     std::vector<std::string> names() override {
@@ -138,13 +111,6 @@ private:
         void* user;
     };
 
-    // With the audio lock and m_use held alone. Each start looks at SDL's audio drivers anew, so a sound
-    // server that has come up since is found.
-    bool init(std::string& error) {
-        if (!startSdlAudio(&error)) return false;
-        m_started = true;
-        return true;
-    }
     // The user's own choice of SDL's driver, which a new start would only take again.
     static bool namedDriver() {
         const char* driver = SDL_GetHint(SDL_HINT_AUDIODRIVER);
@@ -160,7 +126,7 @@ private:
         t->render(t->user, reinterpret_cast<float*>(stream), len / int(2 * sizeof(float)));
     }
 
-    std::atomic<bool> m_started{false};
+    SdlAudio m_audio; // only the output's thread starts it
     // Held shared by every call into the running audio system that a restart would pull from under it (a
     // listing, an open, a close), and alone by a start.
     std::shared_mutex m_use;
@@ -180,69 +146,7 @@ void renderFeed(void* user, float* out, int frames) {
     feed->lastNs.store(Mixer::nowNs(), std::memory_order_relaxed);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define OVALIS_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define OVALIS_ADDRESS_SANITIZER 1
-#endif
-#endif
-
-#ifdef OVALIS_ADDRESS_SANITIZER
-// SDL 2.26 frees its list of outputs before it stops the thread its ALSA driver lists them from, so an output
-// that thread adds meanwhile (the sound server's, as the server comes up) is never freed; and until an output
-// has played, the output stops SDL's audio for each new start. LeakSanitizer lets a leak go only by a name on
-// the stack it was allocated from, and that stack is all SDL's own functions, whose names Debian's SDL does
-// not keep. So under AddressSanitizer what SDL allocates on that thread, and there only, goes through a
-// function named for it, which scripts/lsan-suppressions.txt names: a leak on any other thread SDL runs, the
-// one that calls the mixer included, is still reported.
-bool onSdlAlsaListingThread() {
-    thread_local const bool on = [] {
-        char name[16] = {};
-        // The name SDL's ALSA driver gives the thread as it starts it.
-        return pthread_getname_np(pthread_self(), name, sizeof name) == 0 &&
-               std::strcmp(name, "SDLHotplugALSA") == 0;
-    }();
-    return on;
-}
-// A frame of its own on the stack the sanitizer keeps: never inlined, and its call no tail call.
-[[gnu::noinline, clang::disable_tail_calls]] void* sdlAlsaListingMalloc(std::size_t size) {
-    return std::malloc(size);
-}
-void* SDLCALL sdlMalloc(std::size_t size) {
-    return onSdlAlsaListingThread() ? sdlAlsaListingMalloc(size) : std::malloc(size);
-}
-// Only SDL's malloc is replaced, by one that allocates as SDL's own does (the C library's), so what SDL
-// allocated before is freed as it was.
-void nameSdlAlsaListingAllocations() {
-    SDL_malloc_func ownMalloc;
-    SDL_calloc_func ownCalloc;
-    SDL_realloc_func ownRealloc;
-    SDL_free_func ownFree;
-    SDL_GetMemoryFunctions(&ownMalloc, &ownCalloc, &ownRealloc, &ownFree);
-    SDL_SetMemoryFunctions(&sdlMalloc, ownCalloc, ownRealloc, ownFree);
-}
-#endif
-
 } // namespace
-
-std::mutex& sdlAudioLock() {
-    static std::mutex lock;
-#ifdef OVALIS_ADDRESS_SANITIZER
-    // Before SDL's audio first starts, since every start is made under this lock.
-    [[maybe_unused]] static const bool named = (nameSdlAlsaListingAllocations(), true);
-#endif
-    return lock;
-}
-
-bool startSdlAudio(std::string* error) {
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // With no sound server, SDL's start tries ALSA, which libasound would say at each try.
-    const QuietAudioLibrary quiet;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) return true;
-    if (error) *error = SDL_GetError();
-    return false;
-}
 
 std::shared_ptr<OutputDevices> sdlOutputDevices() {
     return std::make_shared<SdlOutputDevices>();
@@ -269,17 +173,22 @@ std::vector<std::string> numberedDrivers(const std::vector<std::string>& outputs
 // Shared by the caller and the output's thread, which may outlive the Output when it is stuck in a call to
 // the system at stop (it then owns the devices, so SDL stays up under it, and no longer plays the mixer).
 //
-// The loop runs on three states, each changed in one place:
+// The loop runs on named states:
 //   the choice:  not read (a number with no list to read it against yet: the default output plays)
 //                -> read against the system's list (provisional: read again if the system is started anew
 //                   before it has played) -> the user's pick by name (kept, whatever the system lists);
-//   the system:  not started -> starting -> started -> opened nothing / played -> lost; a try from opened
-//                nothing or lost starts it anew;
+//   the system:  its lifecycle, not started -> starting -> started, changed in startSystem alone; and what
+//                came of it since it started, changed in systemDid alone: whether an output has played on it,
+//                and whether the next try starts it anew (after a try that opened nothing, or once the
+//                output that played has gone);
 //   the device:  idle -> opening -> playing -> idle, or closing off the thread while a stuck device's close
 //                is out (no other device is opened meanwhile).
+// What standard error has said is kept apart (Told), so that each thing is said once.
 struct Output::State : std::enable_shared_from_this<State> {
     enum class Reading { NotRead, AgainstSystemList, ByName };
-    enum class System { NotStarted, Starting, Started, OpenedNothing, Played, Lost };
+    enum class System { NotStarted, Starting, Started };
+    // What came of a try on the running system.
+    enum class Outcome { OpenedNothing, Played, Lost };
     enum class Device { Idle, Opening, Playing, ClosingOffThread };
 
     State(Mixer& m, int period, std::shared_ptr<OutputDevices> d)
@@ -313,6 +222,8 @@ struct Output::State : std::enable_shared_from_this<State> {
     bool pickedPlayed = false; // the picked output has played (since it was picked)
     bool longTries = false;    // the waits between tries are at their longest
     System system = System::NotStarted;
+    bool systemPlayed = false; // an output has played on the running system (and not gone since)
+    bool startAnew = false;    // the next try starts the system anew
     Device device = Device::Idle;
     std::optional<std::vector<std::string>> listed; // the system's outputs as last read
     std::string name = kSilentOutputName;           // the output playing now
@@ -321,9 +232,11 @@ struct Output::State : std::enable_shared_from_this<State> {
     bool firstTryOver = false; // what start waits for
     bool threadDone = false;
     // What standard error has said, so that each is said once.
-    bool toldSilent = false; // there is no sound (until sound is back)
-    bool toldNoNumber = false;
-    std::string toldStandIn; // the output the default one was last said to stand in for
+    struct Told {
+        bool silent = false; // there is no sound (until sound is back)
+        bool noNumber = false;
+        std::string standIn; // the output the default one was last said to stand in for
+    } told;
     std::thread thread;
 
     // The clock that drives the mixer while no device does. Started and stopped with `mutex` held.
@@ -362,8 +275,8 @@ struct Output::State : std::enable_shared_from_this<State> {
 
     // Says on standard error that there is no sound and why, unless that is already said.
     void tellSilent(const std::string& line) {
-        if (toldSilent) return;
-        toldSilent = true;
+        if (told.silent) return;
+        told.silent = true;
         std::fprintf(stderr, "Sound: %s; playing without sound.\n", line.c_str());
     }
 
@@ -388,12 +301,12 @@ struct Output::State : std::enable_shared_from_this<State> {
     void readNumber(const std::vector<std::string>& list, bool shown) {
         if (reading != Reading::NotRead || list.size() < 3) return;
         std::string output = numbered(list);
-        if (output.empty() && !toldNoNumber) {
-            toldNoNumber = true;
+        if (output.empty() && !told.noNumber) {
+            told.noNumber = true;
             std::fprintf(stderr, "Sound: there is no output number %d; using the default output.\n",
                          choice.driver);
         }
-        const bool final = shown || system == System::Played || output == kSilentOutputName;
+        const bool final = shown || systemPlayed || output == kSilentOutputName;
         pick(final ? Reading::ByName : Reading::AgainstSystemList, std::move(output));
     }
     bool isListed(const std::string& output) const {
@@ -430,7 +343,7 @@ struct Output::State : std::enable_shared_from_this<State> {
     // Starts the audio system unless it runs, and anew after a try that opened nothing on it or once the
     // output that played on it has gone (see Output); false while it cannot be.
     bool startSystem(std::unique_lock<std::mutex>& lock) {
-        const bool anew = system == System::OpenedNothing || system == System::Lost;
+        const bool anew = startAnew;
         if (system != System::NotStarted && !anew) {
             readNames(lock);
             return true;
@@ -440,6 +353,9 @@ struct Output::State : std::enable_shared_from_this<State> {
         lock.unlock();
         const bool ok = devices->start(anew, error);
         lock.lock();
+        // Started or not, it starts with nothing come of it: a start that failed leaves nothing running.
+        systemPlayed = false;
+        startAnew = false;
         if (!ok) {
             system = System::NotStarted;
             if (!wanted().silent)
@@ -452,6 +368,24 @@ struct Output::State : std::enable_shared_from_this<State> {
         if (reading == Reading::AgainstSystemList) pick(Reading::NotRead, {});
         readNames(lock);
         return true;
+    }
+
+    // Marks what came of a try on the running system.
+    void systemDid(Outcome outcome) {
+        switch (outcome) {
+        case Outcome::OpenedNothing:
+            // Not on a system that played: it is not started anew for an output that gave way to the one the
+            // choice names and then did not open.
+            if (!systemPlayed) startAnew = true;
+            break;
+        case Outcome::Played:
+            systemPlayed = true;
+            break;
+        case Outcome::Lost:
+            systemPlayed = false;
+            startAnew = true;
+            break;
+        }
     }
 
     // ---- The device ----
@@ -467,18 +401,19 @@ struct Output::State : std::enable_shared_from_this<State> {
             }
             std::lock_guard lock(mutex);
             if (!w.orDefault) {
-                tellSilent("cannot open the output \"" + w.name + "\" (" + error + ")");
+                tellSilent("cannot open the output \"" + printableName(w.name) + "\" (" +
+                           printableName(error) + ")");
                 return 0;
             }
-            if (toldStandIn != w.name) {
-                toldStandIn = w.name;
+            if (told.standIn != w.name) {
+                told.standIn = w.name;
                 if (w.listed)
                     std::fprintf(stderr,
                                  "Sound: cannot open the output \"%s\" (%s); using the default output.\n",
-                                 w.name.c_str(), error.c_str());
+                                 printableName(w.name).c_str(), printableName(error).c_str());
                 else
                     std::fprintf(stderr, "Sound: the output \"%s\" is not there; using the default output.\n",
-                                 w.name.c_str());
+                                 printableName(w.name).c_str());
             }
         }
         if (unsigned d = devices->open("", rate, periodFrames, &renderFeed, &feed, error)) {
@@ -519,9 +454,10 @@ struct Output::State : std::enable_shared_from_this<State> {
             lock.lock();
             if (last != 0 && !flowing) {
                 flowing = true;
-                if (toldSilent)
-                    std::fprintf(stderr, "Sound: playing through the output \"%s\".\n", name.c_str());
-                toldSilent = false;
+                if (told.silent)
+                    std::fprintf(stderr, "Sound: playing through the output \"%s\".\n",
+                                 printableName(name).c_str());
+                told.silent = false;
             }
             if (end == End::Stopped) {
                 readNames(lock);
@@ -564,9 +500,7 @@ struct Output::State : std::enable_shared_from_this<State> {
         lock.lock();
         device = Device::Idle;
         if (id == 0) {
-            // Kept as played: the system that played is not started anew for an output that gave way to the
-            // one the choice names and then did not open.
-            if (system != System::Played) system = System::OpenedNothing;
+            systemDid(Outcome::OpenedNothing);
             return;
         }
         if (!stopping) {
@@ -578,12 +512,12 @@ struct Output::State : std::enable_shared_from_this<State> {
             devices->play(id);
             lock.lock();
             name = opened;
-            system = System::Played;
+            systemDid(Outcome::Played);
             waits.reset();
             longTries = false;
             if (opened == picked) {
                 pickedPlayed = true;
-                toldStandIn.clear(); // the named one is there: a later stand-in is said again
+                told.standIn.clear(); // the named one is there: a later stand-in is said again
             }
             if (reading == Reading::AgainstSystemList) reading = Reading::ByName;
             firstTryOver = true;
@@ -600,10 +534,10 @@ struct Output::State : std::enable_shared_from_this<State> {
             // that a server that comes back is seen as it is then.
             startClock();
             tellSilent(
-                "the output \"" + name + "\" " +
+                "the output \"" + printableName(name) + "\" " +
                 (end == End::Gone ? "has gone" : "takes no more sound (opening no other until it lets go)"));
             name = kSilentOutputName;
-            system = System::Lost;
+            systemDid(Outcome::Lost);
         }
         if (end == End::Stalled) {
             closeOffThread(id);
@@ -633,7 +567,7 @@ struct Output::State : std::enable_shared_from_this<State> {
             const std::chrono::milliseconds wait = waits.next();
             wake.wait_for(lock, devices->retryWait(wait),
                           [&] { return stopping || (closingNow && device != Device::ClosingOffThread); });
-            longTries = wait == kLongestRetry;
+            longTries = wait == waits.longest();
         }
         firstTryOver = true;
         wake.notify_all();

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -47,33 +46,11 @@ public:
     virtual void threadEnds() {}
 };
 
-// SDL's audio outputs. The SDL audio subsystem is started by the first successful start and stopped with the
-// last owner. A start anew starts it again only while none of its outputs is open or being opened, and not
-// when the user has named SDL's driver (SDL_AUDIODRIVER): that driver is the one used, as it is.
+// SDL's audio outputs, on a hold of SDL's audio (sdlaudio.h) that the first successful start takes. A start
+// anew starts SDL's audio again only while none of these outputs is open or being opened and nothing else of
+// the program holds SDL's audio, and not when the user has named SDL's driver (SDL_AUDIODRIVER): that driver
+// is the one used, as it is.
 std::shared_ptr<OutputDevices> sdlOutputDevices();
-
-// SDL's audio subsystem may be started and stopped by one thread at a time only, and the outputs start it on
-// a thread of their own: whatever else in the program starts or stops it does so under this lock.
-std::mutex& sdlAudioLock();
-
-// While one lives, libasound prints nothing on standard error. SDL's ALSA driver, with no sound server and no
-// sound card, makes libasound print eight lines at each try to open an output (or to capture): every few
-// seconds for as long as there is none. The tries say why once themselves, with SDL's reason; held around
-// each try. Held by any number of threads at once: the library's own handler comes back with the last.
-class QuietAudioLibrary {
-public:
-    QuietAudioLibrary();
-    ~QuietAudioLibrary();
-    QuietAudioLibrary(const QuietAudioLibrary&) = delete;
-    QuietAudioLibrary& operator=(const QuietAudioLibrary&) = delete;
-};
-
-// Starts SDL's audio subsystem; the caller holds sdlAudioLock. The one way every program of the suite starts
-// it (the outputs, the recorder's capture). SDL would otherwise take over SIGINT and SIGTERM at its start and
-// turn them into quit events that nothing here reads, so a logout, a `kill` or Ctrl+C could no longer end the
-// program: it is told to leave the signals alone first; libasound is kept quiet meanwhile. Returns false with
-// SDL's reason in `error`.
-bool startSdlAudio(std::string* error = nullptr);
 
 // Drives the mixer in real time: through an output device while there is one, else by a clock of its own,
 // so sounds end, loops run on and positions move as if heard while no output plays (none was chosen, none
@@ -97,8 +74,6 @@ bool startSdlAudio(std::string* error = nullptr);
 // mixer changes.
 class Output {
 public:
-    static constexpr std::chrono::milliseconds kFirstRetry{250};
-    static constexpr std::chrono::milliseconds kLongestRetry{8000};
     // How often a playing device is looked at.
     static constexpr std::chrono::milliseconds kCheckEvery{100};
     // A device that has asked for no sound for this long is stuck (its server stopped answering) and is
