@@ -119,6 +119,7 @@ FRMMAIN::FRMMAIN(Program& program)
     dxVU1.onError = [this](int code, const QString& text) { dxVU1_Error(code, text); };
     dxVU1.onState = [this](int state) { dxVU1_State(state); };
     dxVU1.onHealth = [this] { writeStatus(); };
+    dxVU1.onDevices = [this] { fillDeviceList(); };
     dxVU1.onStartRefused = [this] {
         giveUpRecord();
         showActivity(Activity::Stopped);
@@ -323,16 +324,8 @@ void FRMMAIN::Form_Load() {
 
     const RestoredSettings restored = restoreSettings();
 
-    const int count = dxVU1.DeviceCount();
-    for (int number = 1; number <= count; ++number)
-        if (dxVU1.DeviceType(number) == 1) cmBsounddriver.AddItem(dxVU1.DeviceName(number));
-    const int entries = cmBsounddriver.ListCount();
-    if (entries == 0)
-        cmBsounddriver.setEnabled(false);
-    else if (restored.driver >= 0 && restored.driver <= entries - 1)
-        cmBsounddriver.setListIndex(restored.driver);
-    else
-        cmBsounddriver.setListIndex(0);
+    m_restoredDriver = restored.driver;
+    fillDeviceList();
 
     // The calibration comes back as it was saved; a first start has the
     // gain 1. (Raising it a step at every start made it creep upwards.)
@@ -748,11 +741,37 @@ void FRMMAIN::saveSettings() {
         storePlace(kApp, kSection, QStringLiteral("X"), QStringLiteral("Y"));
     } catch (const std::exception&) {
     }
-    save("Driver", QString::number(cmBsounddriver.ListIndex()));
+    // A list the capture never filled keeps the stored entry rather than
+    // storing "none" over it.
+    save("Driver",
+         QString::number(cmBsounddriver.ListCount() > 0 ? cmBsounddriver.ListIndex() : m_restoredDriver));
     save("Quality", QString::number(cmbQuality.ListIndex()));
     save("Style", QString::number(cmbStyle.ListIndex()));
     save("Calibration", QString::number(hsCalibration.value()));
     save("Diskspace", QString::number(combo1.ListIndex()));
+}
+
+void FRMMAIN::fillDeviceList() {
+    // The capture's thread finds the devices after the window is up, and
+    // again when a sound server comes (back): the list follows, keeping the
+    // user's pick while it is listed, else the stored entry.
+    const bool wasEmpty = cmBsounddriver.ListCount() == 0;
+    const QString picked = wasEmpty ? QString() : cmBsounddriver.Text();
+    cmBsounddriver.Clear();
+    const int count = dxVU1.DeviceCount();
+    for (int number = 1; number <= count; ++number)
+        if (dxVU1.DeviceType(number) == 1) cmBsounddriver.AddItem(dxVU1.DeviceName(number));
+    const int entries = cmBsounddriver.ListCount();
+    if (entries == 0) {
+        cmBsounddriver.setEnabled(false);
+        return;
+    }
+    if (wasEmpty && m_activity != Activity::Playing) cmBsounddriver.setEnabled(true);
+    int index = -1;
+    for (int i = 0; i < entries && !picked.isEmpty(); ++i)
+        if (cmBsounddriver.List(i) == picked) index = i;
+    if (index < 0) index = m_restoredDriver >= 0 && m_restoredDriver < entries ? m_restoredDriver : 0;
+    cmBsounddriver.setListIndex(index);
 }
 
 int FRMMAIN::FindCaptureDevice(const QString& name, int type) {

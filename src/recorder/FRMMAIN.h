@@ -175,6 +175,9 @@ private:
         int driver = 0;   // the saved capture-device entry
     };
     RestoredSettings restoreSettings();
+    // Fills the capture-device list from what the capture last found.
+    void fillDeviceList();
+    int m_restoredDriver = 1; // the stored device entry, for the list's first fill
     void saveSettings();
 
     // The number at the start of a list's text ("60" -> 60, "Unlimited" -> 0).

@@ -6,6 +6,7 @@
 namespace ovalis::recorder {
 
 std::vector<CaptureDevice> StandInCapture::devices() {
+    if (unlisted) return {};
     std::vector<CaptureDevice> list{{QStringLiteral("Stand-in tone"), 1, QStringLiteral("tone")},
                                     {QStringLiteral("Stand-in output"), 2, QStringLiteral("output")}};
     for (int i = 2; i <= captureDevices; ++i)

@@ -30,6 +30,8 @@ public:
     bool failOpen = false;
     // How many capture devices it offers (besides one output).
     int captureDevices = 1;
+    // Lists nothing yet, as a capture whose thread has not looked.
+    bool unlisted = false;
     // Gone from under an open capture, as a sound server that restarts; it produces nothing meanwhile.
     bool away = false;
 

@@ -80,6 +80,7 @@ protected:
         t.program().shared<CaptureMaker>().make = [this, captureDevices] {
             auto source = std::make_unique<StandInCapture>();
             source->captureDevices = captureDevices;
+            source->unlisted = devicesLate;
             standIn = source.get();
             return source;
         };
@@ -91,6 +92,8 @@ protected:
         t.program().shared<DriveMeter>().patience = std::chrono::seconds(10);
     }
 
+    // The capture lists no device until the test says so.
+    bool devicesLate = false;
     FRMMAIN& window() { return forms(t).FRMMAIN(); }
     QString recording(const QString& name) {
         return t.folder() + QStringLiteral("/saved recordings/") + name;

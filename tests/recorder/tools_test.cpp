@@ -121,6 +121,36 @@ TEST_F(ManyDevicesTest, AStoredPlaceWithoutADriverSelectsTheSecondDevice) {
     EXPECT_EQ(window().cmBsounddriver.ListIndex(), 0);
 }
 
+// The capture's thread finds the devices after the window is up: the list
+// fills then with the stored entry, follows a later find keeping the user's
+// pick, and a window closed before any came keeps the stored entry.
+TEST_F(ManyDevicesTest, DevicesFoundAfterTheWindowIsUpFillTheList) {
+    devicesLate = true;
+    saveSetting(t, "X", QStringLiteral("300"));
+    saveSetting(t, "Driver", QStringLiteral("2"));
+    FRMMAIN& w = window();
+    EXPECT_EQ(w.cmBsounddriver.ListCount(), 0);
+    EXPECT_FALSE(w.cmBsounddriver.isEnabled());
+    standIn->unlisted = false;
+    w.dxVU1.pump();
+    EXPECT_EQ(w.cmBsounddriver.ListCount(), 3);
+    EXPECT_EQ(w.cmBsounddriver.ListIndex(), 2);
+    EXPECT_TRUE(w.cmBsounddriver.isEnabled());
+    w.cmBsounddriver.setListIndex(1);
+    standIn->captureDevices = 4;
+    w.dxVU1.pump();
+    EXPECT_EQ(w.cmBsounddriver.ListCount(), 4);
+    EXPECT_EQ(w.cmBsounddriver.Text(), "Stand-in tone 2");
+    t.program().registry().unload(w);
+
+    devicesLate = true;
+    saveSetting(t, "Driver", QStringLiteral("2"));
+    ASSERT_TRUE(window().Unload());
+    t.settings().flush();
+    IniSettingsStore next(t.settingsFolder());
+    EXPECT_EQ(next.GetSetting(QStringLiteral("recorder"), QStringLiteral("Settings"), QStringLiteral("Driver")), "2");
+}
+
 TEST_F(RecorderTest, AStoredPlaceWithOneDeviceSelectsIt) {
     saveSetting(t, "X", QStringLiteral("300"));
     EXPECT_EQ(window().cmBsounddriver.ListIndex(), 0);
