@@ -155,19 +155,21 @@ int main(int argc, char** argv) {
         if (!savePicture(m, out + QStringLiteral("/ovalis6-frmmain-scenarios-scrolled.png"))) ++failures;
     }
 
-    // The recorder's longest status rows, the two it shows while nothing comes in or nothing reaches the
-    // disk: each must fit its LCD row.
+    // The recorder's status rows for what it cannot record as usual (nothing comes in, the disk takes
+    // nothing or too little, the file is full, sound was lost): each must fit its LCD row.
     {
         ovalis::test::TestProgram t(ovalis::recorder::programTitle(), ovalis::recorder::programExeName());
         t.program().shared<ovalis::recorder::CaptureMaker>().make = [] {
             return std::make_unique<ovalis::recorder::StandInCapture>(true);
         };
         ovalis::recorder::FRMMAIN& rec = ovalis::recorder::Forms(t.program()).FRMMAIN();
-        for (const char* row : {"No capture", "Disk stalled"}) {
-            rec.LCD1.write(QStringLiteral(" Status: ") + QLatin1String(row), 2);
-            if (!savePicture(rec, out + QStringLiteral("/recorder-FRMMAIN-") +
-                                      QString(QLatin1String(row)).replace(u' ', u'-') +
-                                      QStringLiteral(".png")))
+        for (const char* row : {" Status: No capture", " Status: Disk stalled", " Status: Disk slow",
+                                " Status: File full", " Recording, lost 999s"}) {
+            const QString text = QLatin1String(row);
+            rec.LCD1.write(text, 2);
+            QString name = text.trimmed();
+            name.remove(QStringLiteral("Status: ")).remove(u',').replace(u' ', u'-');
+            if (!savePicture(rec, out + QStringLiteral("/recorder-FRMMAIN-") + name + QStringLiteral(".png")))
                 ++failures;
         }
     }
