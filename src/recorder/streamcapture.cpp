@@ -2,6 +2,7 @@
 
 #include "platform/backoff.h"
 #include "platform/sound/printable.h"
+#include "platform/sound/sdlaudio.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -198,7 +199,10 @@ bool StreamCapture::open(int index, QString* error) {
     thread->devices = known;
     thread->lastFrameNs = nowNs();
     m_thread = thread;
-    std::thread([thread] { thread->run(); }).detach();
+    std::thread([thread] {
+        thread->run();
+        sound::endSdlOnThisThread();
+    }).detach();
     return true;
 }
 

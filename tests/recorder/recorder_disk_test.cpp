@@ -285,7 +285,9 @@ TEST_F(RecorderTest, ARecordingWhoseFileIsRemovedSaysSo) {
 // row shows the backlog, and the stop at the queue's bound names the cause.
 TEST_F(RecorderTest, ADiskSlowerThanTheRecordingIsShownForWhatItIs) {
     FRMMAIN& w = window();
-    RecordingWriter::setWriteHookForTesting([](const QString&) { QThread::msleep(3); });
+    // Each tenth of a second of sound takes the disk 150 ms: it keeps answering, at two thirds of what the
+    // recording needs, however fast this machine makes the sound below.
+    RecordingWriter::setWriteHookForTesting([](const QString&) { QThread::msleep(150); });
     diskAnswers = false;
     pressRecord(recording(QStringLiteral("slow.wav")));
     w.dxVU1.waitForWrites(std::chrono::seconds(5));

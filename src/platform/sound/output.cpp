@@ -597,7 +597,10 @@ void Output::start(const Choice& choice) {
     if (s.thread.joinable()) return;
     s.choice = choice;
     s.startClock();
-    s.thread = std::thread([state = m_state] { state->run(); });
+    s.thread = std::thread([state = m_state] {
+        state->run();
+        endSdlOnThisThread();
+    });
     s.wake.wait_for(lock, kFirstOpenWait, [&] { return s.firstTryOver; });
 }
 

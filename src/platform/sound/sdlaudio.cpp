@@ -96,6 +96,10 @@ bool init(std::string* error) {
 
 } // namespace
 
+void endSdlOnThisThread() {
+    SDL_TLSCleanup();
+}
+
 bool SdlAudio::start(bool anew, std::string* error) {
     std::lock_guard lock(audioLock);
     if (m_held) {

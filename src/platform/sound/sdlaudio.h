@@ -29,6 +29,11 @@ private:
     bool m_held = false; // only its owner's thread touches it
 };
 
+// SDL keeps some state per thread (its last error's text among it) and frees it by itself only on the
+// threads it made: a thread of ours that has called SDL (the output's, the capture's) calls this last, or
+// that state is lost with the thread, once for every capture opened.
+void endSdlOnThisThread();
+
 // While one lives, libasound prints nothing on standard error. SDL's ALSA driver, with no sound server and no
 // sound card, makes libasound print eight lines at each try to open an output (or to capture): every few
 // seconds for as long as there is none. The tries say why once themselves, with SDL's reason; held around
