@@ -3,6 +3,7 @@
 #include "platform/form.h"
 #include "platform/screenarea.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QFileDialog>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <utility>
 
 namespace ovalis {
 
@@ -33,9 +35,10 @@ bool probeStays() {
 
 class StartupProbe : public QObject {
 public:
-    StartupProbe(QString firstWindow, bool stay, std::function<void()> click, QString file, QObject* parent)
+    StartupProbe(QString firstWindow, bool stay, std::function<void()> click, QString file,
+                 std::shared_ptr<QString> answer, QObject* parent)
         : QObject(parent), m_firstWindow(std::move(firstWindow)), m_stay(stay), m_click(std::move(click)),
-          m_file(std::move(file)) {}
+          m_file(std::move(file)), m_answer(std::move(answer)) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Hide && m_stay && !event->spontaneous()) {
@@ -53,6 +56,7 @@ public:
                 std::printf("box at %dx%d%+d%+d\n", place.width(), place.height(), place.x(), place.y());
                 std::fflush(stdout);
             });
+            if (!m_answer->isEmpty()) answer(box, std::exchange(*m_answer, QString()));
         }
         if (!m_file.isEmpty() && !event->spontaneous())
             if (auto* dialog = qobject_cast<QFileDialog*>(watched)) {
@@ -82,10 +86,23 @@ public:
     }
 
 private:
+    // Presses the box's button that reads `text` (its shortcut mark aside),
+    // from the event loop once the box is up, as the user would.
+    static void answer(QWidget* box, const QString& text) {
+        const QPointer<QMessageBox> shown(static_cast<QMessageBox*>(box));
+        QTimer::singleShot(0, box, [shown, text] {
+            if (!shown) return;
+            for (QAbstractButton* button : shown->buttons())
+                if (button->text().remove(u'&').compare(text, Qt::CaseInsensitive) == 0)
+                    return button->click();
+        });
+    }
+
     QString m_firstWindow;
     bool m_stay;
     std::function<void()> m_click;
     QString m_file;
+    std::shared_ptr<QString> m_answer;
     bool m_said = false;
 };
 
@@ -96,11 +113,12 @@ void closeWindow(const QString& name) {
 }
 
 // Clicks the buttons named on standard input, one a line, from the event
-// loop, for as long as the input stays open.
-void clickFromInput(std::map<QByteArray, std::function<void()>> buttons) {
+// loop, for as long as the input stays open. "answer <button>" keeps the
+// button for the next message box to open.
+void clickFromInput(std::map<QByteArray, std::function<void()>> buttons, std::shared_ptr<QString> answer) {
     auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, qApp);
     auto pending = std::make_shared<QByteArray>();
-    QObject::connect(input, &QSocketNotifier::activated, input, [input, pending, buttons] {
+    QObject::connect(input, &QSocketNotifier::activated, input, [input, pending, buttons, answer] {
         char chunk[256];
         const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
         if (got <= 0) {
@@ -116,6 +134,8 @@ void clickFromInput(std::map<QByteArray, std::function<void()>> buttons) {
             if (name.startsWith("close "))
                 QTimer::singleShot(0, qApp,
                                    [window = QString::fromUtf8(name.mid(6))] { closeWindow(window); });
+            // Taken at once, so a click on the same input after it finds it.
+            if (name.startsWith("answer ")) *answer = QString::fromUtf8(name.mid(7));
         }
     });
 }
@@ -136,9 +156,11 @@ void installStartupProbe(const QString& firstWindow, std::vector<ProbeButton> bu
         if (button.name == clickName) click = button.click;
         byName[button.name] = std::move(button.click);
     }
-    if (stay) clickFromInput(std::move(byName));
+    auto answer = std::make_shared<QString>();
+    if (stay) clickFromInput(std::move(byName), answer);
     qApp->installEventFilter(new StartupProbe(firstWindow, stay, std::move(click),
-                                              qEnvironmentVariable("OVALIS_STARTUP_PROBE_FILE"), qApp));
+                                              qEnvironmentVariable("OVALIS_STARTUP_PROBE_FILE"), answer,
+                                              qApp));
 }
 
 void probeSay(const QString& line) {

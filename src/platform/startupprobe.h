@@ -36,8 +36,10 @@ struct ProbeButton {
 };
 
 // With "stay", each line on standard input that names one of `buttons`
-// clicks it too, so a test can go on driving the program; and a line
-// "close <window>" closes that window as the desktop closes it.
+// clicks it too, so a test can go on driving the program; a line
+// "close <window>" closes that window as the desktop closes it; and a line
+// "answer <button>" presses that button ("Yes", "No", "OK") on the next
+// message box to open, as the user would answer it.
 void installStartupProbe(const QString& firstWindow, std::vector<ProbeButton> buttons = {});
 
 // Says "running" when the probe stays (see above).

@@ -87,6 +87,12 @@ int writeAllAt(int fd, const char* data, qint64 size, qint64 offset, qint64* wri
     return error;
 }
 
+// Set only by tests, before any writer runs.
+std::function<void(const QString&)>& beforeOpenHook() {
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
 } // namespace
 
 std::optional<WaveFormat> formatForQuality(int bits) {
@@ -219,6 +225,7 @@ bool WaveWriter::open(const QString& path, const WaveFormat& format, QString* er
         return false;
     };
     if (const QString why = whyNotRecordable(path); !why.isEmpty()) return refuse(why);
+    if (const auto& hook = beforeOpenHook()) hook(path);
     // Opened without waiting (a pipe put at the name since it was looked at
     // would hold the open until a reader came) and looked at again once
     // open: only a regular file is written. Opening a device writes nothing.
@@ -401,6 +408,10 @@ bool WaveWriter::close() {
     if (::close(m_fd) != 0 && ok) ok = fail(errno);
     m_fd = -1;
     return ok;
+}
+
+void WaveWriter::setBeforeOpenHookForTesting(std::function<void(const QString& path)> hook) {
+    beforeOpenHook() = std::move(hook);
 }
 
 } // namespace ovalis::recorder

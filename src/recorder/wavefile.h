@@ -117,6 +117,10 @@ public:
     // Why the latest call failed.
     QString errorString() const { return m_error; }
 
+    // Tests only: called by open() with the path between its look at the name
+    // and the open itself, where something else may be put at the name.
+    static void setBeforeOpenHookForTesting(std::function<void(const QString& path)> hook);
+
 private:
     bool writeData(const char* data, qint64 size);
     bool fail(int error);

@@ -1,7 +1,8 @@
-// The real recorder against a recording's disk that does not answer, and
-// against what is put at a recording's name while it records: the window
-// and an end request are never held, the settings are stored, and the
-// recording's file is left whole.
+// The real recorder against a recording's disk that does not answer, against
+// what is put at a recording's name while it records, and appending to a take
+// that reaches the largest size a wave file can hold: the window and an end
+// request are never held, the settings are stored, and the recording's file
+// is left whole, its header true to it.
 #include "support/hangingmount.h"
 #include "support/runningprogram.h"
 
@@ -106,6 +107,46 @@ TEST(RecorderProcess, APipePutAtTheRecordingsNameHoldsNeitherStopNorTheEnd) {
     const WaveSizes sizes = waveSizes(aside);
     EXPECT_GE(sizes.dataThere, kBytesPerSecond / 2); // what was there at the move, at least
     EXPECT_EQ(sizes.dataSaid, sizes.dataThere);
+    EXPECT_EQ(sizes.riffSaid, sizes.riffThere);
+}
+
+// Appending to a take that already holds all but 4 MiB of what a wave header
+// can declare (sparse, so it costs no disk): about 24 s in, the recording
+// ends as a time limit ends it, the status row and a box say the file is
+// full, the header declares exactly what the file holds, and an end request
+// then ends the recorder cleanly.
+TEST(RecorderProcess, AppendingToATakeNearTheLargestWaveEndsWithATrueHeader) {
+    RecorderWithSoundServer recorder;
+    if (recorder.pulseaudio.empty())
+        GTEST_SKIP() << "PulseAudio is not installed (scripts/setup.sh installs it)";
+    ASSERT_TRUE(recorder.startServer()) << recorder.server.log();
+    RunningProgram& run = recorder.run;
+    run.fileAnswer = run.dir.path() + QStringLiteral("/long take.wav");
+
+    constexpr qint64 kHeld = (qint64(4) << 30) - (qint64(4) << 20);
+    ASSERT_TRUE(sparseTake(run.fileAnswer, kHeld));
+
+    ASSERT_TRUE(run.start()) << run.out.toStdString() << run.process.readAllStandardError().toStdString();
+    QElapsedTimer clock;
+    clock.start();
+    run.process.write("answer Yes\nFRMMAIN.cmdrecord\n");
+    EXPECT_TRUE(run.readUntil("status Status: Recording", 15000)) << run.out.toStdString();
+    ASSERT_TRUE(run.readUntil("status Status: File full", 35000)) << run.out.toStdString();
+    std::printf("\"File full\" %lld ms after Record\n", static_cast<long long>(clock.elapsed()));
+    // The append question, then the box that says the file is full.
+    EXPECT_TRUE(run.readUntil("message box", 5000, 2)) << run.out.toStdString();
+
+    clock.restart();
+    run.signal(SIGTERM);
+    ASSERT_TRUE(run.ended(15000)) << run.process.readAllStandardError().toStdString();
+    std::printf("ended %lld ms after TERM\n", static_cast<long long>(clock.elapsed()));
+    EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.process.exitCode(), 0);
+    // The most a header can declare after its 44 bytes, in whole frames.
+    constexpr qint64 kMost = (0xffffffffLL - 36 - 1) / 4 * 4;
+    const WaveSizes sizes = waveSizes(run.fileAnswer);
+    EXPECT_EQ(sizes.dataSaid, kMost);
+    EXPECT_EQ(sizes.dataThere, kMost);
     EXPECT_EQ(sizes.riffSaid, sizes.riffThere);
 }
 

@@ -8,6 +8,7 @@
 #include "recorder/recordingwriter.h"
 #include "recorder/wavefile.h"
 #include "support/deadline.h"
+#include "support/wavesizes.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -113,19 +114,6 @@ TEST(RecordingWriter, WhatWaitsForAStalledDiskIsBoundedAndWrittenWholeWhenItAnsw
     EXPECT_TRUE(again.startError().isEmpty()) << again.startError().toStdString();
 }
 
-// A 16-bit stereo take at `path` declaring `dataBytes` of samples, sparse:
-// only its header is on the disk.
-void sparseTake(const QString& path, qint64 dataBytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    QByteArray head(
-        "RIFF\0\0\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0\x44\xac\0\0\x10\xb1\x02\0\x04\0\x10\0data\0\0\0\0", 44);
-    qToLittleEndian(quint32(36 + dataBytes), head.data() + 4);
-    qToLittleEndian(quint32(dataBytes), head.data() + 40);
-    ASSERT_EQ(file.write(head), 44);
-    ASSERT_TRUE(file.resize(44 + dataBytes));
-}
-
 // A take that reaches the most a RIFF header can declare ends there as a
 // time limit ends it: the header is true to the file (no size wraps past
 // 4 GiB), the status row and a box say why, Stop gets its length, and a
@@ -135,7 +123,7 @@ TEST_F(RecorderTest, ATakeEndsAtTheLargestSizeAWaveFileCanHold) {
     const QString path = recording(QStringLiteral("overnight.wav"));
     const qint64 most = mostDataBytes(44, 4);
     EXPECT_EQ(most, 4294967256); // the RIFF size 36 + this, and a pad byte, still fit in 32 bits
-    sparseTake(path, most - 4 * 1024 * 1024);
+    ASSERT_TRUE(ovalis::testing::sparseTake(path, most - 4 * 1024 * 1024));
     t.dialogs().clearCalls();
     pressRecord(path, {vbYes, vbOK});
     ASSERT_TRUE(w.dxVU1.recording());

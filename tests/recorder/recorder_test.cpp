@@ -283,6 +283,44 @@ TEST_F(RecorderTest, CloseShutsDownWaitsTwoSecondsOfTheClockAndEnds) {
     EXPECT_TRUE(ended);
 }
 
+// A second close that comes while the close winds down (an end request, the
+// close button pressed again) is part of the one under way: the wind-down is
+// not begun again, and the recorder ends once, when the first close's two
+// seconds are over, inside the time it declared.
+class RecorderSecondClose : public RecorderTest {
+protected:
+    void closeTwice(void (FRMMAIN::*second)()) {
+        FRMMAIN& w = window();
+        int ends = 0, endedAt = -1, steps = 0;
+        t.program().registry().onLastUnloaded = [&] {
+            ++ends;
+            endedAt = steps;
+        };
+        // The clock moves 100 ms each time events run; half way through the
+        // wind-down the second close comes, from an event of its own, so the
+        // clock goes on moving while it runs.
+        QTimer step;
+        QObject::connect(&step, &QTimer::timeout, [&] {
+            if (++steps == 10) QTimer::singleShot(0, &w, [&w, second] { (w.*second)(); });
+            t.clock().advance(100);
+        });
+        step.start(0);
+        w.chameleonButton1_Click();
+        step.stop();
+        EXPECT_EQ(ends, 1);
+        EXPECT_GE(endedAt, 20);
+        EXPECT_LT(endedAt, 28) << "the wind-down began again at the second close";
+    }
+};
+
+TEST_F(RecorderSecondClose, AnEndRequest) {
+    closeTwice(&FRMMAIN::closeOnEndRequest);
+}
+
+TEST_F(RecorderSecondClose, TheCloseButtonAgain) {
+    closeTwice(&FRMMAIN::chameleonButton1_Click);
+}
+
 // A capture that goes while recording (the sound server restarts) and comes
 // back: the status row says there is no capture meanwhile, the recording goes
 // on into the same file, and a later Record records.

@@ -10,7 +10,10 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
+
+#include <sys/stat.h>
 
 using namespace ovalis::recorder;
 
@@ -168,6 +171,46 @@ TEST(WaveFileTest, TheWriterOpensOnlyARegularFile) {
             const auto all = QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot;
             EXPECT_EQ(QDir(dir.path()).entryList(all).size(), throughALink ? 2 : 1)
                 << "nothing made beside it";
+        }
+    }
+}
+
+// What is put at the name after the writer looked at it and before it opens
+// it (a pipe, a link to a device) is found on what was opened: refused with
+// what stands there named, and nothing written into it.
+TEST(WaveFileTest, WhatIsPutAtTheNameAfterItsLookIsRefusedOnWhatWasOpened) {
+    const struct {
+        const char* what;
+        std::function<bool(const QString&)> put;
+        const char* says;
+    } rows[] = {
+        {"a named pipe",
+         [](const QString& at) { return ::mkfifo(QFile::encodeName(at).constData(), 0600) == 0; },
+         "a named pipe, not a regular file"},
+        {"a link to a device", [](const QString& at) { return QFile::link(QStringLiteral("/dev/null"), at); },
+         "a character device, not a regular file"},
+    };
+    for (const auto& row : rows) {
+        for (const bool replacingATake : {false, true}) {
+            SCOPED_TRACE(std::string(row.what) +
+                         (replacingATake ? " in place of a take" : " at a free name"));
+            QTemporaryDir dir;
+            const QString name = dir.filePath(QStringLiteral("take.wav"));
+            if (replacingATake) ASSERT_TRUE(writeTone(name, *formatForQuality(2048), 100));
+            bool put = false;
+            WaveWriter::setBeforeOpenHookForTesting([&](const QString& path) {
+                QFile::remove(path);
+                put = row.put(path);
+            });
+            WaveWriter writer;
+            QString error;
+            const bool opened = writer.open(name, *formatForQuality(2048), &error);
+            WaveWriter::setBeforeOpenHookForTesting({});
+            ASSERT_TRUE(put);
+            EXPECT_FALSE(opened);
+            EXPECT_FALSE(writer.isOpen());
+            EXPECT_TRUE(error.contains(name) && error.contains(QLatin1String(row.says)))
+                << error.toStdString();
         }
     }
 }
