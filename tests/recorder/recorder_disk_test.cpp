@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QtEndian>
 
 #include <sys/resource.h>
 
@@ -29,23 +28,11 @@ using namespace ovalis;
 using namespace ovalis::recorder;
 using namespace ovalis::recorder::test;
 using namespace std::chrono_literals;
+using ovalis::testing::waveSizes;
+using ovalis::testing::WaveSizes;
 using SteadyClock = std::chrono::steady_clock;
 
 namespace {
-
-// The sizes the header of a wave file declares, and what the file holds.
-struct HeaderSizes {
-    qint64 riff = -1, data = -1, fileSize = -1;
-};
-
-HeaderSizes headerSizes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    const QByteArray bytes = file.read(44);
-    if (bytes.size() < 44) return {};
-    return {qFromLittleEndian<quint32>(bytes.constData() + 4),
-            qFromLittleEndian<quint32>(bytes.constData() + 40), file.size()};
-}
 
 TEST(RecordingWriter, WhatWaitsForAStalledDiskIsBoundedAndWrittenWholeWhenItAnswers) {
     // First, so it outlives the writer: a writer that waits for the disk
@@ -103,10 +90,10 @@ TEST(RecordingWriter, WhatWaitsForAStalledDiskIsBoundedAndWrittenWholeWhenItAnsw
     EXPECT_TRUE(writer.finish(5s));
     EXPECT_EQ(writer.writeOutFor(), 0ms);
     EXPECT_TRUE(writer.closeError().isEmpty());
-    const HeaderSizes sizes = headerSizes(path);
-    EXPECT_EQ(sizes.data, accepted * 4);
+    const WaveSizes sizes = waveSizes(path);
+    EXPECT_EQ(sizes.dataSaid, accepted * 4);
     EXPECT_EQ(sizes.fileSize, 44 + accepted * 4);
-    EXPECT_EQ(sizes.riff, sizes.fileSize - 8);
+    EXPECT_EQ(sizes.riffSaid, sizes.fileSize - 8);
     RecordingWriter::waitForAllFinished(); // returns: nothing of this process is unfinished
     RecordingWriter again;
     again.open(hardLink, *formatForQuality(2048));
@@ -136,9 +123,9 @@ TEST_F(RecorderTest, ATakeEndsAtTheLargestSizeAWaveFileCanHold) {
     EXPECT_EQ(lcd1(2), " Status: File full");
     EXPECT_EQ(w.RecordState, "recording") << "an automatic stop waits for Stop";
     w.cmdstop_Click();
-    const HeaderSizes sizes = headerSizes(path);
-    EXPECT_EQ(sizes.data, most);
-    EXPECT_EQ(sizes.riff, 36 + most);
+    const WaveSizes sizes = waveSizes(path);
+    EXPECT_EQ(sizes.dataSaid, most);
+    EXPECT_EQ(sizes.riffSaid, 36 + most);
     EXPECT_EQ(sizes.fileSize, 44 + most);
     EXPECT_EQ(w.ucsPos.max(), qRound64(double(most) * 1000 / (44100 * 4)));
 
@@ -149,7 +136,7 @@ TEST_F(RecorderTest, ATakeEndsAtTheLargestSizeAWaveFileCanHold) {
     EXPECT_EQ(t.dialogs().calls().back().prompt,
               "(3) The file has reached the largest size a wave file can hold; choose another file to record "
               "into.");
-    EXPECT_EQ(headerSizes(path).fileSize, 44 + most);
+    EXPECT_EQ(waveSizes(path).fileSize, 44 + most);
 }
 
 // Record on a share that takes nothing, from before Record: the window
@@ -176,10 +163,10 @@ TEST_F(RecorderTest, RecordOnADiskThatTakesNothingHoldsNoWindow) {
     EXPECT_EQ(w.ucsPos.max(), 1000) << "the length is the writer's count";
     disk.answer();
     ASSERT_TRUE(w.dxVU1.waitForWrites(std::chrono::seconds(5)));
-    const HeaderSizes sizes = headerSizes(path);
-    EXPECT_EQ(sizes.data, 44100 * 4);
-    EXPECT_EQ(sizes.fileSize, 44 + sizes.data);
-    EXPECT_EQ(sizes.riff, sizes.fileSize - 8);
+    const WaveSizes sizes = waveSizes(path);
+    EXPECT_EQ(sizes.dataSaid, 44100 * 4);
+    EXPECT_EQ(sizes.fileSize, 44 + sizes.dataSaid);
+    EXPECT_EQ(sizes.riffSaid, sizes.fileSize - 8);
     EXPECT_EQ(t.dialogs().calls().size(), 1u) << "the file dialog alone";
 }
 
@@ -241,9 +228,9 @@ TEST_F(RecorderTest, StopAndPlayReadNothingFromWhatStandsAtTheName) {
     QString why;
     EXPECT_FALSE(readWaveInfo(path, &why));
     EXPECT_TRUE(why.contains("named pipe")) << why.toStdString();
-    const HeaderSizes sizes = headerSizes(aside);
-    EXPECT_EQ(sizes.data, 44100 * 4);
-    EXPECT_EQ(sizes.fileSize, 44 + sizes.data);
+    const WaveSizes sizes = waveSizes(aside);
+    EXPECT_EQ(sizes.dataSaid, 44100 * 4);
+    EXPECT_EQ(sizes.fileSize, 44 + sizes.dataSaid);
 }
 
 // A recording whose folder is removed under it is said, at Stop or by the
@@ -331,8 +318,8 @@ TEST_F(RecorderTest, AWriteThatFailsAfterStopIsSaidByTheTimer) {
     EXPECT_TRUE(t.dialogs().calls().back().prompt.startsWith(
         "(5) The recording could not be completed: the file could not be written: "))
         << t.dialogs().calls().back().prompt.toStdString();
-    const HeaderSizes sizes = headerSizes(path);
-    EXPECT_EQ(sizes.fileSize, 44 + sizes.data);
+    const WaveSizes sizes = waveSizes(path);
+    EXPECT_EQ(sizes.fileSize, 44 + sizes.dataSaid);
 }
 
 // A write that fails tears at most one frame: the file is cut back to the
@@ -360,10 +347,10 @@ TEST(WaveWriterFailure, TheHeaderDeclaresEveryWholeFrameAtTheFailure) {
         setrlimit(RLIMIT_FSIZE, &old);
         EXPECT_FALSE(wrote);
         const qint64 whole = (row.limit - 44) / 4 * 4;
-        const HeaderSizes sizes = headerSizes(path); // the writer still holds the file open
-        EXPECT_EQ(sizes.data, whole);
+        const WaveSizes sizes = waveSizes(path); // the writer still holds the file open
+        EXPECT_EQ(sizes.dataSaid, whole);
         EXPECT_EQ(sizes.fileSize, 44 + whole);
-        EXPECT_EQ(sizes.riff, 36 + whole);
+        EXPECT_EQ(sizes.riffSaid, 36 + whole);
     }
 }
 
