@@ -103,11 +103,12 @@ bool PrivateSoundServer::start(const std::string& program, const std::vector<std
 }
 
 void PrivateSoundServer::pause() {
-    ::kill(m_pid, SIGSTOP);
+    // Never to -1, a server already gone: that would stop every process of ours.
+    if (m_pid > 0) ::kill(m_pid, SIGSTOP);
 }
 
 void PrivateSoundServer::resume() {
-    ::kill(m_pid, SIGCONT);
+    if (m_pid > 0) ::kill(m_pid, SIGCONT);
 }
 
 void PrivateSoundServer::kill() {
