@@ -108,8 +108,10 @@ TEST(WindowManager, TheMainWindowComesBackNormalAfterTheHideButtonAndATaskBarRes
             // The user reaches for the task bar once the program has seen its window put away. Qt takes the
             // window manager's word on the state only when it differs from the last word it took, so a
             // restore that came before it took "iconic" would go unseen (its window shown, but minimised
-            // as far as it knows); that is Qt's, and no user clicks that fast.
+            // as far as it knows); that is Qt's, and no user clicks that fast. The server's answer is
+            // awaited, then half a second of events taken, so a loaded machine's late event is taken too.
             QGuiApplication::sync();
+            settle();
             desktop.restoreFromTaskBar(main);
             ASSERT_TRUE(waitUntil([&] { return shownNormal(desktop, main) && !main.isMinimized(); }))
                 << "the task bar restores: WM_STATE " << desktop.wmState(main).value_or(99) << ", viewable "
