@@ -5,6 +5,7 @@
 #include "recorderfixture.h"
 
 #include "recorder/capture.h"
+#include "support/desktopenvironment.h"
 #include "support/privatesoundserver.h"
 #include "support/toneplayer.h"
 #include "support/watchedprocess.h"
@@ -176,17 +177,10 @@ struct RecorderRun : ovalis::testing::WatchedProcess {
         pulse.close();
         const QString exe = folder + QStringLiteral("/recorder");
         if (!QFile::copy(QStringLiteral(OVALIS_RECORDER), exe)) return false;
-        QProcessEnvironment env;
-        const QProcessEnvironment outside = QProcessEnvironment::systemEnvironment();
-        for (const QString& name : outside.keys())
-            if (name.endsWith(QLatin1String("SAN_OPTIONS"))) env.insert(name, outside.value(name));
-        env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/local/bin:/usr/bin:/bin"));
-        env.insert(QStringLiteral("HOME"), home);
+        QProcessEnvironment env =
+            ovalis::testing::desktopEnvironment(home, sound.dir.path() + QStringLiteral("/config"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), sound.runtime());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), sound.dir.path() + QStringLiteral("/config"));
-        env.insert(QStringLiteral("OVALIS_STARTUP_PROBE"), QStringLiteral("stay"));
         env.insert(QStringLiteral("OVALIS_STARTUP_PROBE_FILE"), take);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(folder);
         process.start(exe, {});
