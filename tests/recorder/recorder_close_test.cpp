@@ -16,44 +16,6 @@ using namespace ovalis::testing;
 
 namespace {
 
-// The recorder recording from a sound server of the test's own onto a share
-// of the test's own.
-struct RecordingOntoAShare {
-    HangingMount share;
-    RecorderWithSoundServer recorder;
-    RunningProgram& run = recorder.run;
-
-    // Why this machine cannot run it (the test skips), or nothing.
-    std::string unavailable() const {
-        if (!share.unavailable().empty()) return share.unavailable();
-        if (recorder.pulseaudio.empty()) return "PulseAudio is not installed (scripts/setup.sh installs it)";
-        return {};
-    }
-    // Starts the server and the recorder, and waits for more than half a
-    // second of sound in the file; false (the test failed) when it did not
-    // get there.
-    bool record() {
-        // A recorder that waits for the share fails the test instead of hanging it.
-        share.releaseAfter(std::chrono::seconds(60));
-        if (!recorder.startServer()) {
-            ADD_FAILURE() << recorder.server.log();
-            return false;
-        }
-        run.click = "FRMMAIN.cmdrecord";
-        run.fileAnswer = QString::fromStdString(share.path("take.wav").string());
-        if (!run.start()) {
-            ADD_FAILURE() << run.out.toStdString() << run.process.readAllStandardError().toStdString();
-            return false;
-        }
-        if (waitForSize(run, source(), 44 + kBytesPerSecond / 2, 30000) < 44 + kBytesPerSecond / 2) {
-            ADD_FAILURE() << "no recording under way: " << run.out.toStdString();
-            return false;
-        }
-        return true;
-    }
-    QString source() const { return QString::fromStdString(share.source("take.wav").string()); }
-};
-
 // Waits up to `ms` for the settings' file; how long it took.
 qint64 settingsStoredWithin(RunningProgram& run, int ms) {
     const QString settings = run.config() + QStringLiteral("/recorder.ini");
@@ -64,13 +26,13 @@ qint64 settingsStoredWithin(RunningProgram& run, int ms) {
     return QFileInfo::exists(settings) ? clock.elapsed() : -1;
 }
 
-void expectEndedWithTheTakeWhole(RecordingOntoAShare& recording) {
+void expectEndedWithTheTakeWhole(RecordingOntoAHungShare& recording) {
     RunningProgram& run = recording.run;
     ASSERT_TRUE(run.ended(20000)) << run.process.readAllStandardError().toStdString();
     EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit)
         << "killed by signal " << run.process.exitCode();
     EXPECT_EQ(run.process.exitCode(), 0);
-    const WaveSizes sizes = waveSizes(recording.source());
+    const WaveSizes sizes = waveSizes(recording.source);
     EXPECT_GE(sizes.dataThere, kBytesPerSecond / 2);
     EXPECT_EQ(sizes.dataSaid, sizes.dataThere);
     EXPECT_EQ(sizes.riffSaid, sizes.riffThere);
@@ -89,9 +51,9 @@ TEST(RecorderClose, AShareThatAnswersNoWriteAndNoStatfsHoldsNeitherTheCloseNorTh
     } cases[] = {{false, 3000}, {true, 1000}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stopFirst ? "Stop, TERM 1 s later" : "TERM 3 s after the share hung");
-        RecordingOntoAShare recording;
+        RecordingOntoAHungShare recording;
         if (const std::string why = recording.unavailable(); !why.empty()) GTEST_SKIP() << why;
-        ASSERT_TRUE(recording.record());
+        ASSERT_EQ(recording.record(), "");
         HangingMount& share = recording.share;
         RunningProgram& run = recording.run;
 
@@ -122,9 +84,9 @@ TEST(RecorderClose, AShareThatAnswersNoWriteAndNoStatfsHoldsNeitherTheCloseNorTh
 // is inside the close's own time and does not cut it short; the share
 // answers at 6 s and the process ends with status 0, the recording whole.
 TEST(RecorderClose, AFurtherRequestInsideACloseThatWaitsForShareAndServerIsPartOfIt) {
-    RecordingOntoAShare recording;
+    RecordingOntoAHungShare recording;
     if (const std::string why = recording.unavailable(); !why.empty()) GTEST_SKIP() << why;
-    ASSERT_TRUE(recording.record());
+    ASSERT_EQ(recording.record(), "");
     HangingMount& share = recording.share;
     RunningProgram& run = recording.run;
 

@@ -181,10 +181,9 @@ inline qint64 waitForSize(RunningProgram& run, const QString& path, qint64 bytes
     return QFileInfo(path).size();
 }
 
-// The recorder recording onto a FUSE share of the test's own, its writes
-// then hung and its status row saying so. Should the recorder wait for the
-// share, the share answers again after a minute, and the test fails instead
-// of hanging.
+// The recorder recording onto a FUSE share of the test's own, with a sound
+// server of its own. Should the recorder wait for the share, the share
+// answers again after a minute, and the test fails instead of hanging.
 struct RecordingOntoAHungShare {
     ovalis::testing::HangingMount share;
     RecorderWithSoundServer recorder;
@@ -198,8 +197,9 @@ struct RecordingOntoAHungShare {
         if (recorder.pulseaudio.empty()) return "PulseAudio is not installed (scripts/setup.sh installs it)";
         return {};
     }
-    // Records, then hangs the share's writes. What went wrong; empty when it is so.
-    std::string start() {
+    // Starts the server and the recorder, and waits for more than half a
+    // second of sound in the take. What went wrong; empty when it is so.
+    std::string record() {
         share.releaseAfter(std::chrono::seconds(60));
         if (!recorder.startServer()) return recorder.server.log();
         run.click = "FRMMAIN.cmdrecord";
@@ -207,6 +207,12 @@ struct RecordingOntoAHungShare {
         if (!run.start()) return (run.out + run.process.readAllStandardError()).toStdString();
         if (waitForSize(run, source, 44 + kBytesPerSecond / 2, 30000) < 44 + kBytesPerSecond / 2)
             return "no recording under way: " + run.out.toStdString();
+        return {};
+    }
+    // Records, then hangs the share's writes and waits for the status row to
+    // say so. What went wrong; empty when it is so.
+    std::string start() {
+        if (std::string why = record(); !why.empty()) return why;
         share.hangWrites();
         if (!run.readUntil("status Status: Disk stalled", 10000)) return run.out.toStdString();
         return {};
