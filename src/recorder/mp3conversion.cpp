@@ -1,6 +1,6 @@
 #include "recorder/mp3conversion.h"
 
-#include "recorder/regularfile.h"
+#include "platform/regularfile.h"
 
 #include <sndfile.h>
 

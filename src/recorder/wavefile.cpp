@@ -1,7 +1,7 @@
 #include "recorder/wavefile.h"
 
 #include "platform/files.h"
-#include "recorder/regularfile.h"
+#include "platform/regularfile.h"
 
 #include <QFile>
 #include <QtEndian>

@@ -1,5 +1,7 @@
 #include "platform/sound/pcmdecoder.h"
 
+#include "platform/regularfile.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -30,11 +32,12 @@ FileIdentity FileIdentity::of(const struct stat& st) {
 
 std::unique_ptr<SoundFile> SoundFile::open(const std::string& path) {
     std::unique_ptr<SoundFile> f(new SoundFile);
-    // Not blocking: a named pipe given for a sound would otherwise hold the caller until someone writes to
-    // it. Reads from a plain file are not affected.
-    f->m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // Only a regular file: a named pipe given for a sound would otherwise hold the caller until someone
+    // writes to it.
+    int error = 0;
     struct stat st {};
-    if (f->m_fd < 0 || fstat(f->m_fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+    f->m_fd = openRegularForReading(path.c_str(), error, &st);
+    if (f->m_fd < 0) return nullptr;
     f->m_identity = FileIdentity::of(st);
     // The descriptor stays ours: libsndfile leaves it open, and it is closed after the file.
     f->m_file = sf_open_fd(f->m_fd, SFM_READ, &f->m_info, SF_FALSE);

@@ -1,20 +1,21 @@
 #pragma once
 // Opening a file that is to be read as a file: what stands at a name may be a
 // named pipe (an open for reading would wait for a writer for good) or a
-// device (its reads may wait, or never end). Both readers of the recorder's
-// wave files (the recorder itself and the MP3 converter, which has no Qt)
-// open through here.
+// device (its reads may wait, or never end). Every reader of a sound file
+// opens through here: the sound library's decoder, the recorder's wave
+// files and the MP3 converter (which has no Qt; this needs nothing but the
+// C library).
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace ovalis::recorder {
+namespace ovalis {
 
 // A descriptor of the regular file at `name`, blocking again for its reads;
 // -1 otherwise, with the error number in `error` (0 when something other
-// than a regular file is there).
-inline int openRegularForReading(const char* name, int& error) {
+// than a regular file is there). `seen`, when given, gets what was opened.
+inline int openRegularForReading(const char* name, int& error, struct stat* seen = nullptr) {
     const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         error = errno;
@@ -26,9 +27,10 @@ inline int openRegularForReading(const char* name, int& error) {
         ::close(fd);
         return -1;
     }
+    if (seen) *seen = st;
     (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     error = 0;
     return fd;
 }
 
-} // namespace ovalis::recorder
+} // namespace ovalis
