@@ -15,12 +15,6 @@ namespace ovalis {
 
 namespace {
 
-// Runs a function handed over from another thread on the window's thread, from the event loop.
-void postToEventLoop(std::function<void()> f) {
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, std::move(f), Qt::QueuedConnection);
-}
-
 // Program::fromStoredPath on a given folder: also called on the pool's threads, where the program may be
 // gone.
 QString storedPathIn(const QString& folder, const QString& stored) {
