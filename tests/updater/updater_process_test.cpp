@@ -8,6 +8,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTcpServer>
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 
 using ovalis::test::LoopbackHttpsServer;
 using ovalis::test::LoopbackServerThread;
@@ -133,9 +135,13 @@ TEST(UpdaterProcess, AShareThatDoesNotSayItsFreeSpaceHoldsNotTheWindow) {
         FAIL() << run.out.toStdString() << run.process.readAllStandardError().toStdString();
     }
     share.hangStatfs();
+    QElapsedTimer clock;
+    clock.start();
     run.process.write("Form3.cmddownload\n");
     EXPECT_TRUE(run.readUntil("box information: Finished", 30000))
         << run.out.toStdString() << run.log().toStdString();
+    std::printf("Update Now to \"Finished\" with the folder's free space not answering: %lld ms\n",
+                static_cast<long long>(clock.elapsed()));
     EXPECT_TRUE(run.log().contains("is not known yet; downloading meanwhile.")) << run.log().toStdString();
     EXPECT_TRUE(run.log().contains("saved at " + run.folder + "/snmovalis.exe")) << run.log().toStdString();
     EXPECT_EQ(QFileInfo(run.folder + "/snmovalis.exe").size(), installer.size());
