@@ -1,7 +1,7 @@
 #include "recorder/streamcapture.h"
 
 #include "platform/backoff.h"
-#include "platform/sound/printable.h"
+#include "platform/printable.h"
 #include "platform/sound/sdlaudio.h"
 
 #include <atomic>
