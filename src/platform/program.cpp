@@ -225,7 +225,7 @@ int runProgram(int argc, char** argv, const QString& title, const QString& exeNa
     // longer ends the process when the close's time is up (one past it still
     // does), and a request with no close of its own behind it ends the
     // process at once, as no loop is left to take it.
-    endSignals.runEnds();
+    endSignals.eventLoopEnded();
     program.registry().onLastUnloaded = nullptr;
     program.registry().unloadAll();
     return result;

@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QMetaEnum>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -49,6 +50,7 @@ public:
         if (event->type() != QEvent::Show) return false;
         if (m_stay && !event->spontaneous() && qobject_cast<QMessageBox*>(watched)) {
             say("message box");
+            sayBox(*static_cast<QMessageBox*>(watched));
             // Once the box has taken its size and place.
             auto* box = static_cast<QWidget*>(watched);
             QTimer::singleShot(0, box, [box] {
@@ -86,6 +88,14 @@ public:
     }
 
 private:
+    // What the box says, on one line, after its icon: "box warning: The
+    // update failed. / Failed: ...".
+    static void sayBox(const QMessageBox& box) {
+        const char* icon = QMetaEnum::fromType<QMessageBox::Icon>().valueToKey(box.icon());
+        const QString text = box.text().split(u'\n', Qt::SkipEmptyParts).join(QStringLiteral(" / "));
+        say(qPrintable(QStringLiteral("box %1: %2").arg(QString::fromLatin1(icon).toLower(), text)));
+    }
+
     // Presses the box's button that reads `text` (its shortcut mark aside),
     // from the event loop once the box is up, as the user would.
     static void answer(QWidget* box, const QString& text) {

@@ -232,7 +232,7 @@ TEST(EndRequests, TheRecorderAndTheUpdaterEndWithStatusZeroAndTheirSettingsStore
     } programs[] = {
         {OVALIS_RECORDER, "message box", "recorder.ini", ""},
         {OVALIS_UPDATER, "shown", "", ""},
-        // Update Now with no update host set: its "Finished" box is up.
+        // Update Now with no update host set: its box saying it failed is up.
         {OVALIS_UPDATER, "message box", "", "Form3.cmddownload"},
     };
     for (const auto& p : programs)
