@@ -2,7 +2,8 @@
 
 #include "platform/program.h"
 #include "recorder/FRMMAIN.h"
-#include "recorder/drives.h"
+#include "platform/mounttable.h"
+#include "recorder/drivesizetext.h"
 
 #include <QApplication>
 #include <QHeaderView>
