@@ -74,8 +74,8 @@ double oneRun(const QString& recorder, int seconds) {
                          std::to_string(mounts) +
                          " ]; do mkdir \"$top/$i\"; mount --bind \"$top/$i\" \"$top/$i\"; i=$((i+1)); done; "
                          "echo \"$(wc -l < /proc/self/mounts) mounts\"; OVALIS_BENCH_MOUNTED=1 exec \"$@\"";
-    std::vector<const char*> args = {"unshare", "-m", "--propagation", "private", "sh", "-c", script.c_str(),
-                                     "sh"};
+    std::vector<const char*> args = {"unshare", "-m", "--propagation", "private",
+                                     "sh",      "-c", script.c_str(),  "sh"};
     for (int i = 0; i < argc; ++i)
         args.push_back(argv[i]);
     args.push_back(nullptr);

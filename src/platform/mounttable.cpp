@@ -89,7 +89,8 @@ QString mountPointInTable(const QString& path, const QList<QString>& mountPoints
 bool isFixedDrive(const MountEntry& entry, bool removable) {
     static const QSet<QString> optical = {QStringLiteral("iso9660"), QStringLiteral("udf")};
     if (!entry.device.startsWith(QLatin1String("/dev/"))) return false; // tmpfs, proc, sysfs, network shares
-    if (entry.device.startsWith(QLatin1String("/dev/loop")) || entry.device.startsWith(QLatin1String("/dev/sr")))
+    if (entry.device.startsWith(QLatin1String("/dev/loop")) ||
+        entry.device.startsWith(QLatin1String("/dev/sr")))
         return false; // disk images (snaps) and optical drives
     if (optical.contains(entry.type)) return false;
     return !removable;

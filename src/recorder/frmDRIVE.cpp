@@ -1,8 +1,8 @@
 #include "recorder/frmDRIVE.h"
 
+#include "platform/mounttable.h"
 #include "platform/program.h"
 #include "recorder/FRMMAIN.h"
-#include "platform/mounttable.h"
 #include "recorder/drivesizetext.h"
 
 #include <QApplication>

@@ -50,9 +50,9 @@ TEST(MountTable, TheMountTableNamesTheDriveOfAPath) {
     EXPECT_EQ(mountPointInTable(QStringLiteral("/x"), {}), "");
 }
 
-// A process in a mount namespace of its own mounts a folder while the test watches its table: the table is read
-// once until that mount, which it then shows, and not again while nothing changes. Nothing is mounted where
-// another process sees it.
+// A process in a mount namespace of its own mounts a folder while the test watches its table: the table is
+// read once until that mount, which it then shows, and not again while nothing changes. Nothing is mounted
+// where another process sees it.
 TEST(MountTable, IsReadAgainOnlyWhenAMountChangesIt) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

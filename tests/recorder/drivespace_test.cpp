@@ -157,7 +157,8 @@ TEST(DriveLookupsTest, AQuestionAskedAgainWhileItsLookUpIsOutAnswersOnceToTheLas
         const auto pending = lookups.start(QStringLiteral("/"), held.around(measuring(700)));
         lookups.wait({pending}, std::chrono::milliseconds(0));
         ASSERT_FALSE(pending->answered());
-        lookups.whenAnswered(pending, [&answeredTo, asker](const DriveFound&) { answeredTo.push_back(asker); });
+        lookups.whenAnswered(pending,
+                             [&answeredTo, asker](const DriveFound&) { answeredTo.push_back(asker); });
     }
     held.answer();
     takeLateAnswers();
@@ -207,7 +208,8 @@ TEST_F(RecorderTest, ADriveThatAnswersAfterTheWindowsClosedReachesNeither) {
     const int rows = browser.lsvDrives.topLevelItemCount();
 
     share.hangStatfs();
-    t.program().shared<RecorderValues>().MonitoredDrive = QString::fromStdString(share.path("take.wav").string());
+    t.program().shared<RecorderValues>().MonitoredDrive =
+        QString::fromStdString(share.path("take.wav").string());
     w.RefreshDriveSpace();
     browser.AddDriveItem(QString::fromStdString(share.path("").parent_path().string()));
     ASSERT_EQ(lcd2(), " Space: unknown");
