@@ -1,8 +1,9 @@
 #include "recorder/frmDRIVE.h"
 
+#include "platform/mounttable.h"
 #include "platform/program.h"
 #include "recorder/FRMMAIN.h"
-#include "recorder/drives.h"
+#include "recorder/drivesizetext.h"
 
 #include <QApplication>
 #include <QHeaderView>

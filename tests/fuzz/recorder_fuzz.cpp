@@ -9,7 +9,7 @@
 // wave's channels and rate.
 #include "fuzzing.h"
 
-#include "recorder/drives.h"
+#include "platform/mounttable.h"
 #include "recorder/mp3conversion.h"
 #include "recorder/wavefile.h"
 
@@ -120,7 +120,7 @@ QByteArray escaped(const QString& field) {
     return out;
 }
 
-bool sameEntries(const QList<recorder::MountEntry>& a, const QList<recorder::MountEntry>& b) {
+bool sameEntries(const QList<MountEntry>& a, const QList<MountEntry>& b) {
     if (a.size() != b.size()) return false;
     for (qsizetype i = 0; i < a.size(); ++i)
         if (a[i].device != b[i].device || a[i].mountPoint != b[i].mountPoint || a[i].type != b[i].type ||
@@ -130,12 +130,12 @@ bool sameEntries(const QList<recorder::MountEntry>& a, const QList<recorder::Mou
 }
 
 void checkMountTable(const QByteArray& data) {
-    const QList<recorder::MountEntry> entries = recorder::parseMountTable(data);
+    const QList<MountEntry> entries = parseMountTable(data);
     QByteArray table;
-    for (const recorder::MountEntry& e : entries)
+    for (const MountEntry& e : entries)
         table += escaped(e.device) + ' ' + escaped(e.mountPoint) + ' ' + e.type.toUtf8() + ' ' +
                  e.options.toUtf8() + " 0 0\n";
-    FUZZ_CHECK(sameEntries(recorder::parseMountTable(table), entries),
+    FUZZ_CHECK(sameEntries(parseMountTable(table), entries),
                QStringLiteral("the mount table reads back otherwise"));
 }
 

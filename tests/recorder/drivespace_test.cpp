@@ -4,6 +4,7 @@
 // the late answer is taken once it comes.
 #include "recorderfixture.h"
 
+#include "platform/poollookups.h"
 #include "recorder/drives.h"
 #include "recorder/frmDRIVE.h"
 #include "support/hangingmount.h"
@@ -63,6 +64,20 @@ template <class Done> bool eventsUntil(Done done) {
         QThread::msleep(5);
     }
     return done();
+}
+
+// Hands over every late answer of a look-up that has come back: the pool's job is done (its answer posted),
+// then the event loop runs it.
+void takeLateAnswers() {
+    lookupClient().waitIdle();
+    QCoreApplication::processEvents();
+}
+
+DriveLookups::Measure measuring(qint64 freeMB) {
+    return [freeMB](const QString&) -> std::optional<DriveSpace> {
+        const quint64 free = quint64(freeMB) * 1000000;
+        return DriveSpace{2 * free, free, free};
+    };
 }
 
 } // namespace
@@ -129,4 +144,103 @@ TEST_F(RecorderTest, AShareThatAnswersNoStatfsHoldsNeitherTheWindowNorTheDriveBr
     EXPECT_TRUE(eventsUntil([&] { return w.FreeSpaceKnown; }));
     EXPECT_TRUE(lcd2().startsWith(" Space: ") && lcd2().contains("MBs (/")) << lcd2().toStdString();
     EXPECT_EQ(t.program().shared<RecorderValues>().MonitoredDrive, mount);
+}
+
+// The progress reports ask about the watched drive many times a second: while its look-up is out, each of
+// them is the same question, which answers once, to the last asker.
+TEST(DriveLookupsTest, AQuestionAskedAgainWhileItsLookUpIsOutAnswersOnceToTheLastAsker) {
+    HeldMeasure held;
+    held.hold();
+    DriveLookups lookups;
+    std::vector<int> answeredTo;
+    for (int asker = 0; asker < 20; ++asker) {
+        const auto pending = lookups.start(QStringLiteral("/"), held.around(measuring(700)));
+        lookups.wait({pending}, std::chrono::milliseconds(0));
+        ASSERT_FALSE(pending->answered());
+        lookups.whenAnswered(pending,
+                             [&answeredTo, asker](const DriveFound&) { answeredTo.push_back(asker); });
+    }
+    held.answer();
+    takeLateAnswers();
+    EXPECT_EQ(held.calls(), 1) << "the drive was asked again while its look-up was out";
+    EXPECT_EQ(answeredTo, std::vector<int>{19});
+}
+
+// Drive A does not answer, the user moves to drive B, which does; A's answer, when it comes, is about a drive
+// no longer watched: the row and the low-space guard keep B's.
+TEST_F(RecorderTest, ALateAnswerForADriveNoLongerWatchedIsDropped) {
+    const QString a = QStringLiteral("/proc"), b = QStringLiteral("/");
+    HeldMeasure held;
+    auto& meter = t.program().shared<DriveMeter>();
+    meter.measure = [a, heldA = held.around(measuring(50)), onB = measuring(700)](const QString& mountPoint) {
+        return mountPoint == a ? heldA(mountPoint) : onB(mountPoint);
+    };
+    meter.patience = std::chrono::seconds(2); // a held look-up costs it once
+    FRMMAIN& w = window();
+    selectText(w.combo1, QStringLiteral("100"));
+    QString& watched = t.program().shared<RecorderValues>().MonitoredDrive;
+
+    held.hold();
+    watched = a;
+    w.RefreshDriveSpace();
+    EXPECT_EQ(lcd2(), " Space: unknown");
+    watched = b; // as a click in the drive browser does
+    w.RefreshDriveSpace();
+    ASSERT_TRUE(eventsUntil([&] { return lcd2() == " Space: 700MBs (/)"; })) << lcd2().toStdString();
+
+    held.answer();
+    takeLateAnswers();
+    EXPECT_EQ(watched, b);
+    EXPECT_EQ(lcd2(), " Space: 700MBs (/)");
+    EXPECT_EQ(w.FreeSpaceMB, 700) << "the low-space guard reads the drive no longer watched";
+}
+
+// The drive browser and the recorder window close while a drive's free space is asked for and does not
+// answer; when the drive answers, nothing reaches either (run under AddressSanitizer, a late answer handed
+// to a closed window is a use after free).
+TEST_F(RecorderTest, ADriveThatAnswersAfterTheWindowsClosedReachesNeither) {
+    ovalis::testing::HangingMount share;
+    if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
+    share.releaseAfter(std::chrono::seconds(30));
+    t.program().shared<DriveMeter>() = {}; // statvfs itself
+    FRMMAIN& w = window();
+    frmDRIVE& browser = forms(t).frmDRIVE();
+    const int rows = browser.lsvDrives.topLevelItemCount();
+
+    share.hangStatfs();
+    t.program().shared<RecorderValues>().MonitoredDrive =
+        QString::fromStdString(share.path("take.wav").string());
+    w.RefreshDriveSpace();
+    browser.AddDriveItem(QString::fromStdString(share.path("").parent_path().string()));
+    ASSERT_EQ(lcd2(), " Space: unknown");
+    ASSERT_EQ(browser.lsvDrives.topLevelItemCount(), rows);
+    ASSERT_TRUE(browser.Unload());
+    ASSERT_TRUE(w.Unload());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(t.program().registry().isLoaded(QStringLiteral("frmDRIVE")));
+    ASSERT_FALSE(t.program().registry().isLoaded(QStringLiteral("FRMMAIN")));
+
+    share.answerStatfs();
+    takeLateAnswers();
+}
+
+// Record looks at the chosen name on a share whose look-ups hang: the window waits a moment for the look,
+// not for the share, says the disk has stalled, and takes Stop.
+TEST_F(RecorderTest, RecordOnAShareWhoseLookUpsHangLeavesTheWindowLive) {
+    ovalis::testing::HangingMount share;
+    if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
+    // Where Record waits for the share, it waits this long and the test fails, rather than for good.
+    share.releaseAfter(std::chrono::seconds(15));
+    FRMMAIN& w = window();
+    share.freezeLookups();
+    t.dialogs().answerFileDialog(QString::fromStdString(share.path("take.wav").string()));
+    w.cmdrecord_Click();
+    EXPECT_TRUE(w.recordLookOut()) << "Record waited for the share";
+    EXPECT_TRUE(eventsUntil([&] { return lcd1(2) == " Status: Disk stalled"; })) << lcd1(2).toStdString();
+
+    w.cmdstop_Click();
+    EXPECT_FALSE(w.recordLookOut());
+    EXPECT_EQ(lcd1(2), " Status: Stopped");
+    EXPECT_FALSE(w.dxVU1.recording());
+    share.answerLookups();
 }

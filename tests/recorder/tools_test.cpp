@@ -1,7 +1,7 @@
 #include "recorderfixture.h"
 
 #include "platform/settings.h"
-#include "recorder/drives.h"
+#include "recorder/drivesizetext.h"
 #include "recorder/frmDRIVE.h"
 #include "recorder/wavefile.h"
 
@@ -174,48 +174,6 @@ TEST(DriveTexts, SizesAreCutToTheirUnit) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(DriveSizeText(c.bytes), QString::fromLatin1(c.text)) << c.bytes;
-}
-
-TEST(DriveTexts, OnlyLocalDisksAreFixedDrives) {
-    const QByteArray table = "sysfs /sys sysfs rw,nosuid 0 0\n"
-                             "proc /proc proc rw 0 0\n"
-                             "/dev/nvme0n1p2 / ext4 rw,relatime 0 0\n"
-                             "tmpfs /run tmpfs rw 0 0\n"
-                             "/dev/nvme0n1p1 /boot/efi vfat rw 0 0\n"
-                             "/dev/sda1 /media/stick vfat rw 0 0\n"
-                             "/dev/sr0 /media/cdrom iso9660 ro 0 0\n"
-                             "server:/home /net/home nfs4 rw 0 0\n"
-                             "//nas/music /mnt/music cifs rw 0 0\n"
-                             "/dev/loop3 /snap/core/1 squashfs ro 0 0\n"
-                             "/dev/sdb2 /mnt/My\\040Data ext4 rw 0 0\n";
-    const QList<MountEntry> entries = parseMountTable(table);
-    ASSERT_EQ(entries.size(), 11);
-    EXPECT_EQ(entries[10].mountPoint, "/mnt/My Data");
-    QStringList fixed;
-    for (const MountEntry& e : entries)
-        if (isFixedDrive(e, e.device == "/dev/sda1")) fixed.append(e.mountPoint);
-    EXPECT_EQ(fixed, (QStringList{"/", "/boot/efi", "/mnt/My Data"}));
-}
-
-// The drive a path seems to be on, from the mount table alone (what keys its
-// look-up): the longest mount point that holds it as a folder.
-TEST(DriveTexts, TheMountTableNamesTheDriveOfAPath) {
-    const QList<QString> table = {"/", "/mnt/data", "/mnt/data/inner", "/media/My Stick"};
-    const struct {
-        const char* path;
-        const char* drive;
-    } cases[] = {
-        {"/home/me/take.wav", "/"},
-        {"/mnt/data", "/mnt/data"},
-        {"/mnt/data/take.wav", "/mnt/data"},
-        {"/mnt/data2/take.wav", "/"}, // a name that only begins like a mount point
-        {"/mnt/data/inner/x/take.wav", "/mnt/data/inner"},
-        {"/mnt/data/inner/../take.wav", "/mnt/data"},
-        {"/media/My Stick/take.wav", "/media/My Stick"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(mountPointInTable(QString::fromUtf8(c.path), table), c.drive) << c.path;
-    EXPECT_EQ(mountPointInTable(QStringLiteral("/x"), {}), "");
 }
 
 TEST_F(RecorderTest, DriveBrowserListsTheDisksAndAClickChoosesTheWatchedOne) {

@@ -1,0 +1,71 @@
+#pragma once
+// The mount table: which file systems are mounted where, as the kernel lists them for this process. Read
+// from the kernel alone, so nothing here asks a mounted drive anything and nothing here can hang on a dead
+// share; a drive list is built from it, and a drive's space is asked for later, off the window's thread.
+#include <QByteArray>
+#include <QList>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QString>
+
+namespace ovalis {
+
+struct MountEntry {
+    QString device;
+    QString mountPoint;
+    QString type;
+    QString options;
+};
+
+// The lines of a mount table in the form of /proc/self/mounts (fields split by blanks, blanks inside a field
+// written as \040).
+QList<MountEntry> parseMountTable(const QByteArray& table);
+
+// The mount point the table gives for `path`: the longest one that holds it as a folder. Nothing on the
+// drive is asked, so it cannot hang; folders reached through links may lie on another drive.
+QString mountPointInTable(const QString& path, const QList<QString>& mountPoints);
+
+// Whether a mounted file system counts as a fixed drive: a local block device, not a memory, kernel,
+// network, removable or optical one. `removable` tells whether the system reports the device as removable.
+bool isFixedDrive(const MountEntry& entry, bool removable);
+
+// One mount table file, kept open and read again only when the kernel says it has changed (a mount, an
+// unmount, a remount): a window asks for the table many times a second while recording, and a machine may
+// have hundreds of mounts, while the table changes seldom.
+class MountTable {
+public:
+    explicit MountTable(QString file = QStringLiteral("/proc/self/mounts"));
+    ~MountTable();
+    MountTable(const MountTable&) = delete;
+    MountTable& operator=(const MountTable&) = delete;
+
+    // This process's own table.
+    static MountTable& current();
+
+    // The entries as they are now; empty when the table cannot be read.
+    QList<MountEntry> entries();
+    // Their mount points, in the table's order (a point mounted over twice is listed twice).
+    QList<QString> mountPoints();
+
+    // How many times the file has been read (tests).
+    int reads() {
+        QMutexLocker lock(&m_mutex);
+        return m_reads;
+    }
+
+private:
+    // Under m_mutex: reads the table again where it has changed since the last read.
+    void refresh();
+
+    QMutex m_mutex;
+    QString m_file;
+    int m_fd = -1;
+    int m_reads = 0;
+    QList<MountEntry> m_entries;
+    QList<QString> m_points;
+};
+
+// The fixed drives of this computer, in the order the system mounted them, each mount point once.
+QList<QString> fixedDrives();
+
+} // namespace ovalis

@@ -1,0 +1,83 @@
+// The mount table: what it says, and that it is read again when, and only when, the kernel says it changed.
+#include "platform/mounttable.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace ovalis;
+
+TEST(MountTable, OnlyLocalDisksAreFixedDrives) {
+    const QByteArray table = "sysfs /sys sysfs rw,nosuid 0 0\n"
+                             "proc /proc proc rw 0 0\n"
+                             "/dev/nvme0n1p2 / ext4 rw,relatime 0 0\n"
+                             "tmpfs /run tmpfs rw 0 0\n"
+                             "/dev/nvme0n1p1 /boot/efi vfat rw 0 0\n"
+                             "/dev/sda1 /media/stick vfat rw 0 0\n"
+                             "/dev/sr0 /media/cdrom iso9660 ro 0 0\n"
+                             "server:/home /net/home nfs4 rw 0 0\n"
+                             "//nas/music /mnt/music cifs rw 0 0\n"
+                             "/dev/loop3 /snap/core/1 squashfs ro 0 0\n"
+                             "/dev/sdb2 /mnt/My\\040Data ext4 rw 0 0\n";
+    const QList<MountEntry> entries = parseMountTable(table);
+    ASSERT_EQ(entries.size(), 11);
+    EXPECT_EQ(entries[10].mountPoint, "/mnt/My Data");
+    QStringList fixed;
+    for (const MountEntry& e : entries)
+        if (isFixedDrive(e, e.device == "/dev/sda1")) fixed.append(e.mountPoint);
+    EXPECT_EQ(fixed, (QStringList{"/", "/boot/efi", "/mnt/My Data"}));
+}
+
+// The drive a path seems to be on, from the mount table alone (what keys its
+// look-up): the longest mount point that holds it as a folder.
+TEST(MountTable, TheMountTableNamesTheDriveOfAPath) {
+    const QList<QString> table = {"/", "/mnt/data", "/mnt/data/inner", "/media/My Stick"};
+    const struct {
+        const char* path;
+        const char* drive;
+    } cases[] = {
+        {"/home/me/take.wav", "/"},
+        {"/mnt/data", "/mnt/data"},
+        {"/mnt/data/take.wav", "/mnt/data"},
+        {"/mnt/data2/take.wav", "/"}, // a name that only begins like a mount point
+        {"/mnt/data/inner/x/take.wav", "/mnt/data/inner"},
+        {"/mnt/data/inner/../take.wav", "/mnt/data"},
+        {"/media/My Stick/take.wav", "/media/My Stick"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(mountPointInTable(QString::fromUtf8(c.path), table), c.drive) << c.path;
+    EXPECT_EQ(mountPointInTable(QStringLiteral("/x"), {}), "");
+}
+
+// A process in a mount namespace of its own mounts a folder while the test watches its table: the table is
+// read once until that mount, which it then shows, and not again while nothing changes. Nothing is mounted
+// where another process sees it.
+TEST(MountTable, IsReadAgainOnlyWhenAMountChangesIt) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QProcess mounter;
+    mounter.start(QStringLiteral("unshare"),
+                  {QStringLiteral("-m"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                   QStringLiteral("sh"), QStringLiteral("-c"),
+                   QStringLiteral("echo up; read a; mount -t tmpfs none \"$0\" && echo mounted; read b"),
+                   dir.path()});
+    if (!mounter.waitForReadyRead(10000) || !mounter.readAll().startsWith("up"))
+        GTEST_SKIP() << "no mount namespace of the test's own here";
+    MountTable table(QStringLiteral("/proc/%1/mounts").arg(mounter.processId()));
+
+    ASSERT_FALSE(table.mountPoints().isEmpty());
+    EXPECT_FALSE(table.mountPoints().contains(dir.path()));
+    EXPECT_EQ(table.reads(), 1) << "read again though nothing changed";
+
+    mounter.write("\n");
+    ASSERT_TRUE(mounter.waitForReadyRead(10000));
+    ASSERT_TRUE(mounter.readAll().startsWith("mounted"));
+    EXPECT_TRUE(table.mountPoints().contains(dir.path())) << "a mount not seen";
+    EXPECT_EQ(table.reads(), 2);
+    EXPECT_TRUE(table.entries().last().type == QStringLiteral("tmpfs"));
+    EXPECT_EQ(table.reads(), 2);
+
+    mounter.write("\n");
+    mounter.waitForFinished(10000);
+}
