@@ -35,6 +35,11 @@ namespace ovalis::testing {
 // The destructor releases everything, unmounts (lazily, so a read or write still in the kernel cannot keep
 // the mount) and ends the helper process, on failure too; a test process that dies takes the helper (and so
 // the mount) with it.
+// The mount is the test's alone: a test program that links this takes a mount namespace of its own as it
+// starts, before main, with nothing propagating out of it. The test, the helper and every program the test
+// starts see the mount; no other process on the machine does, so none waits on it while it hangs. Where the
+// machine allows no such namespace (not root, no CAP_SYS_ADMIN) the mount is seen everywhere, and the first
+// mount says so on stderr.
 class HangingMount {
 public:
     enum class Access { ReadWrite, ReadOnly };
