@@ -363,9 +363,11 @@ TEST(HangingMount, AHungWriteGoesOnWhenAnsweredAtTheGuardsLimitAndAtTheEnd) {
 TEST(HangingMount, AProgramKilledWhileItsWriteHangsEnds) {
     for (const int signal : {SIGKILL, SIGTERM}) {
         SCOPED_TRACE(signal);
-        HangingMount m;
+        std::optional<HangingMount> mount(std::in_place);
+        HangingMount& m = *mount;
         if (!m.unavailable().empty()) GTEST_SKIP() << "no mount: " << m.unavailable();
         m.releaseAfter(20s);
+        const fs::path folder = m.path("").parent_path().parent_path();
         const std::string file = m.path("f").string();
         m.hangWrites();
         const pid_t writer = ::fork();
@@ -383,6 +385,9 @@ TEST(HangingMount, AProgramKilledWhileItsWriteHangsEnds) {
             std::this_thread::sleep_for(10ms);
         EXPECT_LT(std::chrono::steady_clock::now() - killed, 2s) << "held in the kernel by its hung write";
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
+        // Whatever the kill left of the mount, its end takes it and its folder away.
+        mount.reset();
+        EXPECT_FALSE(fs::exists(folder)) << folder;
     }
 }
 

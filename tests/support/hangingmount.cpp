@@ -130,8 +130,10 @@ HangingMount::HangingMount(long long after, Access allowed) {
 bool HangingMount::mounted() const {
     struct stat top {
     }, mount{};
-    return ::stat(m_dir.c_str(), &top) == 0 && ::stat((m_dir / "mount").c_str(), &mount) == 0 &&
-           top.st_dev != mount.st_dev;
+    if (::stat(m_dir.c_str(), &top) != 0) return false;
+    // A mount whose helper has gone answers "not connected" until it is unmounted: still a mount.
+    if (::stat((m_dir / "mount").c_str(), &mount) != 0) return errno == ENOTCONN;
+    return top.st_dev != mount.st_dev;
 }
 
 void HangingMount::release() {
