@@ -359,33 +359,55 @@ TEST(HangingMount, AHungWriteGoesOnWhenAnsweredAtTheGuardsLimitAndAtTheEnd) {
 }
 
 // A program killed while its write hangs (a fatal signal: KILL, or a TERM it does not take) ends at once, as
-// on a share; its write does not hold it in the kernel until the mount lets writes go.
+// on a share; its write does not hold it in the kernel until the mount lets writes go. A signal it takes
+// leaves its write waiting (the kernel holds that signal, and a TERM after it, until the write is done: only
+// a KILL ends it then). And the mount goes on hanging the writes of others.
 TEST(HangingMount, AProgramKilledWhileItsWriteHangsEnds) {
-    for (const int signal : {SIGKILL, SIGTERM}) {
-        SCOPED_TRACE(signal);
+    struct Case {
+        int signal;
+        bool takenFirst; // a signal the writer takes comes first
+    };
+    for (const Case c : {Case{SIGKILL, true}, Case{SIGTERM, false}}) {
+        SCOPED_TRACE(c.signal);
         std::optional<HangingMount> mount(std::in_place);
         HangingMount& m = *mount;
         if (!m.unavailable().empty()) GTEST_SKIP() << "no mount: " << m.unavailable();
         m.releaseAfter(20s);
         const fs::path folder = m.path("").parent_path().parent_path();
         const std::string file = m.path("f").string();
+        put(m.source("other"), "other");
         m.hangWrites();
         const pid_t writer = ::fork();
         ASSERT_GE(writer, 0);
         if (writer == 0) {
+            struct sigaction taken {};
+            taken.sa_handler = [](int) {};
+            ::sigaction(SIGUSR2, &taken, nullptr);
             const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT, 0644);
             ::_exit(fd >= 0 && ::write(fd, "never", 5) == 5 ? 0 : 1);
         }
         std::this_thread::sleep_for(300ms);
         int status = 0;
         ASSERT_EQ(::waitpid(writer, &status, WNOHANG), 0) << "the write did not hang";
+        if (c.takenFirst) {
+            ::kill(writer, SIGUSR2);
+            std::this_thread::sleep_for(300ms);
+            ASSERT_EQ(::waitpid(writer, &status, WNOHANG), 0) << "a signal the writer takes let its write go";
+        }
         const auto killed = std::chrono::steady_clock::now();
-        ::kill(writer, signal);
+        ::kill(writer, c.signal);
         while (::waitpid(writer, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() - killed < 5s)
             std::this_thread::sleep_for(10ms);
         EXPECT_LT(std::chrono::steady_clock::now() - killed, 2s) << "held in the kernel by its hung write";
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
-        // Whatever the kill left of the mount, its end takes it and its folder away.
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal);
+
+        std::future<int> another =
+            std::async(std::launch::async, [&m] { return errnoOf(::truncate(m.path("other").c_str(), 1)); });
+        EXPECT_EQ(another.wait_for(300ms), std::future_status::timeout) << "the mount no longer hangs writes";
+        m.release();
+        EXPECT_EQ(another.get(), 0);
+        EXPECT_EQ(contents(m.source("other")), "o");
+        // Its end takes it and its folder away.
         mount.reset();
         EXPECT_FALSE(fs::exists(folder)) << folder;
     }

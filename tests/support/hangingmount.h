@@ -29,8 +29,8 @@ namespace ovalis::testing {
 // answerStatfs()
 //   or release(); holds and hangs of writes leave them alone.
 // A program killed while it waits on the mount is let go at once, as a share lets it go (the operation it was
-// in is done, or not, as the kernel gives it up). After that, writes on the same mount may no longer hang:
-// a test that kills a program in a hung write again uses a fresh mount.
+// in is done, or not, as the kernel gives it up); a signal it takes leaves it waiting, as on a share mounted
+// "hard". The mount goes on as it was for every other program.
 // release() is for good: from then on nothing waits, and later freezes, holds and hangs have no effect.
 // The destructor releases everything, unmounts (lazily, so a read or write still in the kernel cannot keep
 // the mount) and ends the helper process, on failure too; a test process that dies takes the helper (and so
