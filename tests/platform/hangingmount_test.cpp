@@ -1,23 +1,31 @@
 // The tests' own hanging share: what other tests rely on it for. Writes through it land in its source and
 // programs in it run; a held write takes the hold; a hung write (or fsync, or close) waits until it is let
-// go, in each way a test lets it go, while reads and look-ups go on.
+// go, in each way a test lets it go, while reads and look-ups go on. And it is the test's alone: no process
+// outside the test sees it or waits on it.
 #include "hangingmount.h"
 
 #include <csignal>
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -188,6 +196,48 @@ std::vector<WriteOp> writeOps(const HangingMount& m, Descriptors& d) {
     return ops;
 }
 
+struct MountEntry {
+    std::string point;
+    std::string source;
+};
+
+// The mounts a table in the form of /proc/PID/mountinfo lists. Its fields escape a blank, a tab, a newline
+// and a backslash as three octal digits.
+std::vector<MountEntry> mountsIn(const std::string& mountinfo) {
+    auto unescaped = [](const std::string& field) {
+        std::string out;
+        for (size_t i = 0; i < field.size(); ++i) {
+            if (field[i] == '\\' && i + 3 < field.size()) {
+                out += char(std::stoi(field.substr(i + 1, 3), nullptr, 8));
+                i += 3;
+            } else {
+                out += field[i];
+            }
+        }
+        return out;
+    };
+    std::vector<MountEntry> mounts;
+    std::istringstream lines(mountinfo);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::vector<std::string> f{std::istream_iterator<std::string>(fields), {}};
+        const auto dash = std::find(f.begin(), f.end(), "-");
+        if (f.size() < 5 || f.end() - dash < 3) continue;
+        mounts.push_back({unescaped(f[4]), unescaped(dash[2])});
+    }
+    return mounts;
+}
+
+// Whether a process here may take a mount namespace of its own: tried in a child, which leaves this one as
+// it is.
+bool machineAllowsAMountNamespace() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(::unshare(CLONE_NEWNS) == 0 ? 0 : 1);
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
 } // namespace
 
 TEST(HangingMount, WritesOfEveryKindLandInTheSource) {
@@ -309,29 +359,106 @@ TEST(HangingMount, AHungWriteGoesOnWhenAnsweredAtTheGuardsLimitAndAtTheEnd) {
 }
 
 // A program killed while its write hangs (a fatal signal: KILL, or a TERM it does not take) ends at once, as
-// on a share; its write does not hold it in the kernel until the mount lets writes go.
+// on a share; its write does not hold it in the kernel until the mount lets writes go. A signal it takes
+// leaves its write waiting (the kernel holds that signal, and a TERM after it, until the write is done: only
+// a KILL ends it then). And the mount goes on hanging the writes of others.
 TEST(HangingMount, AProgramKilledWhileItsWriteHangsEnds) {
-    for (const int signal : {SIGKILL, SIGTERM}) {
-        SCOPED_TRACE(signal);
-        HangingMount m;
+    struct Case {
+        int signal;
+        bool takenFirst; // a signal the writer takes comes first
+    };
+    for (const Case c : {Case{SIGKILL, true}, Case{SIGTERM, false}}) {
+        SCOPED_TRACE(c.signal);
+        std::optional<HangingMount> mount(std::in_place);
+        HangingMount& m = *mount;
         if (!m.unavailable().empty()) GTEST_SKIP() << "no mount: " << m.unavailable();
         m.releaseAfter(20s);
+        const fs::path folder = m.path("").parent_path().parent_path();
         const std::string file = m.path("f").string();
+        put(m.source("other"), "other");
         m.hangWrites();
         const pid_t writer = ::fork();
         ASSERT_GE(writer, 0);
         if (writer == 0) {
+            struct sigaction taken {};
+            taken.sa_handler = [](int) {};
+            ::sigaction(SIGUSR2, &taken, nullptr);
             const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT, 0644);
             ::_exit(fd >= 0 && ::write(fd, "never", 5) == 5 ? 0 : 1);
         }
         std::this_thread::sleep_for(300ms);
         int status = 0;
         ASSERT_EQ(::waitpid(writer, &status, WNOHANG), 0) << "the write did not hang";
+        if (c.takenFirst) {
+            ::kill(writer, SIGUSR2);
+            std::this_thread::sleep_for(300ms);
+            ASSERT_EQ(::waitpid(writer, &status, WNOHANG), 0) << "a signal the writer takes let its write go";
+        }
         const auto killed = std::chrono::steady_clock::now();
-        ::kill(writer, signal);
+        ::kill(writer, c.signal);
         while (::waitpid(writer, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() - killed < 5s)
             std::this_thread::sleep_for(10ms);
         EXPECT_LT(std::chrono::steady_clock::now() - killed, 2s) << "held in the kernel by its hung write";
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal);
+
+        std::future<int> another =
+            std::async(std::launch::async, [&m] { return errnoOf(::truncate(m.path("other").c_str(), 1)); });
+        EXPECT_EQ(another.wait_for(300ms), std::future_status::timeout) << "the mount no longer hangs writes";
+        m.release();
+        EXPECT_EQ(another.get(), 0);
+        EXPECT_EQ(contents(m.source("other")), "o");
+        // Its end takes it and its folder away.
+        mount.reset();
+        EXPECT_FALSE(fs::exists(folder)) << folder;
     }
+}
+
+// While a test's mount hangs statfs, another process on the machine (one in the mount namespace of the
+// process that started the test, as every other process is) does not list it, and asks every mount it lists
+// for its free space, as df does, without waiting; the test's own free-space query meanwhile still hangs.
+TEST(HangingMount, WhileItHangsStatfsNoProcessOutsideTheTestSeesItOrWaitsOnIt) {
+    if (!machineAllowsAMountNamespace())
+        GTEST_SKIP() << "this machine allows no mount namespace of a test's own";
+    std::future<int> inside; // ended after the mount, which lets it go
+    HangingMount m;
+    if (!m.unavailable().empty()) GTEST_SKIP() << "no mount: " << m.unavailable();
+    // Should the outside process wait on the mount after all, it fails the test at this limit instead of
+    // hanging it.
+    m.releaseAfter(60s);
+    const std::string point = m.path("").parent_path().string();
+    const std::string outside = "/proc/" + std::to_string(::getppid());
+    const int outsideNamespace = ::open((outside + "/ns/mnt").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(outsideNamespace, 0) << std::strerror(errno);
+
+    m.hangStatfs();
+    inside = std::async(std::launch::async, [point] {
+        struct statvfs st {};
+        return ::statvfs(point.c_str(), &st);
+    });
+    std::vector<std::string> points;
+    for (const MountEntry& mount : mountsIn(contents(outside + "/mountinfo"))) {
+        EXPECT_NE(mount.point, point) << "the test's mount is seen outside it";
+        // Mounts of other test runs on the machine that have no namespace of their own may hang at any
+        // time; ours, seen there, would be asked.
+        if (mount.source != "hangfs" || mount.point == point) points.push_back(mount.point);
+    }
+    ASSERT_FALSE(points.empty());
+
+    const pid_t asker = ::fork();
+    ASSERT_GE(asker, 0);
+    if (asker == 0) {
+        // Only system calls between the fork and the end: the test has other threads.
+        if (::setns(outsideNamespace, CLONE_NEWNS) != 0) ::_exit(2);
+        for (const std::string& p : points) {
+            struct statfs st {};
+            ::statfs(p.c_str(), &st);
+        }
+        ::_exit(0);
+    }
+    ::close(outsideNamespace);
+    int status = 0;
+    ASSERT_EQ(::waitpid(asker, &status, 0), asker);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(inside.wait_for(0s), std::future_status::timeout)
+        << "the test's own statfs did not hang, or the outside process waited until it was let go";
 }

@@ -16,9 +16,9 @@
 //             share's server that stopped answering answers that no more than a write.
 // A read of a file whose name starts with "hang" that asks for bytes past AFTER, of a file that has bytes
 // there, hangs until "released" comes; every other read is served at once. Whatever hangs also ends when the
-// filesystem is being unmounted, and when the kernel gives the request up because the program that made it
-// is being killed: a share lets a killed program go. Runs in the foreground until it is unmounted or sent
-// SIGTERM.
+// filesystem is being unmounted, and when the program that made it is being killed or ends: a share mounted
+// "hard" lets a killed program go, and keeps one that takes a signal waiting. Runs in the foreground until
+// it is unmounted or sent SIGTERM.
 //
 // Every file is opened with direct I/O and the kernel caches no writes (no writeback cache): each read and
 // each write() of a program waits, in the kernel, for this filesystem's answer, as it would for a share's.
@@ -73,10 +73,40 @@ static int released(void) {
     return exists(g_released) || exiting();
 }
 
-// The kernel has given the request up (the program that made it is being killed) and waits only for this
-// answer.
+// Whether the program that made this request is being killed or ends: a KILL pending for its thread (the
+// kernel marks each thread of a process it ends for a fatal signal so, a TERM it does not take included), or
+// the thread already on its way out (PF_EXITING), closing its files. A thread gone is let go too.
+static int requesterEnding(void) {
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%d/stat", (int)fuse_get_context()->pid);
+    FILE* f = fopen(path, "r");
+    if (!f) return 1;
+    char stat[1024];
+    const size_t n = fread(stat, 1, sizeof stat - 1, f);
+    fclose(f);
+    stat[n] = '\0';
+    // The fields after the name, which ends at the last ')': state is the 3rd, flags the 9th, the pending
+    // signals the 31st.
+    const char* at = strrchr(stat, ')');
+    if (!at) return 1;
+    unsigned long long flags = 0, pending = 0;
+    for (int field = 3; field <= 31 && (at = strchr(at, ' ')); ++field) {
+        ++at;
+        if (field == 9) flags = strtoull(at, NULL, 10);
+        if (field == 31) pending = strtoull(at, NULL, 10);
+    }
+    const unsigned long long kExiting = 0x4; // PF_EXITING, include/linux/sched.h
+    return (flags & kExiting) || ((pending >> (SIGKILL - 1)) & 1);
+}
+
+// A share mounted "hard" lets only a program that is killed go, and so does this: the kernel then waits for
+// this answer alone, and the program ends. A signal the program takes leaves it waiting. The kernel
+// interrupts a request for any signal to the program that waits on it, which says when to look at once; a
+// program already ending that closes a file here (its flush) is interrupted by nothing, so every tenth tick
+// (0.1 s) looks too.
 static int letGo(void) {
-    return released() || fuse_interrupted();
+    static __thread unsigned ticks;
+    return released() || ((fuse_interrupted() || ++ticks % 10 == 0) && requesterEnding());
 }
 
 // Holds a look-up while look-ups are frozen. The top folder answers, so the mount can be seen to be there.
@@ -306,7 +336,8 @@ static void* fsInit(struct fuse_conn_info* conn, struct fuse_config* cfg) {
     // Every open file is reached through its descriptor: a removed one is removed from SOURCE at once,
     // rather than hidden under a ".fuse_hidden" name there.
     cfg->hard_remove = 1;
-    // The kernel's word that it gave a request up reaches the request's thread (fuse_interrupted).
+    // The kernel's word that it gave a request up reaches the request's thread (fuse_interrupted), woken by
+    // SIGUSR1, which main takes.
     cfg->intr = 1;
     return NULL;
 }
@@ -337,6 +368,10 @@ static const struct fuse_operations kOps = {
     .utimens = fsUtimens,
 };
 
+static void wakeOnly(int signal) {
+    (void)signal;
+}
+
 int main(int argc, char** argv) {
     if (argc != 6 || (strcmp(argv[5], "rw") != 0 && strcmp(argv[5], "ro") != 0)) {
         fprintf(stderr, "usage: %s SOURCE MOUNTPOINT CONTROL AFTER rw|ro\n", argv[0]);
@@ -344,6 +379,15 @@ int main(int argc, char** argv) {
     }
     // A test that dies leaves no filesystem behind: its end ends this one, which unmounts.
     prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // libfuse (3.14) takes the signal it wakes an interrupted request's thread with only where "intr" was
+    // given as the filesystem was made, which it no longer accepts, not where init sets it: untaken, the
+    // first interrupt (any signal to a program that waits on the mount) would end this process, and the
+    // mount with it.
+    struct sigaction wake;
+    memset(&wake, 0, sizeof wake);
+    wake.sa_handler = wakeOnly;
+    sigemptyset(&wake.sa_mask);
+    sigaction(SIGUSR1, &wake, NULL);
     g_source = argv[1];
     g_after = atoll(argv[4]);
     snprintf(g_released, sizeof g_released, "%s/released", argv[3]);

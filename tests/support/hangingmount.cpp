@@ -1,6 +1,7 @@
 #include "hangingmount.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mount.h>
@@ -8,9 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -19,6 +24,44 @@ extern char** environ;
 namespace ovalis::testing {
 
 namespace {
+
+// Why this test process has no mount namespace of its own (an errno and the call that gave it); 0 when it
+// has one. Plain values: set before any of this file's objects are built.
+int g_noNamespace = 0;
+const char* g_noNamespaceCall = "";
+
+// A test's mounts hang on purpose, and a mount that hangs statfs holds every process that lists the free
+// space of the machine's mounts (a file manager, df, our own drive lists in another test). So each test
+// process that can mount one takes a mount namespace of its own as it starts, with nothing propagating out
+// of it: the FUSE helper and every program the test starts are its children and see the mount; no other
+// process does, and the mount goes when the test's last process does, however the test ends.
+// unshare(CLONE_NEWNS) also unshares the process's file system attributes, which the kernel refuses once a
+// second thread shares them: hence a constructor that runs before every ordinary static initialiser of the
+// test program, before main and before anything could start a thread.
+__attribute__((constructor(101))) void takeAMountNamespaceOfItsOwn() {
+    const int machine = open("/proc/self/ns/mnt", O_RDONLY | O_CLOEXEC);
+    if (unshare(CLONE_NEWNS) != 0) {
+        g_noNamespace = errno, g_noNamespaceCall = "unshare";
+    } else if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        // The copy of "/" is still a peer of the machine's where the machine shares its mounts (systemd
+        // does); one that cannot be made private is no namespace of its own: back where every process is.
+        g_noNamespace = errno, g_noNamespaceCall = "mount --make-rprivate /";
+        if (machine >= 0) setns(machine, CLONE_NEWNS);
+    }
+    if (machine >= 0) close(machine);
+}
+
+// Said once, at the first mount, where the machine allows no namespace (not root, no CAP_SYS_ADMIN).
+void sayWhereItIsSeen() {
+    static std::once_flag said;
+    std::call_once(said, [] {
+        if (g_noNamespace != 0)
+            std::fprintf(stderr,
+                         "HangingMount: no mount namespace of this test's own (%s: %s); its mounts are seen "
+                         "by every process on this machine, which waits on them while they hang\n",
+                         g_noNamespaceCall, std::strerror(g_noNamespace));
+    });
+}
 
 pid_t spawn(const std::vector<std::string>& args) {
     std::vector<char*> argv;
@@ -58,6 +101,7 @@ HangingMount::HangingMount(long long after, Access allowed) {
         return;
     }
     m_dir = pattern;
+    sayWhereItIsSeen();
     std::filesystem::create_directory(m_dir / "source");
     std::filesystem::create_directory(m_dir / "mount");
     // The marker files that steer it (released, frozen, held, hung, statfs-hung) are made in m_dir.
@@ -86,8 +130,10 @@ HangingMount::HangingMount(long long after, Access allowed) {
 bool HangingMount::mounted() const {
     struct stat top {
     }, mount{};
-    return ::stat(m_dir.c_str(), &top) == 0 && ::stat((m_dir / "mount").c_str(), &mount) == 0 &&
-           top.st_dev != mount.st_dev;
+    if (::stat(m_dir.c_str(), &top) != 0) return false;
+    // A mount whose helper has gone answers "not connected" until it is unmounted: still a mount.
+    if (::stat((m_dir / "mount").c_str(), &mount) != 0) return errno == ENOTCONN;
+    return top.st_dev != mount.st_dev;
 }
 
 void HangingMount::release() {

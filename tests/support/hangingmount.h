@@ -29,12 +29,17 @@ namespace ovalis::testing {
 // answerStatfs()
 //   or release(); holds and hangs of writes leave them alone.
 // A program killed while it waits on the mount is let go at once, as a share lets it go (the operation it was
-// in is done, or not, as the kernel gives it up). After that, writes on the same mount may no longer hang:
-// a test that kills a program in a hung write again uses a fresh mount.
+// in is done, or not, as the kernel gives it up); a signal it takes leaves it waiting, as on a share mounted
+// "hard". The mount goes on as it was for every other program.
 // release() is for good: from then on nothing waits, and later freezes, holds and hangs have no effect.
 // The destructor releases everything, unmounts (lazily, so a read or write still in the kernel cannot keep
 // the mount) and ends the helper process, on failure too; a test process that dies takes the helper (and so
 // the mount) with it.
+// The mount is the test's alone: a test program that links this takes a mount namespace of its own as it
+// starts, before main, with nothing propagating out of it. The test, the helper and every program the test
+// starts see the mount; no other process on the machine does, so none waits on it while it hangs. Where the
+// machine allows no such namespace (not root, no CAP_SYS_ADMIN) the mount is seen everywhere, and the first
+// mount says so on stderr.
 class HangingMount {
 public:
     enum class Access { ReadWrite, ReadOnly };
