@@ -165,7 +165,10 @@ DirListBox::DirListBox(QWidget* parent) : QListWidget(parent) {
 void DirListBox::setPath(const QString& path) {
     const QString folder = folderPath(path);
     if (folder.isEmpty()) throw pathNotFound();
-    if (folder == m_path) return;
+    if (folder == m_path) {
+        read(true); // still refused once it has gone, without a change
+        return;
+    }
     const QString was = m_path;
     m_path = folder;
     try {
