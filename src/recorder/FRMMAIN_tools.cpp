@@ -72,13 +72,12 @@ void FRMMAIN::command1_Click() {
 }
 
 void FRMMAIN::lookAtFile(const QString& name, std::function<void(const FileLook&)> then) {
-    m_fileLookups.ask(
-        ("file:" + name).toStdString(),
-        [name] {
-            const QFileInfo file(name);
-            return FileLook{file.isFile(), file.exists()};
-        },
-        std::move(then), answerPatience());
+    m_fileLookups.ask(("file:" + name).toStdString(),
+                      [name] {
+                          const QFileInfo file(name);
+                          return FileLook{file.isFile(), file.exists()};
+                      },
+                      std::move(then), answerPatience());
 }
 
 void FRMMAIN::lookAtChosenFile(const QString& name, std::function<void(const FileLook&)> then) {

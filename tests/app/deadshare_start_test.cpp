@@ -25,7 +25,8 @@ TEST(DeadShare, TheMainProgramStartsOpensCustomBackgroundsAndEndsOnARequestWithI
     QElapsedTimer clock;
     clock.start();
     ASSERT_TRUE(run.start()) << "no main window while a share is dead: " << run.out.toStdString();
-    std::printf("main window after %lld ms with a dead share mounted\n", static_cast<long long>(clock.elapsed()));
+    std::printf("main window after %lld ms with a dead share mounted\n",
+                static_cast<long long>(clock.elapsed()));
 
     run.process.write("frmmain.xpbs200\n");
     EXPECT_TRUE(run.readUntil("window frmbackcustom ", 30000)) << run.out.toStdString();

@@ -1,8 +1,8 @@
 #include "controls/filelists.h"
 
 #include "events.h"
-#include "platform/answerpatience.h"
 #include "hangingmount.h"
+#include "platform/answerpatience.h"
 #include "polling.h"
 
 #include <QApplication>

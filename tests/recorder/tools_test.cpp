@@ -153,7 +153,9 @@ TEST_F(ManyDevicesTest, DevicesFoundAfterTheWindowIsUpFillTheList) {
     ASSERT_TRUE(window().Unload());
     t.settings().flush();
     IniSettingsStore next(t.settingsFolder());
-    EXPECT_EQ(next.GetSetting(QStringLiteral("recorder"), QStringLiteral("Settings"), QStringLiteral("Driver")), "2");
+    EXPECT_EQ(
+        next.GetSetting(QStringLiteral("recorder"), QStringLiteral("Settings"), QStringLiteral("Driver")),
+        "2");
 }
 
 TEST_F(RecorderTest, AStoredPlaceWithOneDeviceSelectsIt) {
