@@ -188,12 +188,12 @@ void DirListBox::read(bool refuseMissing) {
     const QString folder = m_path;
     const auto listing = m_reads.read(
         folder, [folder] { return listFolder(folder, QDir::Dirs | QDir::NoDotAndDotDot, {}); },
-        [this](const FolderListing& late) { show(late); });
+        [this](const FolderListing& late) { showListing(late); });
     if (listing && !listing->found && refuseMissing) throw pathNotFound();
-    show(listing.value_or(FolderListing{}));
+    showListing(listing.value_or(FolderListing{}));
 }
 
-void DirListBox::show(const FolderListing& listing) {
+void DirListBox::showListing(const FolderListing& listing) {
     m_chain.clear();
     for (QString folder = m_path;;) {
         m_chain.prepend(folder);
@@ -296,14 +296,14 @@ void FileListBox::read(const QString& folder, bool refuseMissing) {
     }
     const auto listing = m_reads.read(
         folder, [folder, filters] { return listFolder(folder, QDir::Files, filters); },
-        [this](const FolderListing& late) { show(late); });
+        [this](const FolderListing& late) { showListing(late); });
     if (listing && !listing->found && refuseMissing) throw pathNotFound(); // the list keeps its folder
     m_path = folder;
     m_whenRead.clear(); // they asked for what the list showed before
-    show(listing.value_or(FolderListing{}));
+    showListing(listing.value_or(FolderListing{}));
 }
 
-void FileListBox::show(const FolderListing& listing) {
+void FileListBox::showListing(const FolderListing& listing) {
     m_found = listing.found;
     Clear();
     for (const QString& name : listing.names)

@@ -84,7 +84,7 @@ public:
 
 private:
     void read(bool refuseMissing);
-    void show(const FolderListing& listing);
+    void showListing(const FolderListing& listing);
 
     QString m_path;
     QStringList m_chain;    // the root first, Path last
@@ -119,7 +119,7 @@ public:
 
 private:
     void read(const QString& folder, bool refuseMissing);
-    void show(const FolderListing& listing);
+    void showListing(const FolderListing& listing);
 
     QString m_path;
     QString m_pattern = "*.*";

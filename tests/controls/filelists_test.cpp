@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 using namespace ovalis;
 
@@ -171,6 +172,12 @@ TEST(FolderListsOnADeadShare, AnswerAtOnceAndFillInWhenItAnswers) {
     EXPECT_EQ(files.ListCount(), 0);
     bool read = false;
     files.whenRead([&](bool found) { read = found; });
+    // A list closed while its folder is read hears nothing of it.
+    auto closed = std::make_unique<FileListBox>();
+    bool closedHeard = false;
+    closed->setPath(music);
+    closed->whenRead([&](bool) { closedHeard = true; });
+    closed.reset();
     QApplication::processEvents();
     EXPECT_FALSE(read);
 
@@ -189,7 +196,10 @@ TEST(FolderListsOnADeadShare, AnswerAtOnceAndFillInWhenItAnswers) {
     EXPECT_EQ(folders.List(0), music + "/Live");
     EXPECT_EQ(files.ListCount(), 2);
     EXPECT_EQ(files.List(0), "a.mp3");
-    EXPECT_EQ(changes, 1); // the folder had changed already
+    EXPECT_EQ(changes, 1);     // the folder had changed already
+    lookupClient().waitIdle(); // every read has come back, the closed list's too
+    QApplication::processEvents();
+    EXPECT_FALSE(closedHeard);
     QApplication::processEvents();
     EXPECT_EQ(newerFolders.Path(), local.path());
     EXPECT_EQ(newerFolders.List(0), local.filePath("here"));
