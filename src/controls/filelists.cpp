@@ -85,7 +85,9 @@ QString unescapeMountField(const QByteArray& field) {
 QStringList volumeMountPoints(const QByteArray& table) {
     QStringList points;
     for (const QByteArray& line : table.split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
+        // Fields are parted by single spaces; any other blank in a path (a carriage return) is the path's.
+        QList<QByteArray> fields = line.split(' ');
+        fields.removeAll(QByteArray());
         if (fields.size() < 2) continue;
         const QString point = unescapeMountField(fields[1]);
         if ((point.startsWith("/media/") || point.startsWith("/run/media/") || point.startsWith("/mnt/")) &&
