@@ -1,5 +1,6 @@
 #include "media/Formfolderselect.h"
 
+#include "app/addfolder.h"
 #include "app/dialogface.h"
 #include "app/forms.h"
 #include "app/frmmain.h"
@@ -170,7 +171,9 @@ void Formfolderselect::Dir1_Change() {
 
 void Formfolderselect::chameleonButton1_Click() {
     // A folder still being read is judged once its pictures are listed.
-    File3.whenRead([this](bool) { apply(); });
+    File3.whenRead([this](bool) {
+        if (stillLoaded(*this)) apply();
+    });
 }
 
 void Formfolderselect::apply() {

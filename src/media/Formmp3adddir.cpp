@@ -55,6 +55,7 @@ void Formmp3adddir::Form_Activate() {
 
 void Formmp3adddir::Command1_Click() {
     readFolderFiles(File1, Dir1.Path(), [this](int count) {
+        if (!stillLoaded(*this)) return; // closed while the folder was read
         if (count == 0) {
             program().MsgBox(QStringLiteral("There were no files found in the specified folder."), vbOKOnly);
         } else {

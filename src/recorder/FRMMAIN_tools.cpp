@@ -77,7 +77,12 @@ void FRMMAIN::lookAtFile(const QString& name, std::function<void(const FileLook&
                           const QFileInfo file(name);
                           return FileLook{file.isFile(), file.exists()};
                       },
-                      std::move(then), answerPatience());
+                      [this, then = std::move(then)](const FileLook& look) {
+                          // The window is destroyed from the event loop after it unloads: an answer between
+                          // the two is not for it.
+                          if (program().registry().find(formName()) == this) then(look);
+                      },
+                      answerPatience());
 }
 
 void FRMMAIN::lookAtChosenFile(const QString& name, std::function<void(const FileLook&)> then) {
