@@ -309,12 +309,13 @@ TEST_F(RecorderTest, Mp3ChecksTheChosenFilesOffTheWindowsThread) {
     const QString mp3 = QString::fromStdString(share.path("take.mp3").string());
     t.dialogs().answerFileDialog(wave);
     t.dialogs().answerFileDialog(mp3);
+    FRMMAIN& w = window();
     setAnswerPatience(kAnswerPatience);
     share.freezeLookups();
     share.releaseAfter(std::chrono::seconds(60)); // a window that waits for it fails instead of hanging
     QElapsedTimer clock;
     clock.start();
-    window().command3_Click();
+    w.command3_Click();
     QCoreApplication::processEvents();
     std::printf("the MP3 button held the window %lld ms with the share dead\n",
                 static_cast<long long>(clock.elapsed()));
