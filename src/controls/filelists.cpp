@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
-#include <QScrollBar>
 #include <QStyle>
 #include <algorithm>
 
@@ -117,11 +116,13 @@ std::optional<FolderListing> FolderReads::read(const QString& folder, std::funct
         return listing;
     }
     m_current = pending;
-    m_lookups.whenAnswered(pending, [this, pending, late = std::move(late)](const FolderListing& listing) {
-        if (pending != m_current) return;
-        m_current = nullptr;
-        late(listing); // last: it may end the list
-    });
+    // By its address: the answer's own callback keeps no hold on it.
+    m_lookups.whenAnswered(
+        pending, [this, asked = pending.get(), late = std::move(late)](const FolderListing& listing) {
+            if (asked != m_current.get()) return;
+            m_current = nullptr;
+            late(listing); // last: it may end the list
+        });
     return std::nullopt;
 }
 
