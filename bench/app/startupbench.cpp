@@ -5,7 +5,14 @@
 // as a user who has passed the system check (so the splash and the main
 // window follow at once), headless. Target: under 500 ms.
 //
-//   startup_bench [runs]        (default 10)
+// The same starts are then timed again with a dead network share mounted on
+// the machine (the test's own FUSE share, whose look-ups and free-space
+// queries answer nothing): a start that asks any share anything waits on it,
+// and shows no window within 30 s. Both figures are printed.
+//
+//   startup_bench [runs] [program]   (default 10, the program built here)
+#include "hangingmount.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -34,10 +42,10 @@ bool copyTree(const QString& from, const QString& to) {
 }
 
 // One start; the milliseconds until "shown", or -1 on failure.
-double timeOneStart() {
+double timeOneStart(const QString& program) {
     QTemporaryDir dir;
     const QString folder = dir.path() + QStringLiteral("/program");
-    if (!copyTree(QFileInfo(QStringLiteral(OVALIS_PROGRAM)).absolutePath(), folder)) return -1;
+    if (!copyTree(QFileInfo(program).absolutePath(), folder)) return -1;
     const QString exe = folder + QStringLiteral("/ovalis6");
     const QString config = dir.path() + QStringLiteral("/config/ovalis6");
     QDir().mkpath(config);
@@ -75,23 +83,61 @@ double timeOneStart() {
     return shown;
 }
 
+struct Series {
+    std::vector<double> times; // sorted
+    int failed = 0;
+};
+
+// With `deadShare`, each start has a dead share of its own: a program killed while it waits on one lets it
+// go, and the next start would find it answering.
+Series timeStarts(const QString& program, int runs, bool deadShare) {
+    Series series;
+    for (int i = 0; i < runs; ++i) {
+        std::optional<ovalis::testing::HangingMount> share;
+        if (deadShare) {
+            share.emplace();
+            if (!share->unavailable().empty()) {
+                std::fprintf(stderr, "no dead share here: %s\n", share->unavailable().c_str());
+                return series;
+            }
+            share->freezeLookups();
+            share->hangStatfs();
+        }
+        const double ms = timeOneStart(program);
+        if (ms < 0)
+            ++series.failed;
+        else
+            series.times.push_back(ms);
+    }
+    std::sort(series.times.begin(), series.times.end());
+    return series;
+}
+
+void print(const char* what, const Series& series) {
+    if (series.times.empty()) {
+        std::printf("  %-22s no main window in any start (%d failed or waited past 30 s)\n", what,
+                    series.failed);
+        return;
+    }
+    std::printf("  %-22s min %.1f ms   median %.1f ms   max %.1f ms", what, series.times.front(),
+                series.times[series.times.size() / 2], series.times.back());
+    if (series.failed) std::printf("   (%d starts without a window)", series.failed);
+    std::printf("\n");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const double ms = timeOneStart();
-        if (ms < 0) {
-            std::fprintf(stderr, "start %d failed\n", i + 1);
-            return 1;
-        }
-        times.push_back(ms);
-    }
-    std::sort(times.begin(), times.end());
-    std::printf("ovalis6 start-up, process start to main window shown (%d starts)\n", runs);
-    std::printf("  min %.1f ms   median %.1f ms   max %.1f ms   (target: under 500 ms)\n", times.front(),
-                times[times.size() / 2], times.back());
-    return times[times.size() / 2] < 500 ? 0 : 2;
+    const QString program = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(OVALIS_PROGRAM);
+    const Series healthy = timeStarts(program, runs, false);
+    const Series dead = timeStarts(program, runs, true);
+    std::printf(
+        "ovalis6 start-up, process start to main window shown (%d starts each; target: under 500 ms)\n",
+        runs);
+    print("no share:", healthy);
+    print("a dead share mounted:", dead);
+    if (healthy.failed || dead.failed) return 1;
+    return healthy.times[healthy.times.size() / 2] < 500 ? 0 : 2;
 }

@@ -65,18 +65,25 @@ void startFolderLists(DirListBox& dir, DriveListBox& drive, const QString& folde
     resumeNext([&] { drive.setDrive(dir.Path()); });
 }
 
-int appendFolderFiles(Program& program, FileListBox& files, const QString& folder, ListBox& names,
-                      ListBox& paths) {
-    if (!resumeNext([&] { files.setPath(folder); })) return 0;
-    const int count = files.ListCount();
-    if (count == 0) return 0;
-    const qsizetype room = roomInList(program, paths.ListCount(), count);
+bool stillLoaded(Form& form) {
+    return form.program().registry().find(form.formName()) == &form;
+}
+
+void readFolderFiles(FileListBox& files, const QString& folder, std::function<void(int count)> then) {
+    if (!resumeNext([&] { files.setPath(folder); })) {
+        then(0);
+        return;
+    }
+    files.whenRead([&files, then = std::move(then)](bool found) { then(found ? files.ListCount() : 0); });
+}
+
+void appendListedFiles(Program& program, FileListBox& files, ListBox& names, ListBox& paths) {
+    const qsizetype room = roomInList(program, paths.ListCount(), files.ListCount());
     for (int i = 0; i < room; ++i) {
         files.setListIndex(i);
         names.AddItem(files.FileName());
         paths.AddItem(files.fullPath(i));
     }
-    return count;
 }
 
 void paintFolderDialog(Program& program, PictureBox& strip, std::initializer_list<chameleonButton*> buttons,

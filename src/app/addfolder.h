@@ -11,6 +11,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <initializer_list>
 
 namespace ovalis {
@@ -63,19 +64,25 @@ private:
     WindowDrag* m_drag = nullptr;
 };
 
+// Whether `form` is still the loaded window of its name. An unloaded window is destroyed only from the event
+// loop: an answer that comes late, between the two, must leave it alone.
+bool stillLoaded(Form& form);
+
 // Points the folder list at `folder`, or at `fallback` when `folder` cannot
 // be read, and the drive list at the place it is on.
 void startFolderLists(DirListBox& dir, DriveListBox& drive, const QString& folder, const QString& fallback);
 
-// Points `files` at `folder` afresh and appends every file it then lists, in
-// its order, to two aligned lists: the name to `names`, the folder and the
-// name joined by one "/" to `paths`; each is selected in `files` on the way.
-// The lists stop at their limit (roomInList says so to the user). Returns how
-// many files the folder gave: none for a folder without such files, and none
-// for one that can no longer be read (removed, unplugged), whose earlier
-// listing is not trusted.
-int appendFolderFiles(Program& program, FileListBox& files, const QString& folder, ListBox& names,
-                      ListBox& paths);
+// Points `files` at `folder` afresh and, once it has read the folder (inside this call when the disk answers
+// at once, later when it is slow: `files` shows it is reading meanwhile), runs `then` with how many files it
+// lists: none for a folder without such files, and none for one that can no longer be read (removed,
+// unplugged), whose earlier listing is not trusted. Nothing runs once `files` has gone or been pointed
+// elsewhere.
+void readFolderFiles(FileListBox& files, const QString& folder, std::function<void(int count)> then);
+
+// Appends every file `files` lists, in its order, to two aligned lists: the name to `names`, the folder and
+// the name joined by one "/" to `paths`; each is selected in `files` on the way. The lists stop at their
+// limit (roomInList says so to the user).
+void appendListedFiles(Program& program, FileListBox& files, ListBox& names, ListBox& paths);
 
 // The colours both dialogs take at activation: `strip` the main window's
 // background; the buttons role 6 on role 5, role 7 under the pointer; the

@@ -1,25 +1,41 @@
 #include "controls/filelists.h"
 
+#include "platform/answerpatience.h"
+
+#include <sys/statvfs.h>
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QIcon>
-#include <QStorageInfo>
+#include <QLabel>
 #include <QStyle>
 #include <algorithm>
 
 namespace ovalis {
-
-QString existingFolder(const QString& path) {
-    QString clean = QDir::cleanPath(QString(path).replace('\\', '/'));
-    if (clean.isEmpty() || !QFileInfo(clean).isDir()) throw ControlError("Path not found", 76);
-    return QFileInfo(clean).absoluteFilePath();
-}
 
 QString joinedPath(const QString& folder, const QString& name) {
     return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
 }
 
 namespace {
+
+ControlError pathNotFound() {
+    return ControlError("Path not found", 76);
+}
+
+// The folder a path names, as the lists report it, worked out from the text alone: whether it is there is
+// the pool's question.
+QString folderPath(const QString& path) {
+    const QString clean = QDir::cleanPath(QString(path).replace('\\', '/'));
+    return clean.isEmpty() ? clean : QFileInfo(clean).absoluteFilePath();
+}
+
+// The folder above, from the text alone ("/" is its own).
+QString parentFolder(const QString& folder) {
+    return QFileInfo(folder).path();
+}
+
 // Plain alphabetical order without regard to case, as the system lists sort ("10.jpg" before "9.jpg").
 QStringList sortedByName(QStringList names) {
     std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
@@ -28,12 +44,106 @@ QStringList sortedByName(QStringList names) {
     return names;
 }
 
-// The working folder, or the root when the working folder has been removed.
-QString startFolder() {
-    const QString current = QDir::currentPath();
-    return QFileInfo(current).isDir() ? current : QDir::rootPath();
+// Run on the pool: it may hang on a share, and owns what it touches.
+FolderListing listFolder(const QString& folder, QDir::Filters filter, const QStringList& nameFilters) {
+    FolderListing listing;
+    if (!QFileInfo(folder).isDir()) return listing;
+    listing.found = true;
+    QDir dir(folder);
+    dir.setNameFilters(nameFilters); // without regard to case unless asked otherwise
+    dir.setFilter(filter);
+    listing.names = sortedByName(dir.entryList());
+    return listing;
 }
+
+std::string folderKey(const QString& folder) {
+    return ("folder:" + folder).toStdString();
+}
+
+QString unescapeMountField(const QByteArray& field) {
+    // The kernel writes a space, tab, newline and backslash in a path as a three-digit octal escape.
+    QByteArray out;
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            const QByteArray digits = field.mid(i + 1, 3);
+            bool ok = digits.size() == 3;
+            const int value = ok ? digits.toInt(&ok, 8) : 0;
+            if (ok && value < 256) {
+                out.append(char(value));
+                i += 3;
+                continue;
+            }
+        }
+        out.append(field[i]);
+    }
+    return QString::fromUtf8(out);
+}
+
 } // namespace
+
+QStringList volumeMountPoints(const QByteArray& table) {
+    QStringList points;
+    for (const QByteArray& line : table.split('\n')) {
+        // Fields are parted by single spaces; any other blank in a path (a carriage return) is the path's.
+        QList<QByteArray> fields = line.split(' ');
+        fields.removeAll(QByteArray());
+        if (fields.size() < 2) continue;
+        const QString point = unescapeMountField(fields[1]);
+        if ((point.startsWith("/media/") || point.startsWith("/run/media/") || point.startsWith("/mnt/")) &&
+            !points.contains(point))
+            points.append(point);
+    }
+    return points;
+}
+
+// ---- FolderReads ------------------------------------------------------------------------------------------
+
+FolderReads::FolderReads(QAbstractItemView& view) : m_view(view), m_note(new QLabel(view.viewport())) {
+    m_note->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_note->setEnabled(false); // drawn in the disabled text colour
+    m_note->hide();
+}
+
+std::optional<FolderListing> FolderReads::read(const QString& folder, std::function<FolderListing()> look,
+                                               std::function<void(const FolderListing&)> late) {
+    auto pending = m_lookups.start(folderKey(folder), std::move(look));
+    // While an earlier read has not come back, the share it is on is likely dead: each new folder there
+    // must not cost the window the whole moment again (a tenth of it, as FileLookups does).
+    const auto patience = m_lookups.anyLate() ? answerPatience() / 10 : answerPatience();
+    if (m_lookups.wait({pending}, patience)) {
+        const FolderListing& listing = pending->found();
+        if (listing.found) m_current = nullptr; // an older late read is not taken now
+        return listing;
+    }
+    m_current = pending;
+    // By its address: the answer's own callback keeps no hold on it.
+    m_lookups.whenAnswered(
+        pending, [this, asked = pending.get(), late = std::move(late)](const FolderListing& listing) {
+            if (asked != m_current.get()) return;
+            m_current = nullptr;
+            late(listing); // last: it may end the list
+        });
+    return std::nullopt;
+}
+
+void FolderReads::noteFor(const FolderListing& listing) {
+    setNote(reading() ? QObject::tr("Reading…") : listing.found ? QString() : QObject::tr("Not found"));
+}
+
+void FolderReads::setNote(const QString& text) {
+    if (text.isEmpty()) {
+        m_note->hide();
+        return;
+    }
+    m_note->setText(text);
+    const auto* list = qobject_cast<QListWidget*>(&m_view);
+    const int rows = list ? list->count() : 0;
+    const int top = rows > 0 ? list->visualItemRect(list->item(rows - 1)).bottom() + 1 : 0;
+    m_note->setGeometry(4, top, m_view.viewport()->width() - 4, m_note->sizeHint().height());
+    m_note->show();
+}
+
+// ---- DirListBox -------------------------------------------------------------------------------------------
 
 DirListBox::DirListBox(QWidget* parent) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -47,31 +157,56 @@ DirListBox::DirListBox(QWidget* parent) : QListWidget(parent) {
             Refresh(); // the folder went away since the list was filled
         }
     });
-    setPath(startFolder());
+    // The working folder, or the root when the working folder has been removed.
+    try {
+        setPath(QDir::currentPath());
+    } catch (const ControlError&) {
+        setPath(QDir::rootPath());
+    }
 }
 
 void DirListBox::setPath(const QString& path) {
-    const QString folder = existingFolder(path);
-    if (folder == m_path) return;
+    const QString folder = folderPath(path);
+    if (folder.isEmpty()) throw pathNotFound();
+    if (folder == m_path) {
+        read(true); // still refused once it has gone, without a change
+        return;
+    }
+    const QString was = m_path;
     m_path = folder;
-    fill();
+    try {
+        read(true);
+    } catch (const ControlError&) {
+        m_path = was;
+        throw;
+    }
     fire(onChange);
 }
 
 void DirListBox::Refresh() {
-    fill();
+    read(false);
 }
 
-void DirListBox::fill() {
+void DirListBox::read(bool refuseMissing) {
+    const QString folder = m_path;
+    const auto listing = m_reads.read(
+        folder, [folder] { return listFolder(folder, QDir::Dirs | QDir::NoDotAndDotDot, {}); },
+        [this](const FolderListing& late) { showListing(late); });
+    if (listing && !listing->found && refuseMissing) throw pathNotFound();
+    showListing(listing.value_or(FolderListing{}));
+}
+
+void DirListBox::showListing(const FolderListing& listing) {
     m_chain.clear();
-    for (QDir dir(m_path);;) {
-        m_chain.prepend(dir.absolutePath());
-        if (!dir.cdUp()) break;
+    for (QString folder = m_path;;) {
+        m_chain.prepend(folder);
+        const QString up = parentFolder(folder);
+        if (up == folder) break;
+        folder = up;
     }
     m_children.clear();
-    const QDir here(m_path);
-    for (const QString& name : sortedByName(here.entryList(QDir::Dirs | QDir::NoDotAndDotDot)))
-        m_children.append(here.absoluteFilePath(name));
+    for (const QString& name : listing.names)
+        m_children.append(joinedPath(m_path, name));
 
     const bool was = m_quiet;
     m_quiet = true;
@@ -91,6 +226,7 @@ void DirListBox::fill() {
     }
     setCurrentRow(m_chain.size() - 1, QItemSelectionModel::ClearAndSelect);
     m_quiet = was;
+    m_reads.noteFor(listing); // under the rows just laid
 }
 
 QString DirListBox::List(int index) const {
@@ -119,13 +255,20 @@ void DirListBox::setForeColor(std::int64_t color) {
     setPaletteColor(this, QPalette::Text, color);
 }
 
+// ---- FileListBox ------------------------------------------------------------------------------------------
+
 FileListBox::FileListBox(QWidget* parent) : ListBox(parent) {
-    setPath(startFolder());
+    try {
+        setPath(QDir::currentPath());
+    } catch (const ControlError&) {
+        setPath(QDir::rootPath());
+    }
 }
 
 void FileListBox::setPath(const QString& path) {
-    m_path = existingFolder(path);
-    Refresh();
+    const QString folder = folderPath(path);
+    if (folder.isEmpty()) throw pathNotFound();
+    read(folder, true);
 }
 
 void FileListBox::setPattern(const QString& pattern) {
@@ -133,36 +276,74 @@ void FileListBox::setPattern(const QString& pattern) {
     Refresh();
 }
 
+void FileListBox::Refresh() {
+    read(m_path, false);
+}
+
 QString FileListBox::fullPath(int index) const {
     return joinedPath(m_path, List(index));
 }
 
-void FileListBox::Refresh() {
+void FileListBox::whenRead(std::function<void(bool found)> then) {
+    if (reading())
+        m_whenRead.push_back(std::move(then));
+    else
+        then(m_found);
+}
+
+void FileListBox::read(const QString& folder, bool refuseMissing) {
     QStringList filters = m_pattern.split(';', Qt::SkipEmptyParts);
     for (QString& filter : filters) {
         filter = filter.trimmed();
         if (filter == "*.*") filter = "*"; // names without an extension match too
     }
-    QDir dir(m_path);
-    dir.setNameFilters(filters);
-    dir.setFilter(QDir::Files); // name filters match without regard to case unless asked otherwise
-    const QStringList names = sortedByName(dir.entryList());
-    Clear();
-    for (const QString& name : names)
-        AddItem(name);
+    const auto listing = m_reads.read(
+        folder, [folder, filters] { return listFolder(folder, QDir::Files, filters); },
+        [this](const FolderListing& late) { showListing(late); });
+    if (listing && !listing->found && refuseMissing) throw pathNotFound(); // the list keeps its folder
+    m_path = folder;
+    m_whenRead.clear(); // they asked for what the list showed before
+    showListing(listing.value_or(FolderListing{}));
 }
 
+void FileListBox::showListing(const FolderListing& listing) {
+    m_found = listing.found;
+    Clear();
+    for (const QString& name : listing.names)
+        AddItem(name);
+    m_reads.noteFor(listing);
+    // Last: what runs may end the list.
+    for (auto& then : std::exchange(m_whenRead, {}))
+        then(m_found);
+}
+
+// ---- DriveListBox -----------------------------------------------------------------------------------------
+
 DriveListBox::DriveListBox(QWidget* parent) : QComboBox(parent) {
-    QStringList places{QDir::rootPath(), QDir::homePath()};
-    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
-        const QString root = volume.rootPath();
-        if (volume.isValid() && volume.isReady() &&
-            (root.startsWith("/media/") || root.startsWith("/run/media/") || root.startsWith("/mnt/")))
-            places.append(root);
-    }
     m_quiet = true;
-    for (const QString& place : places)
-        addItem(style()->standardIcon(QStyle::SP_DriveHDIcon), place, place);
+    addPlace(QDir::rootPath());
+    addPlace(QDir::homePath());
+    // The mount table names the volumes without asking any of them; a volume not ready (a share whose
+    // server died, a drive with no medium) is not listed, and each is asked that on the pool.
+    QFile table(QStringLiteral("/proc/self/mounts"));
+    const QStringList points =
+        table.open(QIODevice::ReadOnly) ? volumeMountPoints(table.readAll()) : QStringList();
+    std::vector<std::shared_ptr<PoolLookups<bool>::Pending>> asked;
+    for (const QString& point : points)
+        asked.push_back(m_lookups.start(("volume:" + point).toStdString(), [point] {
+            struct statvfs volume {};
+            return ::statvfs(QFile::encodeName(point).constData(), &volume) == 0;
+        }));
+    m_lookups.wait(asked, answerPatience());
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        if (asked[i]->answered()) {
+            if (asked[i]->found()) addPlace(points[qsizetype(i)]);
+        } else {
+            m_lookups.whenAnswered(asked[i], [this, point = points[qsizetype(i)]](bool ready) {
+                if (ready && findData(point) < 0) addPlace(point);
+            });
+        }
+    }
     setCurrentIndex(0);
     m_quiet = false;
     connect(this, &QComboBox::currentIndexChanged, this, [this] {
@@ -170,13 +351,21 @@ DriveListBox::DriveListBox(QWidget* parent) : QComboBox(parent) {
     });
 }
 
+void DriveListBox::addPlace(const QString& place) {
+    const bool was = m_quiet;
+    m_quiet = true;
+    addItem(style()->standardIcon(QStyle::SP_DriveHDIcon), place, place);
+    m_quiet = was;
+}
+
 void DriveListBox::setDrive(const QString& path) {
-    const QString place = existingFolder(path);
+    const QString place = folderPath(path);
+    if (place.isEmpty()) throw pathNotFound();
+    const auto asked = m_lookups.start(folderKey(place), [place] { return QFileInfo(place).isDir(); });
+    if (m_lookups.wait({asked}, answerPatience()) && !asked->found()) throw pathNotFound();
     int index = findData(place);
     if (index < 0) {
-        m_quiet = true;
-        addItem(style()->standardIcon(QStyle::SP_DriveHDIcon), place, place);
-        m_quiet = false;
+        addPlace(place);
         index = count() - 1;
     }
     setCurrentIndex(index); // reports the change, inside this call

@@ -1,5 +1,6 @@
 #include "media/Formfolderselect.h"
 
+#include "app/addfolder.h"
 #include "app/dialogface.h"
 #include "app/forms.h"
 #include "app/frmmain.h"
@@ -169,6 +170,13 @@ void Formfolderselect::Dir1_Change() {
 }
 
 void Formfolderselect::chameleonButton1_Click() {
+    // A folder still being read is judged once its pictures are listed.
+    File3.whenRead([this](bool) {
+        if (stillLoaded(*this)) apply();
+    });
+}
+
+void Formfolderselect::apply() {
     if (File3.ListCount() == 0) {
         program().MsgBox(QStringLiteral("The chosen directory contains no images."), vbInformation, QString(),
                          this);
@@ -177,7 +185,10 @@ void Formfolderselect::chameleonButton1_Click() {
     Forms f(program());
     const QString folder = File3.Path();
     resumeNext([&] { f.frmremote2().Dir1.setPath(folder); });
-    resumeNext([&] { f.frmremote2().File3.setListIndex(0); });
+    resumeNext([&] {
+        FileListBox& pictures = f.frmremote2().File3;
+        pictures.whenRead([&pictures](bool) { resumeNext([&] { pictures.setListIndex(0); }); });
+    });
     resumeNext([&] { f.frmmain().Label23.setCaption(Label3.Caption()); });
     Hide();
 }

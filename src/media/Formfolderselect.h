@@ -35,6 +35,8 @@ public:
 
     void chameleonButton21_Click();
     void chameleonButton1_Click();
+    // Apply's work once the chosen folder's pictures are listed.
+    void apply();
     void chameleonButton2_Click();
     void Dir1_Change();
     void docolors();

@@ -54,10 +54,16 @@ void Formmp3adddir::Form_Activate() {
 }
 
 void Formmp3adddir::Command1_Click() {
-    frmList& list = forms(program()).frmList();
-    if (appendFolderFiles(program(), File1, Dir1.Path(), list.list1, list.List2) == 0)
-        program().MsgBox(QStringLiteral("There were no files found in the specified folder."), vbOKOnly);
-    Unload();
+    readFolderFiles(File1, Dir1.Path(), [this](int count) {
+        if (!stillLoaded(*this)) return; // closed while the folder was read
+        if (count == 0) {
+            program().MsgBox(QStringLiteral("There were no files found in the specified folder."), vbOKOnly);
+        } else {
+            frmList& list = forms(program()).frmList();
+            appendListedFiles(program(), File1, list.list1, list.List2);
+        }
+        Unload();
+    });
 }
 
 void Formmp3adddir::Command2_Click() {

@@ -13,6 +13,7 @@
 #include "controls/ucslider.h"
 #include "platform/dialogs.h"
 #include "platform/form.h"
+#include "platform/poollookups.h"
 #include "platform/watchedpool.h"
 #include "recorder/drives.h"
 #include "recorder/recorderengine.h"
@@ -98,7 +99,6 @@ public:
     // The folder part of a path, with its final separator; "" without one.
     static QString GetPath(const QString& path);
     static bool Has_Space(const QString& text);
-    static bool FileExists(const QString& name);
 
     void dxVU1_Progress(double bytes);
     void dxVU1_Error(int code, const QString& text);
@@ -197,8 +197,22 @@ private:
     bool lowSpace() const;
     QString lowSpaceMessage() const;
     void showStopButtons(bool stopOnTop);
+    // The MP3 button's steps. The files chosen may sit on a share that stopped answering: each check of one
+    // is a look-up on the pool, and the next step runs when it answers, the window answering meanwhile. A
+    // new press of the button drops the steps of the one before.
+    void chooseWaveToConvert();
+    void chooseMp3Name(const QString& wave);
+    void convertToMp3(const QString& wave, const QString& mp3);
+    struct FileLook {
+        bool isFile = false;
+        bool exists = false;
+    };
+    void lookAtFile(const QString& name, std::function<void(const FileLook&)> then);
+    // The same, for a step of the MP3 button's latest press only.
+    void lookAtChosenFile(const QString& name, std::function<void(const FileLook&)> then);
     // The encoder has ended: the question, or why there is no MP3.
     void mp3Finished(const QString& mp3, int exitCode);
+    int m_mp3Press = 0;
 
     QString m_status; // what ShowStatus was last given
     Activity m_activity = Activity::Stopped;
@@ -223,7 +237,8 @@ private:
     void takeDriveSpace(const QString& asked, const DriveFound& found);
     void showDriveSpace();
     QString m_spaceOf;
-    // Last, so it goes first: no late answer reaches a window being torn down.
+    // Last, so they go first: no late answer reaches a window being torn down.
+    PoolLookups<FileLook> m_fileLookups;
     DriveLookups m_driveLookups;
 };
 

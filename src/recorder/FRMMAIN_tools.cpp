@@ -2,6 +2,7 @@
 // helpers they use.
 #include "recorder/FRMMAIN.h"
 
+#include "platform/answerpatience.h"
 #include "platform/program.h"
 
 #include <QDir>
@@ -29,10 +30,6 @@ QString FRMMAIN::GetPath(const QString& path) {
 
 bool FRMMAIN::Has_Space(const QString& text) {
     return text.contains(u' ');
-}
-
-bool FRMMAIN::FileExists(const QString& name) {
-    return !name.isEmpty() && QFileInfo(name).isFile();
 }
 
 void FRMMAIN::chameleonButton3_Click() {
@@ -74,37 +71,69 @@ void FRMMAIN::command1_Click() {
     if (answer == vbYes) program().shell().openAddress(support);
 }
 
+void FRMMAIN::lookAtFile(const QString& name, std::function<void(const FileLook&)> then) {
+    m_fileLookups.ask(("file:" + name).toStdString(),
+                      [name] {
+                          const QFileInfo file(name);
+                          return FileLook{file.isFile(), file.exists()};
+                      },
+                      [this, then = std::move(then)](const FileLook& look) {
+                          // The window is destroyed from the event loop after it unloads: an answer between
+                          // the two is not for it.
+                          if (program().registry().find(formName()) == this) then(look);
+                      },
+                      answerPatience());
+}
+
+void FRMMAIN::lookAtChosenFile(const QString& name, std::function<void(const FileLook&)> then) {
+    lookAtFile(name, [this, press = m_mp3Press, then = std::move(then)](const FileLook& look) {
+        if (press == m_mp3Press) then(look);
+    });
+}
+
 void FRMMAIN::command3_Click() {
+    ++m_mp3Press;
+    chooseWaveToConvert();
+}
+
+void FRMMAIN::chooseWaveToConvert() {
     const QString folder = program().folder() + QStringLiteral("/saved recordings");
     CommonDialog2.InitDir = folder;
     CommonDialog2.Filter = QStringLiteral("Wav Files (*.wav)|*.wav|Wav Files (*.*)|*.*");
     CommonDialog2.DialogTitle = QStringLiteral("Please choose a wav file to convert.");
-    QString wave;
-    for (;;) {
-        CommonDialog2.ShowOpen();
-        wave = CommonDialog2.FileName;
-        if (wave.isEmpty()) return;
-        if (FileExists(wave)) break;
+    CommonDialog2.ShowOpen();
+    const QString wave = CommonDialog2.FileName;
+    if (wave.isEmpty()) return;
+    lookAtChosenFile(wave, [this, wave](const FileLook& look) {
+        if (look.isFile) {
+            chooseMp3Name(wave);
+            return;
+        }
         program().MsgBox(QStringLiteral("Please choose an existing wav file."), vbInformation, QString(),
                          this);
-    }
+        chooseWaveToConvert();
+    });
+}
 
-    CommonDialog4.InitDir = folder;
+void FRMMAIN::chooseMp3Name(const QString& wave) {
+    CommonDialog4.InitDir = program().folder() + QStringLiteral("/saved recordings");
     CommonDialog4.DialogTitle = QStringLiteral("Please choose a filename for your Mp3.");
     CommonDialog4.Filter = QStringLiteral("Mp3 Files (*.mp3)|*.mp3|mp3 Files (*.*)|*.*");
     CommonDialog4.FileName.clear();
-    QString mp3;
-    for (;;) {
-        CommonDialog4.ShowSave();
-        mp3 = CommonDialog4.FileName;
-        if (mp3.isEmpty()) return;
-        if (!QFileInfo::exists(mp3)) break;
-        if (program().MsgBox(
-                QStringLiteral("This will overwrite an existing Mp3. Would you like to continue?"),
-                vbInformation + vbYesNo, QString(), this) == vbYes)
-            break;
-    }
+    CommonDialog4.ShowSave();
+    const QString mp3 = CommonDialog4.FileName;
+    if (mp3.isEmpty()) return;
+    lookAtChosenFile(mp3, [this, wave, mp3](const FileLook& look) {
+        if (!look.exists || program().MsgBox(QStringLiteral("This will overwrite an existing Mp3. Would you "
+                                                            "like to continue?"),
+                                             vbInformation + vbYesNo, QString(), this) == vbYes)
+            convertToMp3(wave, mp3);
+        else
+            chooseMp3Name(wave);
+    });
+}
 
+void FRMMAIN::convertToMp3(const QString& wave, const QString& mp3) {
     // The two paths go to the encoder as they are, each one argument, and the
     // question waits for its answer so it never reports a file not made.
     QPointer<FRMMAIN> self(this);
@@ -118,14 +147,20 @@ void FRMMAIN::command3_Click() {
 }
 
 void FRMMAIN::mp3Finished(const QString& mp3, int exitCode) {
-    if (exitCode != 0 || !QFileInfo(mp3).isFile()) {
-        program().MsgBox(QStringLiteral("The Mp3 could not be created."), vbInformation, QString(), this);
-        return;
-    }
-    if (program().MsgBox(QStringLiteral("Your Mp3 has been created:  ") + mp3 +
-                             QStringLiteral(". Would you like to view the file?"),
-                         vbInformation + vbYesNo, QString(), this) == vbYes)
-        program().shell().openAddress(GetPath(mp3));
+    const auto made = [this, mp3](const FileLook& look) {
+        if (!look.isFile) {
+            program().MsgBox(QStringLiteral("The Mp3 could not be created."), vbInformation, QString(), this);
+            return;
+        }
+        if (program().MsgBox(QStringLiteral("Your Mp3 has been created:  ") + mp3 +
+                                 QStringLiteral(". Would you like to view the file?"),
+                             vbInformation + vbYesNo, QString(), this) == vbYes)
+            program().shell().openAddress(GetPath(mp3));
+    };
+    if (exitCode != 0)
+        made(FileLook{});
+    else
+        lookAtFile(mp3, made);
 }
 
 void FRMMAIN::command2_Click() {

@@ -53,13 +53,17 @@ void frmaddscenariodirectory::Form_Activate() {
 }
 
 void frmaddscenariodirectory::Command1_Click() {
-    Timers& timers = forms(program()).Timers();
-    if (appendFolderFiles(program(), File1, Dir1.Path(), timers.list1, timers.List2) == 0) {
-        program().MsgBox(QStringLiteral("No Files Were Found In The Specified Folder."), vbOKOnly);
-        Unload();
-        return;
-    }
-    Hide();
+    readFolderFiles(File1, Dir1.Path(), [this](int count) {
+        if (!stillLoaded(*this)) return; // closed while the folder was read
+        if (count == 0) {
+            program().MsgBox(QStringLiteral("No Files Were Found In The Specified Folder."), vbOKOnly);
+            Unload();
+            return;
+        }
+        Timers& timers = forms(program()).Timers();
+        appendListedFiles(program(), File1, timers.list1, timers.List2);
+        Hide();
+    });
 }
 
 void frmaddscenariodirectory::Command2_Click() {

@@ -1,14 +1,15 @@
 // The MP3 player and its playlist, driven through their handlers on a started program; the sound they make
 // is rendered offline.
 #include "app/mainwindow_fixture.h"
-#include "hangingmount.h"
 #include "app/programvalues.h"
 #include "appearance/FRMOPTIONS.h"
+#include "hangingmount.h"
 #include "media/Formmp3adddir.h"
 #include "media/frmList.h"
 #include "media/frmcd.h"
 #include "media/frmmainmp3.h"
 #include "media/frmremote2.h"
+#include "platform/answerpatience.h"
 #include "platform/fifoguard.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 using namespace ovalis;
@@ -658,6 +660,45 @@ TEST_F(Mp3AddFolder, AFolderWithoutMp3sOrGoneSaysSoAndCloses) {
     EXPECT_EQ(list().List2.ListCount(), 0);
 }
 
+// A folder on a share whose server died: the dialog answers while it is read, "Select" adds its files once
+// the share answers, and a dialog closed meanwhile adds nothing.
+TEST_F(Mp3AddFolder, OnADeadShareTheDialogAnswersAndSelectAddsOnceItAnswers) {
+    ovalis::testing::HangingMount share;
+    if (!share.unavailable().empty()) GTEST_SKIP() << "no hanging share: " << share.unavailable();
+    std::filesystem::create_directories(share.source("album"));
+    for (const char* name : {"b.mp3", "a.mp3"})
+        QFile(QString::fromStdString(share.source("album/").string()) + name).open(QIODevice::WriteOnly);
+    const QString folder = QString::fromStdString(share.path("album").string());
+    setAnswerPatience(kAnswerPatience);
+    share.freezeLookups();
+    share.releaseAfter(std::chrono::seconds(60)); // a dialog that waits for it fails instead of hanging
+
+    QElapsedTimer clock;
+    clock.start();
+    Formmp3adddir& closed = openDialog();
+    closed.Dir1.setPath(folder);
+    closed.Command1_Click();
+    closed.Command2_Click(); // "Cancel" while the folder is read
+    Formmp3adddir& dialog = openDialog();
+    dialog.Dir1.setPath(folder);
+    EXPECT_TRUE(dialog.File2.reading());
+    dialog.Command1_Click();
+    QCoreApplication::processEvents();
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_TRUE(dialogLoaded());
+    EXPECT_TRUE(t.dialogs().calls().empty()) << "no verdict on the folder yet";
+
+    share.answerLookups();
+    EXPECT_TRUE(ovalis::testing::eventually([&] {
+        QCoreApplication::processEvents();
+        return !dialogLoaded();
+    }));
+    ASSERT_EQ(list().list1.ListCount(), 2) << "added once, by the dialog still open";
+    EXPECT_EQ(list().list1.List(0), "a.mp3");
+    EXPECT_EQ(list().List2.List(1), folder + QStringLiteral("/b.mp3"));
+    setAnswerPatience(std::chrono::seconds(30));
+}
+
 TEST_F(Mp3AddFolder, TheTitleStripAndTheBackgroundDragTheDialog) {
     Formmp3adddir& dialog = openDialog();
     const QPoint in(20, 5);
@@ -716,8 +757,9 @@ TEST_F(Mp3Player, OnADiskWhoseReadsHangTheWindowAnswersAtOnceAndTheTrackPlaysOnc
     if (!disk.unavailable().empty()) GTEST_SKIP() << "no hanging disk: " << disk.unavailable();
     t.sound().setReadPatience(SoundLibrary::kReadPatience);
     for (const char* name : {"hang1.mp3", "hang2.mp3"})
-        ovalis::testing::writeSound(disk.source(name), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, kRate, 3 * kRate,
-                                    [](int i, int) { return 0.5f * float(std::sin(2 * M_PI * 440 * i / kRate)); });
+        ovalis::testing::writeSound(
+            disk.source(name), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, kRate, 3 * kRate,
+            [](int i, int) { return 0.5f * float(std::sin(2 * M_PI * 440 * i / kRate)); });
     for (const char* name : {"hang1.mp3", "hang2.mp3"})
         addEntry(QString::fromStdString(disk.path(name).string()));
     const QStringList healthy = addTracks({"healthy.mp3"}, 3.0);
@@ -757,8 +799,8 @@ TEST_F(Mp3Player, OnADiskWhoseReadsHangTheWindowAnswersAtOnceAndTheTrackPlaysOnc
         const auto out = render(kRate / 10);
         level = ovalis::testing::rms(out, 0, 0, kRate / 10);
         return level > 0.005; // the player's volume is well below full
-
-    })) << "level " << level;
+    })) << "level "
+        << level;
 
     // Once the disk answers, a frozen track plays from its start.
     disk.release();

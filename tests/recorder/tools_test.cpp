@@ -1,11 +1,16 @@
 #include "recorderfixture.h"
 
+#include "platform/answerpatience.h"
 #include "platform/settings.h"
 #include "recorder/drivesizetext.h"
 #include "recorder/frmDRIVE.h"
 #include "recorder/wavefile.h"
+#include "support/hangingmount.h"
+#include "support/polling.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -148,7 +153,9 @@ TEST_F(ManyDevicesTest, DevicesFoundAfterTheWindowIsUpFillTheList) {
     ASSERT_TRUE(window().Unload());
     t.settings().flush();
     IniSettingsStore next(t.settingsFolder());
-    EXPECT_EQ(next.GetSetting(QStringLiteral("recorder"), QStringLiteral("Settings"), QStringLiteral("Driver")), "2");
+    EXPECT_EQ(
+        next.GetSetting(QStringLiteral("recorder"), QStringLiteral("Settings"), QStringLiteral("Driver")),
+        "2");
 }
 
 TEST_F(RecorderTest, AStoredPlaceWithOneDeviceSelectsIt) {
@@ -248,6 +255,40 @@ TEST_F(RecorderTest, Mp3ReportsAFailedEncoderAndAsksBeforeOverwriting) {
     t.dialogs().answerFileDialog(QString());
     window().command3_Click();
     EXPECT_EQ(t.shell().started.size(), 1u);
+}
+
+// The wave to convert chosen on a share whose server died: the check of the file answers nothing, so the
+// window goes on answering, and the next box comes once the share answers.
+TEST_F(RecorderTest, Mp3ChecksTheChosenFilesOffTheWindowsThread) {
+    ovalis::testing::HangingMount share;
+    if (!share.unavailable().empty()) GTEST_SKIP() << "no hanging share: " << share.unavailable();
+    QFile(QString::fromStdString(share.source("take.wav").string())).open(QIODevice::WriteOnly);
+    const QString wave = QString::fromStdString(share.path("take.wav").string());
+    const QString mp3 = QString::fromStdString(share.path("take.mp3").string());
+    t.dialogs().answerFileDialog(wave);
+    t.dialogs().answerFileDialog(mp3);
+    FRMMAIN& w = window();
+    setAnswerPatience(kAnswerPatience);
+    share.freezeLookups();
+    share.releaseAfter(std::chrono::seconds(60)); // a window that waits for it fails instead of hanging
+    QElapsedTimer clock;
+    clock.start();
+    w.command3_Click();
+    QCoreApplication::processEvents();
+    std::printf("the MP3 button held the window %lld ms with the share dead\n",
+                static_cast<long long>(clock.elapsed()));
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_EQ(t.dialogs().calls().size(), 1u); // no verdict on the file yet: not "choose an existing file"
+
+    share.answerLookups();
+    EXPECT_TRUE(ovalis::testing::eventually([&] {
+        QCoreApplication::processEvents();
+        return !t.shell().started.empty();
+    }));
+    ASSERT_EQ(t.dialogs().calls().size(), 2u);
+    EXPECT_EQ(t.dialogs().calls()[1].file.dialogTitle, "Please choose a filename for your Mp3.");
+    EXPECT_EQ(t.shell().started[0].arguments, (QStringList{wave, mp3}));
+    setAnswerPatience(std::chrono::seconds(30));
 }
 
 TEST_F(RecorderTest, TheMp3AndTheRecordingAreNamedWithTheChosenFiltersExtension) {

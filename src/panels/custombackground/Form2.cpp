@@ -115,8 +115,11 @@ void Form2::goToStartFolder() {
 
 void Form2::showFiles() {
     resumeNext([&] { File1.setPath(Dir1.Path()); });
-    for (int i = File1.ListCount() - 1; i >= 0; --i)
-        if (holdsLineBreak(File1.List(i))) File1.RemoveItem(i);
+    // A folder on a slow disk is listed later: its names are sifted when they come.
+    File1.whenRead([this](bool) {
+        for (int i = File1.ListCount() - 1; i >= 0; --i)
+            if (holdsLineBreak(File1.List(i))) File1.RemoveItem(i);
+    });
 }
 
 // ---- Window events ----------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "platform/testing/testprogram.h"
 
+#include "platform/answerpatience.h"
 #include "platform/programfolders.h"
 
 #include <QDir>
@@ -221,6 +222,8 @@ void TestProgram::start(const QString& title, const QString& exeName) {
     services.sound->setReadPatience(std::chrono::seconds(30));
     m_program = std::make_unique<Program>(root, title, exeName, std::move(services));
     m_program->lookups().setPatience(std::chrono::seconds(30));
+    // The windows' folder lists likewise fill inside the call that points them at a folder.
+    setAnswerPatience(std::chrono::seconds(30));
 }
 
 TestProgram::~TestProgram() = default;
