@@ -1,6 +1,7 @@
 #include "controls/filelists.h"
 
 #include "platform/answerpatience.h"
+#include "platform/mounttable.h"
 
 #include <sys/statvfs.h>
 
@@ -60,35 +61,12 @@ std::string folderKey(const QString& folder) {
     return ("folder:" + folder).toStdString();
 }
 
-QString unescapeMountField(const QByteArray& field) {
-    // The kernel writes a space, tab, newline and backslash in a path as a three-digit octal escape.
-    QByteArray out;
-    for (qsizetype i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size()) {
-            const QByteArray digits = field.mid(i + 1, 3);
-            bool ok = digits.size() == 3;
-            const int value = ok ? digits.toInt(&ok, 8) : 0;
-            if (ok && value < 256) {
-                out.append(char(value));
-                i += 3;
-                continue;
-            }
-        }
-        out.append(field[i]);
-    }
-    return QString::fromUtf8(out);
-}
-
 } // namespace
 
-QStringList volumeMountPoints(const QByteArray& table) {
+QStringList volumeMountPoints(const QList<MountEntry>& table) {
     QStringList points;
-    for (const QByteArray& line : table.split('\n')) {
-        // Fields are parted by single spaces; any other blank in a path (a carriage return) is the path's.
-        QList<QByteArray> fields = line.split(' ');
-        fields.removeAll(QByteArray());
-        if (fields.size() < 2) continue;
-        const QString point = unescapeMountField(fields[1]);
+    for (const MountEntry& entry : table) {
+        const QString& point = entry.mountPoint;
         if ((point.startsWith("/media/") || point.startsWith("/run/media/") || point.startsWith("/mnt/")) &&
             !points.contains(point))
             points.append(point);
@@ -325,9 +303,7 @@ DriveListBox::DriveListBox(QWidget* parent) : QComboBox(parent) {
     addPlace(QDir::homePath());
     // The mount table names the volumes without asking any of them; a volume not ready (a share whose
     // server died, a drive with no medium) is not listed, and each is asked that on the pool.
-    QFile table(QStringLiteral("/proc/self/mounts"));
-    const QStringList points =
-        table.open(QIODevice::ReadOnly) ? volumeMountPoints(table.readAll()) : QStringList();
+    const QStringList points = volumeMountPoints(MountTable::current().entries());
     std::vector<std::shared_ptr<PoolLookups<bool>::Pending>> asked;
     for (const QString& point : points)
         asked.push_back(m_lookups.start(("volume:" + point).toStdString(), [point] {

@@ -17,6 +17,7 @@
 // asked (Change is raised, Path is that folder), shows that it is reading it, and fills in when the listing
 // comes; a folder found missing then is shown as not found. A newer folder drops an older late listing.
 #include "controls/listbox.h"
+#include "platform/mounttable.h"
 #include "platform/poollookups.h"
 
 #include <functional>
@@ -165,7 +166,7 @@ private:
 
 // The mount points of the kernel's mount table (the format of /proc/self/mounts) that lie under /media,
 // /run/media or /mnt, each once, in the table's order.
-QStringList volumeMountPoints(const QByteArray& table);
+QStringList volumeMountPoints(const QList<MountEntry>& table);
 
 // A folder and a name joined by one "/"; a folder that ends in one (a root) gets no second.
 QString joinedPath(const QString& folder, const QString& name);

@@ -67,7 +67,9 @@ bool isRemovableDevice(const QString& device) {
 QList<MountEntry> parseMountTable(const QByteArray& table) {
     QList<MountEntry> entries;
     for (const QByteArray& line : table.split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
+        // Fields are parted by single spaces; any other blank in a path (a carriage return) is the path's.
+        QList<QByteArray> fields = line.split(' ');
+        fields.removeAll(QByteArray());
         if (fields.size() < 4) continue;
         entries.append({unescapeMountField(fields[0]), unescapeMountField(fields[1]),
                         QString::fromUtf8(fields[2]), QString::fromUtf8(fields[3])});

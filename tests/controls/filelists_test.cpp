@@ -122,7 +122,7 @@ TEST(DriveListBox, TakesTheVolumesFromTheMountTableAlone) {
                              "/dev/sdc1 /media2/x ext4 rw 0 0\n"
                              "/dev/sdd1 /run/media/ann/stick ext4 rw 0 0\n"
                              "broken\n";
-    EXPECT_EQ(volumeMountPoints(table),
+    EXPECT_EQ(volumeMountPoints(parseMountTable(table)),
               (QStringList{"/media/ann/My Disk", "/mnt/music", "/run/media/ann/stick"}));
 }
 

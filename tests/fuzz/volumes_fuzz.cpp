@@ -32,7 +32,7 @@ void writeSeeds(Seeds& seeds) {
 }
 
 void fuzzOne(const QByteArray& data) {
-    const QStringList points = volumeMountPoints(data);
+    const QStringList points = volumeMountPoints(parseMountTable(data));
     QByteArray table;
     for (const QString& point : points) {
         FUZZ_CHECK(point.startsWith("/media/") || point.startsWith("/run/media/") ||
@@ -41,7 +41,7 @@ void fuzzOne(const QByteArray& data) {
         FUZZ_CHECK(points.count(point) == 1, point);
         table += "/dev/x " + escaped(point) + " ext4 rw 0 0\n";
     }
-    FUZZ_CHECK(volumeMountPoints(table) == points, QStringLiteral("the mount table reads back otherwise"));
+    FUZZ_CHECK(volumeMountPoints(parseMountTable(table)) == points, QStringLiteral("the mount table reads back otherwise"));
 }
 
 } // namespace ovalis::fuzz
