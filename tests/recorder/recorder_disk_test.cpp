@@ -8,6 +8,7 @@
 #include "recorder/recordingwriter.h"
 #include "recorder/wavefile.h"
 #include "support/deadline.h"
+#include "support/filesizelimit.h"
 #include "support/wavesizes.h"
 
 #include <QFile>
@@ -121,22 +122,60 @@ TEST_F(RecorderTest, ATakeEndsAtTheLargestSizeAWaveFileCanHold) {
     EXPECT_EQ(calls.back().prompt,
               "(7) The recording stopped: the file reached the largest size a wave file can hold.");
     EXPECT_EQ(lcd1(2), " Status: File full");
-    EXPECT_EQ(w.RecordState, "recording") << "an automatic stop waits for Stop";
-    w.cmdstop_Click();
+    // Over as Stop ends it: Record is up again, the take ready to play.
+    EXPECT_EQ(w.RecordState, "stopped");
+    EXPECT_TRUE(w.cmdstop.isHidden());
     const WaveSizes sizes = waveSizes(path);
     EXPECT_EQ(sizes.dataSaid, most);
     EXPECT_EQ(sizes.riffSaid, 36 + most);
     EXPECT_EQ(sizes.fileSize, 44 + most);
     EXPECT_EQ(w.ucsPos.max(), qRound64(double(most) * 1000 / (44100 * 4)));
 
+    // The next Record asks for a file; the full one is refused, and the row
+    // behind the box says nothing records.
     t.dialogs().clearCalls();
+    QString behindTheBox;
+    t.dialogs().whileMsgBoxOpen([&](const ovalis::test::DialogCall& call) {
+        if (call.prompt.startsWith("(3)")) behindTheBox = lcd1(2);
+    });
     pressRecord(path, {vbYes, vbOK});
     EXPECT_FALSE(w.dxVU1.recording());
     ASSERT_EQ(t.dialogs().calls().size(), 3u);
     EXPECT_EQ(t.dialogs().calls().back().prompt,
               "(3) The file has reached the largest size a wave file can hold; choose another file to record "
               "into.");
+    EXPECT_EQ(behindTheBox, " Status: Stopped");
     EXPECT_EQ(waveSizes(path).fileSize, 44 + most);
+}
+
+// At the largest size the RIFF size, its pad byte counted, still fits in 32
+// bits in every frame size: with one-byte frames (8-bit mono) the room left
+// for the pad byte is what keeps it from wrapping to 0.
+TEST(WaveWriterLargest, TheHeaderIsTrueAtTheLargestSizeInEveryFrameSize) {
+    for (const int bits : {256, 1024, 512, 2048}) {
+        const WaveFormat format = *formatForQuality(bits);
+        SCOPED_TRACE(format.blockAlign());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("largest.wav"));
+        QString why;
+        {
+            WaveWriter empty;
+            ASSERT_TRUE(empty.open(path, format, &why)) << why.toStdString();
+        }
+        // A second short of the largest, sparse, so it costs no disk.
+        const qint64 most = mostDataBytes(44, format.blockAlign());
+        ASSERT_TRUE(QFile::resize(path, 44 + most - format.byteRate()));
+        WaveWriter writer;
+        ASSERT_TRUE(writer.open(path, format, &why)) << why.toStdString();
+        const std::vector<float> seconds(2 * 2 * kCaptureRate, 0.25f);
+        ASSERT_TRUE(writer.writeStereo(seconds.data(), 2 * kCaptureRate, 1.0f));
+        EXPECT_TRUE(writer.full());
+        ASSERT_TRUE(writer.close());
+        const WaveSizes sizes = waveSizes(path);
+        EXPECT_EQ(sizes.dataSaid, most);
+        EXPECT_EQ(sizes.dataThere, most);
+        EXPECT_EQ(sizes.riffSaid, sizes.riffThere);
+    }
 }
 
 // Record on a share that takes nothing, from before Record: the window
@@ -159,10 +198,11 @@ TEST_F(RecorderTest, RecordOnADiskThatTakesNothingHoldsNoWindow) {
     clock.restart();
     w.cmdstop_Click();
     EXPECT_LT(clock.elapsed(), RecorderEngine::kFinishWait.count() + 1000);
-    EXPECT_EQ(lcd1(2), " Status: Stopped");
+    EXPECT_EQ(lcd1(2), " Status: Disk stalled") << "the take is not on the disk";
     EXPECT_EQ(w.ucsPos.max(), 1000) << "the length is the writer's count";
     disk.answer();
     ASSERT_TRUE(w.dxVU1.waitForWrites(std::chrono::seconds(5)));
+    EXPECT_EQ(lcd1(2), " Status: Stopped");
     const WaveSizes sizes = waveSizes(path);
     EXPECT_EQ(sizes.dataSaid, 44100 * 4);
     EXPECT_EQ(sizes.fileSize, 44 + sizes.dataSaid);
@@ -299,21 +339,17 @@ TEST_F(RecorderTest, AWriteThatFailsAfterStopIsSaidByTheTimer) {
     w.cmdstop_Click();
     t.dialogs().clearCalls();
     t.dialogs().answerMsgBox(vbOK);
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit limit = old;
-    limit.rlim_cur = 100000;
-    setrlimit(RLIMIT_FSIZE, &limit);
-    disk.answer();
-    QElapsedTimer clock;
-    clock.start();
-    // The timer, as it runs while the window waits for the user.
-    while (t.dialogs().calls().empty() && clock.elapsed() < 5000) {
-        w.dxVU1.pump();
-        QThread::msleep(20);
+    {
+        const ovalis::testing::FileSizeLimit full(100000);
+        disk.answer();
+        QElapsedTimer clock;
+        clock.start();
+        // The timer, as it runs while the window waits for the user.
+        while (t.dialogs().calls().empty() && clock.elapsed() < 5000) {
+            w.dxVU1.pump();
+            QThread::msleep(20);
+        }
     }
-    setrlimit(RLIMIT_FSIZE, &old);
     ASSERT_EQ(t.dialogs().calls().size(), 1u);
     EXPECT_TRUE(t.dialogs().calls().back().prompt.startsWith(
         "(5) The recording could not be completed: the file could not be written: "))
