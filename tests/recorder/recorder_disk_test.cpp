@@ -15,13 +15,12 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <thread>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -89,6 +88,10 @@ TEST(RecordingWriter, WhatWaitsForAStalledDiskIsBoundedAndWrittenWholeWhenItAnsw
 
     disk.answer();
     EXPECT_TRUE(writer.finish(5s));
+    // No write is out once it is finished. Read past a known while, so a
+    // stamp left behind by the last write (which came back a moment ago)
+    // shows as that while at least, not as a 0 ms it rounds down to.
+    std::this_thread::sleep_for(5ms);
     EXPECT_EQ(writer.writeOutFor(), 0ms);
     EXPECT_TRUE(writer.closeError().isEmpty());
     const WaveSizes sizes = waveSizes(path);
@@ -367,20 +370,17 @@ TEST(WaveWriterFailure, TheHeaderDeclaresEveryWholeFrameAtTheFailure) {
         const char* what;
         qint64 limit; // the file's largest size
     } rows[] = {{"no frame torn", 100044}, {"a frame torn", 100046}};
-    std::signal(SIGXFSZ, SIG_IGN);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         const QString path = dir.filePath(QString::fromLatin1(row.what) + QStringLiteral(".wav"));
         WaveWriter writer;
         ASSERT_TRUE(writer.open(path, *formatForQuality(2048), nullptr));
         const std::vector<float> second(2 * kCaptureRate, 0.5f);
-        rlimit old{};
-        getrlimit(RLIMIT_FSIZE, &old);
-        rlimit limit = old;
-        limit.rlim_cur = rlim_t(row.limit);
-        setrlimit(RLIMIT_FSIZE, &limit);
-        const bool wrote = writer.writeStereo(second.data(), kCaptureRate, 1.0f);
-        setrlimit(RLIMIT_FSIZE, &old);
+        bool wrote = true;
+        {
+            const ovalis::testing::FileSizeLimit full(rlim_t(row.limit));
+            wrote = writer.writeStereo(second.data(), kCaptureRate, 1.0f);
+        }
         EXPECT_FALSE(wrote);
         const qint64 whole = (row.limit - 44) / 4 * 4;
         const WaveSizes sizes = waveSizes(path); // the writer still holds the file open
@@ -388,6 +388,87 @@ TEST(WaveWriterFailure, TheHeaderDeclaresEveryWholeFrameAtTheFailure) {
         EXPECT_EQ(sizes.fileSize, 44 + whole);
         EXPECT_EQ(sizes.riffSaid, 36 + whole);
     }
+}
+
+// A take another program cuts short under the writer (truncate) ends where
+// it was cut, in whole frames, and is left a wave file with a whole header:
+// never the zeros a later write would put where the header was, under the
+// two sizes written back. Found before the next write, or at the close.
+TEST(WaveWriterCut, ATakeCutShortEndsThereWithAWholeHeader) {
+    const struct {
+        const char* what;
+        qint64 cutTo;
+        bool refilled;    // the cut filled up again with zeros to its old length
+        bool writeAfter;  // a write follows the cut, else the close alone
+        qint64 dataBytes; // what the take keeps
+    } rows[] = {
+        {"emptied, then a write", 0, false, true, 0},
+        {"emptied, then the close", 0, false, false, 0},
+        {"into the header", 20, false, true, 0},
+        {"into the samples, mid-frame", 44 + 1002, false, true, 1000},
+        {"into the samples, then the close", 44 + 1000, false, false, 1000},
+        {"emptied and refilled with a hole", 0, true, false, 0},
+    };
+    QTemporaryDir dir;
+    const std::vector<float> second(2 * kCaptureRate, 0.5f);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString path = dir.filePath(QString::fromLatin1(row.what) + QStringLiteral(".wav"));
+        WaveWriter writer;
+        ASSERT_TRUE(writer.open(path, *formatForQuality(2048), nullptr));
+        ASSERT_TRUE(writer.writeStereo(second.data(), kCaptureRate, 1.0f));
+        const qint64 size = QFileInfo(path).size();
+        ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), off_t(row.cutTo)), 0);
+        if (row.refilled) ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), off_t(size)), 0);
+        if (row.writeAfter) EXPECT_TRUE(writer.writeStereo(second.data(), kCaptureRate, 1.0f));
+        EXPECT_TRUE(writer.close());
+        EXPECT_TRUE(writer.cutShort());
+        const WaveSizes sizes = waveSizes(path);
+        EXPECT_EQ(sizes.dataSaid, row.dataBytes);
+        EXPECT_EQ(sizes.dataThere, row.dataBytes);
+        EXPECT_EQ(sizes.riffSaid, sizes.riffThere);
+    }
+}
+
+// A take another process records into holds its lock: a writer that finds
+// it (by the take's name or a hard link) is refused at its open, with
+// nothing of the file changed.
+TEST(WaveWriterLock, ATakeAnotherProcessWritesIsRefusedBeforeAnythingIsWritten) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("theirs.wav"));
+    const QString hardLink = dir.filePath(QStringLiteral("hard.wav"));
+    {
+        WaveWriter theirs;
+        ASSERT_TRUE(theirs.open(path, *formatForQuality(2048), nullptr));
+        const std::vector<float> second(2 * kCaptureRate, 0.5f);
+        ASSERT_TRUE(theirs.writeStereo(second.data(), kCaptureRate / 10, 1.0f));
+    }
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(hardLink).constData()), 0);
+    QFile before(path);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray bytes = before.readAll();
+    // The other recorder's lock, as its open takes it (an open file
+    // description lock conflicts with this process's own descriptions too).
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &whole), 0);
+    for (const QString& name : {path, hardLink}) {
+        SCOPED_TRACE(name.toStdString());
+        WaveWriter second;
+        QString why;
+        EXPECT_FALSE(second.open(name, *formatForQuality(2048), &why));
+        EXPECT_EQ(why, "Another program is recording into " + name +
+                           "; choose another file, or record into this one once that recording has finished.");
+    }
+    QFile after(path);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), bytes);
+    ::close(fd);
+    WaveWriter again;
+    EXPECT_TRUE(again.open(hardLink, *formatForQuality(2048), nullptr)) << "the lock went with its holder";
 }
 
 // Every reader of a wave file opens only a regular file, and says what

@@ -17,9 +17,7 @@
 #include <QtEndian>
 
 #include <sndfile.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <optional>
 
 using namespace ovalis;
