@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -48,7 +49,10 @@ public:
         }
         if (event->type() != QEvent::Show) return false;
         if (m_stay && !event->spontaneous() && qobject_cast<QMessageBox*>(watched)) {
-            say("message box");
+            // With its text on the same line, so a test can tell boxes apart.
+            QString text = static_cast<QMessageBox*>(watched)->text();
+            text.replace(QRegularExpression(QStringLiteral("[\r\n]+")), QStringLiteral(" "));
+            say(qPrintable(QStringLiteral("message box: ") + text));
             // Once the box has taken its size and place.
             auto* box = static_cast<QWidget*>(watched);
             QTimer::singleShot(0, box, [box] {

@@ -3,8 +3,9 @@
 // off unless OVALIS_STARTUP_PROBE is set. Then the program says "shown" on
 // standard output once its first window (`firstWindow`, a name the window
 // registry knows) is up, and ends there; with the value "stay" it goes on
-// running, for tests that then end it from outside, and says "message box"
-// each time a message box opens, followed by the box's place on the screen
+// running, for tests that then end it from outside, and says "message box:"
+// and the box's text (on one line) each time a message box opens, followed
+// by the box's place on the screen
 // ("box at 420x180+302+210") once it has one, so they can count what the
 // user met and see it fits; and each time one of its windows shows, where
 // it stands, frame included ("window FRMMAIN 320x389+309+211"), so they can
