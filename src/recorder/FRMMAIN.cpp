@@ -371,8 +371,8 @@ QString FRMMAIN::shownStatus() const {
     // While nothing comes in, or nothing goes to the disk, the status row
     // says so rather than "Recording" over nothing; a playback needs neither.
     if (m_activity == Activity::Playing) return m_status;
-    const bool stalled =
-        dxVU1.diskStalled() || (m_recordLook && m_lookClock.elapsed() >= RecordingWriter::kStalledAfter.count());
+    const bool stalled = dxVU1.diskStalled() ||
+                         (m_recordLook && m_lookClock.elapsed() >= RecordingWriter::kStalledAfter.count());
     // A take stopped but not whole on its disk comes first: a user told
     // "Stopped" takes the stick out, or plays what is not there yet.
     if (dxVU1.writingOut() && !dxVU1.recording())

@@ -226,7 +226,8 @@ void RecorderEngine::checkHealth() {
     const auto stalledWriter = [](const std::unique_ptr<RecordingWriter>& writer) {
         return writer && writer->writeOutFor() >= RecordingWriter::kStalledAfter;
     };
-    const bool stalled = stalledWriter(m_writer) || std::any_of(m_finishing.begin(), m_finishing.end(), stalledWriter);
+    const bool stalled =
+        stalledWriter(m_writer) || std::any_of(m_finishing.begin(), m_finishing.end(), stalledWriter);
     const bool behind = m_writer && !stalled && m_writer->behind();
     const bool writingOut = !m_finishing.empty();
     if (away == m_captureAway && stalled == m_diskStalled && behind == m_diskBehind &&

@@ -167,7 +167,8 @@ struct RecordingWriter::Shared {
 
     // What the file keeps once another program cut it short.
     QString cutText() const {
-        return QStringLiteral("another program cut its file short; the file keeps the %1 seconds it held there.")
+        return QStringLiteral(
+                   "another program cut its file short; the file keeps the %1 seconds it held there.")
             .arg(double(file.dataBytes()) / format.byteRate(), 0, 'f', 1);
     }
 
@@ -434,19 +435,22 @@ std::string RecordingWriter::endAfterRun(std::chrono::milliseconds patience) {
         writer->queuedFrames -= waiting;
         writer->finishing = true;
         if (writer->bytesOf(waiting) > 0)
-            said += "Recorder: \"" + sound::printableName(writer->path.toStdString()) + "\" ends without the " +
-                    seconds(writer->bytesOf(waiting), writer->format) + " of sound that waited for the disk.\n";
+            said += "Recorder: \"" + sound::printableName(writer->path.toStdString()) +
+                    "\" ends without the " + seconds(writer->bytesOf(waiting), writer->format) +
+                    " of sound that waited for the disk.\n";
     }
     all.changed.wait_for(lock, patience, [&] { return all.writers.empty(); });
     for (const auto& [id, writer] : all.files) {
         const qint64 declared = writer->declaredBytes;
         const qint64 more = writer->writtenBytes - declared + writer->writingBytes;
-        said += "Recorder: the header of \"" + sound::printableName(writer->path.toStdString()) + "\" counts " +
-                std::to_string(declared) + " bytes of sound (" + seconds(declared, writer->format) + ")";
-        said += more > 0 ? "; up to " + std::to_string(more) + " bytes more (" + seconds(more, writer->format) +
-                               ") the disk may yet take are past it, and a player that goes by the header "
-                               "stops short of them.\n"
-                         : ", all the disk has taken.\n";
+        said += "Recorder: the header of \"" + sound::printableName(writer->path.toStdString()) +
+                "\" counts " + std::to_string(declared) + " bytes of sound (" +
+                seconds(declared, writer->format) + ")";
+        said += more > 0
+                    ? "; up to " + std::to_string(more) + " bytes more (" + seconds(more, writer->format) +
+                          ") the disk may yet take are past it, and a player that goes by the header "
+                          "stops short of them.\n"
+                    : ", all the disk has taken.\n";
     }
     return said;
 }

@@ -413,8 +413,9 @@ bool WaveWriter::foundCutShort(bool readHeader) {
     if (::fstat(m_fd, &st) != 0) return false;
     const qint64 expected = m_dataOffset + m_dataBytes;
     char riff[4] = {};
-    const bool headerThere = st.st_size >= 4 && (!readHeader || (::pread(m_fd, riff, 4, 0) == 4 &&
-                                                                 std::memcmp(riff, "RIFF", 4) == 0));
+    const bool headerThere =
+        st.st_size >= 4 &&
+        (!readHeader || (::pread(m_fd, riff, 4, 0) == 4 && std::memcmp(riff, "RIFF", 4) == 0));
     if (st.st_size >= expected && headerThere) return false;
     m_cutShort = true;
     m_error = QStringLiteral("another program cut the file short");

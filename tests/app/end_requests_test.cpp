@@ -622,7 +622,8 @@ TEST(RecorderProcess, WritesThatHangHoldNeitherTheWindowNorAnEndRequest) {
             std::printf("Stop taken %lld ms after it was pressed, the writes hanging\n",
                         static_cast<long long>(clock.elapsed()));
             EXPECT_LT(clock.elapsed(), 3000);
-            EXPECT_EQ(run.out.count("status Status: Stopped"), 1) << "at the start alone: " << run.out.toStdString();
+            EXPECT_EQ(run.out.count("status Status: Stopped"), 1)
+                << "at the start alone: " << run.out.toStdString();
         }
         const QString settings = run.config() + QStringLiteral("/recorder.ini");
         clock.start();

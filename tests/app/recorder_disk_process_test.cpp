@@ -136,7 +136,8 @@ TEST(RecorderProcess, AppendingToATakeNearTheLargestWaveEndsWithATrueHeader) {
     run.process.write("answer OK\n"); // for the box that will say the file is full
     ASSERT_TRUE(run.readUntil("status Status: File full", 35000)) << run.out.toStdString();
     std::printf("\"File full\" %lld ms after Record\n", static_cast<long long>(clock.elapsed()));
-    EXPECT_TRUE(run.readUntil("message box: (7) The recording stopped: the file reached the largest size", 5000))
+    EXPECT_TRUE(
+        run.readUntil("message box: (7) The recording stopped: the file reached the largest size", 5000))
         << run.out.toStdString();
 
     // Record is up again: it asks for a file (the same one), the append
@@ -175,7 +176,8 @@ TEST(RecorderProcess, StopOnAStalledShareSaysStoppedOnlyOnceTheTakeIsWhole) {
     // been handled (the window takes its commands in order).
     const qsizetype stopAt = run.out.size(); // past the start-up's "Stopped"
     run.process.write("answer No\nFRMMAIN.cmdstop\nFRMMAIN.cmdrecord\n");
-    ASSERT_TRUE(run.readUntil("message box: Recording over an existing file", 15000)) << run.out.toStdString();
+    ASSERT_TRUE(run.readUntil("message box: Recording over an existing file", 15000))
+        << run.out.toStdString();
     const qsizetype stopped = run.out.count("status Status: Stopped");
     EXPECT_FALSE(run.out.mid(stopAt).contains("status Status: Stopped")) << run.out.toStdString();
     recording.share.answerWrites();
@@ -204,7 +206,8 @@ TEST(RecorderProcess, ATakeCutShortByAnotherProgramIsSaidAndKeepsAWholeHeader) {
     ASSERT_GE(waitForSize(run, run.fileAnswer, 44 + kBytesPerSecond / 2, 30000), 44 + kBytesPerSecond / 2)
         << "no recording under way: " << run.out.toStdString();
     ASSERT_EQ(::truncate(QFile::encodeName(run.fileAnswer).constData(), 0), 0);
-    ASSERT_TRUE(run.readUntil("message box: (5) The recording stopped: another program cut its file short", 10000))
+    ASSERT_TRUE(
+        run.readUntil("message box: (5) The recording stopped: another program cut its file short", 10000))
         << run.out.toStdString();
     EXPECT_TRUE(run.readUntil("status Status: Stopped", 5000)) << run.out.toStdString();
     const WaveSizes sizes = waveSizes(run.fileAnswer);
@@ -223,7 +226,8 @@ TEST(RecorderProcess, ATakeCutShortByAnotherProgramIsSaidAndKeepsAWholeHeader) {
 // alone, its header true once the first has finished.
 TEST(RecorderProcess, ASecondRecorderIsRefusedTheTakeTheFirstIsWriting) {
     RecorderWithSoundServer first;
-    if (first.pulseaudio.empty()) GTEST_SKIP() << "PulseAudio is not installed (scripts/setup.sh installs it)";
+    if (first.pulseaudio.empty())
+        GTEST_SKIP() << "PulseAudio is not installed (scripts/setup.sh installs it)";
     ASSERT_TRUE(first.startServer()) << first.server.log();
     first.run.click = "FRMMAIN.cmdrecord";
     const QString take = first.run.dir.path() + QStringLiteral("/take.wav");

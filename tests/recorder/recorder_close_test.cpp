@@ -69,7 +69,8 @@ TEST(RecorderClose, AShareThatAnswersNoWriteAndNoStatfsHoldsNeitherTheCloseNorTh
             if (c.stopFirst)
                 run.process.write("FRMMAIN.cmdstop\n");
             else
-                EXPECT_TRUE(run.readUntil("status Status: Disk stalled", c.termAfterMs)) << run.out.toStdString();
+                EXPECT_TRUE(run.readUntil("status Status: Disk stalled", c.termAfterMs))
+                    << run.out.toStdString();
             QThread::msleep(std::max<qint64>(0, c.termAfterMs - hung.elapsed()));
             run.signal(SIGTERM);
             const qint64 storedAfter = settingsStoredWithin(run, 15000);

@@ -15,12 +15,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 #include <fcntl.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -460,8 +459,9 @@ TEST(WaveWriterLock, ATakeAnotherProcessWritesIsRefusedBeforeAnythingIsWritten) 
         WaveWriter second;
         QString why;
         EXPECT_FALSE(second.open(name, *formatForQuality(2048), &why));
-        EXPECT_EQ(why, "Another program is recording into " + name +
-                           "; choose another file, or record into this one once that recording has finished.");
+        EXPECT_EQ(why,
+                  "Another program is recording into " + name +
+                      "; choose another file, or record into this one once that recording has finished.");
     }
     QFile after(path);
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
