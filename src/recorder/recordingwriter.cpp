@@ -400,9 +400,12 @@ bool RecordingWriter::cutShort() const {
     return m_shared->cutShort;
 }
 
+RecordingWriter::WaitAtEnd::WaitAtEnd() {
+    EndSignals::setEndAfterRun(&endAfterRun);
+}
+
 void RecordingWriter::waitForAllFinished() {
     runOver = true;
-    EndSignals::setEndAfterRun(&endAfterRun);
     Unfinished& all = Unfinished::get();
     std::unique_lock lock(all.mutex);
     // Said, since the window has gone: a run from a terminal that does not

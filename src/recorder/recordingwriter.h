@@ -110,9 +110,10 @@ public:
     // ended the process: the sound dropped, and for each file not finished
     // by then how much its header is short of what the disk may hold.
     static std::string endAfterRun(std::chrono::milliseconds patience);
-    // Held by main: waits for them as it goes, after the program's run.
+    // Held by main: waits for them as it goes, after the program's run; an
+    // end request after the run goes through endAfterRun from its start.
     struct WaitAtEnd {
-        WaitAtEnd() = default;
+        WaitAtEnd();
         WaitAtEnd(const WaitAtEnd&) = delete;
         WaitAtEnd& operator=(const WaitAtEnd&) = delete;
         ~WaitAtEnd() { waitForAllFinished(); }
