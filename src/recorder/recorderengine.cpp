@@ -174,10 +174,21 @@ bool RecorderEngine::waitForWrites(std::chrono::milliseconds patience) {
 }
 
 void RecorderEngine::checkWriters() {
-    // (A finish reported may run events: the list is taken as it is now.)
-    if (std::erase_if(m_finishing,
-                      [this](const std::unique_ptr<RecordingWriter>& w) { return reportFinish(*w); }) > 0)
-        checkHealth();
+    // The finished are taken off the list before any is reported: a box
+    // runs events, this timer's among them, which must find neither the list
+    // in the middle of a change nor the same finish to report again.
+    std::vector<std::unique_ptr<RecordingWriter>> finished;
+    for (auto w = m_finishing.begin(); w != m_finishing.end();) {
+        if (!(*w)->finished()) {
+            ++w;
+            continue;
+        }
+        finished.push_back(std::move(*w));
+        w = m_finishing.erase(w);
+    }
+    if (!finished.empty()) checkHealth();
+    for (const auto& writer : finished)
+        reportFinish(*writer);
     if (!m_writer) return;
     if (const QString why = m_writer->startError(); !why.isEmpty()) {
         // Nothing was recorded: the file is as it was, and Record is free

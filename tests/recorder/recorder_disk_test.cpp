@@ -327,7 +327,7 @@ TEST_F(RecorderTest, ADiskSlowerThanTheRecordingIsShownForWhatItIs) {
 }
 
 // A write that fails after Stop (the disk answered late, and then full) is
-// said by the timer, in one box.
+// said by the timer, in one box, though the timer runs again while it is up.
 TEST_F(RecorderTest, AWriteThatFailsAfterStopIsSaidByTheTimer) {
     FRMMAIN& w = window();
     StalledDisk disk;
@@ -341,6 +341,7 @@ TEST_F(RecorderTest, AWriteThatFailsAfterStopIsSaidByTheTimer) {
     w.cmdstop_Click();
     t.dialogs().clearCalls();
     t.dialogs().answerMsgBox(vbOK);
+    t.dialogs().whileMsgBoxOpen([&](const ovalis::test::DialogCall&) { w.dxVU1.pump(); });
     {
         const ovalis::testing::FileSizeLimit full(100000);
         disk.answer();
@@ -358,6 +359,7 @@ TEST_F(RecorderTest, AWriteThatFailsAfterStopIsSaidByTheTimer) {
         << t.dialogs().calls().back().prompt.toStdString();
     const WaveSizes sizes = waveSizes(path);
     EXPECT_EQ(sizes.fileSize, 44 + sizes.dataSaid);
+    EXPECT_EQ(lcd1(2), " Status: Stopped");
 }
 
 // A write that fails tears at most one frame: the file is cut back to the
