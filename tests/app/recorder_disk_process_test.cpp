@@ -180,9 +180,13 @@ TEST(RecorderProcess, StopOnAStalledShareSaysStoppedOnlyOnceTheTakeIsWhole) {
         << run.out.toStdString();
     const qsizetype stopped = run.out.count("status Status: Stopped");
     EXPECT_FALSE(run.out.mid(stopAt).contains("status Status: Stopped")) << run.out.toStdString();
+    QElapsedTimer clock;
+    clock.start();
     recording.share.answerWrites();
     ASSERT_TRUE(run.readUntil("status Status: Stopped", 15000, int(stopped) + 1)) << run.out.toStdString();
     const WaveSizes sizes = waveSizes(recording.source);
+    std::printf("\"Stopped\" %lld ms after the share answered, the take %lld bytes\n",
+                static_cast<long long>(clock.elapsed()), static_cast<long long>(sizes.dataThere));
     EXPECT_GE(sizes.dataThere, kBytesPerSecond / 2);
     EXPECT_EQ(sizes.dataSaid, sizes.dataThere);
     EXPECT_EQ(sizes.riffSaid, sizes.riffThere);
@@ -206,9 +210,12 @@ TEST(RecorderProcess, ATakeCutShortByAnotherProgramIsSaidAndKeepsAWholeHeader) {
     ASSERT_GE(waitForSize(run, run.fileAnswer, 44 + kBytesPerSecond / 2, 30000), 44 + kBytesPerSecond / 2)
         << "no recording under way: " << run.out.toStdString();
     ASSERT_EQ(::truncate(QFile::encodeName(run.fileAnswer).constData(), 0), 0);
+    QElapsedTimer clock;
+    clock.start();
     ASSERT_TRUE(
         run.readUntil("message box: (5) The recording stopped: another program cut its file short", 10000))
         << run.out.toStdString();
+    std::printf("the cut said %lld ms after it\n", static_cast<long long>(clock.elapsed()));
     EXPECT_TRUE(run.readUntil("status Status: Stopped", 5000)) << run.out.toStdString();
     const WaveSizes sizes = waveSizes(run.fileAnswer);
     EXPECT_EQ(sizes.dataSaid, 0);
@@ -248,9 +255,13 @@ TEST(RecorderProcess, ASecondRecorderIsRefusedTheTakeTheFirstIsWriting) {
         QFile::link(socket, run.runtime() + QStringLiteral("/pulse/native"));
     };
     ASSERT_TRUE(second.start()) << second.out.toStdString();
+    QElapsedTimer clock;
+    clock.start();
     second.process.write("answer Yes\nFRMMAIN.cmdrecord\n");
     ASSERT_TRUE(second.readUntil("message box: (3) Another program is recording into", 15000))
         << second.out.toStdString();
+    std::printf("the second recorder refused %lld ms after its Record\n",
+                static_cast<long long>(clock.elapsed()));
     EXPECT_EQ(second.out.count("message box"), 2) << "the append question and the refusal alone";
 
     for (RunningProgram* run : {&second, &first.run}) {
