@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fcntl.h>
 #include <thread>
 #include <unistd.h>
@@ -102,6 +103,49 @@ TEST(RecordingWriter, WhatWaitsForAStalledDiskIsBoundedAndWrittenWholeWhenItAnsw
     again.open(hardLink, *formatForQuality(2048));
     ASSERT_TRUE(again.waitIdle(5s));
     EXPECT_TRUE(again.startError().isEmpty()) << again.startError().toStdString();
+}
+
+// The process's last wait names each file it waits for as a terminal line
+// takes it: a name's control characters escaped, so a name cannot clear the
+// screen or split the line.
+TEST(RecordingWriter, TheWaitAtTheEndNamesItsFilePrintably) {
+    const ovalis::testing::Deadline deadline(60s, "the wait at the end");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("take\x1b[2J\n.wav"));
+    StalledDisk disk;
+    RecordingWriter writer;
+    writer.open(path, *formatForQuality(2048));
+    ASSERT_TRUE(writer.waitIdle(5s));
+    ASSERT_TRUE(writer.startError().isEmpty()) << writer.startError().toStdString();
+    disk.hold(path);
+    const std::vector<float> second(2 * kCaptureRate, 0.25f);
+    ASSERT_TRUE(writer.write(second.data(), kCaptureRate, 1.0f));
+    ASSERT_TRUE(disk.writeWaits(2s));
+    EXPECT_FALSE(writer.finish(0ms));
+
+    // Standard error into a file while the process waits; the disk answers
+    // once the wait has said what it waits for.
+    const QString said = dir.filePath(QStringLiteral("stderr"));
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    const int into = ::open(QFile::encodeName(said).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(into, 0);
+    ::dup2(into, STDERR_FILENO);
+    std::thread answer([&] {
+        while (QFileInfo(said).size() == 0)
+            std::this_thread::sleep_for(1ms);
+        disk.answer();
+    });
+    RecordingWriter::waitForAllFinished();
+    answer.join();
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    ::close(into);
+    QFile text(said);
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    EXPECT_EQ(text.readAll(), "Recorder: waiting for the disk to take the rest of \"" +
+                                  QFile::encodeName(dir.path()) + "/take\\x1b[2J\\x0a.wav\".\n");
 }
 
 // A take that reaches the most a RIFF header can declare ends there as a
