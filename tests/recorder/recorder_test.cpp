@@ -390,7 +390,7 @@ TEST_F(RecorderTest, AStalledDiskHoldsNeitherTheWindowNorStopAndTheFileIsFinishe
     clock.restart();
     w.cmdstop_Click();
     EXPECT_LT(clock.elapsed(), RecorderEngine::kFinishWait.count() + 1000);
-    EXPECT_EQ(lcd1(2), " Status: Writing file");
+    EXPECT_TRUE(saysTakeNotOnDisk()) << lcd1(2).toStdString();
     disk.answer();
     EXPECT_TRUE(w.dxVU1.waitForWrites(std::chrono::seconds(5)));
     EXPECT_EQ(lcd1(2), " Status: Stopped");
@@ -420,7 +420,7 @@ TEST_F(RecorderTest, PastTheQueuesBoundTheRecordingStopsAndSaysSo) {
     EXPECT_EQ(t.dialogs().calls().back().prompt,
               "(5) The recording stopped: the file could not be written: the disk has taken nothing for 20 "
               "seconds; what was recorded is written when it answers again.");
-    EXPECT_EQ(lcd1(2), " Status: Writing file");
+    EXPECT_TRUE(saysTakeNotOnDisk()) << lcd1(2).toStdString();
     disk.answer();
     EXPECT_TRUE(w.dxVU1.waitForWrites(std::chrono::seconds(5)));
     EXPECT_EQ(lcd1(2), " Status: Stopped");
