@@ -103,7 +103,7 @@ void frmmain::exitRoutine(std::chrono::milliseconds messageTimeout) {
     }
     m_exitAsked = messageTimeout;
     // A window the desktop closes from now on leaves for good: the main window is not brought back.
-    program().registry().runEnds();
+    program().registry().exitBegins();
     // Asked for while a box is up (a signal, the tray's Quit App, under a
     // question of any window): the box closes with its close answer, its
     // handler returns, and the exit runs from the top-level loop, so that no

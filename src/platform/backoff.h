@@ -2,8 +2,9 @@
 // The wait between tries at a device or a server that is not there: a first wait, then twice as long each
 // time up to the longest, and from the first again once it works. The sound output and the system mixer wait
 // a quarter of a second doubling to eight: a sound server that restarts is back within a few seconds, and one
-// that stays away costs a try every eight. The recorder's capture tries more often (see capture.h), since
-// what it misses meanwhile is missing from a recording.
+// that stays away costs a try every eight. The recorder's capture tries more often (StreamCapture's
+// kFirstRetry and kLongestRetry, recorder/streamcapture.h), since what it misses meanwhile is missing from a
+// recording.
 #include <algorithm>
 #include <chrono>
 

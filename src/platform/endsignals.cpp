@@ -43,17 +43,17 @@ EndRequestRule::Taken EndRequestRule::take(EndClock::time_point at) {
     if (!m_first) {
         m_first = at;
         m_closeTimeUp = at + kToBegin;
-        return m_runEnded ? Taken::AfterRun : Taken::First;
+        return m_loopEnded ? Taken::AfterRun : Taken::First;
     }
     if (at - *m_first < kSameRequest) return Taken::Joined;
-    if (m_runEnded && !m_closeBegun) return Taken::AfterRun;
+    if (m_loopEnded && !m_closeBegun) return Taken::AfterRun;
     if (at >= m_closeTimeUp) return Taken::EndNow;
-    if (!m_runEnded) m_again = true;
+    if (!m_loopEnded) m_again = true;
     return Taken::Again;
 }
 
-void EndRequestRule::runEnds() {
-    m_runEnded = true;
+void EndRequestRule::eventLoopEnded() {
+    m_loopEnded = true;
     m_again = false;
 }
 
@@ -140,9 +140,9 @@ void EndSignals::closeBegins(std::chrono::milliseconds declared) {
     m_rule.closeBegins(EndClock::now(), declared);
 }
 
-void EndSignals::runEnds() {
+void EndSignals::eventLoopEnded() {
     const std::lock_guard lock(m_mutex);
-    m_rule.runEnds();
+    m_rule.eventLoopEnded();
 }
 
 void EndSignals::takeSignals() {
@@ -206,7 +206,7 @@ void EndSignals::end(int signal) {
     // waiting for its disk): it is given the grace of a hung close to end
     // it, and whoever ended the process is told that what went out is
     // there, and what of it may not be counted.
-    if (m_rule.runEnded()) {
+    if (m_rule.eventLoopHasEnded()) {
         const EndAfterRun work = endAfterRun;
         const std::string said = work ? work(EndRequestRule::kGrace) : std::string();
         std::fprintf(stderr, "%s: ended by SIG%s after its run; what the disk has taken is kept.\n%s",

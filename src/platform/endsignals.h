@@ -64,8 +64,8 @@ public:
     // process's own end. A further request of a close begun in the run does
     // not hasten it before the close's time is up; any other request ends
     // the process (AfterRun).
-    void runEnds();
-    bool runEnded() const { return m_runEnded; }
+    void eventLoopEnded();
+    bool eventLoopHasEnded() const { return m_loopEnded; }
     // When a further request taken before the close's time was up ends the
     // process, if the run is still going then: the end of that time.
     // Nothing when no such request came.
@@ -76,7 +76,7 @@ private:
     EndClock::time_point m_closeTimeUp;
     bool m_again = false;
     bool m_closeBegun = false;
-    bool m_runEnded = false;
+    bool m_loopEnded = false;
 };
 
 // Unblocks the three signals in the calling thread. Async-signal-safe: run
@@ -114,8 +114,8 @@ public:
     EndRequestRule::Taken request(int signal);
     // The close path begins now and normally runs `declared`.
     void closeBegins(std::chrono::milliseconds declared);
-    // The run's event loop has ended (EndRequestRule::runEnds).
-    void runEnds();
+    // The run's event loop has ended (EndRequestRule::eventLoopEnded).
+    void eventLoopEnded();
 
     // Ends the process as `signal` does when nothing takes it, so whoever
     // started it sees "killed by" that signal (a shell stops a script on INT).

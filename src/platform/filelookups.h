@@ -4,7 +4,7 @@
 // the window never makes one itself. It starts the look-ups of what it loads, waits a moment for them all
 // together, and takes the late answers from the event loop; until then the file is not yet known, which is
 // not the same as missing.
-#include "platform/watchedpool.h"
+#include "platform/poollookups.h"
 
 #include <QString>
 
@@ -34,36 +34,25 @@ public:
     // a thread for a while, where one written off late holds up the sounds' reads.
     static constexpr auto kStuckAfter = std::chrono::milliseconds(200);
 
-    // `post` hands a function to the window's thread, to be run there later from its event loop (called on
-    // the pool's threads). Without it late answers are never taken.
-    using Poster = std::function<void(std::function<void()>)>;
     explicit FileLookups(Poster post = {}, WatchedPool& pool = WatchedPool::shared());
     ~FileLookups();
     FileLookups(const FileLookups&) = delete;
     FileLookups& operator=(const FileLookups&) = delete;
 
-    // One look-up as the window holds it. Only the window's thread touches it.
-    class Pending {
-    public:
-        // The answer came within the wait: found() holds it.
-        bool answered() const { return m_taken; }
-        const FoundFile& found() { return m_answer.value(); }
-
-    private:
-        friend class FileLookups;
-        Answer<FoundFile> m_answer;
-        bool m_taken = false;
-        std::function<void(const FoundFile&)> m_late;
-    };
+    // One look-up as the window holds it: answered() once the answer is taken, found() then holds it.
+    using Pending = PoolLookups<FoundFile>::Pending;
 
     // Starts `look` on the pool. It may hang; it must own what it touches. `key` names the file, so a second
     // look-up of a file whose first one hangs waits behind it instead of taking another thread.
     std::shared_ptr<Pending> start(const QString& key, std::function<FoundFile()> look);
-    // Waits for the look-ups, at most the patience for all of them together; those back by then are answered().
+    // Waits for the look-ups, at most the patience for all of them together; those back by then are
+    // answered().
     void wait(const std::vector<std::shared_ptr<Pending>>& pending);
     // For a look-up not answered(): `late` runs on the window's thread, from its event loop, once the answer
     // is there.
-    void whenAnswered(const std::shared_ptr<Pending>& pending, std::function<void(const FoundFile&)> late);
+    void whenAnswered(const std::shared_ptr<Pending>& pending, std::function<void(const FoundFile&)> late) {
+        m_lookups.whenAnswered(pending, std::move(late));
+    }
 
     // Tests of healthy files set the patience long, so a loaded machine cannot make a file answer late.
     void setPatience(std::chrono::milliseconds patience) { m_patience = patience; }
@@ -72,10 +61,9 @@ public:
     void waitIdle() { m_client.waitIdle(); }
 
 private:
-    Poster m_post;
     std::chrono::milliseconds m_patience = kPatience;
     WatchedPool::Client m_client;
-    std::vector<std::weak_ptr<Pending>> m_late; // not answered within their wait, as far as known
+    PoolLookups<FoundFile> m_lookups;
 };
 
 } // namespace ovalis

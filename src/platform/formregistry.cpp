@@ -124,7 +124,7 @@ void FormRegistry::lastUnloaded() {
 
 void FormRegistry::closedFromDesktop(Form& closed) {
     // Every window unloading (an end request's close, the end of the run) is the program ending too.
-    if (m_homeName.isEmpty() || m_runEnding || m_unloadingAll) return;
+    if (m_homeName.isEmpty() || m_exitBegun || m_unloadingAll) return;
     Form* home = find(m_homeName);
     if (!home || home == &closed) return;
     // A minimised window still counts: the task bar leads back to it.

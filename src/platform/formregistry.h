@@ -75,9 +75,9 @@ public:
     // notification area. None by default: a program of one window ends
     // with it.
     void setHomeWindow(const QString& name) { m_homeName = name; }
-    // The program's run is ending (its exit has begun): no window is
-    // brought back from now on.
-    void runEnds() { m_runEnding = true; }
+    // The program's exit has begun (the event loop still runs, for the
+    // exit's own windows and boxes): no window is brought back from now on.
+    void exitBegins() { m_exitBegun = true; }
     // What a window closed from the desktop calls once it is put away.
     void closedFromDesktop(Form& closed);
 
@@ -100,7 +100,7 @@ private:
     std::vector<QPointer<Form>> m_unloaded; // waiting for deletion
     bool m_unloadingAll = false;
     QString m_homeName;
-    bool m_runEnding = false;
+    bool m_exitBegun = false;
 };
 
 } // namespace ovalis

@@ -15,12 +15,6 @@ namespace ovalis {
 
 namespace {
 
-// Runs a function handed over from another thread on the window's thread, from the event loop.
-void postToEventLoop(std::function<void()> f) {
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, std::move(f), Qt::QueuedConnection);
-}
-
 // Program::fromStoredPath on a given folder: also called on the pool's threads, where the program may be
 // gone.
 QString storedPathIn(const QString& folder, const QString& stored) {
@@ -231,7 +225,7 @@ int runProgram(int argc, char** argv, const QString& title, const QString& exeNa
     // longer ends the process when the close's time is up (one past it still
     // does), and a request with no close of its own behind it ends the
     // process at once, as no loop is left to take it.
-    endSignals.runEnds();
+    endSignals.eventLoopEnded();
     program.registry().onLastUnloaded = nullptr;
     program.registry().unloadAll();
     return result;

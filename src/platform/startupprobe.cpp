@@ -8,8 +8,8 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QMetaEnum>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -49,10 +49,8 @@ public:
         }
         if (event->type() != QEvent::Show) return false;
         if (m_stay && !event->spontaneous() && qobject_cast<QMessageBox*>(watched)) {
-            // With its text on the same line, so a test can tell boxes apart.
-            QString text = static_cast<QMessageBox*>(watched)->text();
-            text.replace(QRegularExpression(QStringLiteral("[\r\n]+")), QStringLiteral(" "));
-            say(qPrintable(QStringLiteral("message box: ") + text));
+            say("message box");
+            sayBox(*static_cast<QMessageBox*>(watched));
             // Once the box has taken its size and place.
             auto* box = static_cast<QWidget*>(watched);
             QTimer::singleShot(0, box, [box] {
@@ -90,6 +88,14 @@ public:
     }
 
 private:
+    // What the box says, on one line, after its icon: "box warning: The
+    // update failed. / Failed: ...".
+    static void sayBox(const QMessageBox& box) {
+        const char* icon = QMetaEnum::fromType<QMessageBox::Icon>().valueToKey(box.icon());
+        const QString text = box.text().split(u'\n', Qt::SkipEmptyParts).join(QStringLiteral(" / "));
+        say(qPrintable(QStringLiteral("box %1: %2").arg(QString::fromLatin1(icon).toLower(), text)));
+    }
+
     // Presses the box's button that reads `text` (its shortcut mark aside),
     // from the event loop once the box is up, as the user would.
     static void answer(QWidget* box, const QString& text) {

@@ -3,11 +3,12 @@
 // off unless OVALIS_STARTUP_PROBE is set. Then the program says "shown" on
 // standard output once its first window (`firstWindow`, a name the window
 // registry knows) is up, and ends there; with the value "stay" it goes on
-// running, for tests that then end it from outside, and says "message box:"
-// and the box's text (on one line) each time a message box opens, followed
-// by the box's place on the screen
-// ("box at 420x180+302+210") once it has one, so they can count what the
-// user met and see it fits; and each time one of its windows shows, where
+// running, for tests that then end it from outside, and says "message box"
+// each time a message box opens, then what the box says on one line after
+// its icon ("box warning: The update failed. / Failed: ..."; "noicon" for
+// none), followed by the box's place on the screen ("box at
+// 420x180+302+210") once it has one, so they can count what the user met,
+// read it and see it fits; and each time one of its windows shows, where
 // it stands, frame included ("window FRMMAIN 320x389+309+211"), so they can
 // see it is within the screen they gave it, and when it is hidden
 // ("window FRMMAIN hidden"). With OVALIS_STARTUP_PROBE_CLICK naming one of

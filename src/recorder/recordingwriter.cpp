@@ -1,7 +1,7 @@
 #include "recorder/recordingwriter.h"
 
 #include "platform/endsignals.h"
-#include "platform/sound/printable.h"
+#include "platform/printable.h"
 #include "platform/watchedpool.h"
 
 #include <atomic>

@@ -1,7 +1,7 @@
 #include "recorder/streamcapture.h"
 
 #include "platform/backoff.h"
-#include "platform/sound/printable.h"
+#include "platform/printable.h"
 #include "platform/sound/sdlaudio.h"
 
 #include <atomic>
@@ -14,17 +14,17 @@ namespace ovalis::recorder {
 
 namespace {
 
-std::int64_t nowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 std::string printable(const QString& text) {
     return sound::printableName(text.toStdString());
 }
 
 } // namespace
+
+std::int64_t StreamCapture::steadyNow() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // What the capture's thread shares with its owner; the thread owns it too, so a thread left in a call that
 // never comes back touches nothing freed.
@@ -51,6 +51,7 @@ struct StreamCapture::Thread {
 
     std::shared_ptr<FrameQueue> queue;
     MakeSystem makeSystem;
+    Clock nowNs;
     QString name;
 
     // Only the thread's own from here.
@@ -147,6 +148,7 @@ struct StreamCapture::Thread {
                 continue;
             }
             const int got = stream->read(block.data(), kBlockFrames);
+            // A second past the moment the status row began to say "No capture" (see kSilentAfter).
             const bool silent = got == 0 && silentFor() > kSilentAfter;
             if (got < 0 || silent) {
                 // The server ended, the device went, or it gives nothing (a device that opened on a system
@@ -171,8 +173,8 @@ struct StreamCapture::Thread {
     }
 };
 
-StreamCapture::StreamCapture(QString name, MakeSystem makeSystem)
-    : m_name(std::move(name)), m_makeSystem(std::move(makeSystem)) {}
+StreamCapture::StreamCapture(QString name, MakeSystem makeSystem, Clock clock)
+    : m_name(std::move(name)), m_makeSystem(std::move(makeSystem)), m_clock(std::move(clock)) {}
 
 StreamCapture::~StreamCapture() {
     close();
@@ -194,10 +196,11 @@ bool StreamCapture::open(int index, QString* error) {
     auto thread = std::make_shared<Thread>();
     thread->queue = m_queue;
     thread->makeSystem = m_makeSystem;
+    thread->nowNs = m_clock;
     thread->name = m_name;
     thread->index = index;
     thread->devices = known;
-    thread->lastFrameNs = nowNs();
+    thread->lastFrameNs = m_clock();
     m_thread = thread;
     std::thread([thread] {
         thread->run();

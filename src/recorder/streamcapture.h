@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -56,8 +57,12 @@ public:
         bool isClosing() const { return closing && closing->load(); }
     };
     using MakeSystem = std::function<std::unique_ptr<System>()>;
+    // What the capture reads the time from, in nanoseconds of a steady clock; called on the capture's thread
+    // and on the window's. Tests of how long a stream may stay silent set the time themselves.
+    using Clock = std::function<std::int64_t()>;
+    static std::int64_t steadyNow();
 
-    StreamCapture(QString name, MakeSystem makeSystem);
+    StreamCapture(QString name, MakeSystem makeSystem, Clock clock = steadyNow);
     ~StreamCapture() override;
 
     QString name() const override { return m_name; }
@@ -73,6 +78,12 @@ public:
     static constexpr std::chrono::milliseconds kCloseWait{1000};
     static constexpr std::chrono::milliseconds kFirstRetry{250};
     static constexpr std::chrono::milliseconds kLongestRetry{1000};
+    // Two limits on one silence. The status row says "No capture" once a stream has given nothing for
+    // kSilentAfter (kFirstFrames for a new one), so the user learns soon that nothing is being recorded. The
+    // stream is opened again only kSilentAfter later still: opening again throws away whatever the server
+    // still holds for the old stream, and the new one takes a moment of its own for its first frames, so a
+    // stream that is only late (a busy server that then hands over several blocks at once) would lose more
+    // by an early reopen than by the wait. One silent that much longer is taken for dead and replaced.
     static constexpr std::chrono::milliseconds kSilentAfter{1000};
     // A stream just opened may take longer for its first frames (the sound server's monitor gives its first
     // after up to two seconds); until then a capture that was away stays away, and one that was not is
@@ -85,6 +96,7 @@ private:
     struct Thread;
     QString m_name;
     MakeSystem m_makeSystem;
+    Clock m_clock;
     std::shared_ptr<Thread> m_thread;
     // The devices the last thread found, kept for a later open.
     std::vector<CaptureDevice> m_lastFound;

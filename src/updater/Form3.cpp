@@ -142,7 +142,16 @@ void Form3::cmddownload_Click() {
         Unload();
         return;
     }
-    program().MsgBox(QStringLiteral("Finished"), vbInformation, programTitle(), this);
+    // "Finished" says the control did what it was asked: it found the
+    // installed version up to date, or saved the newer one (or was stopped
+    // by the user). A check that failed says so, and why, with the warning
+    // icon: the user must not read a failure as done.
+    const QString failure = ctlWebUpdate->failure();
+    if (failure.isEmpty())
+        program().MsgBox(QStringLiteral("Finished"), vbInformation, programTitle(), this);
+    else
+        program().MsgBox(QStringLiteral("The update failed.\n\n") + failure, vbExclamation, programTitle(),
+                         this);
 }
 
 void Form3::cmdcancel_Click() {

@@ -1,7 +1,9 @@
 #include "updater/webupdate.h"
 
 #include "platform/files.h"
+#include "platform/watchedpool.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -18,8 +20,12 @@
 #include <QVBoxLayout>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <utility>
 
 namespace ovalis::updater {
 
@@ -36,6 +42,41 @@ constexpr qint64 kInstallerBuffer = 1024 * 1024;
 QString megabytes(qint64 bytes) {
     const double mb = double(bytes) / (1024 * 1024);
     return mb == std::floor(mb) ? QString::number(qint64(mb)) : QString::number(mb, 'f', 1);
+}
+
+// The free space of the folder the installer goes to, asked on the watched
+// pool. Only the window's thread touches `late`, and only the pool sets the
+// answer: the bytes an ordinary user may still write there, -1 when the
+// system does not say.
+struct FreeSpace {
+    Answer<qint64> answer;
+    std::function<void(qint64)> late;
+};
+
+// A statfs on a disk that answers takes well under a millisecond; one on a
+// dead share costs the window this, once per download (as the recorder's
+// drive look-ups do).
+constexpr auto kSpacePatience = std::chrono::milliseconds(50);
+// A look-up out this long has its thread written off by the pool.
+constexpr auto kSpaceStuckAfter = std::chrono::milliseconds(200);
+
+std::shared_ptr<FreeSpace> askFreeSpace(const QString& folder) {
+    // Never destroyed: a look-up stuck on a dead share must not hold the
+    // updater's end.
+    static WatchedPool::Client* const calls = new WatchedPool::Client(kSpaceStuckAfter);
+    auto space = std::make_shared<FreeSpace>();
+    calls->run((QStringLiteral("statfs:") + folder).toStdString(), [space, folder] {
+        space->answer.set(QStorageInfo(folder).bytesAvailable());
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app) return;
+        QMetaObject::invokeMethod(
+            app,
+            [space] {
+                if (const auto late = std::exchange(space->late, nullptr)) late(space->answer.value());
+            },
+            Qt::QueuedConnection);
+    });
+    return space;
 }
 
 QList<qulonglong> versionParts(const QString& text, bool* ok) {
@@ -108,11 +149,17 @@ void WebUpdate::report(const QString& line) {
     log.write((stamp + u' ' + line + u'\n').toUtf8());
 }
 
+void WebUpdate::fail(const QString& line) {
+    m_failure = line;
+    report(line);
+}
+
 void WebUpdate::Start() {
     if (m_running) return;
     m_running = true;
     m_cancelled = false;
     m_stopped.clear();
+    m_failure.clear();
     run();
     m_running = false;
 }
@@ -126,16 +173,16 @@ void WebUpdate::Cancel() {
 
 QUrl WebUpdate::checkedUrl(const QString& address, const QString& what) {
     if (address.trimmed().isEmpty()) {
-        report(QStringLiteral("No update host is set, so there is nothing to check."));
+        fail(QStringLiteral("No update host is set, so there is nothing to check."));
         return {};
     }
     const QUrl url(address.trimmed(), QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty()) {
-        report(QStringLiteral("The address of the %1 is not valid: %2").arg(what, address));
+        fail(QStringLiteral("The address of the %1 is not valid: %2").arg(what, address));
         return {};
     }
     if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) {
-        report(QStringLiteral("Refused: the address of the %1 must use https: %2").arg(what, address));
+        fail(QStringLiteral("Refused: the address of the %1 must use https: %2").arg(what, address));
         return {};
     }
     return url;
@@ -180,27 +227,27 @@ bool WebUpdate::await(QNetworkReply* reply, int limitMs, const QString& what) {
         return false;
     }
     if (!m_stopped.isEmpty()) {
-        report(m_stopped);
+        fail(m_stopped);
         return false;
     }
     if (timedOut) {
-        report(QStringLiteral("Failed: the %1 did not arrive within %2 s.").arg(what).arg(limitMs / 1000.0));
+        fail(QStringLiteral("Failed: the %1 did not arrive within %2 s.").arg(what).arg(limitMs / 1000.0));
         return false;
     }
     if (stalled) {
-        report(QStringLiteral("Failed: nothing of the %1 arrived for %2 s, so it was given up.")
-                   .arg(what)
-                   .arg(m_inactivityLimit / 1000.0));
+        fail(QStringLiteral("Failed: nothing of the %1 arrived for %2 s, so it was given up.")
+                 .arg(what)
+                 .arg(m_inactivityLimit / 1000.0));
         return false;
     }
     if (reply->error() != QNetworkReply::NoError) {
-        report(QStringLiteral("Failed: the %1 could not be fetched: %2").arg(what, reply->errorString()));
+        fail(QStringLiteral("Failed: the %1 could not be fetched: %2").arg(what, reply->errorString()));
         return false;
     }
     // The redirect policy refuses a step down; this makes sure whatever
     // answered in the end was reached over https.
     if (reply->url().scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) {
-        report(QStringLiteral("Refused: the %1 was not served over https.").arg(what));
+        fail(QStringLiteral("Refused: the %1 was not served over https.").arg(what));
         return false;
     }
     return true;
@@ -237,7 +284,7 @@ void WebUpdate::run() {
 
     const std::optional<VersionFile> published = readVersionFile(contents);
     if (!published) {
-        report(QStringLiteral("Failed: the version file does not hold a version and a SHA-256 checksum."));
+        fail(QStringLiteral("Failed: the version file does not hold a version and a SHA-256 checksum."));
         return;
     }
     if (!isNewerVersion(published->version, m_currentVersion)) {
@@ -252,7 +299,7 @@ void WebUpdate::run() {
 void WebUpdate::download(const QUrl& url, const QString& version, const QByteArray& sha256) {
     const QString name = QFileInfo(url.path()).fileName();
     if (name.isEmpty() || name.startsWith(u'.')) {
-        report(QStringLiteral("Failed: the installer's address names no file."));
+        fail(QStringLiteral("Failed: the installer's address names no file."));
         return;
     }
     const QString target = QDir(m_localFolder).filePath(name);
@@ -265,7 +312,7 @@ void WebUpdate::download(const QUrl& url, const QString& version, const QByteArr
     // Only a file is replaced: a link in its place that leads to a device or
     // a pipe is left as it is (the same rule as every save of the suite's).
     if (const QString why = whyNotReplaceable(target); !why.isEmpty()) {
-        report(notWritten(why));
+        fail(notWritten(why));
         return;
     }
     QSaveFile file(target);
@@ -273,9 +320,17 @@ void WebUpdate::download(const QUrl& url, const QString& version, const QByteArr
     // which comes back short and then fails with the system's reason. Through
     // Qt's write buffer a short flush is reported with no reason at all.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        report(notWritten(file.errorString()));
+        fail(notWritten(file.errorString()));
         return;
     }
+    // Asked now, so that on a disk that answers it is there by the time the
+    // server says how large the installer is.
+    const std::shared_ptr<FreeSpace> space = askFreeSpace(QFileInfo(target).absolutePath());
+    const auto noRoom = [&](qint64 length, qint64 free) {
+        return notWritten(
+            QStringLiteral("%1 (the installer needs %2 MB, %3 MB are free)")
+                .arg(QString::fromLocal8Bit(std::strerror(ENOSPC)), megabytes(length), megabytes(free)));
+    };
     const QString tooLarge =
         QStringLiteral("Refused: the installer is larger than the %1 MB allowed; nothing was kept.")
             .arg(megabytes(m_installerSizeLimit));
@@ -310,11 +365,22 @@ void WebUpdate::download(const QUrl& url, const QString& version, const QByteArr
             stop(reply, tooLarge);
             return;
         }
-        const qint64 free = QStorageInfo(QFileInfo(target).absolutePath()).bytesAvailable();
-        if (free >= 0 && length > free)
-            stop(reply, notWritten(QStringLiteral("%1 (the installer needs %2 MB, %3 MB are free)")
-                                       .arg(QString::fromLocal8Bit(std::strerror(ENOSPC)), megabytes(length),
-                                            megabytes(free))));
+        if (space->answer.wait(kSpacePatience)) {
+            const qint64 free = space->answer.value();
+            if (free >= 0 && length > free) stop(reply, noRoom(length, free));
+            return;
+        }
+        // The disk does not answer yet: the download goes on, and the
+        // answer is weighed when it comes.
+        const QString folder = QDir::toNativeSeparators(QFileInfo(target).absolutePath());
+        report(QStringLiteral("The free space in %1 is not known yet; downloading meanwhile.").arg(folder));
+        space->late = [&, length, folder](qint64 free) {
+            if (free < 0) return;
+            if (length > free)
+                stop(reply, noRoom(length, free));
+            else
+                report(QStringLiteral("%1 MB are free in %2.").arg(megabytes(free), folder));
+        };
     });
     connect(reply, &QNetworkReply::readyRead, reply, [&] {
         if (!m_stopped.isEmpty()) return;
@@ -325,9 +391,12 @@ void WebUpdate::download(const QUrl& url, const QString& version, const QByteArr
         if (onProgress) onProgress(received, total);
     });
     bool fetched = await(reply, m_installerLimit, QStringLiteral("installer"));
+    // An answer later than the download says nothing more: the writes said
+    // whether it fitted.
+    space->late = nullptr;
     if (fetched) {
         if (const QString why = take(reply->readAll()); !why.isEmpty()) {
-            report(why);
+            fail(why);
             fetched = false;
         }
     }
@@ -340,17 +409,17 @@ void WebUpdate::download(const QUrl& url, const QString& version, const QByteArr
     }
     if (hash.result() != sha256) {
         file.cancelWriting();
-        report(QStringLiteral(
+        fail(QStringLiteral(
             "Failed: the installer's SHA-256 does not match the published one; nothing was kept."));
         return;
     }
     if (const QString why = whyNotReplaceable(target); !why.isEmpty()) {
         file.cancelWriting();
-        report(notWritten(why));
+        fail(notWritten(why));
         return;
     }
     if (!file.commit()) {
-        report(notWritten(file.errorString()));
+        fail(notWritten(file.errorString()));
         return;
     }
     // Readable, never executable: the user decides whether to install it.

@@ -20,8 +20,15 @@
 // written waits for us instead of filling memory; and a transfer that receives
 // nothing for a while is given up.
 //
+// The free space of the local folder is asked off the window's thread, on the
+// watched pool: a folder on a share whose server died answers no free-space
+// query for minutes, and the window must go on answering meanwhile. The
+// download goes on while the answer is out, and is stopped when a late
+// answer says the installer will not fit.
+//
 // Every step is shown in the control's display, one line each, and appended
-// to the log file.
+// to the log file. A check that failed says why in its last line, which
+// failure() gives the window.
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QStringList>
@@ -62,6 +69,10 @@ public:
     virtual void Cancel();
 
     bool running() const { return m_running; }
+    // Why the last Start did not end with the installed version found up to
+    // date or a newer one saved: its last line. Empty when it did, and when
+    // it was cancelled (the user's own choice, not a failure).
+    const QString& failure() const { return m_failure; }
     // The display's lines, oldest first.
     QStringList statusLines() const;
 
@@ -83,6 +94,8 @@ public:
 private:
     void run();
     void report(const QString& line);
+    // Reports `line` as what made this Start fail.
+    void fail(const QString& line);
     // The address as a URL when it may be fetched; otherwise reports why not
     // and returns an empty URL.
     QUrl checkedUrl(const QString& address, const QString& what);
@@ -109,6 +122,7 @@ private:
     bool m_running = false;
     bool m_cancelled = false;
     QString m_stopped;
+    QString m_failure;
     int m_versionFileLimit = 30 * 1000;
     int m_installerLimit = 30 * 60 * 1000;
     int m_inactivityLimit = 60 * 1000;

@@ -232,7 +232,7 @@ TEST(EndRequests, TheRecorderAndTheUpdaterEndWithStatusZeroAndTheirSettingsStore
     } programs[] = {
         {OVALIS_RECORDER, "message box", "recorder.ini", ""},
         {OVALIS_UPDATER, "shown", "", ""},
-        // Update Now with no update host set: its "Finished" box is up.
+        // Update Now with no update host set: its box saying it failed is up.
         {OVALIS_UPDATER, "message box", "", "Form3.cmddownload"},
     };
     for (const auto& p : programs)
@@ -617,7 +617,7 @@ TEST(RecorderProcess, WritesThatHangHoldNeitherTheWindowNorAnEndRequest) {
             // goes on saying the take is not on the disk yet.
             clock.start();
             run.process.write("answer No\nFRMMAIN.cmdstop\nFRMMAIN.cmdrecord\n");
-            ASSERT_TRUE(run.readUntil("message box: Recording over an existing file", 10000))
+            ASSERT_TRUE(run.readUntil("box question: Recording over an existing file", 10000))
                 << run.out.toStdString();
             std::printf("Stop taken %lld ms after it was pressed, the writes hanging\n",
                         static_cast<long long>(clock.elapsed()));

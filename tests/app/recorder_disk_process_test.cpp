@@ -137,16 +137,16 @@ TEST(RecorderProcess, AppendingToATakeNearTheLargestWaveEndsWithATrueHeader) {
     ASSERT_TRUE(run.readUntil("status Status: File full", 35000)) << run.out.toStdString();
     std::printf("\"File full\" %lld ms after Record\n", static_cast<long long>(clock.elapsed()));
     EXPECT_TRUE(
-        run.readUntil("message box: (7) The recording stopped: the file reached the largest size", 5000))
+        run.readUntil("box noicon: (7) The recording stopped: the file reached the largest size", 5000))
         << run.out.toStdString();
 
     // Record is up again: it asks for a file (the same one), the append
     // question, and the refusal of a full file, with the row behind that box
     // saying nothing records.
     run.process.write("answer Yes\nFRMMAIN.cmdrecord\n");
-    ASSERT_TRUE(run.readUntil("message box: (3) The file has reached the largest size", 10000))
+    ASSERT_TRUE(run.readUntil("box noicon: (3) The file has reached the largest size", 10000))
         << run.out.toStdString();
-    const QByteArray before = run.out.left(run.out.indexOf("message box: (3)"));
+    const QByteArray before = run.out.left(run.out.indexOf("box noicon: (3)"));
     const QByteArray lastStatus = before.mid(before.lastIndexOf("status ")).split('\n').first();
     EXPECT_EQ(lastStatus, "status Status: Stopped") << run.out.toStdString();
 
@@ -176,7 +176,7 @@ TEST(RecorderProcess, StopOnAStalledShareSaysStoppedOnlyOnceTheTakeIsWhole) {
     // been handled (the window takes its commands in order).
     const qsizetype stopAt = run.out.size(); // past the start-up's "Stopped"
     run.process.write("answer No\nFRMMAIN.cmdstop\nFRMMAIN.cmdrecord\n");
-    ASSERT_TRUE(run.readUntil("message box: Recording over an existing file", 15000))
+    ASSERT_TRUE(run.readUntil("box question: Recording over an existing file", 15000))
         << run.out.toStdString();
     const qsizetype stopped = run.out.count("status Status: Stopped");
     EXPECT_FALSE(run.out.mid(stopAt).contains("status Status: Stopped")) << run.out.toStdString();
@@ -213,7 +213,7 @@ TEST(RecorderProcess, ATakeCutShortByAnotherProgramIsSaidAndKeepsAWholeHeader) {
     QElapsedTimer clock;
     clock.start();
     ASSERT_TRUE(
-        run.readUntil("message box: (5) The recording stopped: another program cut its file short", 10000))
+        run.readUntil("box noicon: (5) The recording stopped: another program cut its file short", 10000))
         << run.out.toStdString();
     std::printf("the cut said %lld ms after it\n", static_cast<long long>(clock.elapsed()));
     EXPECT_TRUE(run.readUntil("status Status: Stopped", 5000)) << run.out.toStdString();
@@ -258,7 +258,7 @@ TEST(RecorderProcess, ASecondRecorderIsRefusedTheTakeTheFirstIsWriting) {
     QElapsedTimer clock;
     clock.start();
     second.process.write("answer Yes\nFRMMAIN.cmdrecord\n");
-    ASSERT_TRUE(second.readUntil("message box: (3) Another program is recording into", 15000))
+    ASSERT_TRUE(second.readUntil("box noicon: (3) Another program is recording into", 15000))
         << second.out.toStdString();
     std::printf("the second recorder refused %lld ms after its Record\n",
                 static_cast<long long>(clock.elapsed()));

@@ -96,7 +96,7 @@ TEST(EndRequestRule, JoinsByWhenRequestsCameAndEndsOnlyPastTheClosesTime) {
         for (const Step& step : c.steps) {
             const EndClock::time_point at = start + std::chrono::milliseconds(step.atMs);
             if (step.declaredMs == -2) {
-                rule.runEnds();
+                rule.eventLoopEnded();
                 continue;
             }
             if (step.declaredMs >= 0) {

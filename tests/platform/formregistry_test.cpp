@@ -216,7 +216,7 @@ TEST(FormRegistry, AWindowClosedFromTheDesktopLeavesTheHomeWindowShowingWhenNoth
         page.setDesktopCloseHides(c.closeHides);
         page.show();
         if (c.anotherShows) w.get("Other").show();
-        if (c.ending) registry.runEnds();
+        if (c.ending) registry.exitBegins();
         w.log.clear();
 
         page.close();

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -37,6 +38,22 @@ struct FakeServer {
     bool refuseOpen = false; // the server answers, the device does not open
     int streamsAlive = 0;
     std::vector<SteadyClock::time_point> tries;
+    // For each stream opened from now on, in turn: how many reads deliver before it goes silent for good
+    // (0: silent from the start). Streams past these deliver for good.
+    std::deque<int> deliveringReads;
+    int opens = 0;
+    std::int64_t reads = 0; // done, by every stream
+
+    int opened() {
+        std::lock_guard lock(mutex);
+        return opens;
+    }
+    // Waits until `more` reads past those done now have come back.
+    bool waitReads(int more) {
+        std::unique_lock lock(mutex);
+        const std::int64_t until = reads + more;
+        return changed.wait_for(lock, 5s, [&] { return reads >= until; });
+    }
 
     void goDown() {
         std::lock_guard lock(mutex);
@@ -56,8 +73,8 @@ struct FakeServer {
 
 class FakeStream : public StreamCapture::Stream {
 public:
-    FakeStream(std::shared_ptr<FakeServer> server, int generation)
-        : m_server(std::move(server)), m_generation(generation) {
+    FakeStream(std::shared_ptr<FakeServer> server, int generation, int deliveringReads)
+        : m_server(std::move(server)), m_generation(generation), m_delivering(deliveringReads) {
         ++m_server->streamsAlive; // under the server's lock, in connect
     }
     ~FakeStream() override {
@@ -71,15 +88,21 @@ public:
             m_server->changed.wait(lock, [this] { return !m_server->holdReads; });
             if (!m_server->up || m_server->generation != m_generation) return -1;
         }
-        std::this_thread::sleep_for(2ms);
-        for (int i = 0; i < 2 * most; ++i)
+        std::this_thread::sleep_for(m_delivering == 0 ? 1ms : 2ms);
+        const int got = m_delivering == 0 ? 0 : most;
+        if (m_delivering > 0) --m_delivering;
+        for (int i = 0; i < 2 * got; ++i)
             block[i] = float(m_generation + 1) / 10; // which server it came from
-        return most;
+        std::lock_guard lock(m_server->mutex);
+        ++m_server->reads;
+        m_server->changed.notify_all();
+        return got;
     }
 
 private:
     std::shared_ptr<FakeServer> m_server;
     int m_generation;
+    int m_delivering; // reads that deliver before it goes silent; below 0: for good
 };
 
 // The server as a capture's system: it lists its monitor while it is up,
@@ -103,7 +126,13 @@ struct FakeSystem : StreamCapture::System {
             if (why) *why = QStringLiteral("No such entity");
             return nullptr;
         }
-        return std::make_unique<FakeStream>(server, server->generation);
+        ++server->opens;
+        int delivering = -1;
+        if (!server->deliveringReads.empty()) {
+            delivering = server->deliveringReads.front();
+            server->deliveringReads.pop_front();
+        }
+        return std::make_unique<FakeStream>(server, server->generation, delivering);
     }
 };
 
@@ -264,6 +293,61 @@ TEST(StreamCapture, OpensAtOnceAndSaysADeviceThatWillNotOpenOnce) {
     QString why;
     EXPECT_FALSE(capture.open(1, &why));
     EXPECT_EQ(why, "There is no capture device 2.");
+}
+
+// A clock the test moves by hand.
+struct HandClock {
+    std::shared_ptr<std::atomic<std::int64_t>> ns = std::make_shared<std::atomic<std::int64_t>>(0);
+    StreamCapture::Clock clock() const {
+        return [ns = ns] { return ns->load(); };
+    }
+    void advance(std::chrono::milliseconds by) { *ns += std::chrono::nanoseconds(by).count(); }
+};
+
+// A stream that opens and then gives nothing: the status row says so (the
+// capture is away) once it has given nothing for its allowance, three
+// seconds for a new stream's first frames, one second once frames have come;
+// a second later still it is opened again, and the new stream's sound comes
+// in. The time is the test's, so only the order of events counts.
+TEST(StreamCapture, AStreamThatGivesNothingIsSaidAndThenOpenedAgain) {
+    const struct Case {
+        const char* what;
+        int deliveringReads; // of the first stream, before it goes silent
+        std::chrono::milliseconds allowance;
+    } cases[] = {
+        {"silent from its opening", 0, 3000ms},
+        {"silent after its first frames", 5, 1000ms},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto server = std::make_shared<FakeServer>();
+        server->deliveringReads = {c.deliveringReads};
+        HandClock time;
+        StreamCapture capture(QStringLiteral("server"), systemOf(server), time.clock());
+        ASSERT_TRUE(capture.open(0, nullptr));
+        ASSERT_TRUE(server->waitReads(c.deliveringReads + 2)); // silent from here on
+        capture.take();
+        // After each step, a read of the silent stream that the capture
+        // weighed at the new time.
+        const auto step = [&](std::chrono::milliseconds by) {
+            time.advance(by);
+            return server->waitReads(2);
+        };
+
+        ASSERT_TRUE(step(c.allowance - 200ms));
+        EXPECT_EQ(capture.state(), CaptureState::Capturing);
+        ASSERT_TRUE(step(400ms));
+        EXPECT_EQ(capture.state(), CaptureState::Away);
+        EXPECT_EQ(server->opened(), 1) << "opened again too soon";
+        ASSERT_TRUE(step(600ms));
+        EXPECT_EQ(server->opened(), 1) << "opened again too soon";
+        EXPECT_TRUE(capture.take().empty());
+
+        time.advance(300ms);
+        EXPECT_TRUE(waitFor([&] { return server->opened() == 2; }, 5s)) << "the silent stream is kept";
+        EXPECT_TRUE(waitFor([&] { return !kinds(capture).empty(); }, 5s)) << "no sound after the reopen";
+        EXPECT_TRUE(waitFor([&] { return capture.state() == CaptureState::Capturing; }, 5s));
+    }
 }
 
 // A window that does not drain the capture for a while finds the latest

@@ -2,6 +2,7 @@
 // that stopped answering.
 #include "platform/watchedpool.h"
 #include "soundfixtures.h"
+#include "support/gate.h"
 
 #include <gtest/gtest.h>
 #include <malloc.h>
@@ -35,24 +36,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A call that hangs until the test lets it go.
-class Gate {
-public:
-    void pass() {
-        std::unique_lock lock(m_mutex);
-        m_open.wait(lock, [this] { return m_isOpen; });
-    }
-    void open() {
-        std::lock_guard lock(m_mutex);
-        m_isOpen = true;
-        m_open.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_open;
-    bool m_isOpen = false;
-};
+using testing::Gate;
 
 // Polls until `done` holds or a bound far beyond any healthy run on a loaded machine.
 template <class F>

@@ -2,6 +2,7 @@
 #include "platform/nodekinds.h"
 #include "platform/smalldisk.h"
 #include "platform/testing/testprogram.h"
+#include "support/hangingmount.h"
 #include "updater/Form3.h"
 #include "updater/forms.h"
 #include "updater/webupdate.h"
@@ -10,7 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTcpServer>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -58,15 +61,26 @@ protected:
     void setSetting(const QString& key, const QString& value) {
         t.settings().SaveSetting(QStringLiteral("updater"), QStringLiteral("Settings"), key, value);
     }
-    // Presses "Update Now" and answers its "Finished", which must follow.
-    void updateNow() {
+    enum class Ends { Finished, Failed };
+    // Presses "Update Now" and answers the box that must follow: "Finished"
+    // with the information icon; or, for a check that failed, a warning that
+    // says so and why, in the display's last words.
+    void updateNow(Ends ends = Ends::Finished) {
+        const std::size_t before = t.dialogs().calls().size();
         t.dialogs().answerMsgBox(vbOK);
         form().cmddownload_Click();
-        ASSERT_FALSE(t.dialogs().calls().empty());
-        const auto& finished = t.dialogs().calls().back();
-        EXPECT_EQ(finished.prompt, "Finished");
-        EXPECT_EQ(finished.title, "Sonmira Updater");
-        EXPECT_EQ(finished.style, vbInformation);
+        ASSERT_EQ(t.dialogs().calls().size(), before + 1);
+        const auto& box = t.dialogs().calls().back();
+        EXPECT_EQ(box.title, "Sonmira Updater");
+        if (ends == Ends::Finished) {
+            EXPECT_EQ(box.prompt, "Finished");
+            EXPECT_EQ(box.style, vbInformation);
+            return;
+        }
+        const QString why =
+            form().ctlWebUpdate->statusLines().value(form().ctlWebUpdate->statusLines().size() - 1);
+        EXPECT_EQ(box.prompt, "The update failed.\n\n" + why);
+        EXPECT_EQ(box.style, vbExclamation);
     }
     Form3& form() { return forms(t).Form3(); }
     QString display() { return form().ctlWebUpdate->statusLines().join(u'\n'); }
@@ -136,7 +150,7 @@ TEST_F(UpdaterTest, AnInstallerNameThatLinksToADeviceLeavesTheDevice) {
         GTEST_SKIP() << "no device node can be made here";
     const auto before = test::identityOf(device);
     ASSERT_TRUE(QFile::link(device, t.folder() + QStringLiteral("/snmovalis.exe")));
-    updateNow();
+    updateNow(Ends::Failed);
     EXPECT_EQ(test::identityOf(device), before) << "the device was replaced";
     EXPECT_TRUE(QFileInfo(t.folder() + QStringLiteral("/snmovalis.exe")).isSymLink());
     EXPECT_TRUE(display().contains("not a regular file")) << display().toStdString();
@@ -147,7 +161,7 @@ TEST_F(UpdaterTest, WrongChecksumKeepsNothing) {
     const QByteArray installer = installerBytes();
     server.routes[kVersionPath] = {200, versionFile("6.1", installer + "x"), {}, false};
     server.routes[kInstallerPath] = {200, installer, {}, false};
-    updateNow();
+    updateNow(Ends::Failed);
     EXPECT_TRUE(installerFiles().isEmpty()) << installerFiles().join(' ').toStdString();
     EXPECT_TRUE(display().contains("SHA-256 does not match")) << display().toStdString();
     EXPECT_TRUE(log().contains("SHA-256 does not match"));
@@ -166,7 +180,7 @@ TEST_F(UpdaterTest, UnsafeOrMissingAddressesAreRefusedWithoutAConnection) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.host.toStdString());
         setHost(c.host);
-        updateNow();
+        updateNow(Ends::Failed);
         EXPECT_TRUE(display().contains(c.says)) << display().toStdString();
         EXPECT_TRUE(log().contains(c.says));
     }
@@ -191,12 +205,75 @@ TEST_F(UpdaterTest, RedirectToHttpAndBadVersionFilesFail) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.says);
         server.routes[kVersionPath] = c.version;
-        updateNow();
+        updateNow(Ends::Failed);
         EXPECT_TRUE(form().ctlWebUpdate->statusLines().last().contains(c.says)) << display().toStdString();
     }
     EXPECT_FALSE(server.requested.contains("/plain.exe"));
     EXPECT_FALSE(server.requested.contains(kInstallerPath));
     EXPECT_TRUE(installerFiles().isEmpty());
+}
+
+// No network: the check ends with a warning that it failed and why, never
+// with "Finished".
+TEST_F(UpdaterTest, ACheckThatCannotReachTheHostSaysItFailedAndWhy) {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QString host = QStringLiteral("127.0.0.1:%1").arg(closed.serverPort());
+    closed.close(); // nothing listens there now: the connection is refused
+    setHost(host);
+    updateNow(Ends::Failed);
+    EXPECT_EQ(t.dialogs().calls().back().prompt,
+              "The update failed.\n\nFailed: the version file could not be fetched: Connection refused");
+    EXPECT_TRUE(log().contains("could not be fetched: Connection refused")) << log().toStdString();
+}
+
+// The program folder on a share whose free-space queries no longer answer:
+// the download goes on without the answer, saying so, and is kept; an
+// answer that comes during the download is shown when it comes.
+TEST_F(UpdaterTest, AFolderWhoseDiskDoesNotSayItsFreeSpaceHoldsNoDownload) {
+    ovalis::testing::HangingMount share;
+    if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
+    share.releaseAfter(std::chrono::seconds(60));
+    const QString folder = QString::fromStdString(share.path("program").string());
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QByteArray installer = installerBytes();
+    server.routes[kVersionPath] = {200, versionFile("7.0", installer), {}, false};
+    server.routes[kInstallerPath] = {200, installer, {}, false};
+    share.hangStatfs();
+    const auto start = [&](WebUpdate& control) {
+        control.setVersionFileURL("https://" + server.host() + kVersionPath);
+        control.setInstallerURL("https://" + server.host() + kInstallerPath);
+        control.setLocalFolder(folder);
+        control.setCurrentVersion(QStringLiteral("6.0.0"));
+        control.Start();
+        return control.statusLines().join(u'\n');
+    };
+    {
+        WebUpdate control;
+        const QString shown = start(control);
+        EXPECT_TRUE(control.failure().isEmpty()) << shown.toStdString();
+        EXPECT_TRUE(
+            shown.contains("The free space in " + folder + " is not known yet; downloading meanwhile."))
+            << shown.toStdString();
+        EXPECT_TRUE(shown.contains("saved at " + folder + "/snmovalis.exe")) << shown.toStdString();
+    }
+    EXPECT_EQ(QFile(folder + "/snmovalis.exe").size(), installer.size());
+
+    // The server stops half-way; the share answers meanwhile: the display
+    // fills in what it says.
+    QFile::remove(folder + "/snmovalis.exe");
+    server.routes[kInstallerPath].stallHalfway = true;
+    WebUpdate control;
+    control.setInactivityLimit(30 * 1000);
+    control.onProgress = [&](qint64, qint64) { share.answerStatfs(); };
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (control.statusLines().join(u'\n').contains(" MB are free in " + folder + ".")) control.Cancel();
+    });
+    look.start(20);
+    const QString shown = start(control);
+    EXPECT_TRUE(shown.contains(" MB are free in " + folder + ".")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("Cancelled; nothing was kept.")) << shown.toStdString();
 }
 
 TEST_F(UpdaterTest, CancelDuringADownloadLeavesNoPartialFile) {
@@ -268,7 +345,7 @@ TEST_F(UpdaterTest, AnInstallerAnnouncedAsTooLargeIsRefusedBeforeItsBody) {
     server.routes[kInstallerPath] = {200, {}, {}, false, 3 * 1024 * kMB};
     qint64 taken = 0;
     form().ctlWebUpdate->onProgress = [&](qint64 received, qint64) { taken = received; };
-    updateNow();
+    updateNow(Ends::Failed);
     EXPECT_EQ(form().ctlWebUpdate->installerSizeLimit(), kMB);
     EXPECT_TRUE(display().contains("larger than the 1 MB allowed")) << display().toStdString();
     EXPECT_TRUE(log().contains("larger than the 1 MB allowed"));
@@ -306,7 +383,7 @@ TEST_F(UpdaterTest, ABodyPassingTheLimitIsAbortedInBoundedMemory) {
     };
     {
         LoopbackServerThread serving(server);
-        updateNow();
+        updateNow(Ends::Failed);
     }
     EXPECT_TRUE(display().contains("larger than the 16 MB allowed")) << display().toStdString();
     EXPECT_TRUE(installerFiles().isEmpty()) << installerFiles().join(' ').toStdString();
@@ -341,7 +418,7 @@ TEST_F(UpdaterTest, AStalledBodyIsGivenUpAfterTheInactivityLimit) {
     control.setInactivityLimit(1500);
     qint64 taken = 0;
     control.onProgress = [&](qint64 received, qint64) { taken = received; };
-    updateNow();
+    updateNow(Ends::Failed);
     EXPECT_GT(taken, 0);
     EXPECT_TRUE(display().contains("nothing of the installer arrived for 1.5 s, so it was given up"))
         << display().toStdString();

@@ -1,8 +1,8 @@
 #include "platform/sound/output.h"
 
 #include "platform/backoff.h"
+#include "platform/printable.h"
 #include "platform/sound/mixer.h"
-#include "platform/sound/printable.h"
 #include "platform/sound/sdlaudio.h"
 #include "platform/watchedpool.h"
 

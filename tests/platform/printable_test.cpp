@@ -1,5 +1,5 @@
 // Names from the settings or the sound server, as standard error shows them.
-#include "platform/sound/printable.h"
+#include "platform/printable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,137 @@
+#pragma once
+// Questions a window asks of a disk (is this file there, what is in this folder, how much room is left),
+// answered off the window's thread. Any of them may sit on a network share, and a share whose server died
+// answers no look-up, listing or free-space query for minutes: the window never asks one itself. It starts
+// the question on the watched pool, waits a bounded moment where it needs the answer at once, and otherwise
+// takes the answer from its event loop when it comes; until then the answer is not yet known, which is not
+// the same as "nothing there".
+#include "platform/watchedpool.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ovalis {
+
+// Hands a function to the window's thread, to be run there later from its event loop (called on the pool's
+// threads).
+using Poster = std::function<void(std::function<void()>)>;
+
+// The application's event loop; a function handed over when there is no application is dropped.
+void postToEventLoop(std::function<void()> call);
+
+// The pool's client for the windows' questions: never destroyed, so a question stuck on a dead share never
+// holds the close of the window that asked it. A question not back after 200 ms has its thread written off,
+// and the healthy work goes on on another: one that answers takes a millisecond.
+WatchedPool::Client& lookupClient();
+
+// One asker's questions. Late answers are handed over only while this object lives: a window that keeps its
+// lookups as a member is never called after it has closed, however late a share answers.
+template <class T> class PoolLookups {
+public:
+    // One question as the window holds it. Only the window's thread touches it, but for the answer, which
+    // the pool sets.
+    class Pending {
+    public:
+        // The answer has been taken (by a wait, or as it came): found() holds it.
+        bool answered() const { return m_taken; }
+        const T& found() { return m_answer.value(); }
+
+    private:
+        friend class PoolLookups;
+        Answer<T> m_answer;
+        bool m_taken = false;
+        bool m_overdue = false; // a wait gave up on it: later waits do not wait for it again
+        std::function<void(const T&)> m_late;
+    };
+
+    explicit PoolLookups(WatchedPool::Client& client = lookupClient(), Poster post = postToEventLoop)
+        : m_client(client), m_post(std::move(post)) {}
+    ~PoolLookups() {
+        for (const auto& weak : m_out)
+            if (const auto pending = weak.lock()) pending->m_late = nullptr;
+    }
+    PoolLookups(const PoolLookups&) = delete;
+    PoolLookups& operator=(const PoolLookups&) = delete;
+
+    // Starts `look` on the pool. It may hang; it must own what it touches. `key` names what it touches (a
+    // file, a folder, a drive), so a second question about something whose first one hangs waits behind it
+    // instead of taking another thread.
+    std::shared_ptr<Pending> start(const std::string& key, std::function<T()> look) {
+        std::erase_if(m_out, [](const std::weak_ptr<Pending>& weak) {
+            const auto held = weak.lock();
+            return !held || held->m_taken;
+        });
+        auto pending = std::make_shared<Pending>();
+        m_out.push_back(pending);
+        m_client.run(key, [pending, look = std::move(look), post = m_post]() mutable {
+            pending->m_answer.set(look());
+            look = nullptr; // what it owns goes now, not when the window takes the answer
+            if (!post) return;
+            post([pending] {
+                if (pending->m_taken) return;
+                pending->m_taken = true;
+                if (const auto late = std::exchange(pending->m_late, nullptr))
+                    late(pending->m_answer.value());
+            });
+        });
+        return pending;
+    }
+
+    // Waits for the questions, at most `patience` for all of them together, and not at all for one an
+    // earlier wait gave up on. Those back by then are answered(); true when all are.
+    bool wait(const std::vector<std::shared_ptr<Pending>>& pending, std::chrono::milliseconds patience) {
+        const auto end = std::chrono::steady_clock::now() + patience;
+        bool all = true;
+        for (const auto& p : pending) {
+            if (p->m_taken) continue;
+            const auto left = std::max(
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()),
+                std::chrono::milliseconds(0));
+            if (p->m_answer.wait(p->m_overdue ? std::chrono::milliseconds(0) : left)) {
+                p->m_taken = true;
+            } else {
+                p->m_overdue = true;
+                all = false;
+            }
+        }
+        return all;
+    }
+
+    // For a question not answered(): `late` runs on the window's thread, from its event loop, once the answer
+    // is there (while this object lives). A second call replaces the first.
+    void whenAnswered(const std::shared_ptr<Pending>& pending, std::function<void(const T&)> late) {
+        if (!pending->m_taken) pending->m_late = std::move(late);
+    }
+
+    // Starts `look` and hands its answer to `answer` on the window's thread: at once, inside this call, when
+    // it comes within `patience`, else from the event loop when it comes (while this object lives).
+    std::shared_ptr<Pending> ask(const std::string& key, std::function<T()> look,
+                                 std::function<void(const T&)> answer,
+                                 std::chrono::milliseconds patience = std::chrono::milliseconds(0)) {
+        auto pending = start(key, std::move(look));
+        if (wait({pending}, patience))
+            answer(pending->found());
+        else
+            whenAnswered(pending, std::move(answer));
+        return pending;
+    }
+
+    // Whether a question waited for in vain has still not come back.
+    bool anyLate() const {
+        for (const auto& weak : m_out)
+            if (const auto pending = weak.lock(); pending && pending->m_overdue && !pending->m_answer.ready())
+                return true;
+        return false;
+    }
+
+private:
+    WatchedPool::Client& m_client;
+    Poster m_post;
+    std::vector<std::weak_ptr<Pending>> m_out; // not yet taken, as far as known
+};
+
+} // namespace ovalis

@@ -1,0 +1,151 @@
+// The updater run as a desktop runs it: what its Update Now ends with, and
+// its window with the program folder on a share that no longer says how much
+// space it has.
+#include "loopbackserver.h"
+#include "support/desktopenvironment.h"
+#include "support/hangingmount.h"
+#include "support/watchedprocess.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+
+using ovalis::test::LoopbackHttpsServer;
+using ovalis::test::LoopbackServerThread;
+using ovalis::testing::HangingMount;
+using ovalis::testing::WatchedProcess;
+
+namespace {
+
+// The updater on a fresh program folder (in the temporary folder unless
+// told), its update host set, driven through its test hook.
+struct UpdaterRun : WatchedProcess {
+    QTemporaryDir dir;
+    QString folder;
+    // Before start: where the program folder is, when not in `dir`.
+    QString folderAt;
+
+    // Starts the updater and waits for its window. With `trusted`, the
+    // updater trusts the loopback server's certificate as it trusts an
+    // authority of the system (the certificate in place of the system's, in
+    // a mount namespace of the updater's own); false with `noNamespace` set
+    // where the machine allows none.
+    bool start(const QString& host, bool trusted = false) {
+        folder = folderAt.isEmpty() ? dir.path() + QStringLiteral("/program") : folderAt;
+        const QString config = dir.path() + QStringLiteral("/config");
+        QDir().mkpath(folder);
+        QDir().mkpath(config + QStringLiteral("/ovalis6"));
+        const QString exe = folder + QStringLiteral("/updater");
+        QFile ini(config + QStringLiteral("/ovalis6/updater.ini"));
+        if (!QFile::copy(QStringLiteral(OVALIS_UPDATER), exe) || !ini.open(QIODevice::WriteOnly))
+            return false;
+        ini.write(QStringLiteral("[Settings]\nUpdate Host=%1\n").arg(host).toUtf8());
+        ini.close();
+        process.setProcessEnvironment(ovalis::testing::desktopEnvironment(dir.path(), config));
+        process.setWorkingDirectory(folder);
+        giveStartSignals();
+        if (!trusted) {
+            process.start(exe, {});
+        } else {
+            const QString certs = dir.path() + QStringLiteral("/certs");
+            QDir().mkpath(certs);
+            if (!QFile::copy(QStringLiteral(LOOPBACK_CERT), certs + QStringLiteral("/loopback.pem")) ||
+                QProcess::execute(QStringLiteral("openssl"), {QStringLiteral("rehash"), certs}) != 0)
+                return false;
+            process.start(
+                QStringLiteral("unshare"),
+                {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                 QStringLiteral("mount --bind \"$1\" /etc/ssl/certs || exit 77; shift; exec \"$@\""),
+                 QStringLiteral("sh"), certs, exe});
+        }
+        if (readUntil("shown", 30000)) return true;
+        noNamespace = trusted && (process.error() == QProcess::FailedToStart ||
+                                  (process.state() == QProcess::NotRunning && process.exitCode() == 77));
+        return false;
+    }
+    bool noNamespace = false;
+
+    QString log() {
+        QFile file(folder + QStringLiteral("/download.log"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    // Ends it as a desktop's session does; true when it ended with status 0.
+    bool endsOnRequest() {
+        signal(SIGTERM);
+        return ended(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    }
+};
+
+// No network (nothing answers at the update host): the window's text says
+// why, and the box that ends Update Now says it failed, with the warning
+// icon, never "Finished".
+TEST(UpdaterProcess, ACheckThatCannotReachItsHostEndsWithAWarningThatSaysWhy) {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QString host = QStringLiteral("127.0.0.1:%1").arg(closed.serverPort());
+    closed.close();
+    UpdaterRun run;
+    ASSERT_TRUE(run.start(host)) << run.out.toStdString();
+    run.process.write("Form3.cmddownload\n");
+    // The box's place follows what it says.
+    ASSERT_TRUE(run.readUntil("box at", 30000)) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("box warning: The update failed. / Failed: the version file could not be "
+                                 "fetched: Connection refused\n"))
+        << run.out.toStdString();
+    EXPECT_FALSE(run.out.contains("Finished")) << run.out.toStdString();
+    EXPECT_TRUE(run.log().contains("could not be fetched: Connection refused")) << run.log().toStdString();
+    EXPECT_TRUE(run.endsOnRequest()) << run.process.readAllStandardError().toStdString();
+}
+
+// The program folder on a share whose free-space queries hang (its server
+// gone): Update Now downloads the newer installer, keeps it and says
+// "Finished", while the share still does not answer; and the updater ends
+// on a request as ever.
+TEST(UpdaterProcess, AShareThatDoesNotSayItsFreeSpaceHoldsNotTheWindow) {
+    HangingMount share;
+    if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
+    // Should the updater wait for the share, it answers after a minute and
+    // the test fails rather than hangs.
+    share.releaseAfter(std::chrono::seconds(60));
+    LoopbackHttpsServer server;
+    QByteArray installer;
+    for (int i = 0; i < 300000; ++i)
+        installer.append(char(i * 7 % 251));
+    server.routes["/versionfiles/sonmiraovalis.txt"] = {
+        200,
+        "7.0\n" + QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex() + "\n",
+        {},
+        false};
+    server.routes["/filekicker/snmovalis.exe"] = {200, installer, {}, false};
+    LoopbackServerThread serving(server);
+
+    UpdaterRun run;
+    run.folderAt = QString::fromStdString(share.path("program").string());
+    if (!run.start(server.host(), true)) {
+        if (run.noNamespace) GTEST_SKIP() << "no private mount namespace here";
+        FAIL() << run.out.toStdString() << run.process.readAllStandardError().toStdString();
+    }
+    share.hangStatfs();
+    QElapsedTimer clock;
+    clock.start();
+    run.process.write("Form3.cmddownload\n");
+    EXPECT_TRUE(run.readUntil("box information: Finished", 30000))
+        << run.out.toStdString() << run.log().toStdString();
+    std::printf("Update Now to \"Finished\" with the folder's free space not answering: %lld ms\n",
+                static_cast<long long>(clock.elapsed()));
+    EXPECT_TRUE(run.log().contains("is not known yet; downloading meanwhile.")) << run.log().toStdString();
+    EXPECT_TRUE(run.log().contains("saved at " + run.folder + "/snmovalis.exe")) << run.log().toStdString();
+    EXPECT_EQ(QFileInfo(run.folder + "/snmovalis.exe").size(), installer.size());
+    EXPECT_TRUE(run.endsOnRequest()) << run.process.readAllStandardError().toStdString();
+}
+
+} // namespace
