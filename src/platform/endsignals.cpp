@@ -1,6 +1,7 @@
 #include "platform/endsignals.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -192,13 +193,24 @@ void EndSignals::takeSignals() {
     }
 }
 
+namespace {
+std::atomic<EndSignals::EndAfterRun> endAfterRun{nullptr};
+} // namespace
+
+void EndSignals::setEndAfterRun(EndAfterRun work) {
+    endAfterRun = work;
+}
+
 void EndSignals::end(int signal) {
     // Past its run the process was only finishing its own work (a recording
-    // waiting for its disk): whoever ended it is told that what went out is
-    // there.
+    // waiting for its disk): it is given the grace of a hung close to end
+    // it, and whoever ended the process is told that what went out is
+    // there, and what of it may not be counted.
     if (m_rule.eventLoopHasEnded()) {
-        std::fprintf(stderr, "%s: ended by SIG%s after its run; what the disk has taken is kept.\n",
-                     program_invocation_short_name, ::sigabbrev_np(signal));
+        const EndAfterRun work = endAfterRun;
+        const std::string said = work ? work(EndRequestRule::kGrace) : std::string();
+        std::fprintf(stderr, "%s: ended by SIG%s after its run; what the disk has taken is kept.\n%s",
+                     program_invocation_short_name, ::sigabbrev_np(signal), said.c_str());
         std::fflush(stderr);
     }
     endWith(signal);

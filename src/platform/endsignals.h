@@ -25,6 +25,7 @@
 #include <chrono>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace ovalis {
@@ -119,6 +120,13 @@ public:
     // Ends the process as `signal` does when nothing takes it, so whoever
     // started it sees "killed by" that signal (a shell stops a script on INT).
     [[noreturn]] static void endWith(int signal);
+
+    // What the process still does when a request ends it after its run,
+    // before the signal does (a recording waiting for its disk finishes the
+    // write it is in, within `patience`), on this thread; it returns what
+    // to tell whoever ended it, as lines for standard error.
+    using EndAfterRun = std::string (*)(std::chrono::milliseconds patience);
+    static void setEndAfterRun(EndAfterRun work);
 
 private:
     void takeSignals();

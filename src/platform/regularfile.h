@@ -22,8 +22,15 @@ inline int openRegularForReading(const char* name, int& error, struct stat* seen
         return -1;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = S_ISREG(st.st_mode) ? errno : 0;
+    if (::fstat(fd, &st) != 0) {
+        // What was opened cannot be looked at (an I/O error, a share gone):
+        // said as that, not as something other than a file.
+        error = errno;
+        ::close(fd);
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = 0;
         ::close(fd);
         return -1;
     }

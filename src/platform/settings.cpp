@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QLockFile>
 #include <QStringList>
+#include <QSysInfo>
 #include <QThread>
 #include <QTimer>
 
@@ -18,6 +19,8 @@
 
 #include <algorithm>
 #include <list>
+#include <mutex>
+#include <set>
 #include <vector>
 
 namespace ovalis {
@@ -375,15 +378,66 @@ enum class Locking {
     None, // no lock file can be made here (a read-only folder): the save goes on without
 };
 
-Locking takeLock(QLockFile& lock, int waitMs) {
+// The lock files this process holds now, each from its taking until after
+// it is let go of (declared before its QLockFile, so it outlives it).
+class HeldHere {
+public:
+    HeldHere() = default;
+    HeldHere(const HeldHere&) = delete;
+    HeldHere& operator=(const HeldHere&) = delete;
+    ~HeldHere() {
+        if (m_path.isEmpty()) return;
+        const std::lock_guard lock(mutex());
+        paths().erase(m_path);
+    }
+    void take(const QString& path) {
+        const std::lock_guard lock(mutex());
+        paths().insert(path);
+        m_path = path;
+    }
+    // A lock file that names this very process, which holds no lock there:
+    // a run that crashed left it, and this run was given its process
+    // number again (after a restart). QLockFile takes over the lock of a
+    // process that is gone, but this one is not gone.
+    static bool leftByAnEarlierRun(const QLockFile& lock, const QString& path) {
+        qint64 pid = 0;
+        QString host, app;
+        if (!lock.getLockInfo(&pid, &host, &app) || pid != QCoreApplication::applicationPid() ||
+            (!host.isEmpty() && host != QSysInfo::machineHostName()))
+            return false;
+        const std::lock_guard hold(mutex());
+        return paths().count(path) == 0;
+    }
+
+private:
+    static std::mutex& mutex() {
+        static std::mutex* const held = new std::mutex;
+        return *held;
+    }
+    static std::set<QString>& paths() {
+        static std::set<QString>* const held = new std::set<QString>;
+        return *held;
+    }
+    QString m_path;
+};
+
+Locking takeLock(QLockFile& lock, const QString& path, HeldHere& here, int waitMs) {
     QDeadlineTimer deadline(waitMs);
     // QLockFile's own wait first sleeps 100 ms, twice a tick's whole wait; a
     // save holds the lock for milliseconds.
     int pauseMs = 1;
+    bool ownTried = false;
     for (;;) {
         // (One left by a process that is gone is taken over here.)
-        if (lock.tryLock(0)) return Locking::Held;
+        if (lock.tryLock(0)) {
+            here.take(path);
+            return Locking::Held;
+        }
         if (lock.error() != QLockFile::LockFailedError) return Locking::None;
+        if (!ownTried && HeldHere::leftByAnEarlierRun(lock, path)) {
+            ownTried = true;
+            if (lock.removeStaleLockFile()) continue;
+        }
         const qint64 leftMs = deadline.remainingTime();
         if (leftMs <= 0) return Locking::Busy;
         QThread::msleep(std::min<qint64>(pauseMs, leftMs));
@@ -624,10 +678,12 @@ void IniSettingsStore::writeChanges(int lockWaitMs, bool atEnd) {
         try {
             if (!QDir().mkpath(m_folder))
                 throw Error(ErrorCode::PathAccess, QStringLiteral("Could not create %1").arg(m_folder));
-            QLockFile lock(file->path + QStringLiteral(".lock"));
+            const QString lockPath = file->path + QStringLiteral(".lock");
+            HeldHere here;
+            QLockFile lock(lockPath);
             lock.setStaleLockTime(kStaleLockMs);
             const bool spent = atEnd && file->endWaitSpent;
-            if (takeLock(lock, spent ? 0 : lockWaitMs) == Locking::Busy) {
+            if (takeLock(lock, lockPath, here, spent ? 0 : lockWaitMs) == Locking::Busy) {
                 if (atEnd) {
                     file->endWaitSpent = true;
                     throw lockedOut(file->path, lock, lockWaitMs);

@@ -371,10 +371,14 @@ QString FRMMAIN::shownStatus() const {
     // While nothing comes in, or nothing goes to the disk, the status row
     // says so rather than "Recording" over nothing; a playback needs neither.
     if (m_activity == Activity::Playing) return m_status;
+    const bool stalled = dxVU1.diskStalled() ||
+                         (m_recordLook && m_lookClock.elapsed() >= RecordingWriter::kStalledAfter.count());
+    // A take stopped but not whole on its disk comes first: a user told
+    // "Stopped" takes the stick out, or plays what is not there yet.
+    if (dxVU1.writingOut() && !dxVU1.recording())
+        return stalled ? QStringLiteral(" Status: Disk stalled") : QStringLiteral(" Status: Writing file");
     if (dxVU1.captureAway()) return QStringLiteral(" Status: No capture");
-    if (dxVU1.diskStalled() ||
-        (m_recordLook && m_lookClock.elapsed() >= RecordingWriter::kStalledAfter.count()))
-        return QStringLiteral(" Status: Disk stalled");
+    if (stalled) return QStringLiteral(" Status: Disk stalled");
     if (dxVU1.diskBehind()) return QStringLiteral(" Status: Disk slow");
     if (m_activity == Activity::Recording && dxVU1.droppedFrames() > 0) return dxVU1.droppedStatus();
     return m_status;
@@ -549,12 +553,18 @@ void FRMMAIN::cmdstop_Click() {
     cmdstop.hide();
     cmdstopplaying.show();
     if (RecordState == kStopped) return;
+    endRecording(Activity::Stopped);
+}
+
+void FRMMAIN::endRecording(Activity shown) {
     RecordState = kStopped;
     // A Record whose look has not answered is let go: nothing was recorded.
     dropRecordLook();
     ucsPos.show();
-    showActivity(Activity::Stopped);
+    // The status follows the recording's end: until its file is whole on
+    // the disk the row says it is still being written, never "Stopped".
     dxVU1.StopRecording();
+    showActivity(shown);
     if (dxVU1.droppedFrames() > 0)
         program().MsgBox(dxVU1.droppedMessage(), vbExclamation, programTitle(), this);
     dxVU1.setFileName(dxVU1.FileName());
@@ -646,9 +656,15 @@ void FRMMAIN::dxVU1_Error(int code, const QString& text) {
 }
 
 void FRMMAIN::dxVU1_State(int state) {
-    if (state == RecorderEngine::RecordingEnded && dxVU1.reachedMostSize())
-        showActivity(Activity::FileFull);
-    else if (state == 0 || state == 1 || state == 3)
+    if (state == RecorderEngine::RecordingEnded && dxVU1.reachedMostSize()) {
+        // Nothing more fits in the file: the take is over as Stop ends it,
+        // and Record asks for another file at once. (A time limit ends only
+        // the recording; Stop then prepares its playback.)
+        cmdrecord.show();
+        cmdstop.hide();
+        cmdstopplaying.show();
+        endRecording(Activity::FileFull);
+    } else if (state == 0 || state == 1 || state == 3)
         showActivity(Activity::Stopped);
 }
 

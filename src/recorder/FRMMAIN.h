@@ -183,9 +183,13 @@ private:
     // The number at the start of a list's text ("60" -> 60, "Unlimited" -> 0).
     static int leadingNumber(const QString& text);
     // What the window is doing, as its status row says unless no sound
-    // comes in or the recording's disk has stalled or falls behind.
+    // comes in, the recording's disk has stalled or falls behind, or a
+    // stopped take is still being written.
     enum class Activity { Stopped, Recording, Playing, FileFull };
     void showActivity(Activity activity);
+    // Stop's work once past its guard; the status row then says `shown`
+    // (once the take is whole on its disk).
+    void endRecording(Activity shown);
     QString shownStatus() const;
     // Record, once the look at its name has answered.
     void recordLooked();

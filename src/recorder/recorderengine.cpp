@@ -134,6 +134,9 @@ bool RecorderEngine::reportFinish(const RecordingWriter& writer) {
     // the cause; the finish that followed it adds nothing.
     if (const QString why = writer.startError(); !why.isEmpty())
         raiseError(3, why);
+    else if (writer.cutShort())
+        raiseError(5, QStringLiteral("The recording could not be completed: %1")
+                          .arg(writer.writeError().isEmpty() ? writer.closeError() : writer.writeError()));
     else if (const QString why = writer.writeError(); !why.isEmpty())
         raiseError(5,
                    QStringLiteral("The recording could not be completed: the file could not be written: %1")
@@ -171,18 +174,34 @@ bool RecorderEngine::waitForWrites(std::chrono::milliseconds patience) {
 }
 
 void RecorderEngine::checkWriters() {
-    std::erase_if(m_finishing,
-                  [this](const std::unique_ptr<RecordingWriter>& w) { return reportFinish(*w); });
+    // The finished are taken off the list before any is reported: a box
+    // runs events, this timer's among them, which must find neither the list
+    // in the middle of a change nor the same finish to report again.
+    std::vector<std::unique_ptr<RecordingWriter>> finished;
+    for (auto w = m_finishing.begin(); w != m_finishing.end();) {
+        if (!(*w)->finished()) {
+            ++w;
+            continue;
+        }
+        finished.push_back(std::move(*w));
+        w = m_finishing.erase(w);
+    }
+    if (!finished.empty()) checkHealth();
+    for (const auto& writer : finished)
+        reportFinish(*writer);
     if (!m_writer) return;
     if (const QString why = m_writer->startError(); !why.isEmpty()) {
-        // Nothing was recorded: the file is as it was, and Record is free again.
+        // Nothing was recorded: the file is as it was, and Record is free
+        // again, before the box that says why, which is up for as long as
+        // the user leaves it.
         m_writer.reset();
         checkHealth();
-        raiseError(3, why);
         if (onStartRefused) onStartRefused();
+        raiseError(3, why);
         return;
     }
     if (m_writer->full()) return endAtMostSize();
+    if (m_writer->cutShort()) return stopOnWriteFailure(m_writer->writeError(), false);
     if (m_writer->removed())
         return stopOnWriteFailure(QStringLiteral("its file was removed while recording; what was recorded is "
                                                  "lost."),
@@ -215,12 +234,20 @@ void RecorderEngine::endAtMostSize() {
 
 void RecorderEngine::checkHealth() {
     const bool away = m_source && m_monitoring && m_source->state() == CaptureState::Away;
-    const bool stalled = m_writer && m_writer->writeOutFor() >= RecordingWriter::kStalledAfter;
+    const auto stalledWriter = [](const std::unique_ptr<RecordingWriter>& writer) {
+        return writer && writer->writeOutFor() >= RecordingWriter::kStalledAfter;
+    };
+    const bool stalled =
+        stalledWriter(m_writer) || std::any_of(m_finishing.begin(), m_finishing.end(), stalledWriter);
     const bool behind = m_writer && !stalled && m_writer->behind();
-    if (away == m_captureAway && stalled == m_diskStalled && behind == m_diskBehind) return;
+    const bool writingOut = !m_finishing.empty();
+    if (away == m_captureAway && stalled == m_diskStalled && behind == m_diskBehind &&
+        writingOut == m_writingOut)
+        return;
     m_captureAway = away;
     m_diskStalled = stalled;
     m_diskBehind = behind;
+    m_writingOut = writingOut;
     if (onHealth) onHealth();
 }
 
@@ -281,7 +308,7 @@ void RecorderEngine::pump() {
         // than the recording needs, or has taken nothing for as long. The
         // recording stops here, and what waits is written as the disk takes it.
         if (!m_writer->startError().isEmpty() || !m_writer->writeError().isEmpty() || m_writer->full() ||
-            m_writer->removed())
+            m_writer->removed() || m_writer->cutShort())
             return checkWriters();
         const qint64 seconds = RecordingWriter::kMostQueuedFrames / kCaptureRate;
         stopOnWriteFailure(

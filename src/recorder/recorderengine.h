@@ -89,8 +89,12 @@ public:
     QString droppedStatus() const;
     QString droppedMessage() const;
     // The recording's disk has not taken a write for a while (or not opened
-    // the file yet).
+    // the file yet): the recording's, or a stopped one's still being written.
     bool diskStalled() const { return m_diskStalled; }
+    // A recording stopped (by Stop, its time limit or its largest size) is
+    // not whole on its disk yet: what it took waits to be written, or its
+    // header to be finished.
+    bool writingOut() const { return m_writingOut; }
     // The recording's disk takes writes, but less than the recording needs:
     // sound waits for it.
     bool diskBehind() const { return m_diskBehind; }
@@ -130,7 +134,8 @@ public:
     std::function<void(int code, const QString& text)> onError;
     std::function<void(int state)> onState;
     std::function<void(const QByteArray& samples, int frames, int channels)> onSampleBuffer;
-    // captureAway(), diskStalled(), diskBehind() or droppedFrames() has changed.
+    // captureAway(), diskStalled(), diskBehind(), writingOut() or
+    // droppedFrames() has changed.
     std::function<void()> onHealth;
     // The file could not be opened for the recording StartRecording began
     // (said through onError): nothing was recorded.
@@ -193,6 +198,7 @@ private:
     QStringList m_deviceNames; // as onDevices last reported them
     bool m_diskStalled = false;
     bool m_diskBehind = false;
+    bool m_writingOut = false;
     bool m_reachedMostSize = false;
     struct Recorded {
         QString path;

@@ -1,5 +1,7 @@
 #include "recorder/recordingwriter.h"
 
+#include "platform/endsignals.h"
+#include "platform/printable.h"
 #include "platform/watchedpool.h"
 
 #include <atomic>
@@ -8,6 +10,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <vector>
 
 namespace ovalis::recorder {
@@ -16,23 +19,27 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-// The recordings of the process not finished yet: those still opening, and
-// those open by the file each goes into (device and inode, so a link, a hard
-// link or a bind mount of it are one file). Never destroyed: a writing job
-// may finish while the process ends.
+// The recordings of the process not finished yet: every writer from its
+// open to its finish, and of those the ones open by the file each goes into
+// (device and inode, so a link, a hard link or a bind mount of it are one
+// file). Never destroyed: a writing job may finish while the process ends.
 struct Unfinished {
     std::mutex mutex;
     std::condition_variable changed;
-    int opening = 0;
-    std::map<FileId, QString> files;
+    std::set<RecordingWriter::Shared*> writers;
+    std::map<FileId, RecordingWriter::Shared*> files;
+    // An end request came after the run: the process ends from the signals'
+    // thread, with its signal, once the writers have had their moment.
+    bool endingBySignal = false;
 
     static Unfinished& get() {
         static Unfinished* const unfinished = new Unfinished;
         return *unfinished;
     }
-    // With the mutex held.
-    bool empty() const { return opening == 0 && files.empty(); }
 };
+
+// The run is over: the window has gone, and what waits is the process's end.
+std::atomic<bool> runOver{false};
 
 // The writing jobs' share of the watched pool. It lives as long as the
 // process, so a job queued when the window goes is still run.
@@ -69,12 +76,17 @@ struct RecordingWriter::Shared {
     bool finished = false;
     bool full = false;
     bool removed = false;
+    bool cutShort = false;
     QString startError, writeError, closeError;
     qint64 startBytes = 0;                       // what the file held when opened
     qint64 roomBytes = 0;                        // what fitted under the most a header declares, when opened
     qint64 finalBytes = -1;                      // what the file holds once finished
     std::atomic<SteadyClock::rep> writeSince{0}; // when the write now out began; 0: none
     std::atomic<SteadyClock::rep> lastWrite{0};  // when the latest write came back
+    // What an end after the run tells of the file when it cannot wait for
+    // it: the samples written, those the header on the disk declares, and
+    // those of the write now out.
+    std::atomic<qint64> writtenBytes{0}, declaredBytes{0}, writingBytes{0};
     QString path;
     WaveFormat format;
     // The job's alone.
@@ -95,6 +107,16 @@ struct RecordingWriter::Shared {
         if (hook) hook(path);
     }
 
+    // Bytes of the file's samples that `frames` capture frames come to.
+    qint64 bytesOf(qint64 frames) const {
+        return frames / std::max(1, kCaptureRate / format.sampleRate) * format.blockAlign();
+    }
+    // The file's counts, as the job last left them.
+    void noteCounts() {
+        writtenBytes = file.dataBytes();
+        declaredBytes = file.declaredBytes();
+    }
+
     // A file being recorded into is taken by no second recording, whatever
     // name leads to it: the two would write over each other.
     QString claim(const FileId& id) {
@@ -103,7 +125,7 @@ struct RecordingWriter::Shared {
         if (all.files.count(id))
             return QStringLiteral("The recording before is still being written to this file; it can be "
                                   "recorded to again once that is finished.");
-        all.files.emplace(id, path);
+        all.files.emplace(id, this);
         claimed = true;
         return {};
     }
@@ -113,7 +135,7 @@ struct RecordingWriter::Shared {
         std::lock_guard lock(all.mutex);
         if (claimed) all.files.erase(file.fileId());
         claimed = false;
-        --all.opening;
+        all.writers.erase(this);
         all.changed.notify_all();
     }
 
@@ -126,6 +148,7 @@ struct RecordingWriter::Shared {
         const bool ok = file.open(path, format, &why, [this](const FileId& id) { return claim(id); });
         writeSince = 0;
         lastWrite = now();
+        noteCounts();
         std::lock_guard lock(mutex);
         opened = true;
         if (ok) {
@@ -142,16 +165,27 @@ struct RecordingWriter::Shared {
         return false;
     }
 
+    // What the file keeps once another program cut it short.
+    QString cutText() const {
+        return QStringLiteral(
+                   "another program cut its file short; the file keeps the %1 seconds it held there.")
+            .arg(double(file.dataBytes()) / format.byteRate(), 0, 'f', 1);
+    }
+
     void closeFile() {
         // A file with no name left is lost to the user whatever is written.
         const bool gone = file.removed();
         const bool closed = file.close();
         QString why = closed ? QString() : file.errorString();
         if (gone) why = QStringLiteral("the recording's file was removed while recording");
+        if (file.cutShort()) why = cutText();
         const qint64 bytes = file.dataBytes();
+        noteCounts();
+        // Let go first: once finished() says so, the file takes another recording.
         release();
         std::lock_guard lock(mutex);
         removed = removed || gone;
+        cutShort = cutShort || file.cutShort();
         closeError = why;
         finalBytes = bytes;
         finished = true;
@@ -182,24 +216,34 @@ struct RecordingWriter::Shared {
             pieces.pop_front();
             lock.unlock();
             const qint64 count = qint64(piece.frames.size() / 2);
+            writingBytes = bytesOf(count);
             writeSince = now();
             runHook(path);
             bool ok = file.writeStereo(piece.frames.data(), count, piece.gain);
             framesSinceSizes += count;
             bool gone = false;
-            if (ok && (framesSinceSizes >= kSizeUpdateFrames || file.full())) {
+            // Once the run is over the header follows every piece: an end
+            // that cannot wait for the disk then leaves it true to all but
+            // the write it was in.
+            if (ok && (framesSinceSizes >= kSizeUpdateFrames || file.full() || runOver)) {
                 framesSinceSizes = 0;
                 file.updateSizes();
                 gone = file.removed();
             }
+            noteCounts();
+            writingBytes = 0;
             writeSince = 0;
             lastWrite = now();
             const QString why = ok ? QString() : file.errorString();
+            const bool cut = file.cutShort();
             lock.lock();
             queuedFrames -= count;
-            if (!ok || gone || file.full()) {
+            if (!ok || gone || cut || file.full()) {
                 // What waits is dropped: the file ends with what it holds.
-                if (gone) {
+                if (cut) {
+                    cutShort = true;
+                    writeError = cutText();
+                } else if (gone) {
                     removed = true;
                     writeError = QStringLiteral("the recording's file was removed while recording");
                 } else if (!ok) {
@@ -229,14 +273,14 @@ RecordingWriter::~RecordingWriter() {
 }
 
 void RecordingWriter::open(const QString& path, const WaveFormat& format) {
-    {
-        Unfinished& all = Unfinished::get();
-        std::lock_guard lock(all.mutex);
-        ++all.opening;
-    }
     m_shared = std::make_shared<Shared>();
     m_shared->path = path;
     m_shared->format = format;
+    {
+        Unfinished& all = Unfinished::get();
+        std::lock_guard lock(all.mutex);
+        all.writers.insert(m_shared.get());
+    }
     m_format = format;
     m_acceptedFrames = 0;
     std::lock_guard lock(m_shared->mutex);
@@ -350,17 +394,68 @@ qint64 RecordingWriter::queuedFrames() const {
     return m_shared->queuedFrames;
 }
 
+bool RecordingWriter::cutShort() const {
+    if (!m_shared) return false;
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->cutShort;
+}
+
+RecordingWriter::WaitAtEnd::WaitAtEnd() {
+    EndSignals::setEndAfterRun(&endAfterRun);
+}
+
 void RecordingWriter::waitForAllFinished() {
+    runOver = true;
     Unfinished& all = Unfinished::get();
     std::unique_lock lock(all.mutex);
     // Said, since the window has gone: a run from a terminal that does not
     // end at once tells why.
-    if (all.opening > 0 && all.files.empty())
+    if (all.writers.size() > all.files.size())
         std::fprintf(stderr, "Recorder: waiting for the disk to open the recording.\n");
-    for (const auto& [id, path] : all.files)
+    for (const auto& [id, writer] : all.files)
         std::fprintf(stderr, "Recorder: waiting for the disk to take the rest of \"%s\".\n",
-                     qPrintable(path));
-    all.changed.wait(lock, [&] { return all.empty(); });
+                     sound::printableName(writer->path.toStdString()).c_str());
+    // An end request meanwhile ends the process from the signals' thread.
+    all.changed.wait(lock, [&] { return all.writers.empty() && !all.endingBySignal; });
+}
+
+std::string RecordingWriter::endAfterRun(std::chrono::milliseconds patience) {
+    Unfinished& all = Unfinished::get();
+    std::unique_lock lock(all.mutex);
+    all.endingBySignal = true;
+    std::string said;
+    const auto seconds = [](qint64 bytes, const WaveFormat& format) {
+        return QString::number(double(bytes) / format.byteRate(), 'f', 2).toStdString() + " s";
+    };
+    // What waits is not written: each file ends with the write it is in,
+    // and gets its header once that is back.
+    for (Shared* writer : all.writers) {
+        std::lock_guard hold(writer->mutex);
+        qint64 waiting = 0;
+        for (const Shared::Piece& piece : writer->pieces)
+            waiting += qint64(piece.frames.size() / 2);
+        writer->pieces.clear();
+        writer->queuedFrames -= waiting;
+        writer->finishing = true;
+        if (writer->bytesOf(waiting) > 0)
+            said += "Recorder: \"" + sound::printableName(writer->path.toStdString()) +
+                    "\" ends without the " + seconds(writer->bytesOf(waiting), writer->format) +
+                    " of sound that waited for the disk.\n";
+    }
+    all.changed.wait_for(lock, patience, [&] { return all.writers.empty(); });
+    for (const auto& [id, writer] : all.files) {
+        const qint64 declared = writer->declaredBytes;
+        const qint64 more = writer->writtenBytes - declared + writer->writingBytes;
+        said += "Recorder: the header of \"" + sound::printableName(writer->path.toStdString()) +
+                "\" counts " + std::to_string(declared) + " bytes of sound (" +
+                seconds(declared, writer->format) + ")";
+        said += more > 0
+                    ? "; up to " + std::to_string(more) + " bytes more (" + seconds(more, writer->format) +
+                          ") the disk may yet take are past it, and a player that goes by the header "
+                          "stops short of them.\n"
+                    : ", all the disk has taken.\n";
+    }
+    return said;
 }
 
 void RecordingWriter::setWriteHookForTesting(std::function<void(const QString& path)> hook) {

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace ovalis::recorder {
 
@@ -72,6 +73,9 @@ public:
     bool full() const;
     // The file was found removed (its folder deleted) while recording.
     bool removed() const;
+    // Another program cut the file short while recording: the take ends
+    // there (writeError() or closeError() says so), its header whole.
+    bool cutShort() const;
     // More waits than kBehindFrames though the disk takes writes: it is
     // slower than the recording.
     bool behind() const;
@@ -96,11 +100,20 @@ public:
     bool failureSaid() const { return m_failureSaid; }
 
     // Blocks until every recording of the process is opened and finished: the process's
-    // last step, so a file whose disk answers again gets its header.
+    // last step, so a file whose disk answers again gets its header. From
+    // then on each piece written is followed by the header's sizes, and an
+    // end request ends the process through endAfterRun.
     static void waitForAllFinished();
-    // Held by main: waits for them as it goes, after the program's run.
+    // An end request after the run, on the signals' thread: what waits for
+    // the disk is dropped, and the writers are given up to `patience` to
+    // finish the write they are in and their headers. What to tell whoever
+    // ended the process: the sound dropped, and for each file not finished
+    // by then how much its header is short of what the disk may hold.
+    static std::string endAfterRun(std::chrono::milliseconds patience);
+    // Held by main: waits for them as it goes, after the program's run; an
+    // end request after the run goes through endAfterRun from its start.
     struct WaitAtEnd {
-        WaitAtEnd() = default;
+        WaitAtEnd();
         WaitAtEnd(const WaitAtEnd&) = delete;
         WaitAtEnd& operator=(const WaitAtEnd&) = delete;
         ~WaitAtEnd() { waitForAllFinished(); }
@@ -111,8 +124,11 @@ public:
     // empty one ends this.
     static void setWriteHookForTesting(std::function<void(const QString& path)> hook);
 
-private:
+    // The writer's state, which its jobs share (and the process's list of
+    // unfinished recordings points to).
     struct Shared;
+
+private:
     std::shared_ptr<Shared> m_shared;
     WaveFormat m_format;
     qint64 m_acceptedFrames = 0;

@@ -217,6 +217,7 @@ bool WaveWriter::open(const QString& path, const WaveFormat& format, QString* er
     close();
     m_format = format;
     m_full = false;
+    m_cutShort = false;
     m_pendingCount = 0;
     m_error.clear();
     const auto refuse = [&](const QString& why) {
@@ -226,9 +227,10 @@ bool WaveWriter::open(const QString& path, const WaveFormat& format, QString* er
     };
     if (const QString why = whyNotRecordable(path); !why.isEmpty()) return refuse(why);
     if (const auto& hook = beforeOpenHook()) hook(path);
-    // Opened without waiting (a pipe put at the name since it was looked at
-    // would hold the open until a reader came) and looked at again once
-    // open: only a regular file is written. Opening a device writes nothing.
+    // Opened without waiting (a device put at the name since it was looked
+    // at, a serial line or a tape drive, may hold its open until a carrier
+    // or a medium comes) and looked at again once open: only a regular file
+    // is written. Opening a device writes nothing.
     const QByteArray name = QFile::encodeName(path);
     constexpr int kFlags = O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     int fd = ::open(name.constData(), kFlags | O_CREAT | O_EXCL, 0666);
@@ -255,6 +257,21 @@ bool WaveWriter::open(const QString& path, const WaveFormat& format, QString* er
             if (created) (void)::unlink(name.constData());
             return refuse(why);
         }
+    }
+    // A recording of another process into this file (by this name or any
+    // other) holds its lock: the two would write at the same offsets, each
+    // over the other's sound. The lock goes with the descriptor, so a
+    // writer that crashed holds nothing. A file system that keeps no locks
+    // is written unlocked, as the process's own claim above still guards it.
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_OFD_SETLK, &whole) != 0 && (errno == EAGAIN || errno == EACCES)) {
+        // Not removed even when this open made it: the other's file it is.
+        ::close(fd);
+        return refuse(QStringLiteral("Another program is recording into %1; choose another file, or "
+                                     "record into this one once that recording has finished.")
+                          .arg(path));
     }
 
     if (st.st_size > 0) {
@@ -288,6 +305,13 @@ bool WaveWriter::open(const QString& path, const WaveFormat& format, QString* er
             return refuse(notOpened(path, e));
         }
         m_fd = fd;
+        // The header of a take cut short declares less than it holds: from
+        // here on it declares what the writer counts.
+        if (!writeSizes()) {
+            m_fd = -1;
+            ::close(fd);
+            return refuse(QStringLiteral("%1 could not be opened for recording: %2").arg(path, m_error));
+        }
         return true;
     }
     m_dataOffset = kHeaderBytes;
@@ -304,6 +328,7 @@ bool WaveWriter::open(const QString& path, const WaveFormat& format, QString* er
         return refuse(notOpened(path, e));
     }
     m_fd = fd;
+    m_declaredBytes = 0;
     return true;
 }
 
@@ -332,6 +357,8 @@ bool WaveWriter::writeData(const char* data, qint64 size) {
 
 bool WaveWriter::writeStereo(const float* frames, qint64 count, float gain) {
     if (!isOpen()) return false;
+    // Nothing goes after a cut: it would be written past a hole of zeros.
+    if (foundCutShort(false)) return true;
     const int step = std::max(1, kCaptureRate / m_format.sampleRate);
     std::vector<char> out;
     out.reserve(size_t(count / step + 1) * size_t(m_format.blockAlign()));
@@ -379,20 +406,66 @@ bool WaveWriter::removed() const {
     return isOpen() && ::fstat(m_fd, &st) == 0 && st.st_nlink == 0;
 }
 
+bool WaveWriter::foundCutShort(bool readHeader) {
+    if (m_cutShort) return true;
+    struct stat st {};
+    // A file that cannot be looked at is written on; a write that fails says why.
+    if (::fstat(m_fd, &st) != 0) return false;
+    const qint64 expected = m_dataOffset + m_dataBytes;
+    char riff[4] = {};
+    const bool headerThere =
+        st.st_size >= 4 &&
+        (!readHeader || (::pread(m_fd, riff, 4, 0) == 4 && std::memcmp(riff, "RIFF", 4) == 0));
+    if (st.st_size >= expected && headerThere) return false;
+    m_cutShort = true;
+    m_error = QStringLiteral("another program cut the file short");
+    if (headerThere && st.st_size >= m_dataOffset) {
+        // The take ends where the file was cut, in whole frames.
+        const qint64 kept = std::min(m_dataBytes, qint64(st.st_size) - m_dataOffset);
+        m_dataBytes = kept - kept % m_format.blockAlign();
+        // No pad byte is added to a file left as cut: an odd last sample
+        // (8-bit mono) goes instead, as at a full disk.
+        m_dataBytes -= m_dataBytes & 1;
+        (void)::ftruncate(m_fd, off_t(m_dataOffset + m_dataBytes));
+        writeSizes();
+        return true;
+    }
+    // The header went with the cut: what is left of the take (a hole, at
+    // best a piece of ours after it) is no sound of it. A header of its
+    // own makes the file an empty wave file again rather than no wave file.
+    m_dataOffset = kHeaderBytes;
+    m_dataBytes = 0;
+    const QByteArray h = header(m_format, 0);
+    if (::ftruncate(m_fd, 0) == 0 && writeAllAt(m_fd, h.constData(), h.size(), 0) == 0) m_declaredBytes = 0;
+    return true;
+}
+
 bool WaveWriter::updateSizes() {
     if (!isOpen()) return false;
+    if (foundCutShort(true)) return true;
+    return writeSizes();
+}
+
+bool WaveWriter::writeSizes() {
     // A file appended to keeps its own header; only the two sizes change.
     char riff[4], data[4];
     put32(riff, quint32(m_dataOffset - 8 + m_dataBytes + (m_dataBytes & 1)));
     put32(data, quint32(m_dataBytes));
     int error = writeAllAt(m_fd, riff, 4, 4);
     if (error == 0) error = writeAllAt(m_fd, data, 4, m_dataOffset - 4);
+    if (error == 0) m_declaredBytes = m_dataBytes;
     return error == 0 || fail(error);
 }
 
 bool WaveWriter::close() {
     if (!isOpen()) return true;
     bool ok = true;
+    // A file cut short is left as the cut left it, its header whole.
+    if (foundCutShort(true)) {
+        ::close(m_fd);
+        m_fd = -1;
+        return true;
+    }
     // An odd count of samples is padded to an even length. Where not even
     // that byte fits, the last sample goes instead (only 8-bit mono has
     // one-byte frames), so the file still holds all it declares.

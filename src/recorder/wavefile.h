@@ -13,6 +13,12 @@
 // over), a named pipe (the writes would wait for a reader for good) or a
 // folder. The writer holds no Qt window or box: it reports by its results
 // and errorString(), so it can run on any thread.
+//
+// One file takes one recording at a time: the writer holds an open file
+// description lock on the whole file from its open to its close, which a
+// writer in another process (by whatever name or link) finds at its open,
+// before it has changed anything. And a file another program cuts short
+// under the writer ends the take where it was cut, its header whole.
 #include <QString>
 
 #include <sys/types.h>
@@ -87,7 +93,8 @@ public:
     // anything that is not a regular file (whyNotRecordable), looked at
     // before it is opened and again on what was opened.
     // `claim`, when given, is asked about the file once it is open and
-    // before anything in it changes; a reason it gives refuses the file.
+    // before anything in it changes; a reason it gives refuses the file. A
+    // file another process's writer holds is refused after it.
     bool open(const QString& path, const WaveFormat& format, QString* error,
               const std::function<QString(const FileId&)>& claim = {});
     // Appends interleaved stereo frames in [-1, 1] (the capture's form),
@@ -100,13 +107,18 @@ public:
     bool writeStereo(const float* frames, qint64 count, float gain);
     // No more samples fit: the header declares the most it can.
     bool full() const { return m_full; }
+    // Another program cut the file short (truncated it) while it was open:
+    // nothing more is written, and the file was made a whole wave file of
+    // the samples it still held at the cut (none when the header went too).
+    bool cutShort() const { return m_cutShort; }
     // Bytes of samples that still fit.
     qint64 roomBytes() const { return mostDataBytes(m_dataOffset, m_format.blockAlign()) - m_dataBytes; }
     // The file has no name left: it was removed (or its folder was) while
     // open, so what is written goes nowhere anyone can find.
     bool removed() const;
     FileId fileId() const { return m_id; }
-    // Brings the two sizes in the header up to date.
+    // Brings the two sizes in the header up to date, once the file is found
+    // as long as the writer left it and its header still there.
     bool updateSizes();
     // Updates the sizes and closes the file.
     bool close();
@@ -114,6 +126,9 @@ public:
     bool isOpen() const { return m_fd >= 0; }
     const WaveFormat& format() const { return m_format; }
     qint64 dataBytes() const { return m_dataBytes; }
+    // What the header on the disk declares: dataBytes() as of the latest
+    // size update that went in.
+    qint64 declaredBytes() const { return m_declaredBytes; }
     // Why the latest call failed.
     QString errorString() const { return m_error; }
 
@@ -123,14 +138,22 @@ public:
 
 private:
     bool writeData(const char* data, qint64 size);
+    bool writeSizes();
     bool fail(int error);
+    // Whether another program has cut the file short since the last look:
+    // by its length, and with `readHeader` by its first bytes too (a cut
+    // that a later write of ours has filled with a hole again). A file found
+    // cut is left a whole wave file of what it held at the cut.
+    bool foundCutShort(bool readHeader);
 
     int m_fd = -1;
     QString m_error;
     WaveFormat m_format;
     qint64 m_dataOffset = 0;
     qint64 m_dataBytes = 0;
+    qint64 m_declaredBytes = 0;
     bool m_full = false;
+    bool m_cutShort = false;
     FileId m_id;
     // Carried over between calls when a lower rate averages several frames.
     float m_pending[2] = {0, 0};

@@ -11,6 +11,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 
@@ -96,6 +97,22 @@ TEST(EndRequestsLate, ARecorderClosedWhileItsTakeWaitsForAShareEndsOnOneRequest)
     EXPECT_EQ(run.process.exitCode(), SIGTERM) << "not ended by the signal that came";
     EXPECT_TRUE(errors.contains("ended by SIGTERM after its run; what the disk has taken is kept"))
         << errors.toStdString();
+    // What the share took, now that it answers: the header counts it all, or
+    // the message said how much more may follow what it counts.
+    const WaveSizes sizes = waveSizes(recording.source);
+    const qint64 uncounted = sizes.dataThere - sizes.dataSaid;
+    EXPECT_GE(uncounted, 0) << "the header declares more than the take holds";
+    const QRegularExpressionMatch said =
+        QRegularExpression(QStringLiteral("counts (\\d+) bytes of sound[^;\n]*; up to (\\d+) bytes more"))
+            .match(QString::fromUtf8(errors));
+    if (uncounted > 0) {
+        ASSERT_TRUE(said.hasMatch()) << uncounted << " bytes not counted, not said: " << errors.toStdString();
+        EXPECT_EQ(said.captured(1).toLongLong(), sizes.dataSaid);
+        EXPECT_GE(said.captured(2).toLongLong(), uncounted);
+    }
+    std::printf("the header counts %lld of the %lld bytes the take holds; said:\n%s",
+                static_cast<long long>(sizes.dataSaid), static_cast<long long>(sizes.dataThere),
+                errors.constData());
 }
 
 // The exit asked for under a box (the exit button, the tray's Quit App):

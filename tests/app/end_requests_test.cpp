@@ -612,12 +612,18 @@ TEST(RecorderProcess, WritesThatHangHoldNeitherTheWindowNorAnEndRequest) {
         const QString& source = recording.source;
         QElapsedTimer clock;
         if (stopFirst) {
+            // Stop is taken: the Record after it asks its append question
+            // (the window takes its commands in order), and the status row
+            // goes on saying the take is not on the disk yet.
             clock.start();
-            run.process.write("FRMMAIN.cmdstop\n");
-            ASSERT_TRUE(run.readUntil("status Status: Stopped", 10000, 2)) << run.out.toStdString();
+            run.process.write("answer No\nFRMMAIN.cmdstop\nFRMMAIN.cmdrecord\n");
+            ASSERT_TRUE(run.readUntil("box question: Recording over an existing file", 10000))
+                << run.out.toStdString();
             std::printf("Stop taken %lld ms after it was pressed, the writes hanging\n",
                         static_cast<long long>(clock.elapsed()));
             EXPECT_LT(clock.elapsed(), 3000);
+            EXPECT_EQ(run.out.count("status Status: Stopped"), 1)
+                << "at the start alone: " << run.out.toStdString();
         }
         const QString settings = run.config() + QStringLiteral("/recorder.ini");
         clock.start();

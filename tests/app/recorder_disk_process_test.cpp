@@ -6,6 +6,7 @@
 #include "support/hangingmount.h"
 #include "support/runningprogram.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +17,7 @@
 #include <csignal>
 #include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace ovalis::testing;
 
@@ -131,10 +133,22 @@ TEST(RecorderProcess, AppendingToATakeNearTheLargestWaveEndsWithATrueHeader) {
     clock.start();
     run.process.write("answer Yes\nFRMMAIN.cmdrecord\n");
     EXPECT_TRUE(run.readUntil("status Status: Recording", 15000)) << run.out.toStdString();
+    run.process.write("answer OK\n"); // for the box that will say the file is full
     ASSERT_TRUE(run.readUntil("status Status: File full", 35000)) << run.out.toStdString();
     std::printf("\"File full\" %lld ms after Record\n", static_cast<long long>(clock.elapsed()));
-    // The append question, then the box that says the file is full.
-    EXPECT_TRUE(run.readUntil("message box", 5000, 2)) << run.out.toStdString();
+    EXPECT_TRUE(
+        run.readUntil("box noicon: (7) The recording stopped: the file reached the largest size", 5000))
+        << run.out.toStdString();
+
+    // Record is up again: it asks for a file (the same one), the append
+    // question, and the refusal of a full file, with the row behind that box
+    // saying nothing records.
+    run.process.write("answer Yes\nFRMMAIN.cmdrecord\n");
+    ASSERT_TRUE(run.readUntil("box noicon: (3) The file has reached the largest size", 10000))
+        << run.out.toStdString();
+    const QByteArray before = run.out.left(run.out.indexOf("box noicon: (3)"));
+    const QByteArray lastStatus = before.mid(before.lastIndexOf("status ")).split('\n').first();
+    EXPECT_EQ(lastStatus, "status Status: Stopped") << run.out.toStdString();
 
     clock.restart();
     run.signal(SIGTERM);
@@ -147,6 +161,117 @@ TEST(RecorderProcess, AppendingToATakeNearTheLargestWaveEndsWithATrueHeader) {
     const WaveSizes sizes = waveSizes(run.fileAnswer);
     EXPECT_EQ(sizes.dataSaid, kMost);
     EXPECT_EQ(sizes.dataThere, kMost);
+    EXPECT_EQ(sizes.riffSaid, sizes.riffThere);
+}
+
+// Stop while the share holds the rest of the take: the row goes on saying
+// the take is not on the disk, and says "Stopped" once it is whole.
+TEST(RecorderProcess, StopOnAStalledShareSaysStoppedOnlyOnceTheTakeIsWhole) {
+    RecordingOntoAHungShare recording;
+    if (const std::string why = recording.unavailable(); !why.empty()) GTEST_SKIP() << why;
+    ASSERT_EQ(recording.record(), "");
+    RunningProgram& run = recording.run;
+    recording.share.hangWrites();
+    // Record after Stop shows the append question: once it is up, Stop has
+    // been handled (the window takes its commands in order).
+    const qsizetype stopAt = run.out.size(); // past the start-up's "Stopped"
+    run.process.write("answer No\nFRMMAIN.cmdstop\nFRMMAIN.cmdrecord\n");
+    ASSERT_TRUE(run.readUntil("box question: Recording over an existing file", 15000))
+        << run.out.toStdString();
+    const qsizetype stopped = run.out.count("status Status: Stopped");
+    EXPECT_FALSE(run.out.mid(stopAt).contains("status Status: Stopped")) << run.out.toStdString();
+    QElapsedTimer clock;
+    clock.start();
+    recording.share.answerWrites();
+    ASSERT_TRUE(run.readUntil("status Status: Stopped", 15000, int(stopped) + 1)) << run.out.toStdString();
+    const WaveSizes sizes = waveSizes(recording.source);
+    std::printf("\"Stopped\" %lld ms after the share answered, the take %lld bytes\n",
+                static_cast<long long>(clock.elapsed()), static_cast<long long>(sizes.dataThere));
+    EXPECT_GE(sizes.dataThere, kBytesPerSecond / 2);
+    EXPECT_EQ(sizes.dataSaid, sizes.dataThere);
+    EXPECT_EQ(sizes.riffSaid, sizes.riffThere);
+    run.signal(SIGTERM);
+    ASSERT_TRUE(run.ended(15000)) << run.process.readAllStandardError().toStdString();
+    EXPECT_EQ(run.process.exitCode(), 0);
+}
+
+// Another program cuts the take short while it records (truncate -s 0): a
+// box says so and the recording ends there, the file left a wave file with
+// a whole header.
+TEST(RecorderProcess, ATakeCutShortByAnotherProgramIsSaidAndKeepsAWholeHeader) {
+    RecorderWithSoundServer recorder;
+    if (recorder.pulseaudio.empty())
+        GTEST_SKIP() << "PulseAudio is not installed (scripts/setup.sh installs it)";
+    ASSERT_TRUE(recorder.startServer()) << recorder.server.log();
+    RunningProgram& run = recorder.run;
+    run.click = "FRMMAIN.cmdrecord";
+    run.fileAnswer = run.dir.path() + QStringLiteral("/take.wav");
+    ASSERT_TRUE(run.start()) << run.out.toStdString() << run.process.readAllStandardError().toStdString();
+    ASSERT_GE(waitForSize(run, run.fileAnswer, 44 + kBytesPerSecond / 2, 30000), 44 + kBytesPerSecond / 2)
+        << "no recording under way: " << run.out.toStdString();
+    ASSERT_EQ(::truncate(QFile::encodeName(run.fileAnswer).constData(), 0), 0);
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(
+        run.readUntil("box noicon: (5) The recording stopped: another program cut its file short", 10000))
+        << run.out.toStdString();
+    std::printf("the cut said %lld ms after it\n", static_cast<long long>(clock.elapsed()));
+    EXPECT_TRUE(run.readUntil("status Status: Stopped", 5000)) << run.out.toStdString();
+    const WaveSizes sizes = waveSizes(run.fileAnswer);
+    EXPECT_EQ(sizes.dataSaid, 0);
+    EXPECT_EQ(sizes.dataThere, 0);
+    EXPECT_EQ(sizes.riffSaid, sizes.riffThere);
+    run.signal(SIGTERM);
+    ASSERT_TRUE(run.ended(15000)) << run.process.readAllStandardError().toStdString();
+    EXPECT_EQ(run.process.exitCode(), 0);
+    EXPECT_EQ(waveSizes(run.fileAnswer).fileSize, 44);
+}
+
+// Two recorders, each with its own settings: the second, asked to record
+// into the take the first is writing (by a hard link, after Yes to the
+// append question), is refused at the open, and the take stays the first's
+// alone, its header true once the first has finished.
+TEST(RecorderProcess, ASecondRecorderIsRefusedTheTakeTheFirstIsWriting) {
+    RecorderWithSoundServer first;
+    if (first.pulseaudio.empty())
+        GTEST_SKIP() << "PulseAudio is not installed (scripts/setup.sh installs it)";
+    ASSERT_TRUE(first.startServer()) << first.server.log();
+    first.run.click = "FRMMAIN.cmdrecord";
+    const QString take = first.run.dir.path() + QStringLiteral("/take.wav");
+    first.run.fileAnswer = take;
+    ASSERT_TRUE(first.run.start()) << first.run.out.toStdString();
+    ASSERT_GE(waitForSize(first.run, take, 44 + kBytesPerSecond / 2, 30000), 44 + kBytesPerSecond / 2)
+        << "no recording under way: " << first.run.out.toStdString();
+    const QString hardLink = first.run.dir.path() + QStringLiteral("/same take.wav");
+    ASSERT_EQ(::link(QFile::encodeName(take).constData(), QFile::encodeName(hardLink).constData()), 0);
+
+    RunningProgram second;
+    second.executable = QStringLiteral(OVALIS_RECORDER);
+    second.fileAnswer = hardLink;
+    // The same sound server, found where a desktop's is.
+    const QString socket = QString::fromStdString(first.server.socket().string());
+    second.prepare = [socket](RunningProgram& run) {
+        QDir().mkpath(run.runtime() + QStringLiteral("/pulse"));
+        QFile::link(socket, run.runtime() + QStringLiteral("/pulse/native"));
+    };
+    ASSERT_TRUE(second.start()) << second.out.toStdString();
+    QElapsedTimer clock;
+    clock.start();
+    second.process.write("answer Yes\nFRMMAIN.cmdrecord\n");
+    ASSERT_TRUE(second.readUntil("box noicon: (3) Another program is recording into", 15000))
+        << second.out.toStdString();
+    std::printf("the second recorder refused %lld ms after its Record\n",
+                static_cast<long long>(clock.elapsed()));
+    EXPECT_EQ(second.out.count("message box"), 2) << "the append question and the refusal alone";
+
+    for (RunningProgram* run : {&second, &first.run}) {
+        run->signal(SIGTERM);
+        ASSERT_TRUE(run->ended(15000)) << run->process.readAllStandardError().toStdString();
+        EXPECT_EQ(run->process.exitCode(), 0);
+    }
+    const WaveSizes sizes = waveSizes(take);
+    EXPECT_GE(sizes.dataThere, kBytesPerSecond / 2);
+    EXPECT_EQ(sizes.dataSaid, sizes.dataThere);
     EXPECT_EQ(sizes.riffSaid, sizes.riffThere);
 }
 

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -108,6 +109,38 @@ TEST(SettingsAcrossPrograms, AHeldLockWaitsForTheNextTickTheEndSaysSoAndAKilledH
     EXPECT_EQ(contents(file), "[Options]\nk=new\n");
     EXPECT_FALSE(QFile::exists(file + ".lock"));
     EXPECT_EQ(told.size(), 1);
+}
+
+// A lock file that names this very process, which holds no lock: a run that
+// crashed left it and this one was given its process number again. It is
+// stale, as one of a process that is gone: the save goes in at once, and
+// nothing says "another program".
+TEST(SettingsAcrossPrograms, ALockNamingThisVeryProcessIsStale) {
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/ovalis6.ini";
+    QByteArray left;
+    {
+        QLockFile crashed(file + ".lock");
+        ASSERT_TRUE(crashed.tryLock(0));
+        QFile lock(file + ".lock");
+        ASSERT_TRUE(lock.open(QIODevice::ReadOnly));
+        left = lock.readAll();
+    }
+    QFile lock(file + ".lock");
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.write(left);
+    lock.close();
+
+    IniSettingsStore s(dir.path());
+    QStringList told;
+    s.setSaveFailureHandler([&](const QString& reason) { told << reason; });
+    s.SaveSetting("ovalis6", "Options", "k", "new");
+    s.flushIfFree();
+    EXPECT_FALSE(s.flushPending());
+    s.flush();
+    EXPECT_TRUE(told.isEmpty()) << told.join('\n').toStdString();
+    EXPECT_TRUE(contents(file).contains("k=new\n")) << contents(file).toStdString();
+    EXPECT_FALSE(QFile::exists(file + ".lock"));
 }
 
 // A settings folder on a read-only mount, where no lock file can be made: the values are read, and a save

@@ -266,12 +266,18 @@ TEST_F(RecorderTest, SoundTheCaptureThrewAwayIsSaid) {
     w.dxVU1.pump();
     EXPECT_EQ(w.dxVU1.droppedFrames(), 15 * kCaptureRate - FrameQueue::kMostFrames);
     EXPECT_EQ(lcd1(2), " Recording, lost 5s");
+    // A second hold in the same take adds to the first.
+    listen(500);
+    standIn->produce(12 * kCaptureRate);
+    w.dxVU1.pump();
+    EXPECT_EQ(w.dxVU1.droppedFrames(), 27 * kCaptureRate - 2 * FrameQueue::kMostFrames);
+    EXPECT_EQ(lcd1(2), " Recording, lost 7s");
 
     t.dialogs().answerMsgBox(vbOK);
     w.cmdstop_Click();
     const auto& said = t.dialogs().calls().back();
     EXPECT_EQ(said.prompt,
-              "5.0 seconds of sound are missing from the recording: the window was held for longer "
+              "7.0 seconds of sound are missing from the recording: the window was held for longer "
               "than the 10 seconds the capture keeps.");
     EXPECT_EQ(lcd1(2), " Status: Stopped");
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 
 using namespace ovalis::testing;
 
@@ -26,7 +27,14 @@ qint64 settingsStoredWithin(RunningProgram& run, int ms) {
     return QFileInfo::exists(settings) ? clock.elapsed() : -1;
 }
 
-void expectEndedWithTheTakeWhole(RecordingOntoAHungShare& recording) {
+// Records onto a share of the test's own and runs `close` on it (which
+// hangs the share, asks the recorder to end and lets the share answer
+// again); the process must then end with status 0, the take whole.
+void closeWhileRecordingOntoAShare(const std::function<void(RecordingOntoAHungShare&)>& close) {
+    RecordingOntoAHungShare recording;
+    if (const std::string why = recording.unavailable(); !why.empty()) GTEST_SKIP() << why;
+    ASSERT_EQ(recording.record(), "");
+    close(recording);
     RunningProgram& run = recording.run;
     ASSERT_TRUE(run.ended(20000)) << run.process.readAllStandardError().toStdString();
     EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit)
@@ -51,31 +59,29 @@ TEST(RecorderClose, AShareThatAnswersNoWriteAndNoStatfsHoldsNeitherTheCloseNorTh
     } cases[] = {{false, 3000}, {true, 1000}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stopFirst ? "Stop, TERM 1 s later" : "TERM 3 s after the share hung");
-        RecordingOntoAHungShare recording;
-        if (const std::string why = recording.unavailable(); !why.empty()) GTEST_SKIP() << why;
-        ASSERT_EQ(recording.record(), "");
-        HangingMount& share = recording.share;
-        RunningProgram& run = recording.run;
-
-        share.hangWrites();
-        share.hangStatfs();
-        QElapsedTimer hung;
-        hung.start();
-        if (c.stopFirst)
-            run.process.write("FRMMAIN.cmdstop\n");
-        else
-            EXPECT_TRUE(run.readUntil("status Status: Disk stalled", c.termAfterMs)) << run.out.toStdString();
-        QThread::msleep(std::max<qint64>(0, c.termAfterMs - hung.elapsed()));
-        run.signal(SIGTERM);
-        const qint64 storedAfter = settingsStoredWithin(run, 15000);
-        std::printf("settings stored %lld ms after TERM, the share hanging\n",
-                    static_cast<long long>(storedAfter));
-        EXPECT_GE(storedAfter, 0) << "not stored: " << run.out.toStdString();
-        EXPECT_LT(storedAfter, 4000);
-
-        share.answerStatfs();
-        share.answerWrites();
-        expectEndedWithTheTakeWhole(recording);
+        closeWhileRecordingOntoAShare([&](RecordingOntoAHungShare& recording) {
+            HangingMount& share = recording.share;
+            RunningProgram& run = recording.run;
+            share.hangWrites();
+            share.hangStatfs();
+            QElapsedTimer hung;
+            hung.start();
+            if (c.stopFirst)
+                run.process.write("FRMMAIN.cmdstop\n");
+            else
+                EXPECT_TRUE(run.readUntil("status Status: Disk stalled", c.termAfterMs))
+                    << run.out.toStdString();
+            QThread::msleep(std::max<qint64>(0, c.termAfterMs - hung.elapsed()));
+            run.signal(SIGTERM);
+            const qint64 storedAfter = settingsStoredWithin(run, 15000);
+            std::printf("settings stored %lld ms after TERM, the share hanging\n",
+                        static_cast<long long>(storedAfter));
+            EXPECT_GE(storedAfter, 0) << "not stored: " << run.out.toStdString();
+            EXPECT_LT(storedAfter, 4000);
+            share.answerStatfs();
+            share.answerWrites();
+        });
+        if (IsSkipped() || HasFatalFailure()) return;
     }
 }
 
@@ -84,24 +90,20 @@ TEST(RecorderClose, AShareThatAnswersNoWriteAndNoStatfsHoldsNeitherTheCloseNorTh
 // is inside the close's own time and does not cut it short; the share
 // answers at 6 s and the process ends with status 0, the recording whole.
 TEST(RecorderClose, AFurtherRequestInsideACloseThatWaitsForShareAndServerIsPartOfIt) {
-    RecordingOntoAHungShare recording;
-    if (const std::string why = recording.unavailable(); !why.empty()) GTEST_SKIP() << why;
-    ASSERT_EQ(recording.record(), "");
-    HangingMount& share = recording.share;
-    RunningProgram& run = recording.run;
-
-    share.hangWrites();
-    recording.recorder.server.pause();
     QElapsedTimer clock;
-    clock.start();
-    run.signal(SIGTERM);
-    QThread::msleep(2000);
-    run.signal(SIGINT);
-    while (clock.elapsed() < 6000 && run.process.state() == QProcess::Running)
-        QThread::msleep(20);
-    EXPECT_EQ(run.process.state(), QProcess::Running) << "ended before the share answered";
-    share.answerWrites();
-    expectEndedWithTheTakeWhole(recording);
-    std::printf("ended %lld ms after TERM\n", static_cast<long long>(clock.elapsed()));
-    recording.recorder.server.resume();
+    closeWhileRecordingOntoAShare([&](RecordingOntoAHungShare& recording) {
+        RunningProgram& run = recording.run;
+        recording.share.hangWrites();
+        recording.recorder.server.pause();
+        clock.start();
+        run.signal(SIGTERM);
+        QThread::msleep(2000);
+        run.signal(SIGINT);
+        while (clock.elapsed() < 6000 && run.process.state() == QProcess::Running)
+            QThread::msleep(20);
+        EXPECT_EQ(run.process.state(), QProcess::Running) << "ended before the share answered";
+        recording.share.answerWrites();
+        recording.recorder.server.resume();
+    });
+    if (clock.isValid()) std::printf("ended %lld ms after TERM\n", static_cast<long long>(clock.elapsed()));
 }

@@ -8,18 +8,18 @@
 #include "recorder/recordingwriter.h"
 #include "recorder/wavefile.h"
 #include "support/deadline.h"
+#include "support/filesizelimit.h"
 #include "support/wavesizes.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -88,6 +88,10 @@ TEST(RecordingWriter, WhatWaitsForAStalledDiskIsBoundedAndWrittenWholeWhenItAnsw
 
     disk.answer();
     EXPECT_TRUE(writer.finish(5s));
+    // No write is out once it is finished. Read past a known while, so a
+    // stamp left behind by the last write (which came back a moment ago)
+    // shows as that while at least, not as a 0 ms it rounds down to.
+    std::this_thread::sleep_for(5ms);
     EXPECT_EQ(writer.writeOutFor(), 0ms);
     EXPECT_TRUE(writer.closeError().isEmpty());
     const WaveSizes sizes = waveSizes(path);
@@ -99,6 +103,49 @@ TEST(RecordingWriter, WhatWaitsForAStalledDiskIsBoundedAndWrittenWholeWhenItAnsw
     again.open(hardLink, *formatForQuality(2048));
     ASSERT_TRUE(again.waitIdle(5s));
     EXPECT_TRUE(again.startError().isEmpty()) << again.startError().toStdString();
+}
+
+// The process's last wait names each file it waits for as a terminal line
+// takes it: a name's control characters escaped, so a name cannot clear the
+// screen or split the line.
+TEST(RecordingWriter, TheWaitAtTheEndNamesItsFilePrintably) {
+    const ovalis::testing::Deadline deadline(60s, "the wait at the end");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("take\x1b[2J\n.wav"));
+    StalledDisk disk;
+    RecordingWriter writer;
+    writer.open(path, *formatForQuality(2048));
+    ASSERT_TRUE(writer.waitIdle(5s));
+    ASSERT_TRUE(writer.startError().isEmpty()) << writer.startError().toStdString();
+    disk.hold(path);
+    const std::vector<float> second(2 * kCaptureRate, 0.25f);
+    ASSERT_TRUE(writer.write(second.data(), kCaptureRate, 1.0f));
+    ASSERT_TRUE(disk.writeWaits(2s));
+    EXPECT_FALSE(writer.finish(0ms));
+
+    // Standard error into a file while the process waits; the disk answers
+    // once the wait has said what it waits for.
+    const QString said = dir.filePath(QStringLiteral("stderr"));
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    const int into = ::open(QFile::encodeName(said).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(into, 0);
+    ::dup2(into, STDERR_FILENO);
+    std::thread answer([&] {
+        while (QFileInfo(said).size() == 0)
+            std::this_thread::sleep_for(1ms);
+        disk.answer();
+    });
+    RecordingWriter::waitForAllFinished();
+    answer.join();
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    ::close(into);
+    QFile text(said);
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    EXPECT_EQ(text.readAll(), "Recorder: waiting for the disk to take the rest of \"" +
+                                  QFile::encodeName(dir.path()) + "/take\\x1b[2J\\x0a.wav\".\n");
 }
 
 // A take that reaches the most a RIFF header can declare ends there as a
@@ -121,22 +168,60 @@ TEST_F(RecorderTest, ATakeEndsAtTheLargestSizeAWaveFileCanHold) {
     EXPECT_EQ(calls.back().prompt,
               "(7) The recording stopped: the file reached the largest size a wave file can hold.");
     EXPECT_EQ(lcd1(2), " Status: File full");
-    EXPECT_EQ(w.RecordState, "recording") << "an automatic stop waits for Stop";
-    w.cmdstop_Click();
+    // Over as Stop ends it: Record is up again, the take ready to play.
+    EXPECT_EQ(w.RecordState, "stopped");
+    EXPECT_TRUE(w.cmdstop.isHidden());
     const WaveSizes sizes = waveSizes(path);
     EXPECT_EQ(sizes.dataSaid, most);
     EXPECT_EQ(sizes.riffSaid, 36 + most);
     EXPECT_EQ(sizes.fileSize, 44 + most);
     EXPECT_EQ(w.ucsPos.max(), qRound64(double(most) * 1000 / (44100 * 4)));
 
+    // The next Record asks for a file; the full one is refused, and the row
+    // behind the box says nothing records.
     t.dialogs().clearCalls();
+    QString behindTheBox;
+    t.dialogs().whileMsgBoxOpen([&](const ovalis::test::DialogCall& call) {
+        if (call.prompt.startsWith("(3)")) behindTheBox = lcd1(2);
+    });
     pressRecord(path, {vbYes, vbOK});
     EXPECT_FALSE(w.dxVU1.recording());
     ASSERT_EQ(t.dialogs().calls().size(), 3u);
     EXPECT_EQ(t.dialogs().calls().back().prompt,
               "(3) The file has reached the largest size a wave file can hold; choose another file to record "
               "into.");
+    EXPECT_EQ(behindTheBox, " Status: Stopped");
     EXPECT_EQ(waveSizes(path).fileSize, 44 + most);
+}
+
+// At the largest size the RIFF size, its pad byte counted, still fits in 32
+// bits in every frame size: with one-byte frames (8-bit mono) the room left
+// for the pad byte is what keeps it from wrapping to 0.
+TEST(WaveWriterLargest, TheHeaderIsTrueAtTheLargestSizeInEveryFrameSize) {
+    for (const int bits : {256, 1024, 512, 2048}) {
+        const WaveFormat format = *formatForQuality(bits);
+        SCOPED_TRACE(format.blockAlign());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("largest.wav"));
+        QString why;
+        {
+            WaveWriter empty;
+            ASSERT_TRUE(empty.open(path, format, &why)) << why.toStdString();
+        }
+        // A second short of the largest, sparse, so it costs no disk.
+        const qint64 most = mostDataBytes(44, format.blockAlign());
+        ASSERT_TRUE(QFile::resize(path, 44 + most - format.byteRate()));
+        WaveWriter writer;
+        ASSERT_TRUE(writer.open(path, format, &why)) << why.toStdString();
+        const std::vector<float> seconds(2 * 2 * kCaptureRate, 0.25f);
+        ASSERT_TRUE(writer.writeStereo(seconds.data(), 2 * kCaptureRate, 1.0f));
+        EXPECT_TRUE(writer.full());
+        ASSERT_TRUE(writer.close());
+        const WaveSizes sizes = waveSizes(path);
+        EXPECT_EQ(sizes.dataSaid, most);
+        EXPECT_EQ(sizes.dataThere, most);
+        EXPECT_EQ(sizes.riffSaid, sizes.riffThere);
+    }
 }
 
 // Record on a share that takes nothing, from before Record: the window
@@ -159,10 +244,11 @@ TEST_F(RecorderTest, RecordOnADiskThatTakesNothingHoldsNoWindow) {
     clock.restart();
     w.cmdstop_Click();
     EXPECT_LT(clock.elapsed(), RecorderEngine::kFinishWait.count() + 1000);
-    EXPECT_EQ(lcd1(2), " Status: Stopped");
+    EXPECT_EQ(lcd1(2), " Status: Disk stalled") << "the take is not on the disk";
     EXPECT_EQ(w.ucsPos.max(), 1000) << "the length is the writer's count";
     disk.answer();
     ASSERT_TRUE(w.dxVU1.waitForWrites(std::chrono::seconds(5)));
+    EXPECT_EQ(lcd1(2), " Status: Stopped");
     const WaveSizes sizes = waveSizes(path);
     EXPECT_EQ(sizes.dataSaid, 44100 * 4);
     EXPECT_EQ(sizes.fileSize, 44 + sizes.dataSaid);
@@ -285,7 +371,7 @@ TEST_F(RecorderTest, ADiskSlowerThanTheRecordingIsShownForWhatItIs) {
 }
 
 // A write that fails after Stop (the disk answered late, and then full) is
-// said by the timer, in one box.
+// said by the timer, in one box, though the timer runs again while it is up.
 TEST_F(RecorderTest, AWriteThatFailsAfterStopIsSaidByTheTimer) {
     FRMMAIN& w = window();
     StalledDisk disk;
@@ -299,27 +385,25 @@ TEST_F(RecorderTest, AWriteThatFailsAfterStopIsSaidByTheTimer) {
     w.cmdstop_Click();
     t.dialogs().clearCalls();
     t.dialogs().answerMsgBox(vbOK);
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit limit = old;
-    limit.rlim_cur = 100000;
-    setrlimit(RLIMIT_FSIZE, &limit);
-    disk.answer();
-    QElapsedTimer clock;
-    clock.start();
-    // The timer, as it runs while the window waits for the user.
-    while (t.dialogs().calls().empty() && clock.elapsed() < 5000) {
-        w.dxVU1.pump();
-        QThread::msleep(20);
+    t.dialogs().whileMsgBoxOpen([&](const ovalis::test::DialogCall&) { w.dxVU1.pump(); });
+    {
+        const ovalis::testing::FileSizeLimit full(100000);
+        disk.answer();
+        QElapsedTimer clock;
+        clock.start();
+        // The timer, as it runs while the window waits for the user.
+        while (t.dialogs().calls().empty() && clock.elapsed() < 5000) {
+            w.dxVU1.pump();
+            QThread::msleep(20);
+        }
     }
-    setrlimit(RLIMIT_FSIZE, &old);
     ASSERT_EQ(t.dialogs().calls().size(), 1u);
     EXPECT_TRUE(t.dialogs().calls().back().prompt.startsWith(
         "(5) The recording could not be completed: the file could not be written: "))
         << t.dialogs().calls().back().prompt.toStdString();
     const WaveSizes sizes = waveSizes(path);
     EXPECT_EQ(sizes.fileSize, 44 + sizes.dataSaid);
+    EXPECT_EQ(lcd1(2), " Status: Stopped");
 }
 
 // A write that fails tears at most one frame: the file is cut back to the
@@ -331,20 +415,17 @@ TEST(WaveWriterFailure, TheHeaderDeclaresEveryWholeFrameAtTheFailure) {
         const char* what;
         qint64 limit; // the file's largest size
     } rows[] = {{"no frame torn", 100044}, {"a frame torn", 100046}};
-    std::signal(SIGXFSZ, SIG_IGN);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         const QString path = dir.filePath(QString::fromLatin1(row.what) + QStringLiteral(".wav"));
         WaveWriter writer;
         ASSERT_TRUE(writer.open(path, *formatForQuality(2048), nullptr));
         const std::vector<float> second(2 * kCaptureRate, 0.5f);
-        rlimit old{};
-        getrlimit(RLIMIT_FSIZE, &old);
-        rlimit limit = old;
-        limit.rlim_cur = rlim_t(row.limit);
-        setrlimit(RLIMIT_FSIZE, &limit);
-        const bool wrote = writer.writeStereo(second.data(), kCaptureRate, 1.0f);
-        setrlimit(RLIMIT_FSIZE, &old);
+        bool wrote = true;
+        {
+            const ovalis::testing::FileSizeLimit full(rlim_t(row.limit));
+            wrote = writer.writeStereo(second.data(), kCaptureRate, 1.0f);
+        }
         EXPECT_FALSE(wrote);
         const qint64 whole = (row.limit - 44) / 4 * 4;
         const WaveSizes sizes = waveSizes(path); // the writer still holds the file open
@@ -352,6 +433,88 @@ TEST(WaveWriterFailure, TheHeaderDeclaresEveryWholeFrameAtTheFailure) {
         EXPECT_EQ(sizes.fileSize, 44 + whole);
         EXPECT_EQ(sizes.riffSaid, 36 + whole);
     }
+}
+
+// A take another program cuts short under the writer (truncate) ends where
+// it was cut, in whole frames, and is left a wave file with a whole header:
+// never the zeros a later write would put where the header was, under the
+// two sizes written back. Found before the next write, or at the close.
+TEST(WaveWriterCut, ATakeCutShortEndsThereWithAWholeHeader) {
+    const struct {
+        const char* what;
+        qint64 cutTo;
+        bool refilled;    // the cut filled up again with zeros to its old length
+        bool writeAfter;  // a write follows the cut, else the close alone
+        qint64 dataBytes; // what the take keeps
+    } rows[] = {
+        {"emptied, then a write", 0, false, true, 0},
+        {"emptied, then the close", 0, false, false, 0},
+        {"into the header", 20, false, true, 0},
+        {"into the samples, mid-frame", 44 + 1002, false, true, 1000},
+        {"into the samples, then the close", 44 + 1000, false, false, 1000},
+        {"emptied and refilled with a hole", 0, true, false, 0},
+    };
+    QTemporaryDir dir;
+    const std::vector<float> second(2 * kCaptureRate, 0.5f);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString path = dir.filePath(QString::fromLatin1(row.what) + QStringLiteral(".wav"));
+        WaveWriter writer;
+        ASSERT_TRUE(writer.open(path, *formatForQuality(2048), nullptr));
+        ASSERT_TRUE(writer.writeStereo(second.data(), kCaptureRate, 1.0f));
+        const qint64 size = QFileInfo(path).size();
+        ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), off_t(row.cutTo)), 0);
+        if (row.refilled) ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), off_t(size)), 0);
+        if (row.writeAfter) EXPECT_TRUE(writer.writeStereo(second.data(), kCaptureRate, 1.0f));
+        EXPECT_TRUE(writer.close());
+        EXPECT_TRUE(writer.cutShort());
+        const WaveSizes sizes = waveSizes(path);
+        EXPECT_EQ(sizes.dataSaid, row.dataBytes);
+        EXPECT_EQ(sizes.dataThere, row.dataBytes);
+        EXPECT_EQ(sizes.riffSaid, sizes.riffThere);
+    }
+}
+
+// A take another process records into holds its lock: a writer that finds
+// it (by the take's name or a hard link) is refused at its open, with
+// nothing of the file changed.
+TEST(WaveWriterLock, ATakeAnotherProcessWritesIsRefusedBeforeAnythingIsWritten) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("theirs.wav"));
+    const QString hardLink = dir.filePath(QStringLiteral("hard.wav"));
+    {
+        WaveWriter theirs;
+        ASSERT_TRUE(theirs.open(path, *formatForQuality(2048), nullptr));
+        const std::vector<float> second(2 * kCaptureRate, 0.5f);
+        ASSERT_TRUE(theirs.writeStereo(second.data(), kCaptureRate / 10, 1.0f));
+    }
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(hardLink).constData()), 0);
+    QFile before(path);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray bytes = before.readAll();
+    // The other recorder's lock, as its open takes it (an open file
+    // description lock conflicts with this process's own descriptions too).
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &whole), 0);
+    for (const QString& name : {path, hardLink}) {
+        SCOPED_TRACE(name.toStdString());
+        WaveWriter second;
+        QString why;
+        EXPECT_FALSE(second.open(name, *formatForQuality(2048), &why));
+        EXPECT_EQ(why,
+                  "Another program is recording into " + name +
+                      "; choose another file, or record into this one once that recording has finished.");
+    }
+    QFile after(path);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), bytes);
+    ::close(fd);
+    WaveWriter again;
+    EXPECT_TRUE(again.open(hardLink, *formatForQuality(2048), nullptr)) << "the lock went with its holder";
 }
 
 // Every reader of a wave file opens only a regular file, and says what

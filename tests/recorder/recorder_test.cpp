@@ -4,6 +4,7 @@
 #include "platform/nodekinds.h"
 #include "platform/smalldisk.h"
 #include "recorder/wavefile.h"
+#include "support/filesizelimit.h"
 #include "support/wavesizes.h"
 
 #include <QDir>
@@ -16,9 +17,7 @@
 #include <QtEndian>
 
 #include <sndfile.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <optional>
 
 using namespace ovalis;
@@ -383,16 +382,18 @@ TEST_F(RecorderTest, AStalledDiskHoldsNeitherTheWindowNorStopAndTheFileIsFinishe
     listen(100);
     EXPECT_EQ(lcd1(2), " Status: Recording");
 
-    // Stop while the disk stalls: the window goes on after a moment.
+    // Stop while the disk stalls: the window goes on after a moment, and
+    // its status row says "Stopped" only once the take is whole.
     disk.hold();
     listen(100);
     ASSERT_TRUE(disk.writeWaits(std::chrono::seconds(2)));
     clock.restart();
     w.cmdstop_Click();
     EXPECT_LT(clock.elapsed(), RecorderEngine::kFinishWait.count() + 1000);
-    EXPECT_EQ(lcd1(2), " Status: Stopped");
+    EXPECT_TRUE(saysTakeNotOnDisk()) << lcd1(2).toStdString();
     disk.answer();
     EXPECT_TRUE(w.dxVU1.waitForWrites(std::chrono::seconds(5)));
+    EXPECT_EQ(lcd1(2), " Status: Stopped");
     const std::optional<WaveInfo> info = readWaveInfo(path);
     ASSERT_TRUE(info);
     EXPECT_EQ(info->dataBytes, 23 * 4410 * 4);
@@ -419,9 +420,10 @@ TEST_F(RecorderTest, PastTheQueuesBoundTheRecordingStopsAndSaysSo) {
     EXPECT_EQ(t.dialogs().calls().back().prompt,
               "(5) The recording stopped: the file could not be written: the disk has taken nothing for 20 "
               "seconds; what was recorded is written when it answers again.");
-    EXPECT_EQ(lcd1(2), " Status: Stopped");
+    EXPECT_TRUE(saysTakeNotOnDisk()) << lcd1(2).toStdString();
     disk.answer();
     EXPECT_TRUE(w.dxVU1.waitForWrites(std::chrono::seconds(5)));
+    EXPECT_EQ(lcd1(2), " Status: Stopped");
     EXPECT_EQ(readWaveInfo(path)->dataBytes, RecordingWriter::kMostQueuedFrames * 4);
     w.cmdstop_Click();
     pressRecord(recording(QStringLiteral("after.wav")));
@@ -437,15 +439,9 @@ TEST_F(RecorderTest, AWriteThatFailsEndsTheRecordingWithItsMessage) {
     t.dialogs().clearCalls();
     t.dialogs().answerMsgBox(vbOK);
     {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit old{};
-        getrlimit(RLIMIT_FSIZE, &old);
-        rlimit limit = old;
-        limit.rlim_cur = 100000;
-        setrlimit(RLIMIT_FSIZE, &limit);
+        const ovalis::testing::FileSizeLimit full(100000);
         listen(2000);
         w.dxVU1.waitForWrites(std::chrono::seconds(5));
-        setrlimit(RLIMIT_FSIZE, &old);
     }
     EXPECT_FALSE(w.dxVU1.recording());
     ASSERT_EQ(t.dialogs().calls().size(), 1u);

@@ -137,6 +137,12 @@ protected:
         return out;
     }
     QString lcd1(int row) { return window().LCD1.rowText(row); }
+    // The status row says a stopped take is not on its disk yet: being
+    // written, or stalled once the disk has held a write for a while (which
+    // a loaded machine reaches sooner or later than the test's steps).
+    bool saysTakeNotOnDisk() {
+        return lcd1(2) == " Status: Writing file" || lcd1(2) == " Status: Disk stalled";
+    }
     QString lcd2() { return window().LCD2.rowText(1); }
     void selectText(ComboBox& list, const QString& text) {
         for (int i = 0; i < list.ListCount(); ++i)
