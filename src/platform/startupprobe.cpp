@@ -48,7 +48,11 @@ public:
             if (form && form->isWindow())
                 say(qPrintable(QStringLiteral("window %1 hidden").arg(form->formName())));
         }
+        if (event->type() == QEvent::Hide && m_stay && !event->spontaneous() &&
+            qobject_cast<FileBox*>(watched))
+            say("file box closed");
         if (event->type() != QEvent::Show) return false;
+        if (m_stay && !event->spontaneous() && qobject_cast<FileBox*>(watched)) say("file box");
         if (m_stay && !event->spontaneous() && qobject_cast<QMessageBox*>(watched)) {
             say("message box");
             // Once the box has taken its size and place.

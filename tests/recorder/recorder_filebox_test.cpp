@@ -1,0 +1,61 @@
+// The real recorder's "Save Sampled Audio" box, answered with a path into a share whose server has died:
+// the box closes at once with the path, the status row says the disk has stalled, an end request stores
+// the settings while the share still answers nothing, and once it answers the process ends cleanly with
+// no broken take left behind.
+#include "support/hangingmount.h"
+#include "support/runningprogram.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+
+using namespace ovalis::testing;
+
+TEST(RecorderFileBox, APathTypedIntoADeadShareClosesTheBoxAndHoldsNeitherTheWindowNorTheEnd) {
+    HangingMount share;
+    if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
+    share.releaseAfter(std::chrono::seconds(60)); // should the recorder wait for it, the test fails instead
+    RecorderWithSoundServer recorder;
+    if (recorder.pulseaudio.empty())
+        GTEST_SKIP() << "PulseAudio is not installed (scripts/setup.sh installs it)";
+    ASSERT_TRUE(recorder.startServer()) << recorder.server.log();
+    RunningProgram& run = recorder.run;
+    share.freezeLookups();
+    run.click = "FRMMAIN.cmdrecord";
+    run.fileAnswer = QString::fromStdString(share.path("take.wav").string());
+    ASSERT_TRUE(run.start()) << run.out.toStdString() << run.process.readAllStandardError().toStdString();
+
+    ASSERT_TRUE(run.readUntil("file box\n", 10000)) << run.out.toStdString();
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(run.readUntil("file box closed", 10000)) << run.out.toStdString();
+    const qint64 closed = clock.elapsed();
+    std::printf("the box closed %lld ms after it opened, the path typed into the dead share\n",
+                static_cast<long long>(closed));
+    EXPECT_LT(closed, 5000); // a box that waited for the share would close only as it is let go
+    EXPECT_TRUE(run.readUntil("status Status: Disk stalled", 10000)) << run.out.toStdString();
+
+    const QString settings = run.config() + QStringLiteral("/recorder.ini");
+    clock.restart();
+    run.signal(SIGTERM);
+    while (!QFileInfo::exists(settings) && clock.elapsed() < 10000 &&
+           run.process.state() == QProcess::Running)
+        QThread::msleep(20);
+    const qint64 stored = QFileInfo::exists(settings) ? clock.elapsed() : -1;
+    std::printf("settings stored %lld ms after TERM, the share dead\n", static_cast<long long>(stored));
+    EXPECT_GE(stored, 0) << run.out.toStdString();
+    EXPECT_LT(stored, 4000);
+
+    share.answerLookups();
+    ASSERT_TRUE(run.ended(20000)) << run.process.readAllStandardError().toStdString();
+    EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.process.exitCode(), 0);
+    // Closed before the look at the name came back, the recorder began no take; one it began is whole.
+    const QString take = QString::fromStdString(share.source("take.wav").string());
+    if (QFileInfo::exists(take)) {
+        const WaveSizes sizes = waveSizes(take);
+        EXPECT_EQ(sizes.dataSaid, sizes.dataThere);
+        EXPECT_EQ(sizes.riffSaid, sizes.riffThere);
+    }
+}
