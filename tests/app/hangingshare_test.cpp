@@ -24,8 +24,9 @@ namespace {
 constexpr int kRate = 44100;
 
 void writeTone(const std::string& path, double hz) {
-    ovalis::testing::writeSound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, kRate, kRate,
-                                [hz](int i, int) { return 0.3f * float(std::sin(2 * M_PI * hz * i / kRate)); });
+    ovalis::testing::writeSound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, kRate, kRate, [hz](int i, int) {
+        return 0.3f * float(std::sin(2 * M_PI * hz * i / kRate));
+    });
 }
 
 TEST(HangingShare, PreviousAndAScenarioLoadHoldNeitherTheWindowNorLoseTheSoundsAndTheyPlayOnceItAnswers) {
@@ -113,7 +114,44 @@ TEST(HangingShare, PreviousAndAScenarioLoadHoldNeitherTheWindowNorLoseTheSoundsA
         sound.renderOffline(out.data(), kRate / 10);
         level = ovalis::testing::rms(out, 0, 0, kRate / 10);
         return level > 0.01;
-    })) << "the sound on the share is not heard: level " << level;
+    })) << "the sound on the share is not heard: level "
+        << level;
+}
+
+// A slot's sound chosen in the box from a share that has since died: taken as chosen at once, not refused
+// as missing, and heard once the share answers.
+TEST(HangingShare, ASoundChosenOnADeadShareIsTakenAtOnceAndPlaysOnceItAnswers) {
+    ovalis::testing::HangingMount share;
+    if (!share.unavailable().empty()) GTEST_SKIP() << "no hanging disk: " << share.unavailable();
+    test::MainWindowFixture run;
+    run.main(); // the sound library starts with the main window
+    SoundLibrary& sound = run.t.sound();
+    sound.setReadPatience(SoundLibrary::kReadPatience);
+    run.t.program().lookups().setPatience(FileLookups::kPatience);
+    frmbackcustom& back = run.f().frmbackcustom();
+    writeTone(share.source("rain.wav").string(), 440);
+    const QString rain = QString::fromStdString(share.path("rain.wav").string());
+    share.freezeLookups();
+    share.releaseAfter(std::chrono::seconds(5));
+    run.t.dialogs().clearCalls();
+    run.t.dialogs().answerFileDialog(rain);
+    QElapsedTimer clock;
+    clock.start();
+    back.chameleonButton_Click(22);
+    const qint64 ms = clock.elapsed();
+    std::printf("choosing a sound on the dead share held the window's thread %lld ms\n",
+                static_cast<long long>(ms));
+    EXPECT_LT(ms, 1000);
+    EXPECT_EQ(back.SlotPath[1], rain);
+    for (const auto& call : run.t.dialogs().calls())
+        EXPECT_NE(call.kind, test::DialogCall::Kind::MsgBox) << call.prompt.toStdString();
+
+    share.answerLookups();
+    back.Check[1].setValue(1);
+    EXPECT_TRUE(ovalis::testing::eventually([&] {
+        QApplication::processEvents();
+        return back.SlotSample[1] != 0 && sound.IsPlaying(back.SlotChannel[1]);
+    }));
 }
 
 } // namespace
