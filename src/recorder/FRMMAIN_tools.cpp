@@ -2,12 +2,16 @@
 // helpers they use.
 #include "recorder/FRMMAIN.h"
 
+#include "platform/filelookups.h"
 #include "platform/program.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
+
+#include <functional>
+#include <optional>
 
 namespace ovalis::recorder {
 
@@ -19,6 +23,33 @@ const QString kSection = QStringLiteral("Settings");
 // volume control on its input-devices tab.
 const QString kDefaultMixer = QStringLiteral("pavucontrol --tab=4");
 const QString kDefaultSupportPage = QStringLiteral("https://www.sonmira.com/support/");
+
+// Whether a plain file stands at `path`, asked on the pool: a chosen file may sit on a share that has
+// stopped answering, which must not hold the window. The window waits a moment for the answer.
+std::shared_ptr<FileLookups::Pending> lookAtFile(FileLookups& lookups, const QString& path) {
+    const auto found = lookups.start(path, [path] { return FoundFile{path, FRMMAIN::FileExists(path)}; });
+    lookups.wait({found});
+    return found;
+}
+
+// For a question the window must answer now: whether the file is there, or nothing when its disk does not
+// answer in a moment.
+std::optional<bool> fileThere(FileLookups& lookups, const QString& path) {
+    const auto found = lookAtFile(lookups, path);
+    if (!found->answered()) return std::nullopt;
+    return found->found().exists;
+}
+
+// For one that can wait: `then(there)` runs at once when the answer comes in a moment, else from the event
+// loop when it comes, while `window` is there.
+void whenFileKnown(FRMMAIN* window, FileLookups& lookups, const QString& path,
+                   std::function<void(bool there)> then) {
+    const auto found = lookAtFile(lookups, path);
+    if (found->answered()) return then(found->found().exists);
+    lookups.whenAnswered(found, [shown = QPointer<FRMMAIN>(window), then](const FoundFile& file) {
+        if (shown) then(file.exists);
+    });
+}
 
 } // namespace
 
@@ -84,7 +115,9 @@ void FRMMAIN::command3_Click() {
         CommonDialog2.ShowOpen();
         wave = CommonDialog2.FileName;
         if (wave.isEmpty()) return;
-        if (FileExists(wave)) break;
+        // A wave on a share that does not answer is taken as chosen: the encoder, a program of its own,
+        // waits for the share, never the window.
+        if (fileThere(program().lookups(), wave).value_or(true)) break;
         program().MsgBox(QStringLiteral("Please choose an existing wav file."), vbInformation, QString(),
                          this);
     }
@@ -98,7 +131,8 @@ void FRMMAIN::command3_Click() {
         CommonDialog4.ShowSave();
         mp3 = CommonDialog4.FileName;
         if (mp3.isEmpty()) return;
-        if (!QFileInfo::exists(mp3)) break;
+        // Not known in a moment (a share gone quiet): nothing to ask about, as the save box did not ask.
+        if (!fileThere(program().lookups(), mp3).value_or(false)) break;
         if (program().MsgBox(
                 QStringLiteral("This will overwrite an existing Mp3. Would you like to continue?"),
                 vbInformation + vbYesNo, QString(), this) == vbYes)
@@ -118,14 +152,18 @@ void FRMMAIN::command3_Click() {
 }
 
 void FRMMAIN::mp3Finished(const QString& mp3, int exitCode) {
-    if (exitCode != 0 || !QFileInfo(mp3).isFile()) {
-        program().MsgBox(QStringLiteral("The Mp3 could not be created."), vbInformation, QString(), this);
-        return;
-    }
-    if (program().MsgBox(QStringLiteral("Your Mp3 has been created:  ") + mp3 +
-                             QStringLiteral(". Would you like to view the file?"),
-                         vbInformation + vbYesNo, QString(), this) == vbYes)
-        program().shell().openAddress(GetPath(mp3));
+    const auto said = [this, mp3](bool made) {
+        if (!made) {
+            program().MsgBox(QStringLiteral("The Mp3 could not be created."), vbInformation, QString(), this);
+            return;
+        }
+        if (program().MsgBox(QStringLiteral("Your Mp3 has been created:  ") + mp3 +
+                                 QStringLiteral(". Would you like to view the file?"),
+                             vbInformation + vbYesNo, QString(), this) == vbYes)
+            program().shell().openAddress(GetPath(mp3));
+    };
+    if (exitCode != 0) return said(false);
+    whenFileKnown(this, program().lookups(), mp3, said);
 }
 
 void FRMMAIN::command2_Click() {

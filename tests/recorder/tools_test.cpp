@@ -1,16 +1,23 @@
 #include "recorderfixture.h"
+#include "support/hangingmount.h"
+#include "support/polling.h"
 
+#include "platform/filelookups.h"
 #include "platform/settings.h"
 #include "recorder/drives.h"
 #include "recorder/frmDRIVE.h"
 #include "recorder/wavefile.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <sndfile.h>
+
+#include <cstdio>
 
 using namespace ovalis;
 using namespace ovalis::recorder;
@@ -148,7 +155,9 @@ TEST_F(ManyDevicesTest, DevicesFoundAfterTheWindowIsUpFillTheList) {
     ASSERT_TRUE(window().Unload());
     t.settings().flush();
     IniSettingsStore next(t.settingsFolder());
-    EXPECT_EQ(next.GetSetting(QStringLiteral("recorder"), QStringLiteral("Settings"), QStringLiteral("Driver")), "2");
+    EXPECT_EQ(
+        next.GetSetting(QStringLiteral("recorder"), QStringLiteral("Settings"), QStringLiteral("Driver")),
+        "2");
 }
 
 TEST_F(RecorderTest, AStoredPlaceWithOneDeviceSelectsIt) {
@@ -290,6 +299,42 @@ TEST_F(RecorderTest, Mp3ReportsAFailedEncoderAndAsksBeforeOverwriting) {
     t.dialogs().answerFileDialog(QString());
     window().command3_Click();
     EXPECT_EQ(t.shell().started.size(), 1u);
+}
+
+// The wave and the Mp3 chosen on a share that has died: the window is not held by their checks, the
+// encoder gets both paths, and what it made is said once the share answers.
+TEST_F(RecorderTest, Mp3OnADeadShareHoldsNotTheWindowAndSaysWhatWasMadeOnceTheShareAnswers) {
+    ovalis::testing::HangingMount share;
+    if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
+    const QString wave = QString::fromStdString(share.path("take.wav").string());
+    const QString mp3 = QString::fromStdString(share.path("take.mp3").string());
+    QFile(QString::fromStdString(share.source("take.wav").string())).open(QIODevice::WriteOnly);
+    t.program().lookups().setPatience(FileLookups::kPatience);
+    share.freezeLookups();
+    share.releaseAfter(std::chrono::seconds(10)); // should the window wait for it, the test fails instead
+    t.dialogs().answerFileDialog(wave);
+    t.dialogs().answerFileDialog(mp3);
+    QElapsedTimer clock;
+    clock.start();
+    window().command3_Click();
+    const qint64 ms = clock.elapsed();
+    std::printf("the Mp3's checks held the window %lld ms, the share dead\n", static_cast<long long>(ms));
+    EXPECT_LT(ms, 1000);
+    EXPECT_EQ(t.dialogs().calls().size(), 2u); // the two boxes, nothing said
+    ASSERT_EQ(t.shell().started.size(), 1u);
+    EXPECT_EQ(t.shell().started[0].arguments, (QStringList{wave, mp3}));
+
+    QFile(QString::fromStdString(share.source("take.mp3").string())).open(QIODevice::WriteOnly);
+    t.shell().finish(0, 0);
+    EXPECT_EQ(t.dialogs().calls().size(), 2u); // not known yet, so not said to have failed
+    t.dialogs().answerMsgBox(vbNo);
+    share.answerLookups();
+    EXPECT_TRUE(ovalis::testing::eventually([&] {
+        QCoreApplication::processEvents();
+        return t.dialogs().calls().size() == 3u;
+    }));
+    EXPECT_EQ(t.dialogs().calls().back().prompt,
+              "Your Mp3 has been created:  " + mp3 + ". Would you like to view the file?");
 }
 
 TEST_F(RecorderTest, TheMp3AndTheRecordingAreNamedWithTheChosenFiltersExtension) {
