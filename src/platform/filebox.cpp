@@ -127,8 +127,9 @@ FileBox::FileBox(const Request& request, QWidget* parent)
     grid->addWidget(m_types, 3, 1);
     grid->addWidget(cancel, 3, 2);
     // A folder box, or one without filters, has no types to choose from.
-    typesLabel->setVisible(m_mode != Mode::Folder && !m_nameFilters.isEmpty());
-    m_types->setVisible(typesLabel->isVisible());
+    const bool typed = m_mode != Mode::Folder && !m_nameFilters.isEmpty();
+    typesLabel->setVisible(typed);
+    m_types->setVisible(typed);
     grid->setColumnStretch(1, 1);
 
     connect(m_up, &QToolButton::clicked, this, [this] {

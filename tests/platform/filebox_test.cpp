@@ -205,14 +205,16 @@ TEST(FileBox, OpeningAFileThatIsNotThereSaysSoAndTheBoxStays) {
 TEST(FileBox, ShowsTheRememberedFolderThroughTheFiltersAndHandsBackTheChoice) {
     Sounds sounds;
     QtDialogs dialogs;
-    QString title, folderShown, folderEntered;
+    QString title, folderShown, folderEntered, typesShown;
     QStringList first, second, inFolder;
     whenUp([&](FileBox& box) {
         ASSERT_TRUE(listed(box));
         title = box.windowTitle();
         folderShown = box.folder();
         first = shown(box);
-        box.findChild<QComboBox*>(QStringLiteral("types"))->setCurrentIndex(1);
+        auto* types = box.findChild<QComboBox*>(QStringLiteral("types"));
+        typesShown = types->isVisible() ? types->currentText() : QString();
+        types->setCurrentIndex(1);
         second = shown(box);
         type(box, QStringLiteral("ZEBRA"));
         pressReturn(box);
@@ -231,6 +233,7 @@ TEST(FileBox, ShowsTheRememberedFolderThroughTheFiltersAndHandsBackTheChoice) {
     const FileDialogResult result = dialogs.fileDialog(nullptr, request);
     EXPECT_EQ(title, QStringLiteral("Choose a Sound"));
     EXPECT_EQ(folderShown, sounds.folder);
+    EXPECT_EQ(typesShown, QStringLiteral("Wave Files"));
     EXPECT_EQ(first, (QStringList{"alpha", "Zebra", "A wind.wav", "b rain.WAV"}));
     EXPECT_EQ(second, (QStringList{"alpha", "Zebra", "A wind.wav", "b rain.WAV", "notes.txt"}));
     EXPECT_EQ(folderEntered, sounds.folder + QStringLiteral("/Zebra"));
