@@ -173,30 +173,35 @@ struct Sounds {
     }
 };
 
+// Answered, the message leaves the box up for another name; the session ending while it is up closes both.
 TEST(FileBox, OpeningAFileThatIsNotThereSaysSoAndTheBoxStays) {
     Sounds sounds;
-    QtDialogs dialogs;
-    QString said;
-    bool stayed = false;
-    whenUp([&](FileBox& box) {
-        ASSERT_TRUE(listed(box));
-        type(box, QStringLiteral("no such take.wav"));
-        QTimer::singleShot(0, qApp, [&] {
-            if (auto* message = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                said = message->text();
-                message->accept();
-            }
+    for (const bool sessionEnds : {false, true}) {
+        SCOPED_TRACE(sessionEnds ? "the session ends" : "OK");
+        QtDialogs dialogs;
+        QString said;
+        bool stayed = false;
+        whenUp([&](FileBox& box) {
+            ASSERT_TRUE(listed(box));
+            type(box, QStringLiteral("no such take.wav"));
+            QTimer::singleShot(0, qApp, [&] {
+                if (auto* message = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    said = message->text();
+                    sessionEnds ? dialogs.closeEveryBox() : message->accept();
+                }
+            });
+            pressReturn(box);
+            stayed = box.isVisible() && box.chosen().isEmpty();
+            if (stayed) box.reject();
         });
-        pressReturn(box);
-        stayed = box.isVisible() && box.chosen().isEmpty();
-        box.reject();
-    });
-    const FileDialogRequest request{
-        FileDialogRequest::Kind::Open, {}, {}, QStringLiteral("Wave Files|*.wav"), sounds.folder, 1};
-    EXPECT_EQ(dialogs.fileDialog(nullptr, request).path, QString());
-    EXPECT_TRUE(said.contains(QStringLiteral("no such take.wav"))) << said.toStdString();
-    EXPECT_TRUE(said.contains(QStringLiteral("File not found"))) << said.toStdString();
-    EXPECT_TRUE(stayed);
+        const FileDialogRequest request{
+            FileDialogRequest::Kind::Open, {}, {}, QStringLiteral("Wave Files|*.wav"), sounds.folder, 1};
+        EXPECT_EQ(dialogs.fileDialog(nullptr, request).path, QString());
+        EXPECT_TRUE(said.contains(QStringLiteral("no such take.wav"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("File not found"))) << said.toStdString();
+        EXPECT_EQ(stayed, !sessionEnds);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
 }
 
 // The folder asked for is shown however its name is cased, with its folders and the files of the filter in
