@@ -22,27 +22,15 @@ TEST(RecorderFileBox, APathTypedIntoADeadShareClosesTheBoxAndHoldsNeitherTheWind
     ASSERT_TRUE(recorder.startServer()) << recorder.server.log();
     RunningProgram& run = recorder.run;
     share.freezeLookups();
-    run.click = "FRMMAIN.cmdrecord";
-    run.fileAnswer = QString::fromStdString(share.path("take.wav").string());
-    ASSERT_TRUE(run.start()) << run.out.toStdString() << run.process.readAllStandardError().toStdString();
-
-    ASSERT_TRUE(run.readUntil("file box\n", 10000)) << run.out.toStdString();
-    QElapsedTimer clock;
-    clock.start();
-    ASSERT_TRUE(run.readUntil("file box closed", 10000)) << run.out.toStdString();
-    const qint64 closed = clock.elapsed();
-    std::printf("the box closed %lld ms after it opened, the path typed into the dead share\n",
-                static_cast<long long>(closed));
+    const qint64 closed =
+        answerFileBox(run, "FRMMAIN.cmdrecord", QString::fromStdString(share.path("take.wav").string()));
+    ASSERT_GE(closed, 0) << run.out.toStdString() << run.process.readAllStandardError().toStdString();
     EXPECT_LT(closed, 5000); // a box that waited for the share would close only as it is let go
     EXPECT_TRUE(run.readUntil("status Status: Disk stalled", 10000)) << run.out.toStdString();
 
     const QString settings = run.config() + QStringLiteral("/recorder.ini");
-    clock.restart();
     run.signal(SIGTERM);
-    while (!QFileInfo::exists(settings) && clock.elapsed() < 10000 &&
-           run.process.state() == QProcess::Running)
-        QThread::msleep(20);
-    const qint64 stored = QFileInfo::exists(settings) ? clock.elapsed() : -1;
+    const qint64 stored = fileWrittenWithin(run, settings, 20000);
     std::printf("settings stored %lld ms after TERM, the share dead\n", static_cast<long long>(stored));
     EXPECT_GE(stored, 0) << run.out.toStdString();
     EXPECT_LT(stored, 4000);
