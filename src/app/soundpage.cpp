@@ -245,7 +245,7 @@ void SoundPage::loadConfiguration(CommonDialog& dialog, const QString& folder, c
     dialog.InitDir = program().path(folder);
     dialog.Filter = filter;
     dialog.ShowOpen();
-    if (!dialog.FileName.isEmpty()) doload(dialog.FileName);
+    if (!dialog.FileName.isEmpty() && dialog.FileReachable()) doload(dialog.FileName);
 }
 
 void SoundPage::saveConfiguration(CommonDialog& dialog, const QString& folder, const QString& filter,
@@ -254,7 +254,7 @@ void SoundPage::saveConfiguration(CommonDialog& dialog, const QString& folder, c
     if (name) dialog.FileName = *name;
     dialog.Filter = filter;
     dialog.ShowSave();
-    if (!dialog.FileName.isEmpty()) dosave(dialog.FileName);
+    if (!dialog.FileName.isEmpty() && dialog.FileReachable()) dosave(dialog.FileName);
 }
 
 bool SoundPage::dragOptionOn() {

@@ -1,9 +1,12 @@
 #include "platform/dialogs.h"
 
 #include "platform/filebox.h"
+#include "platform/filelookups.h"
 #include "platform/program.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLayout>
@@ -298,6 +301,18 @@ QString withFilterExtension(const QString& path, const QString& filter, int filt
     for (const QString& extension : extensions)
         if (name.endsWith(u'.' + extension, Qt::CaseInsensitive)) return path;
     return path + (path.endsWith(u'.') ? QString() : QStringLiteral(".")) + extensions.front();
+}
+
+bool CommonDialog::FileReachable() {
+    FileLookups& lookups = m_program.lookups();
+    const QString path = FileName;
+    const auto found = lookups.start(path, [path] { return FoundFile{path, QFileInfo::exists(path)}; });
+    lookups.wait({found});
+    if (found->answered()) return true;
+    m_program.MsgBox(QStringLiteral("The disk that holds %1 does not answer.\r\nPlease try again once it is back.")
+                         .arg(QDir::toNativeSeparators(path)),
+                     vbExclamation, QString(), m_owner);
+    return false;
 }
 
 void CommonDialog::show(FileDialogRequest::Kind kind) {

@@ -155,3 +155,44 @@ TEST(HangingShare, ASoundChosenOnADeadShareIsTakenAtOnceAndPlaysOnceItAnswers) {
 }
 
 } // namespace
+
+namespace {
+
+// A preset list chosen in the box on a share that has died: neither saved nor read on the window's thread,
+// which a write or a read there would hold for as long as the share stays dead; the user is told why.
+TEST(HangingShare, APresetListChosenOnADeadShareIsNeitherWrittenNorReadOnTheWindowsThread) {
+    ovalis::testing::HangingMount share;
+    if (!share.unavailable().empty()) GTEST_SKIP() << "no hanging disk: " << share.unavailable();
+    test::MainWindowFixture run;
+    frmmain& main = run.main();
+    run.t.program().lookups().setPatience(FileLookups::kPatience);
+    share.freezeLookups();
+    share.releaseAfter(std::chrono::seconds(10)); // should the window wait for it, the test fails instead
+    const QString before = main.Label300[0].Caption();
+    const struct {
+        const char* what;
+        std::function<void()> click;
+    } cases[] = {
+        {"Save Preset List", [&] { main.chameleonButton14_Click(); }},
+        {"Load Preset List", [&] { main.chameleonButton24_Click(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        run.t.dialogs().clearCalls();
+        run.t.dialogs().answerFileDialog(QString::fromStdString(share.path("evening.pst").string()));
+        run.t.dialogs().answerMsgBox(vbOK);
+        QElapsedTimer clock;
+        clock.start();
+        c.click();
+        const qint64 ms = clock.elapsed();
+        std::printf("%s on the dead share held the window's thread %lld ms\n", c.what,
+                    static_cast<long long>(ms));
+        EXPECT_LT(ms, 1000);
+        ASSERT_EQ(run.t.dialogs().calls().size(), 2u);
+        EXPECT_TRUE(run.t.dialogs().calls().back().prompt.contains(QStringLiteral("does not answer")))
+            << run.t.dialogs().calls().back().prompt.toStdString();
+    }
+    EXPECT_EQ(main.Label300[0].Caption(), before);
+}
+
+} // namespace
