@@ -78,7 +78,7 @@ void frmmain::chameleonButton14_Click() {
     CommonDialog2.InitDir = program().path(QStringLiteral("config/presets"));
     CommonDialog2.ShowSave();
     const QString path = CommonDialog2.FileName;
-    if (path.isEmpty()) return;
+    if (path.isEmpty() || !CommonDialog2.FileReachable()) return;
     RecordWriter w;
     for (const CarrierLabel& caption : Label300)
         w.text(caption.Caption());
@@ -97,7 +97,7 @@ void frmmain::chameleonButton24_Click() {
     CommonDialog2.InitDir = program().path(QStringLiteral("config/presets"));
     CommonDialog2.ShowOpen();
     const QString path = CommonDialog2.FileName;
-    if (path.isEmpty()) return;
+    if (path.isEmpty() || !CommonDialog2.FileReachable()) return;
     QStringList captions;
     if (!readPresetList(path, captions)) {
         program().MsgBox(QStringLiteral("The preset file could not be opened."), vbInformation);

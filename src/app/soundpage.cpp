@@ -105,7 +105,13 @@ QString SoundPage::chooseSoundFile(CommonDialog& dialog, const QString& folder, 
     // A cancel leaves the name empty.
     dialog.ShowOpen();
     const QString file = dialog.FileName;
-    if (!FileExists(file)) return {};
+    if (file.isEmpty()) return {};
+    // Looked at on the pool for a moment: a file on a share that stopped answering is taken as chosen, and
+    // its sound, loaded off the window's thread too, plays once the share answers.
+    FileLookups& lookups = program().lookups();
+    const auto found = lookups.start(file, [file] { return FoundFile{file, FileExists(file)}; });
+    lookups.wait({found});
+    if (found->answered() && !found->found().exists) return {};
     if (file.contains(u'\n') || file.contains(u'\r')) {
         program().MsgBox(cannotOpen, vbOKOnly);
         return {};
@@ -239,7 +245,7 @@ void SoundPage::loadConfiguration(CommonDialog& dialog, const QString& folder, c
     dialog.InitDir = program().path(folder);
     dialog.Filter = filter;
     dialog.ShowOpen();
-    if (!dialog.FileName.isEmpty()) doload(dialog.FileName);
+    if (!dialog.FileName.isEmpty() && dialog.FileReachable()) doload(dialog.FileName);
 }
 
 void SoundPage::saveConfiguration(CommonDialog& dialog, const QString& folder, const QString& filter,
@@ -248,7 +254,7 @@ void SoundPage::saveConfiguration(CommonDialog& dialog, const QString& folder, c
     if (name) dialog.FileName = *name;
     dialog.Filter = filter;
     dialog.ShowSave();
-    if (!dialog.FileName.isEmpty()) dosave(dialog.FileName);
+    if (!dialog.FileName.isEmpty() && dialog.FileReachable()) dosave(dialog.FileName);
 }
 
 bool SoundPage::dragOptionOn() {

@@ -213,7 +213,7 @@ void frmList::command7_Click() {
     CommonDialog2.InitDir = program().path(kPlaylistFolder);
     CommonDialog2.Filter = QStringLiteral("Playlist Files|*.plf");
     CommonDialog2.ShowOpen();
-    if (CommonDialog2.FileName.isEmpty()) return;
+    if (CommonDialog2.FileName.isEmpty() || !CommonDialog2.FileReachable()) return;
     QString refusal;
     if (!appendList(CommonDialog2.FileName, &refusal))
         program().MsgBox(refusal.isEmpty() ? QStringLiteral("The File Could Not Be Found") : refusal,
@@ -227,7 +227,7 @@ void frmList::command8_Click() {
     CommonDialog2.InitDir = program().path(kPlaylistFolder);
     CommonDialog2.Filter = QStringLiteral("Playlist Files (*.plf)|*.plf");
     CommonDialog2.ShowSave();
-    if (CommonDialog2.FileName.isEmpty()) return;
+    if (CommonDialog2.FileName.isEmpty() || !CommonDialog2.FileReachable()) return;
     QStringList paths;
     for (int i = 0; i < List2.ListCount(); ++i)
         paths.append(List2.List(i));

@@ -1,10 +1,12 @@
 #include "platform/dialogs.h"
 
-#include "platform/paths.h"
+#include "platform/filebox.h"
+#include "platform/filelookups.h"
 #include "platform/program.h"
 
 #include <QApplication>
-#include <QFileDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLayout>
@@ -262,40 +264,22 @@ QStringList QtDialogs::qtNameFilters(const QString& filter) {
 
 FileDialogResult QtDialogs::fileDialog(QWidget* owner, const FileDialogRequest& request) {
     if (m_closing) return {QString(), request.filterIndex};
-    const HeldBox<QFileDialog> held(ownerOr(owner));
-    QFileDialog& dialog = *held.get();
     const bool save = request.kind == FileDialogRequest::Kind::Save;
-    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    // The original's dialogs asked nothing before replacing a file.
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
-    if (!request.dialogTitle.isEmpty()) dialog.setWindowTitle(request.dialogTitle);
-    const QStringList filters = qtNameFilters(request.filter);
-    if (!filters.isEmpty()) {
-        dialog.setNameFilters(filters);
-        if (request.filterIndex >= 1 && request.filterIndex <= filters.size())
-            dialog.selectNameFilter(filters[request.filterIndex - 1]);
-    }
-    const QString initDir = resolvePath(request.initDir);
-    if (!initDir.isEmpty() && FolderExists(initDir)) dialog.setDirectory(initDir);
-    if (!request.fileName.isEmpty()) dialog.selectFile(resolvePath(request.fileName));
-    if (run(&dialog) != QDialog::Accepted || !held) return {QString(), request.filterIndex};
-    const QStringList chosen = dialog.selectedFiles();
-    const int filter = int(filters.indexOf(dialog.selectedNameFilter())) + 1;
-    return {chosen.isEmpty() ? QString() : chosen.front(), filter > 0 ? filter : request.filterIndex};
+    // The remembered folder and name are shown as given: the box looks them up on the pool, never here.
+    const HeldBox<FileBox> box(FileBox::Request{save ? FileBox::Mode::Save : FileBox::Mode::Open,
+                                                request.dialogTitle, qtNameFilters(request.filter),
+                                                request.filterIndex, request.initDir, request.fileName},
+                               ownerOr(owner));
+    if (run(box.get()) != QDialog::Accepted || !box) return {QString(), request.filterIndex};
+    return {box->chosen(), box->filterIndex() > 0 ? box->filterIndex() : request.filterIndex};
 }
 
 QString QtDialogs::browseForFolder(QWidget* owner, const QString& title, const QString& rootFolder) {
     if (m_closing) return {};
-    const HeldBox<QFileDialog> held(ownerOr(owner), title, resolvePath(rootFolder));
-    QFileDialog& dialog = *held.get();
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly, true);
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    if (run(&dialog) != QDialog::Accepted || !held) return {};
-    const QStringList chosen = dialog.selectedFiles();
-    return chosen.isEmpty() ? QString() : chosen.front();
+    const HeldBox<FileBox> box(FileBox::Request{FileBox::Mode::Folder, title, {}, 1, rootFolder, {}},
+                               ownerOr(owner));
+    if (run(box.get()) != QDialog::Accepted || !box) return {};
+    return box->chosen();
 }
 
 QString withFilterExtension(const QString& path, const QString& filter, int filterIndex) {
@@ -317,6 +301,18 @@ QString withFilterExtension(const QString& path, const QString& filter, int filt
     for (const QString& extension : extensions)
         if (name.endsWith(u'.' + extension, Qt::CaseInsensitive)) return path;
     return path + (path.endsWith(u'.') ? QString() : QStringLiteral(".")) + extensions.front();
+}
+
+bool CommonDialog::FileReachable() {
+    FileLookups& lookups = m_program.lookups();
+    const QString path = FileName;
+    const auto found = lookups.start(path, [path] { return FoundFile{path, QFileInfo::exists(path)}; });
+    lookups.wait({found});
+    if (found->answered()) return true;
+    m_program.MsgBox(QStringLiteral("The disk that holds %1 does not answer.\r\nPlease try again once it is back.")
+                         .arg(QDir::toNativeSeparators(path)),
+                     vbExclamation, QString(), m_owner);
+    return false;
 }
 
 void CommonDialog::show(FileDialogRequest::Kind kind) {

@@ -146,6 +146,12 @@ public:
     void ShowOpen() { show(FileDialogRequest::Kind::Open); }
     void ShowSave() { show(FileDialogRequest::Kind::Save); }
 
+    // For a window about to read or write FileName on its own thread: whether its disk answers a look-up
+    // (made on the pool) within a moment. A box closes with a path into a share that has stopped answering
+    // as it would with any other, and a read or a write there would hold the window for as long as the
+    // share stays dead: when the disk does not answer, this says so in a box and gives false.
+    bool FileReachable();
+
 private:
     void show(FileDialogRequest::Kind kind);
 

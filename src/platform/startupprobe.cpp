@@ -1,12 +1,14 @@
 #include "platform/startupprobe.h"
 
+#include "platform/filebox.h"
 #include "platform/form.h"
 #include "platform/screenarea.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
-#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMetaEnum>
 #include <QPointer>
@@ -47,7 +49,11 @@ public:
             if (form && form->isWindow())
                 say(qPrintable(QStringLiteral("window %1 hidden").arg(form->formName())));
         }
+        if (event->type() == QEvent::Hide && m_stay && !event->spontaneous() &&
+            qobject_cast<FileBox*>(watched))
+            say("file box closed");
         if (event->type() != QEvent::Show) return false;
+        if (m_stay && !event->spontaneous() && qobject_cast<FileBox*>(watched)) say("file box");
         if (m_stay && !event->spontaneous() && qobject_cast<QMessageBox*>(watched)) {
             say("message box");
             sayBox(*static_cast<QMessageBox*>(watched));
@@ -61,12 +67,17 @@ public:
             if (!m_answer->isEmpty()) answer(box, std::exchange(*m_answer, QString()));
         }
         if (!m_file.isEmpty() && !event->spontaneous())
-            if (auto* dialog = qobject_cast<QFileDialog*>(watched)) {
-                const QPointer<QFileDialog> shown(dialog);
-                QTimer::singleShot(0, dialog, [shown, file = m_file] {
+            if (auto* box = qobject_cast<FileBox*>(watched)) {
+                // As the user would: the path typed into the name, then Return.
+                const QPointer<FileBox> shown(box);
+                QTimer::singleShot(0, box, [shown, file = m_file] {
                     if (!shown) return;
-                    shown->selectFile(file);
-                    QMetaObject::invokeMethod(shown, "accept");
+                    auto* name = shown->findChild<QLineEdit*>(QStringLiteral("name"));
+                    if (!name) return;
+                    name->setFocus();
+                    name->setText(file);
+                    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                    QCoreApplication::sendEvent(name, &press);
                 });
             }
         auto* form = qobject_cast<Form*>(watched);

@@ -11,7 +11,8 @@
 // read it and see it fits; and each time one of its windows shows, where
 // it stands, frame included ("window FRMMAIN 320x389+309+211"), so they can
 // see it is within the screen they gave it, and when it is hidden
-// ("window FRMMAIN hidden"). With OVALIS_STARTUP_PROBE_CLICK naming one of
+// ("window FRMMAIN hidden"), and "file box" and "file box closed" as a
+// file box opens and closes. With OVALIS_STARTUP_PROBE_CLICK naming one of
 // `buttons`, that button is clicked once the first window is up, from the
 // event loop, as the user would; with OVALIS_STARTUP_PROBE_FILE set, a file
 // box that opens is answered with that file, as a user who typed its name

@@ -31,12 +31,14 @@ const QString kScenariosFolder = QStringLiteral("config/scenarios");
 const char* const kIntervals[] = {"5 Min", "10 Min", "30 Min", "60 Min", "6 Hr", "12 Hr", "24 Hr"};
 
 // Opens one of the window's file dialogs afresh; returns the path chosen,
-// "" on a cancel.
+// "" on a cancel, or when its disk does not answer (the window reads or
+// writes it next).
 QString ask(CommonDialog& dialog, const QString& filter, const QString& folder, bool save) {
     dialog.FileName.clear();
     dialog.Filter = filter;
     dialog.InitDir = folder;
     save ? dialog.ShowSave() : dialog.ShowOpen();
+    if (dialog.FileName.isEmpty() || !dialog.FileReachable()) return {};
     return dialog.FileName;
 }
 

@@ -24,8 +24,9 @@ namespace {
 constexpr int kRate = 44100;
 
 void writeTone(const std::string& path, double hz) {
-    ovalis::testing::writeSound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, kRate, kRate,
-                                [hz](int i, int) { return 0.3f * float(std::sin(2 * M_PI * hz * i / kRate)); });
+    ovalis::testing::writeSound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, kRate, kRate, [hz](int i, int) {
+        return 0.3f * float(std::sin(2 * M_PI * hz * i / kRate));
+    });
 }
 
 TEST(HangingShare, PreviousAndAScenarioLoadHoldNeitherTheWindowNorLoseTheSoundsAndTheyPlayOnceItAnswers) {
@@ -113,7 +114,85 @@ TEST(HangingShare, PreviousAndAScenarioLoadHoldNeitherTheWindowNorLoseTheSoundsA
         sound.renderOffline(out.data(), kRate / 10);
         level = ovalis::testing::rms(out, 0, 0, kRate / 10);
         return level > 0.01;
-    })) << "the sound on the share is not heard: level " << level;
+    })) << "the sound on the share is not heard: level "
+        << level;
+}
+
+// A slot's sound chosen in the box from a share that has since died: taken as chosen at once, not refused
+// as missing, and heard once the share answers.
+TEST(HangingShare, ASoundChosenOnADeadShareIsTakenAtOnceAndPlaysOnceItAnswers) {
+    ovalis::testing::HangingMount share;
+    if (!share.unavailable().empty()) GTEST_SKIP() << "no hanging disk: " << share.unavailable();
+    test::MainWindowFixture run;
+    run.main(); // the sound library starts with the main window
+    SoundLibrary& sound = run.t.sound();
+    sound.setReadPatience(SoundLibrary::kReadPatience);
+    run.t.program().lookups().setPatience(FileLookups::kPatience);
+    frmbackcustom& back = run.f().frmbackcustom();
+    writeTone(share.source("rain.wav").string(), 440);
+    const QString rain = QString::fromStdString(share.path("rain.wav").string());
+    share.freezeLookups();
+    share.releaseAfter(std::chrono::seconds(5));
+    run.t.dialogs().clearCalls();
+    run.t.dialogs().answerFileDialog(rain);
+    QElapsedTimer clock;
+    clock.start();
+    back.chameleonButton_Click(22);
+    const qint64 ms = clock.elapsed();
+    std::printf("choosing a sound on the dead share held the window's thread %lld ms\n",
+                static_cast<long long>(ms));
+    EXPECT_LT(ms, 1000);
+    EXPECT_EQ(back.SlotPath[1], rain);
+    for (const auto& call : run.t.dialogs().calls())
+        EXPECT_NE(call.kind, test::DialogCall::Kind::MsgBox) << call.prompt.toStdString();
+
+    share.answerLookups();
+    back.Check[1].setValue(1);
+    EXPECT_TRUE(ovalis::testing::eventually([&] {
+        QApplication::processEvents();
+        return back.SlotSample[1] != 0 && sound.IsPlaying(back.SlotChannel[1]);
+    }));
+}
+
+} // namespace
+
+namespace {
+
+// A preset list chosen in the box on a share that has died: neither saved nor read on the window's thread,
+// which a write or a read there would hold for as long as the share stays dead; the user is told why.
+TEST(HangingShare, APresetListChosenOnADeadShareIsNeitherWrittenNorReadOnTheWindowsThread) {
+    ovalis::testing::HangingMount share;
+    if (!share.unavailable().empty()) GTEST_SKIP() << "no hanging disk: " << share.unavailable();
+    test::MainWindowFixture run;
+    frmmain& main = run.main();
+    run.t.program().lookups().setPatience(FileLookups::kPatience);
+    share.freezeLookups();
+    share.releaseAfter(std::chrono::seconds(10)); // should the window wait for it, the test fails instead
+    const QString before = main.Label300[0].Caption();
+    const struct {
+        const char* what;
+        std::function<void()> click;
+    } cases[] = {
+        {"Save Preset List", [&] { main.chameleonButton14_Click(); }},
+        {"Load Preset List", [&] { main.chameleonButton24_Click(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        run.t.dialogs().clearCalls();
+        run.t.dialogs().answerFileDialog(QString::fromStdString(share.path("evening.pst").string()));
+        run.t.dialogs().answerMsgBox(vbOK);
+        QElapsedTimer clock;
+        clock.start();
+        c.click();
+        const qint64 ms = clock.elapsed();
+        std::printf("%s on the dead share held the window's thread %lld ms\n", c.what,
+                    static_cast<long long>(ms));
+        EXPECT_LT(ms, 1000);
+        ASSERT_EQ(run.t.dialogs().calls().size(), 2u);
+        EXPECT_TRUE(run.t.dialogs().calls().back().prompt.contains(QStringLiteral("does not answer")))
+            << run.t.dialogs().calls().back().prompt.toStdString();
+    }
+    EXPECT_EQ(main.Label300[0].Caption(), before);
 }
 
 } // namespace

@@ -14,6 +14,8 @@
 #include "media/frmremote2.h"
 #include "panels/random/frmrandommain.h"
 #include "platform/cd/cdaudio.h"
+#include "platform/dialogs.h"
+#include "platform/filebox.h"
 #include "platform/form.h"
 #include "platform/testing/testprogram.h"
 #include "recorder/FRMMAIN.h"
@@ -27,6 +29,8 @@
 #include <QFile>
 #include <QPainter>
 #include <QPixmap>
+#include <QTemporaryDir>
+#include <QThread>
 
 #include <cstdio>
 #include <memory>
@@ -188,6 +192,40 @@ int main(int argc, char** argv) {
         gallery->show();
         QApplication::processEvents();
         if (!savePicture(*gallery, out + QStringLiteral("/controls-gallery.png"))) ++failures;
+    }
+
+    // The file box as the recorder's Record opens it, on a folder of takes with a sub-folder, a name typed;
+    // and the folder box.
+    {
+        QTemporaryDir takes;
+        QDir(takes.path()).mkpath(QStringLiteral("saved recordings/Old takes"));
+        for (const char* name : {"Rain at night.wav", "birds.WAV", "notes.txt", "Thunder.wav"}) {
+            QFile file(takes.path() + QStringLiteral("/saved recordings/") + QString::fromLatin1(name));
+            file.open(QIODevice::WriteOnly);
+        }
+        const QString folder = takes.path() + QStringLiteral("/saved recordings");
+        const struct {
+            const char* name;
+            ovalis::FileBox::Request request;
+        } boxes[] = {
+            {"filebox-save",
+             {ovalis::FileBox::Mode::Save, QStringLiteral("Save Sampled Audio"),
+              ovalis::QtDialogs::qtNameFilters(QStringLiteral("Wave Files|*.wav")), 1, folder,
+              QStringLiteral("Evening take")}},
+            {"filebox-folder",
+             {ovalis::FileBox::Mode::Folder, QStringLiteral("Select Folder"), {}, 1, takes.path(), {}}},
+        };
+        for (const auto& b : boxes) {
+            ovalis::FileBox box(b.request);
+            box.show();
+            for (int i = 0; i < 200 && box.reading(); ++i) {
+                QApplication::processEvents();
+                QThread::msleep(10);
+            }
+            QApplication::processEvents();
+            if (!savePicture(box, out + u'/' + QString::fromLatin1(b.name) + QStringLiteral(".png")))
+                ++failures;
+        }
     }
 
     // A first start as the installation ships it: the scenario list and the presets filled, in the start-up
