@@ -28,8 +28,8 @@ namespace {
 constexpr int kFolderRole = Qt::UserRole;
 
 // What a folder holds, read on the pool: it may hang for as long as its share is dead.
-FolderListing readListing(const QString& folder) {
-    FolderListing listing;
+FolderContents readListing(const QString& folder) {
+    FolderContents listing;
     listing.folder = folder;
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) return listing;
     listing.found = true;
@@ -199,16 +199,16 @@ void FileBox::readFolder(const QString& folder, const QString& fallback) {
     const int shown = ++m_listingShown;
     m_listings.ask(("folder:" + folder).toStdString(),
                    [folder, fallback] {
-                       FolderListing listing = readListing(resolvePath(folder));
+                       FolderContents listing = readListing(resolvePath(folder));
                        if (!listing.found && !fallback.isEmpty()) listing = readListing(fallback);
                        return listing;
                    },
-                   [this, shown](const FolderListing& listing) {
+                   [this, shown](const FolderContents& listing) {
                        if (shown == m_listingShown) listed(listing);
                    });
 }
 
-void FileBox::listed(const FolderListing& listing) {
+void FileBox::listed(const FolderContents& listing) {
     m_reading = false;
     m_listing = listing;
     if (listing.found) {
@@ -242,7 +242,7 @@ void FileBox::fillList() {
     }
     const QIcon folderIcon = style()->standardIcon(QStyle::SP_DirIcon);
     const QIcon fileIcon = style()->standardIcon(QStyle::SP_FileIcon);
-    for (const FolderListing::Entry& entry : m_listing.entries) {
+    for (const FolderContents::Entry& entry : m_listing.entries) {
         if (!entry.folder && (m_mode == Mode::Folder || !matchesFilter(entry.name))) continue;
         auto* item = new QListWidgetItem(entry.folder ? folderIcon : fileIcon, entry.name, m_entries);
         item->setData(kFolderRole, entry.folder);

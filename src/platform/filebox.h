@@ -30,7 +30,7 @@ class QToolButton;
 namespace ovalis {
 
 // What a folder held when the pool read it.
-struct FolderListing {
+struct FolderContents {
     struct Entry {
         QString name;
         bool folder = false;
@@ -86,7 +86,7 @@ protected:
 
 private:
     void readFolder(const QString& folder, const QString& fallback);
-    void listed(const FolderListing& listing);
+    void listed(const FolderContents& listing);
     void fillList();
     void takeTyped();
     void entryChosen(QListWidgetItem* item);
@@ -101,7 +101,7 @@ private:
     QStringList m_nameFilters;
     QString m_folder;
     bool m_reading = false;
-    FolderListing m_listing;
+    FolderContents m_listing;
     int m_listingShown = 0; // counts the folders entered: an answer for one left meanwhile is dropped
     QString m_chosen;
 
@@ -114,7 +114,7 @@ private:
     QPointer<QMessageBox> m_saying; // a box this one has up, closed with it
 
     // Declared last: destroyed first, so no late answer reaches a member already gone.
-    PoolLookups<FolderListing> m_listings;
+    PoolLookups<FolderContents> m_listings;
     PoolLookups<FoundPath> m_looks;
 };
 
