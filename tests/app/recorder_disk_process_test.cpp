@@ -84,13 +84,8 @@ TEST(RecorderProcess, APipePutAtTheRecordingsNameHoldsNeitherStopNorTheEnd) {
     RecorderWithSoundServer recorder;
     if (recorder.pulseaudio.empty())
         GTEST_SKIP() << "PulseAudio is not installed (scripts/setup.sh installs it)";
-    ASSERT_TRUE(recorder.startServer()) << recorder.server.log();
     RunningProgram& run = recorder.run;
-    run.click = "FRMMAIN.cmdrecord";
-    run.fileAnswer = run.dir.path() + QStringLiteral("/take.wav");
-    ASSERT_TRUE(run.start()) << run.out.toStdString() << run.process.readAllStandardError().toStdString();
-    ASSERT_GE(waitForSize(run, run.fileAnswer, 44 + kBytesPerSecond / 2, 30000), 44 + kBytesPerSecond / 2)
-        << "no recording under way: " << run.out.toStdString();
+    ASSERT_EQ(recorder.record(run.dir.path() + QStringLiteral("/take.wav")), "");
     const QString aside = run.dir.path() + QStringLiteral("/aside.wav");
     ASSERT_TRUE(QFile::rename(run.fileAnswer, aside));
     ASSERT_EQ(::mkfifo(QFile::encodeName(run.fileAnswer).constData(), 0600), 0);
@@ -202,13 +197,8 @@ TEST(RecorderProcess, ATakeCutShortByAnotherProgramIsSaidAndKeepsAWholeHeader) {
     RecorderWithSoundServer recorder;
     if (recorder.pulseaudio.empty())
         GTEST_SKIP() << "PulseAudio is not installed (scripts/setup.sh installs it)";
-    ASSERT_TRUE(recorder.startServer()) << recorder.server.log();
     RunningProgram& run = recorder.run;
-    run.click = "FRMMAIN.cmdrecord";
-    run.fileAnswer = run.dir.path() + QStringLiteral("/take.wav");
-    ASSERT_TRUE(run.start()) << run.out.toStdString() << run.process.readAllStandardError().toStdString();
-    ASSERT_GE(waitForSize(run, run.fileAnswer, 44 + kBytesPerSecond / 2, 30000), 44 + kBytesPerSecond / 2)
-        << "no recording under way: " << run.out.toStdString();
+    ASSERT_EQ(recorder.record(run.dir.path() + QStringLiteral("/take.wav")), "");
     ASSERT_EQ(::truncate(QFile::encodeName(run.fileAnswer).constData(), 0), 0);
     QElapsedTimer clock;
     clock.start();
@@ -235,13 +225,8 @@ TEST(RecorderProcess, ASecondRecorderIsRefusedTheTakeTheFirstIsWriting) {
     RecorderWithSoundServer first;
     if (first.pulseaudio.empty())
         GTEST_SKIP() << "PulseAudio is not installed (scripts/setup.sh installs it)";
-    ASSERT_TRUE(first.startServer()) << first.server.log();
-    first.run.click = "FRMMAIN.cmdrecord";
     const QString take = first.run.dir.path() + QStringLiteral("/take.wav");
-    first.run.fileAnswer = take;
-    ASSERT_TRUE(first.run.start()) << first.run.out.toStdString();
-    ASSERT_GE(waitForSize(first.run, take, 44 + kBytesPerSecond / 2, 30000), 44 + kBytesPerSecond / 2)
-        << "no recording under way: " << first.run.out.toStdString();
+    ASSERT_EQ(first.record(take), "");
     const QString hardLink = first.run.dir.path() + QStringLiteral("/same take.wav");
     ASSERT_EQ(::link(QFile::encodeName(take).constData(), QFile::encodeName(hardLink).constData()), 0);
 

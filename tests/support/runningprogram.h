@@ -148,6 +148,20 @@ struct RunningProgram : WatchedProcess {
     }
 };
 
+inline constexpr qint64 kBytesPerSecond = 44100 * 4; // the recorder's default: 44.1 kHz, 16 bits, stereo
+
+// Waits until the file holds `bytes` or more; its size then.
+inline qint64 waitForSize(RunningProgram& run, const QString& path, qint64 bytes, int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (QFileInfo(path).size() < bytes && clock.elapsed() < ms &&
+           run.process.state() == QProcess::Running) {
+        QThread::msleep(20);
+        run.out += run.process.readAllStandardOutput();
+    }
+    return QFileInfo(path).size();
+}
+
 // The recorder with a sound server of the test's own, found where a
 // desktop's is. Where PulseAudio is not installed the test skips.
 struct RecorderWithSoundServer {
@@ -166,21 +180,20 @@ struct RecorderWithSoundServer {
                QFile::link(QString::fromStdString(server.socket().string()),
                            run.runtime() + QStringLiteral("/pulse/native"));
     }
-};
-
-inline constexpr qint64 kBytesPerSecond = 44100 * 4; // the recorder's default: 44.1 kHz, 16 bits, stereo
-
-// Waits until the file holds `bytes` or more; its size then.
-inline qint64 waitForSize(RunningProgram& run, const QString& path, qint64 bytes, int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (QFileInfo(path).size() < bytes && clock.elapsed() < ms &&
-           run.process.state() == QProcess::Running) {
-        QThread::msleep(20);
-        run.out += run.process.readAllStandardOutput();
+    // Starts the server and the recorder recording into `take`, and waits for more than half a second of
+    // sound in it, as the test sees it at `seen` (the take itself unless said). What went wrong; empty
+    // when it is so.
+    std::string record(const QString& take, const QString& seen = {}) {
+        if (!startServer()) return server.log();
+        run.click = "FRMMAIN.cmdrecord";
+        run.fileAnswer = take;
+        if (!run.start()) return (run.out + run.process.readAllStandardError()).toStdString();
+        if (waitForSize(run, seen.isEmpty() ? take : seen, 44 + kBytesPerSecond / 2, 30000) <
+            44 + kBytesPerSecond / 2)
+            return "no recording under way: " + run.out.toStdString();
+        return {};
     }
-    return QFileInfo(path).size();
-}
+};
 
 // Waits for a file box to open (the program's probe says so) and then to close; how long it stayed up, or
 // -1 when it did not open or close within `ms` each (said on standard output). The probe answers it as the
@@ -232,13 +245,7 @@ struct RecordingOntoAHungShare {
     // second of sound in the take. What went wrong; empty when it is so.
     std::string record() {
         share.releaseAfter(std::chrono::seconds(60));
-        if (!recorder.startServer()) return recorder.server.log();
-        run.click = "FRMMAIN.cmdrecord";
-        run.fileAnswer = QString::fromStdString(share.path("take.wav").string());
-        if (!run.start()) return (run.out + run.process.readAllStandardError()).toStdString();
-        if (waitForSize(run, source, 44 + kBytesPerSecond / 2, 30000) < 44 + kBytesPerSecond / 2)
-            return "no recording under way: " + run.out.toStdString();
-        return {};
+        return recorder.record(QString::fromStdString(share.path("take.wav").string()), source);
     }
     // Records, then hangs the share's writes and waits for the status row to
     // say so. What went wrong; empty when it is so.
