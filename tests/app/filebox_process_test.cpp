@@ -19,6 +19,7 @@ TEST(MainFileBox, APathTypedIntoADeadShareClosesTheBoxAndHoldsNeitherTheWindowNo
     share.releaseAfter(std::chrono::seconds(60)); // should the program wait for it, the test fails instead
     share.freezeLookups();
     RunningProgram run;
+    run.leakCheckAtEnd = false; // it ends with the look at the typed path still out on the dead share
     // The presets' "assign a scenario" box.
     const qint64 closed =
         answerFileBox(run, "frmmain.xpbs24", QString::fromStdString(share.path("Night.snl").string()));

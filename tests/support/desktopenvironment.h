@@ -22,4 +22,13 @@ inline QProcessEnvironment desktopEnvironment(const QString& home, const QString
     return env;
 }
 
+// For a program that ends with a thread still stuck in the kernel on a share the test keeps dead: the
+// sanitizer's leak check at its end stops every thread first, and one waiting on the share never stops, so
+// that check is left out; every other check of the sanitizers stays.
+inline void withoutLeakCheckAtEnd(QProcessEnvironment& env) {
+    if (env.contains(QStringLiteral("ASAN_OPTIONS")))
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+}
+
 } // namespace ovalis::testing

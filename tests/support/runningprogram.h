@@ -69,6 +69,9 @@ struct RunningProgram : WatchedProcess {
     // in the temporary folder (a share).
     QString folderAt;
     QString configHome;
+    // Before start: false for a program that ends with a thread stuck on a share the test keeps dead
+    // (withoutLeakCheckAtEnd).
+    bool leakCheckAtEnd = true;
 
     QString runtime() const {
         return dir.path() + QStringLiteral("/run");
@@ -109,6 +112,7 @@ struct RunningProgram : WatchedProcess {
         if (prepare) prepare(*this);
         QProcessEnvironment env = desktopEnvironment(home, QFileInfo(config()).path());
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
+        if (!leakCheckAtEnd) withoutLeakCheckAtEnd(env);
         if (!click.isEmpty())
             env.insert(QStringLiteral("OVALIS_STARTUP_PROBE_CLICK"), QString::fromLatin1(click));
         if (!fileAnswer.isEmpty()) env.insert(QStringLiteral("OVALIS_STARTUP_PROBE_FILE"), fileAnswer);

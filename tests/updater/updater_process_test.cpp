@@ -31,8 +31,10 @@ namespace {
 struct UpdaterRun : WatchedProcess {
     QTemporaryDir dir;
     QString folder;
-    // Before start: where the program folder is, when not in `dir`.
+    // Before start: where the program folder is, when not in `dir`; false for an updater that ends with a
+    // thread stuck on a share the test keeps dead (withoutLeakCheckAtEnd).
     QString folderAt;
+    bool leakCheckAtEnd = true;
 
     // Starts the updater and waits for its window. With `trusted`, the
     // updater trusts the loopback server's certificate as it trusts an
@@ -50,7 +52,9 @@ struct UpdaterRun : WatchedProcess {
             return false;
         ini.write(QStringLiteral("[Settings]\nUpdate Host=%1\n").arg(host).toUtf8());
         ini.close();
-        process.setProcessEnvironment(ovalis::testing::desktopEnvironment(dir.path(), config));
+        QProcessEnvironment env = ovalis::testing::desktopEnvironment(dir.path(), config);
+        if (!leakCheckAtEnd) ovalis::testing::withoutLeakCheckAtEnd(env);
+        process.setProcessEnvironment(env);
         process.setWorkingDirectory(folder);
         giveStartSignals();
         if (!trusted) {
@@ -130,6 +134,7 @@ TEST(UpdaterProcess, AShareThatDoesNotSayItsFreeSpaceHoldsNotTheWindow) {
 
     UpdaterRun run;
     run.folderAt = QString::fromStdString(share.path("program").string());
+    run.leakCheckAtEnd = false; // it ends with the free-space question still out on the share
     if (!run.start(server.host(), true)) {
         if (run.noNamespace) GTEST_SKIP() << "no private mount namespace here";
         FAIL() << run.out.toStdString() << run.process.readAllStandardError().toStdString();
