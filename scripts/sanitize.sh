@@ -22,7 +22,7 @@ if [[ $what == all || $what == asan ]]; then
   cmake --build build-asan --parallel "$jobs"
   stage_end
   stage_begin "AddressSanitizer + UBSan: every test"
-  (cd build-asan && ctest --output-on-failure --parallel "$jobs" --timeout 900)
+  (cd build-asan && ctest --output-on-failure --parallel "$(test_jobs)" --timeout 900)
   stage_end
 fi
 

@@ -17,15 +17,15 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$_ovali
 export QT_QPA_PLATFORM=offscreen
 
 # The AddressSanitizer/UBSan build in build-asan/ serves both the tests and
-# the fuzzers: built with clang and libFuzzer's coverage throughout, its fuzz
-# targets are libFuzzer fuzzers and everything else is the usual tests, so the
-# program is compiled once for both. -O1 keeps the sanitizers' reports exact
-# and builds much faster than -O2; line tables are all a report's stack
-# needs. The content comes from the first build (build/) when it has made it,
-# and the benchmarks are left out.
+# the fuzzers: built with clang, and with libFuzzer's coverage in the code the
+# fuzzers run (CMakeLists.txt adds it under OVALIS_FUZZ), its fuzz targets are
+# libFuzzer fuzzers and everything else is the usual tests, so the program is
+# compiled once for both. -O1 keeps the sanitizers' reports exact and builds
+# much faster than -O2; line tables are all a report's stack needs. The
+# content comes from the first build (build/) when it has made it, and the
+# benchmarks are left out.
 configure_asan() {
   local flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-  flags+=" -fsanitize=fuzzer-no-link"
   local content=()
   if [[ -f build/content/content.stamp ]]; then
     content=(-DOVALIS_CONTENT_FROM="$PWD/build")

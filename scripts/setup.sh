@@ -30,8 +30,13 @@ stage_end
 
 stage_begin "build"
 # clang: it compiles this code about twice as fast as gcc, and the sanitizer
-# builds use it too.
+# builds use it too. Optimised as released, with line tables as the debug
+# information: a crash's or a profiler's stack still names file and line, and
+# the full variable information, which only a debugger reads, made every file
+# slower to compile. For a debugger: cmake -DCMAKE_BUILD_TYPE=Debug.
+flags="-O2 -gline-tables-only -DNDEBUG"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build build --parallel "$(nproc)"
 stage_end

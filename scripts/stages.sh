@@ -14,3 +14,12 @@ stage_end() {
     printf '%6d s  %s\n' "$seconds" "$_ovalis_stage" >>"$OVALIS_STAGE_LOG"
   fi
 }
+
+# How many tests ctest runs side by side. Most of a run's time is tests that
+# wait: on a program they started, a sound server they stop and start, a share
+# they hold, a window manager; with one test a core, the cores stood idle two
+# thirds of the time. Two a core fills most of that; more would mostly crowd
+# the short tests, which do keep a core busy.
+test_jobs() {
+  echo $(($(nproc) * 2))
+}

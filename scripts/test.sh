@@ -6,5 +6,5 @@ source scripts/stages.sh
 scripts/setup.sh
 export QT_QPA_PLATFORM=offscreen
 stage_begin "tests"
-(cd build && ctest --output-on-failure --parallel "$(nproc)" --timeout 600)
+(cd build && ctest --output-on-failure --parallel "$(test_jobs)" --timeout 600)
 stage_end
