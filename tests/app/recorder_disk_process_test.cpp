@@ -37,18 +37,15 @@ qint64 waitForFile(RunningProgram& run, const QString& path, int ms) {
 // share still hangs, and once it answers the process ends with the file
 // whole.
 TEST(RecorderProcess, RecordOnAShareThatTakesNothingHoldsNeitherTheWindowNorAnEndRequest) {
-    HangingMount share;
-    if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
-    share.releaseAfter(std::chrono::seconds(60)); // should the recorder wait for it, the test fails instead
-    RecorderWithSoundServer recorder;
-    if (recorder.pulseaudio.empty())
-        GTEST_SKIP() << "PulseAudio is not installed (scripts/setup.sh installs it)";
-    ASSERT_TRUE(recorder.startServer()) << recorder.server.log();
-    RunningProgram& run = recorder.run;
+    RecordingOntoAHungShare onShare;
+    if (const std::string why = onShare.unavailable(); !why.empty()) GTEST_SKIP() << why;
+    ASSERT_EQ(onShare.serve(), ""); // should the recorder wait for the share, the test fails instead
+    HangingMount& share = onShare.share;
+    RunningProgram& run = onShare.run;
     share.hangWrites();
     run.click = "FRMMAIN.cmdrecord";
     run.fileAnswer = QString::fromStdString(share.path("take.wav").string());
-    const QString source = QString::fromStdString(share.source("take.wav").string());
+    const QString& source = onShare.source;
     QElapsedTimer clock;
     clock.start();
     ASSERT_TRUE(run.start()) << run.out.toStdString() << run.process.readAllStandardError().toStdString();

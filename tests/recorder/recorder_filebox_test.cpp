@@ -13,14 +13,11 @@
 using namespace ovalis::testing;
 
 TEST(RecorderFileBox, APathTypedIntoADeadShareClosesTheBoxAndHoldsNeitherTheWindowNorTheEnd) {
-    HangingMount share;
-    if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
-    share.releaseAfter(std::chrono::seconds(60)); // should the recorder wait for it, the test fails instead
-    RecorderWithSoundServer recorder;
-    if (recorder.pulseaudio.empty())
-        GTEST_SKIP() << "PulseAudio is not installed (scripts/setup.sh installs it)";
-    ASSERT_TRUE(recorder.startServer()) << recorder.server.log();
-    RunningProgram& run = recorder.run;
+    RecordingOntoAHungShare onShare;
+    if (const std::string why = onShare.unavailable(); !why.empty()) GTEST_SKIP() << why;
+    ASSERT_EQ(onShare.serve(), ""); // should the recorder wait for the share, the test fails instead
+    HangingMount& share = onShare.share;
+    RunningProgram& run = onShare.run;
     share.freezeLookups();
     const qint64 closed =
         answerFileBox(run, "FRMMAIN.cmdrecord", QString::fromStdString(share.path("take.wav").string()));

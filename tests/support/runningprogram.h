@@ -245,6 +245,12 @@ struct RecordingOntoAHungShare {
         if (recorder.pulseaudio.empty()) return "PulseAudio is not installed (scripts/setup.sh installs it)";
         return {};
     }
+    // Starts the server alone, for a test that starts the recorder its own
+    // way. What went wrong; empty when it is so.
+    std::string serve() {
+        share.releaseAfter(std::chrono::seconds(60));
+        return recorder.startServer() ? std::string() : recorder.server.log();
+    }
     // Starts the server and the recorder, and waits for more than half a
     // second of sound in the take. What went wrong; empty when it is so.
     std::string record() {
