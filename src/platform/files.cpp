@@ -52,11 +52,6 @@ Error tooLargeError(const QString& path) {
                  QStringLiteral("%1 is damaged: it is far larger than it can be").arg(path));
 }
 
-Error writeError(const QString& path, int error) {
-    return Error(ErrorCode::PathAccess,
-                 QStringLiteral("Could not write %1: %2").arg(savedFileOf(path), systemReason(error)));
-}
-
 // What stands where a file was looked for, as a message names it.
 QString kindOf(mode_t mode) {
     if (S_ISCHR(mode)) return QStringLiteral("a character device");
@@ -222,6 +217,71 @@ QString whyNotReplaceable(const QString& path) {
     return savePlace(path).refused;
 }
 
+QString appendToFile(const QString& path, QByteArrayView bytes) {
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return systemReason(errno);
+    int error = writeAll(fd, bytes.data(), bytes.size());
+    if (::close(fd) != 0 && error == 0) error = errno;
+    return error == 0 ? QString() : systemReason(error);
+}
+
+QString PieceSave::open(const QString& path) {
+    discard();
+    // Through a link, the file at the end of it is replaced and the link
+    // stays.
+    SavePlaceAt place = savePlaceAt(QFile::encodeName(path));
+    if (!place.refused.isEmpty()) return place.refused;
+    m_file = std::move(place.file);
+    m_fd = createTemporary(m_file, m_temporary);
+    return m_fd < 0 ? systemReason(errno) : QString();
+}
+
+QString PieceSave::write(QByteArrayView piece) {
+    if (m_fd < 0) return systemReason(EBADF);
+    const int error = writeAll(m_fd, piece.data(), piece.size());
+    if (error == 0) return {};
+    discard();
+    return systemReason(error);
+}
+
+QString PieceSave::commit(struct stat* written) {
+    if (m_fd < 0) return systemReason(EBADF);
+    // Every step is checked by its own error number: a full disk shows up in
+    // a write, or only in the flush at the end, and either must keep the old
+    // file and say why.
+    int error = 0;
+    struct stat old {};
+    if (::stat(m_file.constData(), &old) == 0 && ::fchmod(m_fd, old.st_mode & 07777) != 0) error = errno;
+    if (error == 0 && ::fsync(m_fd) != 0) error = errno;
+    // Looked at again just before the rename: the rename never follows a
+    // link, and would put the file in the place of whatever stands there by
+    // then (a device node made while the file was being written).
+    const QString why = error == 0 ? savePlaceAt(m_file).refused : QString();
+    // Renamed while still open, so the lock holds until the file is in
+    // place; the contents are on the disk already, so closing cannot lose them.
+    if (error == 0 && why.isEmpty() && ::rename(m_temporary.constData(), m_file.constData()) != 0)
+        error = errno;
+    if (error != 0 || !why.isEmpty()) {
+        discard();
+        return why.isEmpty() ? systemReason(error) : why;
+    }
+    if (written && ::fstat(m_fd, written) != 0) *written = {};
+    ::close(m_fd);
+    m_fd = -1;
+    // The rename is an entry of the folder: only a synced folder keeps it.
+    const QFileInfo placed(QFile::decodeName(m_file));
+    if (!isSaveLeftover(placed.fileName())) syncFolder(placed.absolutePath());
+    return {};
+}
+
+void PieceSave::discard() {
+    if (m_fd < 0) return;
+    ::unlink(m_temporary.constData());
+    ::close(m_fd);
+    m_fd = -1;
+}
+
 void saveFile(const QString& path, const QByteArray& contents, struct stat* written) {
     const QString resolved = resolvePath(path);
     const QFileInfo info(resolved);
@@ -230,52 +290,21 @@ void saveFile(const QString& path, const QByteArray& contents, struct stat* writ
                     QStringLiteral("Folder not found for %1").arg(savedFileOf(path)));
     if (info.isDir())
         throw Error(ErrorCode::PathAccess, QStringLiteral("%1 is a folder").arg(savedFileOf(path)));
-    const auto refused = [&](const QString& why) {
+    const auto notWritten = [&](const QString& why) {
         return Error(ErrorCode::PathAccess,
                      QStringLiteral("Could not write %1: %2").arg(savedFileOf(path), why));
     };
-    // Through a link, the file at the end of it is replaced and the link
-    // stays.
-    const SavePlaceAt place = savePlaceAt(QFile::encodeName(resolved));
-    if (!place.refused.isEmpty()) throw refused(place.refused);
-    const QByteArray& targetName = place.file;
-
-    // Every step is checked by its own error number: a full disk shows up in
-    // a write, or only in the flush at the end, and either must keep the old
-    // file and say why.
-    QByteArray tempName;
-    const int fd = createTemporary(targetName, tempName);
-    if (fd < 0) throw writeError(path, errno);
-    int error = 0;
-    if (const auto& hook = saveFailureHook(); hook) error = hook(QFile::decodeName(targetName));
-    if (error != 0) {
-        // As a full disk would: part of the contents reaches the file first.
-        (void)writeAll(fd, contents.constData(), contents.size() / 2);
-    } else {
-        error = writeAll(fd, contents.constData(), contents.size());
+    PieceSave save;
+    if (const QString why = save.open(resolved); !why.isEmpty()) throw notWritten(why);
+    if (const auto& hook = saveFailureHook(); hook) {
+        if (const int error = hook(QFile::decodeName(save.m_file)); error != 0) {
+            // As a full disk would: part of the contents reaches the file first.
+            (void)save.write(QByteArrayView(contents).first(contents.size() / 2));
+            throw notWritten(systemReason(error));
+        }
     }
-    struct stat old {};
-    if (error == 0 && ::stat(targetName.constData(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0)
-        error = errno;
-    if (error == 0 && ::fsync(fd) != 0) error = errno;
-    // Looked at again just before the rename: the rename never follows a
-    // link, and would put the file in the place of whatever stands there by
-    // then (a device node made while the file was being written).
-    const QString why = error == 0 ? savePlaceAt(targetName).refused : QString();
-    // Renamed while still open, so the lock holds until the file is in
-    // place; the contents are on the disk already, so closing cannot lose them.
-    if (error == 0 && why.isEmpty() && ::rename(tempName.constData(), targetName.constData()) != 0)
-        error = errno;
-    if (error != 0 || !why.isEmpty()) {
-        ::unlink(tempName.constData());
-        ::close(fd);
-        throw why.isEmpty() ? writeError(path, error) : refused(why);
-    }
-    if (written && ::fstat(fd, written) != 0) *written = {};
-    ::close(fd);
-    // The rename is an entry of the folder: only a synced folder keeps it.
-    const QFileInfo placed(QFile::decodeName(targetName));
-    if (!isSaveLeftover(placed.fileName())) syncFolder(placed.absolutePath());
+    if (const QString why = save.write(contents); !why.isEmpty()) throw notWritten(why);
+    if (const QString why = save.commit(written); !why.isEmpty()) throw notWritten(why);
 }
 
 void syncFolder(const QString& folder, int fd) {

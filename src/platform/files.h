@@ -51,6 +51,41 @@ QByteArray readFile(const QString& path, qint64 maxBytes, const std::function<vo
 // is replaced by the new file.
 void saveFile(const QString& path, const QByteArray& contents, struct stat* written = nullptr);
 
+// Appends `bytes` to the file (made when missing): the system's reason when
+// it could not, empty when it did. For logs, which are only ever added to.
+QString appendToFile(const QString& path, QByteArrayView bytes);
+
+// A save made piece by piece, for contents too large to hold at once (a
+// download), under every rule of saveFile: the pieces go to a temporary file
+// beside the file, which replaces it only at commit(). Each step says why it
+// failed (the system's reason, or whyNotReplaceable's), empty when it did
+// not. A save that is not committed (a failed step, discard(), or the object
+// going) removes its temporary file and leaves the old file as it was.
+//
+// Every step may wait on the disk: one on a share is made off the window's
+// thread, and so is the end of an open save.
+class PieceSave {
+public:
+    PieceSave() = default;
+    ~PieceSave() { discard(); }
+    PieceSave(const PieceSave&) = delete;
+    PieceSave& operator=(const PieceSave&) = delete;
+
+    QString open(const QString& path);
+    QString write(QByteArrayView piece);
+    // Gives the new file the old one's mode, flushes it to the disk, looks
+    // at the place again and renames the file into it; then syncs the folder.
+    QString commit(struct stat* written = nullptr);
+    void discard();
+
+private:
+    friend void saveFile(const QString& path, const QByteArray& contents, struct stat* written);
+
+    QByteArray m_file; // the file replaced (at the end of any links)
+    QByteArray m_temporary;
+    int m_fd = -1;
+};
+
 // Why a save may not put a new file at `path`, or an empty string when it
 // may: nothing is there, a file is, or a link that leads to a file. A link
 // that leads nowhere (to nothing, or round in a loop) may be replaced

@@ -203,6 +203,11 @@ int runProgram(int argc, char** argv, const QString& title, const QString& exeNa
     sayRunning();
     chooseDisplayPlatform();
     QApplication app(argc, argv);
+    // Qt looks for the plugins it loads later on (the TLS backend at the first
+    // https request, an image format) in the program's folder too, and on the
+    // window's thread. The programs bring no plugins of their own, and a
+    // program folder on a share gone quiet would hold the window there.
+    QCoreApplication::removeLibraryPath(QCoreApplication::applicationDirPath());
     // The program ends when its last window is unloaded, not when the last
     // visible one closes: most windows stay loaded, hidden, for the whole run.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -1,6 +1,7 @@
 #include "updater/webupdate.h"
 
 #include "platform/files.h"
+#include "platform/poollookups.h"
 #include "platform/watchedpool.h"
 
 #include <QCoreApplication>
@@ -14,7 +15,6 @@
 #include <QNetworkRequest>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStorageInfo>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -23,8 +23,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <sys/stat.h>
 #include <utility>
 
 namespace ovalis::updater {
@@ -42,6 +45,19 @@ constexpr qint64 kInstallerBuffer = 1024 * 1024;
 QString megabytes(qint64 bytes) {
     const double mb = double(bytes) / (1024 * 1024);
     return mb == std::floor(mb) ? QString::number(qint64(mb)) : QString::number(mb, 'f', 1);
+}
+
+// A write out this long: the disk does not answer (as the recorder's writes
+// are judged), and the display says so. The pool writes off its thread then.
+constexpr auto kDiskStalledAfter = std::chrono::milliseconds(1000);
+// What may have arrived and wait for the disk before the transfer waits too.
+constexpr qint64 kDiskBacklog = 4 * 1024 * 1024;
+
+// Never destroyed: a write stuck on a dead share must not hold the
+// updater's end.
+WatchedPool::Client& diskCalls() {
+    static WatchedPool::Client* const client = new WatchedPool::Client(kDiskStalledAfter);
+    return *client;
 }
 
 // The free space of the folder the installer goes to, asked on the watched
@@ -89,6 +105,99 @@ QList<qulonglong> versionParts(const QString& text, bool* ok) {
 }
 
 } // namespace
+
+struct DiskQueue::Shared {
+    struct Entry {
+        Step step;
+        qint64 bytes = 0;
+        Run run = Run::AfterSuccess;
+    };
+    mutable std::mutex mutex;
+    std::deque<Entry> steps;
+    bool posted = false; // a job of this queue is on the pool
+    qint64 backlog = 0;
+    QString failure;
+    std::optional<std::chrono::steady_clock::time_point> since; // the step in hand went out
+    // Only the window's thread touches it.
+    std::function<void()> answered;
+};
+
+DiskQueue::DiskQueue(std::string key, std::function<void()> answered) : m(std::make_shared<Shared>()) {
+    m->answered = std::move(answered);
+    m_key = std::move(key);
+}
+
+DiskQueue::~DiskQueue() {
+    m->answered = nullptr;
+}
+
+void DiskQueue::then(Step step, qint64 bytes, Run run) {
+    std::lock_guard lock(m->mutex);
+    m->steps.push_back({std::move(step), bytes, run});
+    m->backlog += bytes;
+    if (m->posted) return;
+    m->posted = true;
+    m->since = std::chrono::steady_clock::now();
+    // One step a run: a long file of healthy writes is never taken for a
+    // stuck job, and a step that hangs is written off alone.
+    diskCalls().post(m_key, [shared = m] {
+        std::unique_lock lock(shared->mutex);
+        if (shared->steps.empty()) {
+            shared->posted = false;
+            shared->since.reset();
+            return false;
+        }
+        Shared::Entry entry = std::move(shared->steps.front());
+        shared->steps.pop_front();
+        shared->since = std::chrono::steady_clock::now();
+        const bool skip = !shared->failure.isEmpty() && entry.run == Run::AfterSuccess;
+        lock.unlock();
+        const QString why = skip ? QString() : entry.step();
+        entry.step = nullptr; // what it owns goes here, off the window's thread
+        lock.lock();
+        shared->backlog -= entry.bytes;
+        if (!why.isEmpty() && shared->failure.isEmpty()) shared->failure = why;
+        const bool more = !shared->steps.empty();
+        if (more) {
+            shared->since = std::chrono::steady_clock::now();
+        } else {
+            shared->posted = false;
+            shared->since.reset();
+        }
+        lock.unlock();
+        postToEventLoop([shared] {
+            if (shared->answered) shared->answered();
+        });
+        return more;
+    });
+}
+
+bool DiskQueue::idle() const {
+    std::lock_guard lock(m->mutex);
+    return !m->posted;
+}
+
+qint64 DiskQueue::backlog() const {
+    std::lock_guard lock(m->mutex);
+    return m->backlog;
+}
+
+std::chrono::milliseconds DiskQueue::outFor() const {
+    std::lock_guard lock(m->mutex);
+    if (!m->since) return std::chrono::milliseconds(0);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 *m->since);
+}
+
+QString DiskQueue::failure() const {
+    std::lock_guard lock(m->mutex);
+    return m->failure;
+}
+
+QString DiskQueue::takeFailure() {
+    std::lock_guard lock(m->mutex);
+    return std::exchange(m->failure, QString());
+}
 
 bool isVersion(const QString& text) {
     static const QRegularExpression form(QStringLiteral("^\\d{1,9}(\\.\\d{1,9})*$"));
@@ -140,13 +249,17 @@ QStringList WebUpdate::statusLines() const {
 void WebUpdate::report(const QString& line) {
     m_display->appendPlainText(line);
     if (m_logFile.isEmpty()) return;
-    QFile log(m_logFile);
-    if (!log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
-        m_display->appendPlainText(QStringLiteral("The log %1 could not be written.").arg(m_logFile));
-        return;
-    }
+    if (!m_log)
+        m_log = std::make_unique<DiskQueue>("append:" + m_logFile.toStdString(), [this] { logAnswered(); });
     const QString stamp = QDateTime::currentDateTime().toString(Qt::ISODate);
-    log.write((stamp + u' ' + line + u'\n').toUtf8());
+    m_log->then([path = m_logFile,
+                 bytes = (stamp + u' ' + line + u'\n').toUtf8()] { return appendToFile(path, bytes); },
+                0, DiskQueue::Run::Always);
+}
+
+void WebUpdate::logAnswered() {
+    if (m_log->takeFailure().isEmpty()) return;
+    m_display->appendPlainText(QStringLiteral("The log %1 could not be written.").arg(m_logFile));
 }
 
 void WebUpdate::fail(const QString& line) {
@@ -161,6 +274,9 @@ void WebUpdate::Start() {
     m_stopped.clear();
     m_failure.clear();
     run();
+    // The log holds the whole check once it has ended, on a disk that
+    // answers; a stalled one takes the lines when it can.
+    if (m_log) settleDisk(*m_log);
     m_running = false;
 }
 
@@ -208,7 +324,18 @@ bool WebUpdate::await(QNetworkReply* reply, int limitMs, const QString& what) {
         QTimer idle;
         for (const auto& [timer, flag] : {std::pair{&limit, &timedOut}, std::pair{&idle, &stalled}}) {
             timer->setSingleShot(true);
-            connect(timer, &QTimer::timeout, &loop, [&, flag = flag] {
+            connect(timer, &QTimer::timeout, &loop, [&, timer = timer, flag = flag] {
+                // Held back by the disk, the transfer is quiet through no
+                // fault of the server's: the wait goes on, and the whole
+                // transfer's limit says what held it.
+                if (!m_heldByDisk.isEmpty()) {
+                    if (timer == &idle) {
+                        idle.start(m_inactivityLimit);
+                    } else {
+                        stop(reply, m_heldByDisk);
+                    }
+                    return;
+                }
                 *flag = true;
                 reply->abort();
                 loop.quit();
@@ -296,6 +423,29 @@ void WebUpdate::run() {
     download(installerUrl, published->version, published->sha256);
 }
 
+bool WebUpdate::awaitDisk(const DiskQueue& disk) {
+    while (!disk.idle() && disk.failure().isEmpty() && !m_cancelled) {
+        QEventLoop loop;
+        m_loop = &loop;
+        loop.exec();
+        m_loop = nullptr;
+    }
+    return !m_cancelled;
+}
+
+void WebUpdate::settleDisk(const DiskQueue& disk) {
+    // Looked at every few milliseconds: a step of a disk that answers is back
+    // in less.
+    constexpr auto kLook = std::chrono::milliseconds(5);
+    while (!disk.idle() && disk.outFor() < kDiskStalledAfter) {
+        QEventLoop loop;
+        m_loop = &loop;
+        QTimer::singleShot(kLook, &loop, &QEventLoop::quit);
+        loop.exec();
+        m_loop = nullptr;
+    }
+}
+
 void WebUpdate::download(const QUrl& url, const QString& version, const QByteArray& sha256) {
     const QString name = QFileInfo(url.path()).fileName();
     if (name.isEmpty() || name.startsWith(u'.')) {
@@ -303,24 +453,72 @@ void WebUpdate::download(const QUrl& url, const QString& version, const QByteArr
         return;
     }
     const QString target = QDir(m_localFolder).filePath(name);
-    // QSaveFile writes beside the target and renames only on commit, so a
-    // cancelled, failed or mismatched download never leaves a file behind.
+    const QString folder = QDir::toNativeSeparators(QFileInfo(target).absolutePath());
     const auto notWritten = [&](const QString& why) {
         return QStringLiteral("Failed: %1 could not be written: %2")
             .arg(QDir::toNativeSeparators(target), why);
     };
+    // What the disk has not answered yet is waited for as the network is:
+    // in the event loop, so the window answers and a Cancel is taken.
+    bool transferring = false;
+    QNetworkReply* reply = nullptr;
+    std::function<void()> takeArrived;
+    // A write out for long: the display says so, and again once the disk
+    // answers.
+    bool stallShown = false;
+    DiskQueue disk("save:" + target.toStdString(), [&] {
+        if (stallShown) {
+            stallShown = false;
+            report(QStringLiteral("The disk that holds %1 answers again.").arg(folder));
+        }
+        if (!transferring) {
+            if (m_loop && (disk.idle() || !disk.failure().isEmpty())) m_loop->quit();
+            return;
+        }
+        if (const QString why = disk.failure(); !why.isEmpty()) {
+            stop(reply, notWritten(why));
+            return;
+        }
+        // What arrived while the disk held the transfer back.
+        if (!m_heldByDisk.isEmpty()) takeArrived();
+    });
+    QTimer stallWatch;
+    connect(&stallWatch, &QTimer::timeout, this, [&] {
+        if (stallShown || disk.outFor() < kDiskStalledAfter) return;
+        stallShown = true;
+        report(
+            QStringLiteral("The disk that holds %1 does not answer; the download waits for it.").arg(folder));
+    });
+    stallWatch.start(250);
+    // The new file's steps own it: whatever becomes of the window, it is
+    // closed, and removed unless committed, on the pool's thread.
+    auto save = std::make_shared<PieceSave>();
+    // Gives up the new file; the window waits for that while the disk
+    // answers, so that nothing is left once the check has ended.
+    const auto discard = [&] {
+        disk.then(
+            [save] {
+                save->discard();
+                return QString();
+            },
+            0, DiskQueue::Run::Always);
+        settleDisk(disk);
+        if (!disk.idle())
+            report(QStringLiteral("What was written of the installer is removed once the disk that holds %1 "
+                                  "answers, if the updater is still open then.")
+                       .arg(folder));
+    };
+
     // Only a file is replaced: a link in its place that leads to a device or
     // a pipe is left as it is (the same rule as every save of the suite's).
-    if (const QString why = whyNotReplaceable(target); !why.isEmpty()) {
-        fail(notWritten(why));
+    disk.then([save, target] { return save->open(target); });
+    if (!awaitDisk(disk)) {
+        report(QStringLiteral("Cancelled; nothing was kept."));
+        discard();
         return;
     }
-    QSaveFile file(target);
-    // Unbuffered: a write that fills the disk is then the program's own call,
-    // which comes back short and then fails with the system's reason. Through
-    // Qt's write buffer a short flush is reported with no reason at all.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        fail(notWritten(file.errorString()));
+    if (const QString why = disk.failure(); !why.isEmpty()) {
+        fail(notWritten(why));
         return;
     }
     // Asked now, so that on a disk that answers it is there by the time the
@@ -337,21 +535,17 @@ void WebUpdate::download(const QUrl& url, const QString& version, const QByteArr
     QCryptographicHash hash(QCryptographicHash::Sha256);
     qint64 received = 0;
     qint64 total = -1;
-    // Takes what has arrived; what went wrong when it cannot.
+    // Takes what has arrived and hands it to the disk; what went wrong when
+    // it cannot.
     const auto take = [&](const QByteArray& chunk) -> QString {
+        if (chunk.isEmpty()) return {};
         received += chunk.size();
         if (received > m_installerSizeLimit) return tooLarge;
         hash.addData(chunk);
-        // A disk that fills up first takes part of a write and fails only
-        // the next one, which says why.
-        for (qint64 done = 0; done < chunk.size();) {
-            const qint64 written = file.write(chunk.constData() + done, chunk.size() - done);
-            if (written <= 0) return notWritten(file.errorString());
-            done += written;
-        }
+        disk.then([save, chunk] { return save->write(chunk); }, chunk.size());
         return {};
     };
-    QNetworkReply* reply = get(url);
+    reply = get(url);
     reply->setReadBufferSize(kInstallerBuffer);
     // The announced size is judged before any of the body is read.
     connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
@@ -372,9 +566,8 @@ void WebUpdate::download(const QUrl& url, const QString& version, const QByteArr
         }
         // The disk does not answer yet: the download goes on, and the
         // answer is weighed when it comes.
-        const QString folder = QDir::toNativeSeparators(QFileInfo(target).absolutePath());
         report(QStringLiteral("The free space in %1 is not known yet; downloading meanwhile.").arg(folder));
-        space->late = [&, length, folder](qint64 free) {
+        space->late = [&, length](qint64 free) {
             if (free < 0) return;
             if (length > free)
                 stop(reply, noRoom(length, free));
@@ -382,15 +575,26 @@ void WebUpdate::download(const QUrl& url, const QString& version, const QByteArr
                 report(QStringLiteral("%1 MB are free in %2.").arg(megabytes(free), folder));
         };
     });
-    connect(reply, &QNetworkReply::readyRead, reply, [&] {
-        if (!m_stopped.isEmpty()) return;
+    // Only so much waits for the disk: past that the reply's bounded buffer
+    // fills, and the server waits for us.
+    takeArrived = [&] {
+        if (!m_stopped.isEmpty() || m_cancelled) return;
+        if (disk.backlog() >= kDiskBacklog) {
+            m_heldByDisk = notWritten(QStringLiteral("the disk that holds it does not answer"));
+            return;
+        }
+        m_heldByDisk.clear();
         if (const QString why = take(reply->readAll()); !why.isEmpty()) {
             stop(reply, why);
             return;
         }
         if (onProgress) onProgress(received, total);
-    });
+    };
+    connect(reply, &QNetworkReply::readyRead, reply, [&] { takeArrived(); });
+    transferring = true;
     bool fetched = await(reply, m_installerLimit, QStringLiteral("installer"));
+    transferring = false;
+    m_heldByDisk.clear();
     // An answer later than the download says nothing more: the writes said
     // whether it fitted.
     space->late = nullptr;
@@ -403,27 +607,41 @@ void WebUpdate::download(const QUrl& url, const QString& version, const QByteArr
     reply->disconnect(this);
     reply->disconnect();
     reply->deleteLater();
+    if (fetched && !awaitDisk(disk)) {
+        report(QStringLiteral("Cancelled; nothing was kept."));
+        fetched = false;
+    }
+    if (fetched && !disk.failure().isEmpty()) {
+        fail(notWritten(disk.failure()));
+        fetched = false;
+    }
     if (!fetched) {
-        file.cancelWriting();
+        discard();
         return;
     }
     if (hash.result() != sha256) {
-        file.cancelWriting();
         fail(QStringLiteral(
             "Failed: the installer's SHA-256 does not match the published one; nothing was kept."));
+        discard();
         return;
     }
-    if (const QString why = whyNotReplaceable(target); !why.isEmpty()) {
-        file.cancelWriting();
+    disk.then([save, target]() -> QString {
+        if (QString why = save->commit(); !why.isEmpty()) return why;
+        // Readable, never executable: the user decides whether to install
+        // it. (A new file's mode is the old one's.)
+        return ::chmod(QFile::encodeName(target).constData(), 0644) == 0 ? QString() : systemReason(errno);
+    });
+    if (!awaitDisk(disk)) {
+        // Cancelled while the disk held the file's end: it may yet be kept.
+        report(QStringLiteral("Cancelled; the installer may yet be saved at %1 if its disk answers while the "
+                              "updater is open.")
+                   .arg(QDir::toNativeSeparators(target)));
+        return;
+    }
+    if (const QString why = disk.failure(); !why.isEmpty()) {
         fail(notWritten(why));
         return;
     }
-    if (!file.commit()) {
-        fail(notWritten(file.errorString()));
-        return;
-    }
-    // Readable, never executable: the user decides whether to install it.
-    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     report(QStringLiteral("Version %1 was saved at %2. It has not been run; install it when you are ready.")
                .arg(version, QDir::toNativeSeparators(target)));
 }

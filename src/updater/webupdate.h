@@ -20,11 +20,16 @@
 // written waits for us instead of filling memory; and a transfer that receives
 // nothing for a while is given up.
 //
-// The free space of the local folder is asked off the window's thread, on the
-// watched pool: a folder on a share whose server died answers no free-space
-// query for minutes, and the window must go on answering meanwhile. The
-// download goes on while the answer is out, and is stopped when a late
-// answer says the installer will not fit.
+// Nothing of the local folder is asked or written on the window's thread: a
+// folder on a share whose server died answers no free-space query, and takes
+// no write, for minutes, and the window must go on answering meanwhile. The
+// free space is asked on the watched pool, and the download goes on while the
+// answer is out; it is stopped when a late answer says the installer will not
+// fit. The installer and the log are written there too, in order (DiskQueue).
+// While the disk holds a write, the transfer waits for it (what has arrived
+// and is not yet written stays bounded), and the display says the disk does
+// not answer; a Cancel is taken at once, and what was written is removed once
+// the disk takes that.
 //
 // Every step is shown in the control's display, one line each, and appended
 // to the log file. A check that failed says why in its last line, which
@@ -34,14 +39,54 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 
 class QEventLoop;
 class QNetworkReply;
 class QPlainTextEdit;
 
 namespace ovalis::updater {
+
+// Steps on one file, made on the watched pool one after another, in the
+// order they were handed over. The window hands them over and never waits
+// for the disk: `answered` runs on its thread, from its event loop, as each
+// step comes back (while the queue lives).
+class DiskQueue {
+public:
+    // What went wrong, or empty.
+    using Step = std::function<QString()>;
+    // Once a step has failed, the steps after it are skipped, but for those
+    // that must run whatever came before (Always: the removal of a file
+    // given up).
+    enum class Run { AfterSuccess, Always };
+
+    DiskQueue(std::string key, std::function<void()> answered);
+    ~DiskQueue();
+    DiskQueue(const DiskQueue&) = delete;
+    DiskQueue& operator=(const DiskQueue&) = delete;
+
+    // A step that must own what it touches; `bytes` is what it writes.
+    void then(Step step, qint64 bytes = 0, Run run = Run::AfterSuccess);
+    // Every step handed over has come back.
+    bool idle() const;
+    // The bytes of the steps not yet back.
+    qint64 backlog() const;
+    // How long the step in hand has been out; zero when the queue is idle.
+    std::chrono::milliseconds outFor() const;
+    // What the first failed step said; takeFailure() also forgets it, so
+    // that the steps after it run again.
+    QString failure() const;
+    QString takeFailure();
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> m;
+    std::string m_key;
+};
 
 class WebUpdate : public QWidget {
     Q_OBJECT
@@ -106,6 +151,15 @@ private:
     // Aborts the transfer in hand; `why` is what await() then reports.
     void stop(QNetworkReply* reply, const QString& why);
     void download(const QUrl& url, const QString& version, const QByteArray& sha256);
+    // Runs the window's event loop until the disk has taken every step
+    // handed to it, one fails, or the check is cancelled: true unless
+    // cancelled.
+    bool awaitDisk(const DiskQueue& disk);
+    // Runs the event loop until the disk is idle, or has held a step for as
+    // long as a disk that answers never does.
+    void settleDisk(const DiskQueue& disk);
+    // Shows a failure of the log's disk, once for each failure.
+    void logAnswered();
 
     QString m_versionFileUrl;
     QString m_installerUrl;
@@ -118,7 +172,11 @@ private:
     QPlainTextEdit* m_display;
     QNetworkAccessManager m_network;
     QPointer<QNetworkReply> m_reply;
+    std::unique_ptr<DiskQueue> m_log;
     QEventLoop* m_loop = nullptr;
+    // While the transfer waits for the disk: what it fails with should a
+    // limit pass meanwhile (the network is not to blame then).
+    QString m_heldByDisk;
     bool m_running = false;
     bool m_cancelled = false;
     QString m_stopped;

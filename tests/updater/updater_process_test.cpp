@@ -4,6 +4,7 @@
 #include "loopbackserver.h"
 #include "support/desktopenvironment.h"
 #include "support/hangingmount.h"
+#include "support/polling.h"
 #include "support/watchedprocess.h"
 
 #include <QCryptographicHash>
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -151,6 +153,58 @@ TEST(UpdaterProcess, AShareThatDoesNotSayItsFreeSpaceHoldsNotTheWindow) {
     EXPECT_TRUE(run.log().contains("saved at " + run.folder + "/snmovalis.exe")) << run.log().toStdString();
     EXPECT_EQ(QFileInfo(run.folder + "/snmovalis.exe").size(), installer.size());
     EXPECT_TRUE(run.endsOnRequest()) << run.process.readAllStandardError().toStdString();
+}
+
+// The program folder on a share that stops taking writes, before Update Now
+// or during the download: the check waits for the disk (what waits in memory
+// stays bounded) with the window still answering, so the desktop's close of
+// the window is taken, with no box, and the updater ends.
+TEST(UpdaterProcess, AShareThatTakesNoWritesHoldsNotTheWindow) {
+    constexpr qint64 kSize = 64 * 1024 * 1024;
+    for (const bool duringTheDownload : {false, true}) {
+        SCOPED_TRACE(duringTheDownload ? "writes held during the download" : "writes held before Update Now");
+        HangingMount share;
+        if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
+        share.releaseAfter(std::chrono::seconds(60));
+        LoopbackHttpsServer server;
+        server.routes["/versionfiles/sonmiraovalis.txt"] = {
+            200,
+            "7.0\n" + QCryptographicHash::hash("x", QCryptographicHash::Sha256).toHex() + "\n",
+            {},
+            false};
+        server.routes["/filekicker/snmovalis.exe"] = {200, {}, {}, false, kSize};
+        LoopbackServerThread serving(server);
+
+        UpdaterRun run;
+        run.folderAt = QString::fromStdString(share.path("program").string());
+        run.leakCheckAtEnd = false; // it ends with a write still out on the share
+        if (!run.start(server.host(), true)) {
+            if (run.noNamespace) GTEST_SKIP() << "no private mount namespace here";
+            FAIL() << run.out.toStdString();
+        }
+        if (!duringTheDownload) share.hangWrites();
+        run.process.write("Form3.cmddownload\n");
+        ASSERT_TRUE(run.process.waitForBytesWritten(10000));
+        if (duringTheDownload) {
+            ASSERT_TRUE(ovalis::testing::within(std::chrono::seconds(30), [&] {
+                return server.generatedSent >= kSize / 64;
+            })) << run.out.toStdString();
+            share.hangWrites();
+        }
+        // Longer than a disk that answers ever holds a write.
+        QThread::msleep(1500);
+        QElapsedTimer clock;
+        clock.start();
+        run.process.write("close Form3\n");
+        ASSERT_TRUE(run.process.waitForBytesWritten(10000));
+        EXPECT_TRUE(run.ended(10000))
+            << run.out.toStdString() << run.process.readAllStandardError().toStdString();
+        std::printf("close to the end of the updater with the share's writes held: %lld ms\n",
+                    static_cast<long long>(clock.elapsed()));
+        EXPECT_EQ(run.process.exitCode(), 0);
+        EXPECT_FALSE(run.out.contains("box ")) << run.out.toStdString();
+        EXPECT_LT(server.generatedSent, kSize / 2);
+    }
 }
 
 } // namespace

@@ -3,12 +3,14 @@
 #include "platform/smalldisk.h"
 #include "platform/testing/testprogram.h"
 #include "support/hangingmount.h"
+#include "support/polling.h"
 #include "updater/Form3.h"
 #include "updater/forms.h"
 #include "updater/webupdate.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTcpServer>
@@ -274,6 +276,99 @@ TEST_F(UpdaterTest, AFolderWhoseDiskDoesNotSayItsFreeSpaceHoldsNoDownload) {
     const QString shown = start(control);
     EXPECT_TRUE(shown.contains(" MB are free in " + folder + ".")) << shown.toStdString();
     EXPECT_TRUE(shown.endsWith("Cancelled; nothing was kept.")) << shown.toStdString();
+}
+
+// The program folder on a share whose writes stop answering: the window
+// goes on answering all the while (the installer and the log are written off
+// its thread), the display says the disk does not answer, and the download
+// is kept once it does. A Cancel while the disk holds a write is taken at
+// once; what was written goes once the disk answers.
+TEST_F(UpdaterTest, AShareThatTakesNoWritesHoldsTheDownloadNotTheWindow) {
+    ovalis::testing::HangingMount share;
+    if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
+    // Code that waited on the share would otherwise hang here for good.
+    share.releaseAfter(std::chrono::seconds(30));
+    const QString folder = QString::fromStdString(share.path("program").string());
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QByteArray installer = installerBytes();
+    server.routes[kVersionPath] = {200, versionFile("7.0", installer), {}, false};
+    server.routes[kInstallerPath] = {200, installer, {}, false};
+    const QString saved = folder + "/snmovalis.exe";
+    const QString stalled = "The disk that holds " + folder + " does not answer; the download waits for it.";
+    // The longest the window's event loop went without running a timer.
+    const auto runWatched = [&](WebUpdate& control, const std::function<void()>& onEachTick) {
+        control.setVersionFileURL("https://" + server.host() + kVersionPath);
+        control.setInstallerURL("https://" + server.host() + kInstallerPath);
+        control.setLocalFolder(folder);
+        control.setLogFile(folder + "/download.log");
+        control.setCurrentVersion(QStringLiteral("6.0.0"));
+        QElapsedTimer sinceTick;
+        sinceTick.start();
+        qint64 longestGap = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            longestGap = std::max(longestGap, sinceTick.restart());
+            onEachTick();
+        });
+        tick.start(20);
+        control.Start();
+        return std::max(longestGap, sinceTick.elapsed());
+    };
+
+    {
+        SCOPED_TRACE("the writes answer again");
+        WebUpdate control;
+        share.hangWrites();
+        const qint64 gap = runWatched(control, [&] {
+            if (control.statusLines().contains(stalled)) share.answerWrites();
+        });
+        const QString shown = control.statusLines().join(u'\n');
+        EXPECT_LT(gap, 1000) << "ms the window did not answer";
+        EXPECT_TRUE(control.failure().isEmpty()) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(stalled)) << shown.toStdString();
+        EXPECT_TRUE(shown.contains("The disk that holds " + folder + " answers again."))
+            << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith("It has not been run; install it when you are ready."))
+            << shown.toStdString();
+        QFile file(saved);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), installer);
+        QFile log(folder + "/download.log");
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(log.readAll().contains(stalled.toUtf8()));
+    }
+    ASSERT_TRUE(QFile::remove(saved));
+
+    {
+        SCOPED_TRACE("cancelled while a write hangs");
+        WebUpdate control;
+        control.onProgress = [&](qint64 received, qint64) {
+            if (received > 0) share.hangWrites();
+        };
+        QElapsedTimer sinceCancel;
+        const qint64 gap = runWatched(control, [&] {
+            if (!sinceCancel.isValid() && control.statusLines().contains(stalled)) {
+                sinceCancel.start();
+                control.Cancel();
+            }
+        });
+        const QString shown = control.statusLines().join(u'\n');
+        EXPECT_LT(gap, 1000) << "ms the window did not answer";
+        ASSERT_TRUE(sinceCancel.isValid()) << shown.toStdString();
+        EXPECT_LT(sinceCancel.elapsed(), 2000) << "ms from the Cancel to the end of the check";
+        EXPECT_TRUE(control.failure().isEmpty()) << shown.toStdString();
+        EXPECT_TRUE(shown.contains("Cancelled; nothing was kept.")) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith("What was written of the installer is removed once the disk that holds " +
+                                   folder + " answers, if the updater is still open then."))
+            << shown.toStdString();
+        share.answerWrites();
+        QStringList left;
+        ovalis::testing::eventually([&] {
+            left = QDir(folder).entryList({QStringLiteral("snmovalis*")}, QDir::Files | QDir::Hidden);
+            return left.isEmpty();
+        });
+        EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+    }
 }
 
 TEST_F(UpdaterTest, CancelDuringADownloadLeavesNoPartialFile) {
