@@ -62,8 +62,9 @@ QString appendToFile(const QString& path, QByteArrayView bytes);
 // not. A save that is not committed (a failed step, discard(), or the object
 // going) removes its temporary file and leaves the old file as it was.
 //
-// Every step may wait on the disk: one on a share is made off the window's
-// thread, and so is the end of an open save.
+// Each step waits for the disk as long as it takes: a save into a folder
+// that may sit on a share is made off the window's thread, steps and end
+// (the object going) alike.
 class PieceSave {
 public:
     PieceSave() = default;
