@@ -158,11 +158,19 @@ TEST(UpdaterProcess, AShareThatDoesNotSayItsFreeSpaceHoldsNotTheWindow) {
 // The program folder on a share that stops taking writes, before Update Now
 // or during the download: the check waits for the disk (what waits in memory
 // stays bounded) with the window still answering, so the desktop's close of
-// the window is taken, with no box, and the updater ends.
+// the window, or the end of the session, is taken, with no box, and the
+// updater ends.
 TEST(UpdaterProcess, AShareThatTakesNoWritesHoldsNotTheWindow) {
     constexpr qint64 kSize = 64 * 1024 * 1024;
-    for (const bool duringTheDownload : {false, true}) {
-        SCOPED_TRACE(duringTheDownload ? "writes held during the download" : "writes held before Update Now");
+    struct Case {
+        bool duringTheDownload;
+        bool endOfSession; // a TERM, where the other cases close the window
+        const char* name;
+    };
+    for (const Case& c : {Case{false, false, "writes held before Update Now, the window closed"},
+                          Case{true, false, "writes held during the download, the window closed"},
+                          Case{true, true, "writes held during the download, the session ends"}}) {
+        SCOPED_TRACE(c.name);
         HangingMount share;
         if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
         share.releaseAfter(std::chrono::seconds(60));
@@ -182,10 +190,10 @@ TEST(UpdaterProcess, AShareThatTakesNoWritesHoldsNotTheWindow) {
             if (run.noNamespace) GTEST_SKIP() << "no private mount namespace here";
             FAIL() << run.out.toStdString();
         }
-        if (!duringTheDownload) share.hangWrites();
+        if (!c.duringTheDownload) share.hangWrites();
         run.process.write("Form3.cmddownload\n");
         ASSERT_TRUE(run.process.waitForBytesWritten(10000));
-        if (duringTheDownload) {
+        if (c.duringTheDownload) {
             ASSERT_TRUE(ovalis::testing::within(std::chrono::seconds(30), [&] {
                 return server.generatedSent >= kSize / 64;
             })) << run.out.toStdString();
@@ -195,13 +203,15 @@ TEST(UpdaterProcess, AShareThatTakesNoWritesHoldsNotTheWindow) {
         QThread::msleep(1500);
         QElapsedTimer clock;
         clock.start();
-        run.process.write("close Form3\n");
-        ASSERT_TRUE(run.process.waitForBytesWritten(10000));
-        EXPECT_TRUE(run.ended(10000))
-            << run.out.toStdString() << run.process.readAllStandardError().toStdString();
-        std::printf("close to the end of the updater with the share's writes held: %lld ms\n",
-                    static_cast<long long>(clock.elapsed()));
-        EXPECT_EQ(run.process.exitCode(), 0);
+        if (c.endOfSession) {
+            EXPECT_TRUE(run.endsOnRequest()) << run.out.toStdString();
+        } else {
+            run.process.write("close Form3\n");
+            ASSERT_TRUE(run.process.waitForBytesWritten(10000));
+            EXPECT_TRUE(run.ended(10000)) << run.out.toStdString();
+            EXPECT_EQ(run.process.exitCode(), 0);
+        }
+        std::printf("%s: the updater ended %lld ms later\n", c.name, static_cast<long long>(clock.elapsed()));
         EXPECT_FALSE(run.out.contains("box ")) << run.out.toStdString();
         EXPECT_LT(server.generatedSent, kSize / 2);
     }
