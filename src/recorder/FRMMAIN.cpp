@@ -673,8 +673,11 @@ void FRMMAIN::chameleonButton1_Click() {
     m_closing = true;
     dropRecordLook();
     setEnabled(false);
-    QCoreApplication::processEvents();
+    // Shut down before any event runs: a capture error waiting in the
+    // engine's timer would otherwise come up as a box now, and hold the close
+    // (an end request's too) until it is answered.
     dxVU1.ShutDown();
+    QCoreApplication::processEvents();
     // What the close exists to keep goes to the disk before the wind-down: a
     // run cut short during it (a further request to end, the session's
     // end) loses nothing.

@@ -4,6 +4,8 @@
 
 #include <QElapsedTimer>
 
+#include <utility>
+
 namespace ovalis::recorder {
 
 class StandInCapture : public CaptureSource {
@@ -34,6 +36,9 @@ public:
     bool unlisted = false;
     // Gone from under an open capture, as a sound server that restarts; it produces nothing meanwhile.
     bool away = false;
+    // What the capture has to say, once (a device that failed as it was reopened).
+    QString error;
+    QString takeError() override { return std::exchange(error, QString()); }
 
 private:
     bool m_realTime;

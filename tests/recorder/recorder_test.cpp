@@ -282,6 +282,25 @@ TEST_F(RecorderTest, CloseShutsDownWaitsTwoSecondsOfTheClockAndEnds) {
     EXPECT_TRUE(ended);
 }
 
+// A capture error the engine has yet to say when Close is pressed (or an end
+// request comes) is said by no box: it would hold the close until answered.
+TEST_F(RecorderTest, ACaptureErrorDueAtCloseBringsNoBox) {
+    FRMMAIN& w = window();
+    bool ended = false;
+    t.program().registry().onLastUnloaded = [&] { ended = true; };
+    QTimer step;
+    QObject::connect(&step, &QTimer::timeout, [&] { t.clock().advance(100); });
+    step.start(0);
+    standIn->error = QStringLiteral("the capture went away");
+    // The engine's next look at the capture is due by now.
+    QThread::msleep(200);
+    const std::size_t boxes = t.dialogs().calls().size();
+    w.chameleonButton1_Click();
+    step.stop();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(t.dialogs().calls().size(), boxes) << t.dialogs().calls().back().prompt.toStdString();
+}
+
 // A second close that comes while the close winds down (an end request, the
 // close button pressed again) is part of the one under way: the wind-down is
 // not begun again, and the recorder ends once, when the first close's two
