@@ -684,7 +684,10 @@ TEST_F(Mp3AddFolder, OnADeadShareTheDialogAnswersAndSelectAddsOnceItAnswers) {
     EXPECT_TRUE(dialog.File2.reading());
     dialog.Command1_Click();
     QCoreApplication::processEvents();
-    EXPECT_LT(clock.elapsed(), 1000);
+    // A dialog that waited for the share would take its minute; two dialogs
+    // built under a sanitizer on a loaded machine take a good part of a
+    // second.
+    EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_TRUE(dialogLoaded());
     EXPECT_TRUE(t.dialogs().calls().empty()) << "no verdict on the folder yet";
 
