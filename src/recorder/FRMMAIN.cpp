@@ -649,6 +649,9 @@ void FRMMAIN::dxVU1_Progress(double bytes) {
 
 void FRMMAIN::dxVU1_Error(int code, const QString& text) {
     if (text.isEmpty()) return;
+    // The capture is being shut down: what it has to say of itself is moot,
+    // and a box would hold the close (an end request's too) until answered.
+    if (m_closing && code == RecorderEngine::kCaptureError) return;
     ++m_errorsSaid;
     program().MsgBox(u'(' + QString::number(code) + QStringLiteral(") ") + text, vbOKOnly, programTitle(),
                      this);
@@ -673,11 +676,8 @@ void FRMMAIN::chameleonButton1_Click() {
     m_closing = true;
     dropRecordLook();
     setEnabled(false);
-    // Shut down before any event runs: a capture error waiting in the
-    // engine's timer would otherwise come up as a box now, and hold the close
-    // (an end request's too) until it is answered.
-    dxVU1.ShutDown();
     QCoreApplication::processEvents();
+    dxVU1.ShutDown();
     // What the close exists to keep goes to the disk before the wind-down: a
     // run cut short during it (a further request to end, the session's
     // end) loses nothing.

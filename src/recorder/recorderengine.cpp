@@ -85,7 +85,7 @@ bool RecorderEngine::openDevice() {
     const int index = std::max(0, m_deviceIndex - 1);
     QString why;
     if (!m_source->open(index, &why)) {
-        raiseError(2, QStringLiteral("The capture device could not be opened: %1").arg(why));
+        raiseError(kCaptureError, QStringLiteral("The capture device could not be opened: %1").arg(why));
         return false;
     }
     m_monitoring = true;
@@ -253,7 +253,7 @@ void RecorderEngine::checkHealth() {
 
 void RecorderEngine::checkCapture() {
     const QString error = m_source->takeError();
-    if (!error.isEmpty()) raiseError(2, error);
+    if (!error.isEmpty()) raiseError(kCaptureError, error);
     QStringList names;
     for (const CaptureDevice& device : m_source->devices())
         names << device.name;

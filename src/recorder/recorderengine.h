@@ -132,6 +132,9 @@ public:
 
     std::function<void(double bytes)> onProgress;
     std::function<void(int code, const QString& text)> onError;
+    // The code of what the capture device says of itself (it could not be
+    // opened, or failed as it was reopened).
+    static constexpr int kCaptureError = 2;
     std::function<void(int state)> onState;
     std::function<void(const QByteArray& samples, int frames, int channels)> onSampleBuffer;
     // captureAway(), diskStalled(), diskBehind(), writingOut() or
