@@ -341,6 +341,9 @@ TEST_F(UpdaterTest, AShareThatTakesNoWritesHoldsTheDownloadNotTheWindow) {
 
     {
         SCOPED_TRACE("cancelled while a write hangs");
+        // More than may wait for the disk: the transfer waits for it too, so
+        // the Cancel comes during the transfer however fast the machine.
+        server.routes[kInstallerPath] = {200, {}, {}, false, 8 * 1024 * 1024};
         WebUpdate control;
         control.onProgress = [&](qint64 received, qint64) {
             if (received > 0) share.hangWrites();
