@@ -86,7 +86,7 @@ TEST(HangingShare, PreviousAndAScenarioLoadHoldNeitherTheWindowNorLoseTheSoundsA
         const qint64 ms = clock.elapsed();
         std::printf("%-16s held the window's thread %4lld ms\n", c.what, static_cast<long long>(ms));
         longest = std::max(longest, ms);
-        EXPECT_LT(ms, 1000);
+        EXPECT_LT(ms, 2500); // a load that waited would take the share's 5 s
         // Not known yet, so not missing: named as the record names them, their paths kept.
         EXPECT_NE(back.Check[1].Caption(), "Not Found");
         EXPECT_EQ(back.SlotPath[1], rain);
@@ -141,7 +141,7 @@ TEST(HangingShare, ASoundChosenOnADeadShareIsTakenAtOnceAndPlaysOnceItAnswers) {
     const qint64 ms = clock.elapsed();
     std::printf("choosing a sound on the dead share held the window's thread %lld ms\n",
                 static_cast<long long>(ms));
-    EXPECT_LT(ms, 1000);
+    EXPECT_LT(ms, 2500); // a choice that waited would take the share's 5 s
     EXPECT_EQ(back.SlotPath[1], rain);
     for (const auto& call : run.t.dialogs().calls())
         EXPECT_NE(call.kind, test::DialogCall::Kind::MsgBox) << call.prompt.toStdString();
@@ -187,7 +187,7 @@ TEST(HangingShare, APresetListChosenOnADeadShareIsNeitherWrittenNorReadOnTheWind
         const qint64 ms = clock.elapsed();
         std::printf("%s on the dead share held the window's thread %lld ms\n", c.what,
                     static_cast<long long>(ms));
-        EXPECT_LT(ms, 1000);
+        EXPECT_LT(ms, 5000); // a click that waited would take the share's 10 s
         ASSERT_EQ(run.t.dialogs().calls().size(), 2u);
         EXPECT_TRUE(run.t.dialogs().calls().back().prompt.contains(QStringLiteral("does not answer")))
             << run.t.dialogs().calls().back().prompt.toStdString();

@@ -160,7 +160,9 @@ TEST(FolderListsOnADeadShare, AnswerAtOnceAndFillInWhenItAnswers) {
     drives.setDrive(music);
     std::printf("four lists pointed at a dead share and a drive list made in %lld ms\n",
                 static_cast<long long>(clock.elapsed()));
-    EXPECT_LT(clock.elapsed(), 1000);
+    // Five lists under a sanitizer on a loaded machine take up to a second or so; one that waited for the
+    // share would take its full minute.
+    EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(folders.Path(), music);
     EXPECT_EQ(files.Path(), music);
