@@ -12,4 +12,9 @@ constexpr auto kAnswerPatience = std::chrono::milliseconds(50);
 std::chrono::milliseconds answerPatience();
 void setAnswerPatience(std::chrono::milliseconds patience);
 
+// A look-up not back after this has its thread written off by the pool, which takes up the healthy work on
+// another: a look-up that answers takes a millisecond, and one written off too soon costs only a thread for a
+// while, where one written off late holds up the sounds' reads.
+constexpr auto kLookupStuckAfter = std::chrono::milliseconds(200);
+
 } // namespace ovalis

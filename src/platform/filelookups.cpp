@@ -3,7 +3,7 @@
 namespace ovalis {
 
 FileLookups::FileLookups(Poster post, WatchedPool& pool)
-    : m_client(kStuckAfter, pool), m_lookups(m_client, std::move(post)) {}
+    : m_client(kLookupStuckAfter, pool), m_lookups(m_client, std::move(post)) {}
 
 FileLookups::~FileLookups() = default;
 

@@ -4,6 +4,7 @@
 // the window never makes one itself. It starts the look-ups of what it loads, waits a moment for them all
 // together, and takes the late answers from the event loop; until then the file is not yet known, which is
 // not the same as missing.
+#include "platform/answerpatience.h"
 #include "platform/poollookups.h"
 
 #include <QString>
@@ -29,10 +30,6 @@ public:
     // dead share must not cost the window the full moment again.
     static constexpr auto kPatience = std::chrono::milliseconds(50);
     static constexpr auto kPatienceWhileLate = std::chrono::milliseconds(5);
-    // A look-up not back after this has its thread written off by the pool, which takes up the healthy
-    // work on another: a look-up that answers takes a millisecond, and one written off too soon costs only
-    // a thread for a while, where one written off late holds up the sounds' reads.
-    static constexpr auto kStuckAfter = std::chrono::milliseconds(200);
 
     explicit FileLookups(Poster post = {}, WatchedPool& pool = WatchedPool::shared());
     ~FileLookups();

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace ovalis::sound {
+namespace ovalis {
 
 inline constexpr std::size_t kMostPrintedName = 200; // bytes of the name itself
 
@@ -40,4 +40,4 @@ inline std::string printableName(std::string_view name) {
     return out;
 }
 
-} // namespace ovalis::sound
+} // namespace ovalis

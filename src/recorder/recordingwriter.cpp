@@ -414,7 +414,7 @@ void RecordingWriter::waitForAllFinished() {
         std::fprintf(stderr, "Recorder: waiting for the disk to open the recording.\n");
     for (const auto& [id, writer] : all.files)
         std::fprintf(stderr, "Recorder: waiting for the disk to take the rest of \"%s\".\n",
-                     sound::printableName(writer->path.toStdString()).c_str());
+                     printableName(writer->path.toStdString()).c_str());
     // An end request meanwhile ends the process from the signals' thread.
     all.changed.wait(lock, [&] { return all.writers.empty() && !all.endingBySignal; });
 }
@@ -438,7 +438,7 @@ std::string RecordingWriter::endAfterRun(std::chrono::milliseconds patience) {
         writer->queuedFrames -= waiting;
         writer->finishing = true;
         if (writer->bytesOf(waiting) > 0)
-            said += "Recorder: \"" + sound::printableName(writer->path.toStdString()) +
+            said += "Recorder: \"" + printableName(writer->path.toStdString()) +
                     "\" ends without the " + seconds(writer->bytesOf(waiting), writer->format) +
                     " of sound that waited for the disk.\n";
     }
@@ -446,7 +446,7 @@ std::string RecordingWriter::endAfterRun(std::chrono::milliseconds patience) {
     for (const auto& [id, writer] : all.files) {
         const qint64 declared = writer->declaredBytes;
         const qint64 more = writer->writtenBytes - declared + writer->writingBytes;
-        said += "Recorder: the header of \"" + sound::printableName(writer->path.toStdString()) +
+        said += "Recorder: the header of \"" + printableName(writer->path.toStdString()) +
                 "\" counts " + std::to_string(declared) + " bytes of sound (" +
                 seconds(declared, writer->format) + ")";
         said += more > 0

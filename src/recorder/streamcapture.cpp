@@ -15,7 +15,7 @@ namespace ovalis::recorder {
 namespace {
 
 std::string printable(const QString& text) {
-    return sound::printableName(text.toStdString());
+    return printableName(text.toStdString());
 }
 
 } // namespace

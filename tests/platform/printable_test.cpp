@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-using ovalis::sound::kMostPrintedName;
-using ovalis::sound::printableName;
+using ovalis::kMostPrintedName;
+using ovalis::printableName;
 
 TEST(PrintableName, EscapesControlsAndCutsLongNamesBetweenCharacters) {
     const struct {

@@ -1,0 +1,19 @@
+#include "platform/answerpatience.h"
+
+#include <atomic>
+
+namespace ovalis {
+
+namespace {
+std::atomic<long long> g_patienceMs{kAnswerPatience.count()};
+} // namespace
+
+std::chrono::milliseconds answerPatience() {
+    return std::chrono::milliseconds(g_patienceMs.load());
+}
+
+void setAnswerPatience(std::chrono::milliseconds patience) {
+    g_patienceMs.store(patience.count());
+}
+
+} // namespace ovalis
