@@ -96,7 +96,7 @@ void frmmain::buildControls() {
     for (const Button& b : {Button{chameleonButton23, "Switch To Controller", ""},
                             Button{chameleonButton8, "", "Hide"}, Button{xpbs25, "X", "Exit Sonmira Ovalis"}})
         setUp(b);
-    chameleonButton8.setCaption(QStringLiteral("\u25BC")); // the original's Webdings "6": a downward triangle
+    chameleonButton8.setCaption(QStringLiteral("\u25BC")); // a downward triangle
 
     // Page switches.
     const Button nav[] = {{xpbs6, "Background 1", ""},

@@ -237,7 +237,7 @@ void frmmain::loadmainsettings(const QString& name) {
         Text1.setText(text(5));
         Text3.setText(text(7));
         Text4.setText(text(8));
-        // The note's line breaks are CR LF in the file, as the original wrote them.
+        // The note's line breaks are CR LF in the scenario file.
         Text7.setText(text(12).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         Label23.setCaption(text(9));
         Label24.setCaption(text(11));

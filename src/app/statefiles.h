@@ -55,7 +55,7 @@ struct MainStateFile {
 };
 
 // The output main.tmp's driver number stood for, by name. main.tmp keeps the
-// number alone, as the files the original wrote do; a list of outputs that
+// number alone, as the files already on users' disks do; a list of outputs that
 // changes (a headset unplugged, a sound server that lists in another order)
 // gives the number another output, or none. The name is kept in the settings
 // store with the number it stands beside, and read only beside that number: a

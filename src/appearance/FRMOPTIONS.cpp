@@ -26,8 +26,7 @@ const QString kUpdaterFailed = QStringLiteral(
     "There was a problem starting the updater. Please check that the file 'updater' is in the root of your "
     "application folder.");
 
-// The number a text starts with, 0 when none ("5abc" is 5, "" is 0), as the
-// original's Val read it.
+// The number a text starts with, 0 when none ("5abc" is 5, "" is 0): Val.
 double leadingNumber(const QString& text) {
     static const QRegularExpression number(QStringLiteral("^\\s*[-+]?(\\d+\\.?\\d*|\\.\\d+)"));
     const QRegularExpressionMatch m = number.match(text);
@@ -55,7 +54,7 @@ void setQuietly(CheckBox& box, int value) {
 void WritePrivateProfileString(const QString& section, const QString& key, const QString& value,
                                const QString& path) {
     // The lines are kept as bytes: a file in another encoding than UTF-8
-    // (the original wrote the system's code page) keeps every other line
+    // (a file already on a user's disk may be in Windows-1252) keeps every other line
     // exactly as it was.
     QList<QByteArray> lines;
     if (FileExists(path)) {

@@ -94,7 +94,7 @@ private:
     WindowDrag m_windowDrag;     // the window's own margin
 };
 
-// The Windows profile-string writer over an INI file: sets `key` in
+// A profile-string writer over an INI file: sets `key` in
 // `section` (both compared without regard to case), replacing its line in
 // place, adding it at the end of the section, or adding the section at the
 // end of the file; every other line is kept. Throws Error when the file

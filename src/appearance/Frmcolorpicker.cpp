@@ -106,8 +106,8 @@ void Frmcolorpicker::buildControls() {
 // ---- Load, activation, unload ---------------------------------------------
 
 void Frmcolorpicker::Form_Load() {
-    // Opens where it was closed. (The original added 500 twips to the top at
-    // every start, which walked the window off the screen.)
+    // Opens where it was closed, at the very place stored: a window moved down
+    // a little at every start would walk off the screen.
     if (!restorePosition(QStringLiteral("Settings13"))) openCentredOver();
     if (OpenPallet(program().path(QStringLiteral("XP.pal"))) != 1) {
         QString title;

@@ -70,7 +70,7 @@ public:
 private:
     void buildControls();
     // The colour a picture shows at a point in twips, or -1 off the picture
-    // (as the original's Point gave it).
+    // (Point).
     qint32 pointColour(const PictureBox& picture, double X, double Y) const;
     void setSliders();
     void redrawGradient();

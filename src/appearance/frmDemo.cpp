@@ -241,8 +241,8 @@ void frmDemo::buildControls() {
 // ---- Load, activation, unload ---------------------------------------------
 
 void frmDemo::Form_Load() {
-    // The window opens where it was closed. (The original added 500 twips to
-    // the top at every start, which walked the window off the screen.)
+    // The window opens where it was closed, at the very place stored: a window
+    // moved down a little at every start would walk off the screen.
     if (!restorePosition(QStringLiteral("Settings15"))) openCentredOver();
     // From here on a step that fails is passed over and the next one runs.
     resumeNext([&] { LCD1.write(QStringLiteral(" Sample Display"), 2); });
@@ -312,8 +312,8 @@ void frmDemo::chameleonButton4_Click() {
     frmmain& main = f.frmmain();
     if (customPreset()) {
         const SchemeRecord s = currentScheme();
-        // The players keep these colours, like the main window's displays. (The original gave them the
-        // sample display's last preset after them, which put the "No backlight" set back on both players
+        // The players keep these colours, like the main window's displays. (The sample display's last
+        // preset is not given to them afterwards: it would put the "No backlight" set back on both players
         // at every start and every Apply.)
         setLcdColours(f.frmcd().LCD1, s);
         setLcdColours(f.frmmainmp3().LCD1, s);

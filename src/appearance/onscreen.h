@@ -4,7 +4,7 @@
 namespace ovalis {
 
 // The look the colour windows share: a borderless window of the given size
-// (twips) on the grey of the original's dialogs.
+// (twips) on the grey face of the program's dialogs.
 void setUpColourWindow(QWidget& window, int widthTwips, int heightTwips);
 
 // Puts a control on `parent` at the twips given and shows it.

@@ -14,7 +14,7 @@
 // A scheme file or scenario part is checked whole before anything is taken:
 // one that is short, has a role or LCD colour that is not a whole number, or
 // a preset outside 0 to 10 cannot be read, and nothing of it is used. Fields
-// 5 and 17 of a part are written for the original's readers and never read.
+// 5 and 17 of a part are written to keep the files' layout and never read.
 #include <QString>
 
 #include <array>

@@ -85,7 +85,7 @@ void chameleonButton::paintEvent(QPaintEvent*) {
     }
     p.setPen(text);
     const QRect textRect = rect().adjusted(3, 1, -3, -1).translated(sunk ? 1 : 0, sunk ? 1 : 0);
-    // Captions were sized for the original's narrower system font; one that
+    // Captions were sized in the designs for a narrower font than the desktop's; one that
     // does not fit on a line is drawn a little smaller rather than cut off.
     QFont captionFont = font();
     for (int step = 0; step < 3 && captionFont.pointSizeF() > 6; ++step) {

@@ -27,7 +27,7 @@ double contrastRatio(const QColor& a, const QColor& b) {
 QColor controlColor(std::int64_t value) {
     const auto bits = static_cast<std::uint32_t>(value);
     if ((bits & 0x80000000u) == 0) return toQColor(bits);
-    // System colours by their Windows index; the desktop palette stands in for the Windows scheme.
+    // System colours by their index in the low byte; the desktop palette gives each its colour.
     const QPalette pal = QApplication::palette();
     switch (bits & 0xFFu) {
     case 0:

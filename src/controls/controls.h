@@ -19,12 +19,11 @@
 // handler may set the same control again; the nested change runs inside that setting before the outer handler
 // goes on.
 //
-// Errors. Where the original control refused a value ("Invalid property value", "Path not found"), ours
-// throws ControlError and keeps its old value, so the calling handler can catch it and go on with its next
-// statement.
+// Errors. A control that refuses a value ("Invalid property value", "Path not found") throws ControlError
+// and keeps its old value, so the calling handler can catch it and go on with its next statement.
 //
-// Colours are the original's colour values: 0x00BBGGRR (red in the low byte), or the high bit set plus a
-// system colour index.
+// Colours are colour values as the windows and the stored files give them: 0x00BBGGRR (red in the low
+// byte), or the high bit set plus a system colour index.
 //
 // Geometry. Controls are placed in twips with placeTwips (15 twips per pixel).
 #include "platform/colorvalue.h"
@@ -41,7 +40,7 @@ class QWidget;
 
 namespace ovalis {
 
-// Thrown where the original raised a run-time error: 380 "Invalid property value" for a refused value, 76
+// A control's run-time error, with its number: 380 "Invalid property value" for a refused value, 76
 // "Path not found" for a file or folder list given a folder that is not there.
 class ControlError : public std::runtime_error {
 public:

@@ -2,8 +2,8 @@
 // The scenario list: a single-selection list whose scroll bar is drawn by the control itself, so it takes
 // the colour scheme. Positions count from 1, 0 meaning no item. The bar is a track as high as the list, with
 // a 265-twip step button at each end and a 135-twip thumb that follows the list's first visible row. (The
-// original kept the buttons 2950 twips apart whatever the control's height, so on the main window's shorter
-// list the down button and a scrolled thumb lay out of sight.)
+// buttons follow the control's height: kept a fixed 2950 twips apart, the down button and a scrolled thumb
+// of the main window's shorter list would lie out of sight.)
 #include "controls/listbox.h"
 #include "controls/timer.h"
 

@@ -22,7 +22,7 @@ template <typename Fn> void quietly(bool& quiet, Fn&& edit) {
 ListBox::ListBox(QWidget* parent) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
-    // Selection, not the keyboard's current row, is what the original reports: focusing the list selects
+    // Selection, not the keyboard's current row, is what the list reports: focusing the list selects
     // nothing.
     connect(this, &QListWidget::itemSelectionChanged, this, [this] { rowChanged(selectedRow()); });
     connect(this, &QListWidget::itemDoubleClicked, this, [this] { fire(onDblClick); });

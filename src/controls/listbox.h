@@ -66,7 +66,8 @@ private:
 class ComboBox : public QComboBox {
     Q_OBJECT
 public:
-    explicit ComboBox(QWidget* parent = nullptr); // editable, as the original's default drop-down combo
+    // Editable: the default style, a drop-down with a text field.
+    explicit ComboBox(QWidget* parent = nullptr);
 
     void AddItem(const QString& text, int index = -1);
     void RemoveItem(int index);

@@ -1,6 +1,6 @@
 #pragma once
 // A menu entry: Caption, Checked, Enabled, Visible and its Click. Choosing an entry does not tick it; the
-// window's handler sets Checked where it wants a tick, as with the original's menus.
+// window's handler sets Checked where it wants a tick.
 #include "controls/controls.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 #pragma once
 // The standard scroll bars (VScrollBar, HScrollBar), also used as two-arrow spinners. Value, Min, Max,
-// SmallChange and LargeChange are 16-bit whole numbers as in the original (Min 0, Max 32767, steps 1 by
+// SmallChange and LargeChange are 16-bit whole numbers (Min 0, Max 32767, steps 1 by
 // default). Change is raised inside every change of Value by code, arrows, keys, wheel and page clicks, and
 // once when a thumb drag ends with a new value; Scroll while the thumb is dragged. An equal value raises
 // nothing; a Value outside Min..Max throws ControlError and the bar keeps its value. A handler may set Value

@@ -4,7 +4,7 @@
 //
 // Change is raised inside every change of value, by code or by the user (continuously while dragged), once
 // per change and never for an equal value; mirrored sliders that copy each other rely on that to stop. A
-// value outside the range is clamped, never refused. Windows that also handle the original's Scroll event
+// value outside the range is clamped, never refused. Windows that also handle a Scroll event
 // wire that handler to onChange: a change is reported once. onRelease is raised when the mouse lets go of the
 // slider (a seek or "Custom" takes effect then); onDblClick on a double-click (reset or open a companion
 // window).

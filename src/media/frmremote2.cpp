@@ -30,7 +30,7 @@ namespace {
 
 const QString kSettings = QStringLiteral("Settings24");
 const QString kUnassigned = QStringLiteral("Currently Unassigned");
-// Said once at load when the default slideshow is gone; the text is the original's, two blanks included.
+// Said once at load when the default slideshow is gone; the text is kept word for word, two blanks included.
 const QString kNoDefaultSlideshow = QStringLiteral(
     "The default slideshow could not be located. The most likely reason for this is the "
     "'visual\\slideshow\\default' folder has been deleted or renamed. To correct this error, ensure the "

@@ -1,6 +1,5 @@
 #pragma once
-// Starting with the desktop session: the original wrote a "Run" value in the
-// registry; here it is a per-user XDG autostart entry,
+// Starting with the desktop session: a per-user XDG autostart entry,
 // "<folder>/<name>.desktop", whose Exec line starts the program.
 #include <QString>
 

@@ -1,5 +1,5 @@
 #pragma once
-// Colour values are whole numbers in the original layout: red in the lowest
+// Colour values are whole numbers in the stored layout: red in the lowest
 // byte, then green, then blue (0x00BBGGRR). Every conversion goes through here.
 #include <QColor>
 #include <cstdint>
@@ -15,7 +15,7 @@ inline std::int64_t fromQColor(const QColor& c) {
     return std::int64_t(c.red()) | (std::int64_t(c.green()) << 8) | (std::int64_t(c.blue()) << 16);
 }
 
-// The original's RGB(r, g, b).
+// RGB(r, g, b) as a colour value.
 constexpr std::int64_t RGB(int r, int g, int b) {
     return std::int64_t(r & 0xFF) | (std::int64_t(g & 0xFF) << 8) | (std::int64_t(b & 0xFF) << 16);
 }

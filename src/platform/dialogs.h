@@ -13,8 +13,8 @@ class QWidget;
 
 namespace ovalis {
 
-// Message box buttons, icons and default button, added together as in the
-// original (vbYesNo + vbQuestion).
+// Message box buttons, icons and default button, added together
+// (vbYesNo + vbQuestion).
 enum MsgBoxStyle : int {
     vbOKOnly = 0,
     vbOKCancel = 1,

@@ -1,7 +1,7 @@
 #pragma once
-// Run-time errors of the program's own layer. The windows handle failures the
-// way the original handlers did: some go on with the next statement, others
-// end the operation and show a fixed message. Both need a failure that can be
+// Run-time errors of the program's own layer. The windows' handlers deal with
+// failures in two ways: some go on with the next statement, others end the
+// operation and show a fixed message. Both need a failure that can be
 // caught where the handler decides, so the services throw Error.
 #include <QString>
 #include <stdexcept>
@@ -9,8 +9,8 @@
 
 namespace ovalis {
 
-// Numbers follow the original run-time's error numbers, so a handler that
-// looks at the kind of failure can tell them apart.
+// Each kind of failure has its fixed run-time error number (Err.Number), so a
+// handler that looks at the kind of failure can tell them apart.
 enum class ErrorCode {
     InvalidCall = 5,
     Overflow = 6,

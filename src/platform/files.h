@@ -151,9 +151,9 @@ int removeSaveLeftovers(const QString& folder, const QDateTime& startedAt);
 void setSaveFailureForTesting(std::function<int(const QString& path)> hook);
 
 // Lists of values kept one per line (playlists and the like). Each line is one
-// value, taken whole: a comma in a value stays in it. (The original read these
-// lists field by field, so a path with a comma came back as two broken
-// entries.) Lines end in CR LF when written; CR LF, LF or CR end a line when
+// value, taken whole: a comma in a value stays in it. (Read field by field, a
+// path with a comma would come back as two broken entries.) Lines end in CR LF
+// when written; CR LF, LF or CR end a line when
 // read. An empty line is no entry: it is skipped.
 //
 // No list the program keeps comes near kMaxLineListBytes or

@@ -59,8 +59,8 @@ public:
     void unloadAll();
 
     // Called after an unload has left no window loaded (the settings
-    // written first). A running program ends then, as the original did once
-    // its last window was unloaded.
+    // written first). A running program ends then: once its last window is
+    // unloaded nothing of it is left to use.
     std::function<void()> onLastUnloaded;
 
     // The loaded windows in the order they were loaded.

@@ -1,6 +1,6 @@
 #pragma once
-// Key codes as the original's key-down handlers receive them (the Windows
-// virtual-key numbers: "A" = 65, F1 = 112, Left = 37 …) and the shift state
+// Key codes as the windows' key-down handlers receive them (the virtual-key
+// numbers the stored hotkeys hold: "A" = 65, F1 = 112, Left = 37 …) and the shift state
 // (1 Shift, 2 Ctrl, 4 Alt, added together). The hotkey dispatcher stores and
 // compares these numbers.
 #include <Qt>

@@ -1,5 +1,5 @@
 #pragma once
-// Paths. The original's paths use "\" and its file names are compared without
+// Paths. Stored paths use "\" and file names are compared without
 // regard to case ("config\fx\EQ Presets" and "config\fx\eq presets" name the
 // same folder, "STATES.tmp" and "states.tmp" the same file). On Linux the names
 // on disk have one case, so every path goes through resolvePath before it
@@ -36,8 +36,8 @@ inline QString GetFileName(const QString& path) {
     return GetFileTitle(path);
 }
 
-// The last component of a path without its last extension, as the original's
-// scripting object gave it: "config/Rain.Forest.snl" -> "Rain.Forest".
+// The last component of a path without its last extension:
+// "config/Rain.Forest.snl" -> "Rain.Forest".
 QString GetBaseName(const QString& path);
 
 // The last component of a path (either separator), whole.
@@ -46,8 +46,8 @@ QString lastPathComponent(const QString& path);
 // The path with the program folder removed, for storing the paths of sounds
 // the user chose: a path inside the folder keeps the separator that followed
 // the folder ("/soundbanks/rain.wav"); any other path comes back whole. (The
-// original removed the folder text wherever it occurred, so a sibling such as
-// "<folder>2/wind.wma" became "2/wind.wma" and was lost.) Case must match.
+// folder text is cut only from the start and where a separator follows it: a sibling such as
+// "<folder>2/wind.wma" must not become "2/wind.wma" and be lost.) Case must match.
 QString TrimProgramPath(const QString& path, const QString& programFolder);
 
 // The user's configuration folder: $XDG_CONFIG_HOME, or ~/.config when it

@@ -1,8 +1,8 @@
 #pragma once
-// The program context. One Program owns the program folder, the stand-ins for
-// the original's platform services and the window registry; every window
-// reaches them through it. There is no other global state: the values the
-// original kept program-wide live here or in objects Program owns.
+// The program context. One Program owns the program folder, the platform
+// services and the window registry; every window reaches them through it.
+// There is no other global state: the values the program keeps program-wide
+// live here or in objects Program owns.
 //
 // Adding a service: give it an interface (or a class with a test mode), add a
 // member to ProgramServices, fill it in ProgramServices::production() and in
@@ -79,7 +79,7 @@ public:
     QString TrimProgramPath(const QString& path) const;
     // The file a stored path names: the program folder joined with it; or,
     // for a file outside the program folder (stored whole), the path itself.
-    // (The original always joined, so such a file was lost once stored.)
+    // (Joining it to the folder would lose such a file once stored.)
     // It looks at the disk: see lookUpStoredPath for the window's thread.
     QString fromStoredPath(const QString& stored) const;
     // fromStoredPath, and `exists` of the file it gives, looked up on the
@@ -87,10 +87,10 @@ public:
     std::shared_ptr<FileLookups::Pending> lookUpStoredPath(const QString& stored,
                                                            std::function<bool(const QString&)> exists);
     // The form a custom page's record keeps for a sound the user chose: a
-    // file inside the program folder as the original wrote it, from the
+    // file inside the program folder in the records' layout, from the
     // separator after the folder on, with backslashes
-    // (\soundbanks\background sounds\rain.wav), so records stay
-    // interchangeable with the original's; any other file whole, as chosen.
+    // (\soundbanks\background sounds\rain.wav), so the records already on
+    // users' disks and the new ones read alike; any other file whole, as chosen.
     // fromStoredPath turns either back into the file.
     QString storedSoundPath(const QString& path) const;
 
@@ -118,7 +118,8 @@ public:
         if (m_keyDownHandler) m_keyDownHandler(keyCode, shift);
     }
 
-    // The original's statements, with the program's title where it put it.
+    // The statements the windows call for settings and boxes; a box shows the program's title unless
+    // given one.
     QString GetSetting(const QString& appName, const QString& section, const QString& key,
                        const QString& defaultValue = QString()) {
         return settings().GetSetting(appName, section, key, defaultValue);
@@ -143,7 +144,7 @@ public:
     // Returns the text typed, "" on cancel.
     QString InputBox(const QString& prompt, const QString& title = QString(),
                      const QString& defaultText = QString(), QWidget* owner = nullptr);
-    // The values the original kept program-wide, one object per type, made
+    // The values kept program-wide, one object per type, made
     // on first use and kept as long as the program: shared<ProgramValues>().
     // The programs define their own types; the platform only keeps them.
     template <class T> T& shared() {

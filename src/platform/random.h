@@ -9,16 +9,16 @@ namespace ovalis {
 class Random {
 public:
     virtual ~Random() = default;
-    // The next number in [0, 1) (the original's Rnd).
+    // The next number in [0, 1) (Rnd).
     virtual float Rnd() = 0;
-    // Reseeds from the time of day, given as seconds since midnight (the
-    // original's Randomize; Program passes its clock). The new state depends
+    // Reseeds from the time of day, given as seconds since midnight
+    // (Randomize; Program passes its clock). The new state depends
     // on the clock alone: two reseeds at the same reading give the same sequence.
     virtual void Randomize(double secondsSinceMidnight) = 0;
 };
 
-// A 24-bit linear congruential generator with the original run-time's
-// constants and start state, so a number is exactly k / 2^24.
+// A 24-bit linear congruential generator (multiplier 0x43FD43FD, increment
+// 0xC39EC3, start state 0x50000), so a number is exactly k / 2^24.
 class LcgRandom : public Random {
 public:
     static constexpr quint32 kStartState = 0x50000;

@@ -4,18 +4,18 @@
 // #FALSE#, an empty value as nothing between its commas, CR LF at the end.
 // Records are written field by field and read back by position.
 //
-// Reading follows the original's field reader: CR LF or LF end a line, a line
+// Reading takes fields the way the records are laid out: CR LF or LF end a line, a line
 // end also ends a field (so reading goes on into the next line when a record
 // is asked for more fields than its line holds), blanks around fields are
 // dropped, and asking for a field past the end of the file is an error
 // (Error(InputPastEnd)) the caller handles. A quoted string runs to its
-// closing quote, line breaks included: the original wrote a text of several
-// lines with its line breaks inside the quotes.
+// closing quote, line breaks included: a text of several lines is stored with
+// its line breaks inside the quotes.
 //
-// A double quote inside a string is written doubled and read back as one. The
-// original wrote it bare, which split the record; a bare quote that is not
-// followed by a comma or the line end is therefore read as part of the string,
-// which recovers such old records.
+// A double quote inside a string is written doubled and read back as one.
+// Records already on users' disks may hold it bare, which splits the record; a
+// bare quote that is not followed by a comma or the line end is therefore read
+// as part of the string, which recovers such records.
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -35,7 +35,7 @@ public:
     const QString& raw() const { return m_text; }
     bool isEmpty() const { return m_kind == Kind::Empty; }
 
-    // Conversions as the original's variables took a field: a string takes any
+    // Conversions as a typed variable takes a field: a string takes any
     // field (a Boolean reads "True"/"False"); a number takes a finite numeric text,
     // an empty field (0) or a Boolean (-1/0), and throws Error(TypeMismatch)
     // otherwise; whole numbers round halves to even and throw Error(Overflow)
@@ -65,13 +65,13 @@ public:
     // file over kMaxFileBytes.
     static RecordReader open(const QString& path);
 
-    // True at the end of the text (the original's EOF).
+    // True at the end of the text (EOF).
     bool atEnd() const { return m_pos >= m_text.size(); }
 
     RecordField next();
     // Exactly `count` fields, or Error(InputPastEnd) when the file ends first.
     QList<RecordField> read(int count);
-    // The rest of the current line, blanks kept (the original's Line Input).
+    // The rest of the current line, blanks kept (Line Input).
     QString readLine();
 
     QString readString() { return next().toString(); }
@@ -101,7 +101,7 @@ public:
     RecordWriter& empty();
     // Ends the current record with CR LF.
     RecordWriter& endRecord();
-    // A plain line, as it is, ended with CR LF (the original's Print #).
+    // A plain line, as it is, ended with CR LF (Print #).
     RecordWriter& line(const QString& value);
 
     const QString& text() const { return m_out; }

@@ -1,5 +1,5 @@
 #pragma once
-// The per-user settings store (the original's GetSetting/SaveSetting): values
+// The per-user settings store (GetSetting/SaveSetting): values
 // by application name, section and key. Sections and keys are compared without
 // regard to case: the windows write "Mainleft" and read "MainLeft". The
 // section may be empty: the keyboard shortcuts are values directly under their

@@ -9,7 +9,7 @@
 
 namespace ovalis {
 
-// The window a started program asks for (the original's window styles).
+// The window a started program asks for (the window styles the callers pass).
 enum WindowStyle : int {
     vbHide = 0,
     vbNormalFocus = 1,
@@ -45,7 +45,7 @@ public:
                              std::function<void(int exitCode)> onExit, int windowStyle = vbHide) override;
     bool openAddress(const QString& address) override;
 
-    // The file to run for a program name of the original: the path resolved
+    // The file to run for a program name the windows give: the path resolved
     // without regard to case, and a name ending in ".exe" that is not there
     // is tried without it ("recorder.exe" -> "recorder").
     static QString executableFor(const QString& program);

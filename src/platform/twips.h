@@ -1,5 +1,5 @@
 #pragma once
-// Positions and sizes of the original windows are given in twips; at 96 dpi a
+// Positions and sizes in the windows' designs are given in twips; at 96 dpi a
 // pixel is 15 twips. Every control is placed through these helpers.
 #include <QRect>
 
@@ -8,7 +8,7 @@ namespace ovalis {
 constexpr int kTwipsPerPixel = 15;
 
 constexpr int twipsToPixels(double twips) {
-    // Truncating like the original's ScaleX would keep controls a pixel short
+    // Truncating would keep controls a pixel short
     // at odd positions; rounding keeps edges that touch in twips touching.
     return static_cast<int>(twips >= 0 ? (twips / kTwipsPerPixel + 0.5) : (twips / kTwipsPerPixel - 0.5));
 }

@@ -157,7 +157,7 @@ FRMMAIN::FRMMAIN(Program& program)
         b.setBackOver(face == kPanelButton ? RGB(88, 88, 88) : RGB(150, 150, 150));
         b.setForeColor(kWhite);
     };
-    // The transport symbols the original drew with a symbol font.
+    // The transport symbols, as characters of the text font.
     button(cmdrecord, panel, QStringLiteral("\u25CF"), 120, 2400, 840, 480, kPanelButton);
     cmdrecord.setForeColor(RGB(230, 30, 30));
     cmdrecord.setToolTip(QStringLiteral("Select a filename and start the recording"));

@@ -153,7 +153,7 @@ public:
     chameleonButton chameleonButton2; // minimise
     chameleonButton chameleonButton1; // close
     ComboBox cmBsounddriver;
-    // Outside the window: never seen, as in the original design.
+    // Outside the window: never seen, as the design places them.
     ComboBox cmbQuality;
     ComboBox cmbStyle;
     CheckBox chkDisableRender;

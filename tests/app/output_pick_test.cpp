@@ -127,7 +127,7 @@ TEST(OutputPick, TheNameIsReadOnlyBesideTheNumberItWasKeptWith) {
 }
 
 // Picked as "Headset" (2 of "Default output, Speakers, Headset, No sound"):
-// main.tmp keeps 2 as the original did, and the name goes beside it. At the
+// main.tmp keeps 2 in its layout, and the name goes beside it. At the
 // next start with only Headset listed, 2 would name "No sound": the library
 // plays Headset, Options says so, and the exit keeps the pick as it was.
 TEST(OutputPick, APickedOutputIsKeptByNameAndPlaysAtTheNextStart) {
@@ -165,14 +165,14 @@ TEST(OutputPick, APickedOutputIsKeptByNameAndPlaysAtTheNextStart) {
     }
 }
 
-// A main.tmp the original wrote holds the number alone: it is read against
-// the list as the original read it, and once it has named an output of a
+// A main.tmp already on disk holds the number alone: it is read against
+// the list of outputs by position, and once it has named an output of a
 // list with outputs in it, that output is kept by name from then on. The
 // number is written back as it was read.
 TEST(OutputPick, ANumberWithNoNameBesideItIsKeptAsTheOutputItNamed) {
     test::MainWindowFixture run;
-    const QByteArray original = "\"False\",\"Rain\",50,50,\"default\",\"default.jpg\",\"Default\",2\r\n";
-    run.t.writeFile("main.tmp", original);
+    const QByteArray stored = "\"False\",\"Rain\",50,50,\"default\",\"default.jpg\",\"Default\",2\r\n";
+    run.t.writeFile("main.tmp", stored);
     startOn(run, std::make_shared<ListedOutputs>(Names{"Speakers", "Headset"}));
     ASSERT_TRUE(within(10s, [&] { return run.t.sound().activeDriverName() == "Headset"; }))
         << run.t.sound().activeDriverName();

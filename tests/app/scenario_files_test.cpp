@@ -86,7 +86,7 @@ TEST_F(ScenarioTest, NotesOfSeveralLinesComeBackWhole) {
     main.Text7.setText(notes);
     t.dialogs().answerInputBox(QStringLiteral("Storm"));
     main.chameleonButton3_Click();
-    // The line breaks are CR LF inside the quotes, as the original wrote them.
+    // The line breaks are CR LF inside the quotes, as the scenario files hold them.
     EXPECT_TRUE(scenarioFile(QStringLiteral("Storm6.scs"))
                     .endsWith("\"Rain at night\r\nthen wind\r\nand \"\"thunder\"\", far off\"\r\n"));
     main.Text7.setText(QStringLiteral("something else"));
@@ -182,7 +182,7 @@ TEST_F(ScenarioTest, ANameWhosePartFilesAreAnotherScenariosIsRefused) {
         const QString existing = QString::fromLatin1(c.existing);
         t2.writeFile("config/scenarios/" + existing + ".snl", "\"x\"\r\n");
         for (int part = 1; part <= 12; ++part)
-            t2.writeFile("config/scenarios/" + existing + QString::number(part) + ".scs", "original\r\n");
+            t2.writeFile("config/scenarios/" + existing + QString::number(part) + ".scs", "before\r\n");
 
         t2.dialogs().answerInputBox(QString::fromLatin1(c.typed));
         t2.dialogs().answerMsgBox(vbOK);
@@ -195,7 +195,7 @@ TEST_F(ScenarioTest, ANameWhosePartFilesAreAnotherScenariosIsRefused) {
         EXPECT_EQ(QDir(t2.folder() + "/config/scenarios").entryList(QDir::Files).size(), 13);
         for (int part = 1; part <= 12; ++part)
             EXPECT_EQ(t2.readFile("config/scenarios/" + existing + QString::number(part) + ".scs"),
-                      "original\r\n");
+                      "before\r\n");
     }
 }
 

@@ -14,7 +14,7 @@ const QString kTenDots = QStringLiteral("Loading..........");
 
 } // namespace
 
-TEST_F(ScenarioTest, AScenarioWrittenByTheOriginalLoadsEveryPart) {
+TEST_F(ScenarioTest, AScenarioAlreadyOnDiskLoadsEveryPart) {
     writeScenario(QStringLiteral("Rain"));
     f.FRMOPTIONS().Check20.setValue(1);
 

@@ -1,6 +1,6 @@
 #pragma once
 // A main window started on a temporary program folder, with scenario files
-// written the way the original program wrote them.
+// in the layout the files on users' disks have.
 #include "app/forms.h"
 #include "app/frmmain.h"
 #include "app/programinfo.h"
@@ -14,7 +14,7 @@
 
 namespace ovalis::test {
 
-// Bank one as the original wrote it: slot 3 on, volume 200, pan 30.
+// Bank one as a scenario file holds it: slot 3 on, volume 200, pan 30.
 inline const char kBankOneRecord[] =
     "100,120,200,100,90,100,100,100,100,100,100,100,100,100,100,100,100,100,100,100,122,122,30,122,122,"
     "122,122,122,122,122,122,122,122,122,122,122,122,122,2500,100,800,800,900,800,800,800,800,800,800,"
@@ -22,13 +22,13 @@ inline const char kBankOneRecord[] =
     "0,0,0,0,250,0,150,50,255,0,255,0,255,0,255,0,255,0,255,0,255,0,255,0,255,0,255,0,255,0,255,0,255,0,"
     "255,0,255,0\r\n";
 
-// The Bwaves part as the original wrote it: Theta2 on, its volume 200 and
+// The Bwaves part as a scenario file holds it: Theta2 on, its volume 200 and
 // its pan 60.
 inline const char kBwavesRecord[] =
     "0,0,0,0,0,0,0,0,0,1,0,0,0,0,0,0,150,150,150,150,150,150,150,150,150,200,150,150,150,150,150,150,,,"
     "100,100,122,122,122,122,122,122,122,122,122,60,122,122,122,122,122,122\r\n";
 
-// Part 6 as the original wrote it.
+// Part 6 as a scenario file holds it.
 inline const char kMainRecord[] =
     "40,70,30,1200,\"first\",\"old\",\"third\",\"Thunder\",\"Forest\",\"clip.avi\",\"Dawn.jpg\","
     "\"Rain on the roof, at night\"\r\n";
@@ -90,7 +90,7 @@ struct ScenarioTest : ::testing::Test {
     }
     QByteArray scenarioFile(const QString& file) { return t.readFile(rel(file)); }
 
-    // Writes scenario `name` as the original did: the name file and the
+    // Writes scenario `name` in the stored layout: the name file and the
     // parts listed (every part when none are).
     void writeScenario(const QString& name, QList<int> parts = {}) {
         if (parts.isEmpty())

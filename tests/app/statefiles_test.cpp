@@ -1,4 +1,4 @@
-// The main window's state files against records written the original way,
+// The main window's state files against records in their stored layout,
 // and reading files that are short, empty or damaged.
 #include "app/statefiles.h"
 #include "platform/testing/testprogram.h"
@@ -45,7 +45,7 @@ Main2StateFile main2Values() {
     return s;
 }
 
-TEST(StateFiles, MainTmpMatchesTheOriginalRecord) {
+TEST(StateFiles, MainTmpMatchesTheStoredLayout) {
     test::TestProgram t;
     MainStateFile s;
     s.AlarmEnabled = QStringLiteral("True");
@@ -61,7 +61,7 @@ TEST(StateFiles, MainTmpMatchesTheOriginalRecord) {
     EXPECT_EQ(MainStateFile::read(t.writeFile("golden.tmp", kMainTmp)), s);
 }
 
-TEST(StateFiles, Main2TmpMatchesTheOriginalRecord) {
+TEST(StateFiles, Main2TmpMatchesTheStoredLayout) {
     test::TestProgram t;
     main2Values().write(t.folder() + "/main2.tmp");
     EXPECT_EQ(t.readFile("main2.tmp"), main2Golden());

@@ -28,7 +28,7 @@ const char* const kStartRoles[] = {"16777215", "5592405",  "16777215", "16744576
                                    "33023",    "16777215", "0",        "16761024", "4194304"};
 constexpr qint32 kSwatchFace = 13160660;
 
-// A scheme file in the original's spelling: the start values, preset 0.
+// A scheme file in the stored spelling: the start values, preset 0.
 const QByteArray kStartSchemeLine =
     "\"16761024\",\"4194304\",\"33023\",\"16744576\",0,13160660,13160660,13160660,"
     "13160660,\"16777215\",\"5592405\",\"0\",\"16777215\",\"0\",\"16777215\","
@@ -118,7 +118,7 @@ TEST_F(Schemes, EachFileGivesBackWhatWasWritten) {
     EXPECT_TRUE(v().SchemeApplied) << "a restored state is applied at once";
 }
 
-TEST_F(Schemes, FilesInTheOriginalSpellingRead) {
+TEST_F(Schemes, FilesInTheStoredSpellingRead) {
     t.writeFile(QStringLiteral("config/colors/Default.clr"), kStartSchemeLine);
     t.writeFile(QStringLiteral("config/colors/previous.tmp"), kStartSchemeLine);
     t.writeFile(QStringLiteral("config/colors/notes.txt"), "x\r\n");

@@ -13,17 +13,17 @@ using namespace ovalis;
 
 namespace {
 
-// A bank-one record as the original program wrote it: slot 3 on with volume
+// A bank-one record in the stored layout: slot 3 on with volume
 // 200, pan 30 and speed 900; slot 2's range 100 to 200.
-const char kOriginalRecord[] =
+const char kStoredRecord[] =
     "100,120,200,100,90,100,100,100,100,100,100,100,100,100,100,100,100,100,100,100,122,122,30,122,122,"
     "122,122,122,122,122,122,122,122,122,122,122,122,122,2500,100,800,800,900,800,800,800,800,800,800,"
     "800,800,800,800,800,800,800,800,100,0,0,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,"
     "0,0,0,0,250,0,150,50,255,0,255,0,255,0,255,0,255,0,255,0,255,0,255,0,255,0,255,0,255,0,255,0,255,0,"
     "255,0,255,0\r\n";
 
-QList<QByteArray> originalItems() {
-    return QByteArray(kOriginalRecord).trimmed().split(',');
+QList<QByteArray> storedItems() {
+    return QByteArray(kStoredRecord).trimmed().split(',');
 }
 
 QByteArray joinItems(const QList<QByteArray>& items) {
@@ -111,11 +111,11 @@ TEST(BackgroundRecord, SavedAndLoadedRestoresEverySlotAndStartsTheSlotsThatWereO
     EXPECT_TRUE(f.sound().IsPlaying(channel));
 }
 
-TEST(BackgroundRecord, ARecordWrittenByTheOriginalLoads) {
+TEST(BackgroundRecord, ARecordAlreadyOnDiskLoads) {
     test::BackgroundFixture f;
     frmback& page = f.withTone(3, 100, 100);
     // The items of the mirrors are not applied.
-    QList<QByteArray> items = originalItems();
+    QList<QByteArray> items = storedItems();
     items[18] = items[19] = items[38] = items[39] = "7";
     page.doload(f.t.writeFile(QStringLiteral("old.bcf"), joinItems(items)));
     EXPECT_TRUE(f.t.dialogs().calls().empty());
@@ -134,7 +134,7 @@ TEST(BackgroundRecord, ARecordWrittenByTheOriginalLoads) {
 TEST(BackgroundRecord, ExtraItemsAndItemsOverSeveralLinesLoadTheFirst128) {
     test::BackgroundFixture f;
     frmback& page = f.bank1();
-    QByteArray text = QByteArray(kOriginalRecord).trimmed();
+    QByteArray text = QByteArray(kStoredRecord).trimmed();
     text.replace(",122,30,", ",122\r\n30,");
     page.doload(f.t.writeFile(QStringLiteral("split.bcf"), text + ",5,6,7\r\n"));
     EXPECT_TRUE(f.t.dialogs().calls().empty());
@@ -147,11 +147,11 @@ TEST(BackgroundRecord, AFileThatCannotBeReadWhollyChangesNothing) {
     frmback& page = f.bank1();
     page.ucSlider[5].setValue(66);
     const PageState before = stateOf(page);
-    QList<QByteArray> short127 = originalItems();
+    QList<QByteArray> short127 = storedItems();
     short127.removeLast();
-    QList<QByteArray> lastNotNumber = originalItems();
+    QList<QByteArray> lastNotNumber = storedItems();
     lastNotNumber.last() = "x";
-    QList<QByteArray> lastTooLarge = originalItems();
+    QList<QByteArray> lastTooLarge = storedItems();
     lastTooLarge.last() = "40000";
     const QString files[] = {
         f.t.folder() + QStringLiteral("/missing.bcf"),
@@ -173,10 +173,10 @@ TEST(BackgroundRecord, AFileThatCannotBeReadWhollyChangesNothing) {
 
 namespace {
 
-// Loads the original record with some items replaced; the load must fail
+// Loads the stored record with some items replaced; the load must fail
 // with the message.
 void loadFailing(test::BackgroundFixture& f, const std::vector<std::pair<int, const char*>>& changes) {
-    QList<QByteArray> items = originalItems();
+    QList<QByteArray> items = storedItems();
     for (const auto& [item, text] : changes)
         items[item - 1] = text;
     f.t.dialogs().answerMsgBox(vbOK);
@@ -209,7 +209,7 @@ TEST(BackgroundRecord, ALowEndLoadedAboveTheCurrentHighEndStopsThere) {
     test::BackgroundFixture f;
     frmback& page = f.bank1();
     page.VScroll[4].setValue(240); // slot 2 high 10
-    page.doload(f.t.writeFile(QStringLiteral("range.bcf"), kOriginalRecord));
+    page.doload(f.t.writeFile(QStringLiteral("range.bcf"), kStoredRecord));
     EXPECT_EQ(page.Text[3].Text(), "10");
     EXPECT_EQ(page.Text[4].Text(), "200");
 }

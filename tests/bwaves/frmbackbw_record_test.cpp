@@ -14,9 +14,9 @@ using namespace ovalis;
 
 namespace {
 
-// A record as the original program wrote it: Theta2 (slot 10) on, the
+// A record in the stored layout: Theta2 (slot 10) on, the
 // volumes at 150 but slot 10's at 200, the pans at 122 but slot 10's at 60.
-const char kOriginalRecord[] =
+const char kStoredRecord[] =
     "0,0,0,0,0,0,0,0,0,1,0,0,0,0,0,0,150,150,150,150,150,150,150,150,150,200,150,150,150,150,150,150,,,"
     "100,100,122,122,122,122,122,122,122,122,122,60,122,122,122,122,122,122\r\n";
 
@@ -92,13 +92,13 @@ TEST(BwavesRecord, SaveWritesTheGoldenLineAndLoadSaveGivesTheSameBytes) {
     EXPECT_EQ(g.t.readFile(QStringLiteral("bw.ini")), golden);
 }
 
-TEST(BwavesRecord, AnOriginalRecordLoadsAndPlaysItsTone) {
+TEST(BwavesRecord, AStoredRecordLoadsAndPlaysItsTone) {
     test::BwavesFixture f;
     f.writeTone(10);
     frmbackbw& page = f.page();
     f.main().ucSlider3.setValue(100);
     f.main().ucSlider5.setValue(84);
-    page.doload(f.t.writeFile(QStringLiteral("bw.ini"), kOriginalRecord));
+    page.doload(f.t.writeFile(QStringLiteral("bw.ini"), kStoredRecord));
     EXPECT_EQ(f.ticked(), std::vector<int>{10});
     EXPECT_EQ(f.sounding(), std::vector<int>{10});
     const int channel = page.slotChannel(10);

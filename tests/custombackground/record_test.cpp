@@ -18,7 +18,7 @@ const char* const kLoadFailed =
     "be moved or deleted. To prevent this message showing in the future, please reselect the sounds on the "
     "custom backgrounds panel and resave the scenario.";
 
-// A record as the original wrote it: numbers plain, strings quoted, CR LF.
+// A record in the stored layout: numbers plain, strings quoted, CR LF.
 struct Fields {
     QList<QByteArray> items;
 
@@ -89,28 +89,28 @@ TEST(CustomBackgroundRecord, AFreshPageWritesItsGoldenLine) {
     EXPECT_EQ(page.ucSlider20.value(), 100);
 }
 
-TEST(CustomBackgroundRecord, AnOriginalRecordLoadsAndSavesBackWithItsFields) {
+TEST(CustomBackgroundRecord, AStoredRecordLoadsAndSavesBackWithItsFields) {
     test::CustomBackgroundFixture f;
     f.writeTone(f.programFile("soundbanks/background sounds/rain.wav"));
-    Fields original;
-    original.slot(1, "\\soundbanks\\background sounds\\rain.wav", "rain", 1);
-    original.slot(2, "D:\\Music\\waves.mp3", "waves", 1);
-    original.slot(4, "\\soundbanks\\background sounds\\Caf\xE9.wav", "Caf\xE9");  // Windows-1252, gone
-    original.slot(5, "\\soundbanks\\background sounds\\rain.wav", "Rain, light"); // a comma in a name
-    original[3] = "77";
-    original[24] = "30";  // slot 4's pan
-    original[36] = "200"; // slot 16's pan
-    original[38] = "13";  // a stray value: not applied
-    original[20] = "42";  // the master copy: not applied
-    original[45] = "0";   // slot 5's speed
-    original[76] = "1";   // the hidden Check18
-    original[94] = "2";   // the hidden Check37
-    original[95] = "150"; // slot 1: 100 to 200
-    original[96] = "50";
-    f.t.writeFile("config/main/custom background/original.cbf", original.bytes());
+    Fields stored;
+    stored.slot(1, "\\soundbanks\\background sounds\\rain.wav", "rain", 1);
+    stored.slot(2, "D:\\Music\\waves.mp3", "waves", 1);
+    stored.slot(4, "\\soundbanks\\background sounds\\Caf\xE9.wav", "Caf\xE9");  // Windows-1252, gone
+    stored.slot(5, "\\soundbanks\\background sounds\\rain.wav", "Rain, light"); // a comma in a name
+    stored[3] = "77";
+    stored[24] = "30";  // slot 4's pan
+    stored[36] = "200"; // slot 16's pan
+    stored[38] = "13";  // a stray value: not applied
+    stored[20] = "42";  // the master copy: not applied
+    stored[45] = "0";   // slot 5's speed
+    stored[76] = "1";   // the hidden Check18
+    stored[94] = "2";   // the hidden Check37
+    stored[95] = "150"; // slot 1: 100 to 200
+    stored[96] = "50";
+    f.t.writeFile("config/main/custom background/stored.cbf", stored.bytes());
 
     frmbackcustom& page = f.page();
-    page.doload(f.programFile("config/main/custom background/original.cbf"));
+    page.doload(f.programFile("config/main/custom background/stored.cbf"));
     EXPECT_TRUE(f.t.dialogs().calls().empty()); // a missing sound says nothing
     EXPECT_EQ(page.Check[1].Caption(), "rain");
     EXPECT_TRUE(f.sound().IsPlaying(page.SlotChannel[1]));
@@ -132,7 +132,7 @@ TEST(CustomBackgroundRecord, AnOriginalRecordLoadsAndSavesBackWithItsFields) {
     const QByteArray saved = f.t.readFile("again.cbf");
     EXPECT_TRUE(saved.endsWith("\r\n"));
     EXPECT_TRUE(saved.contains("Caf\xC3\xA9")); // written as UTF-8
-    const QList<RecordField> before = RecordReader::fromBytes(original.bytes()).read(162);
+    const QList<RecordField> before = RecordReader::fromBytes(stored.bytes()).read(162);
     RecordReader reader = RecordReader::fromBytes(saved);
     const QList<RecordField> after = reader.read(162);
     EXPECT_TRUE(reader.atEnd()); // one line

@@ -187,7 +187,7 @@ TEST_F(CustomRandom, ChoosingASound) {
     EXPECT_EQ(QFileInfo(asked.file.initDir).fileName(), "random sounds");
 
     // A new file: the last play stops, the name is cut at the first dot and
-    // the path is stored as the original wrote it.
+    // the path is stored in the records' form.
     const QString storm = writeTone(QStringLiteral("soundbanks/random sounds/rain.storm.wav"));
     t.dialogs().answerFileDialog(storm);
     page.SelectButton[4].onClick();

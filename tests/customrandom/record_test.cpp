@@ -20,7 +20,7 @@ using namespace ovalis;
 
 namespace {
 
-// A record as the original wrote it: numbers plain, strings quoted, CR LF.
+// A record in the stored layout: numbers plain, strings quoted, CR LF.
 struct Fields {
     QList<QByteArray> items;
 
@@ -94,23 +94,23 @@ TEST_F(CustomRandomFiles, AFreshPageWritesItsGoldenLine) {
     EXPECT_EQ(t.readFile("again.crf"), t.readFile("fresh.crf"));
 }
 
-TEST_F(CustomRandomFiles, AnOriginalRecordLoadsAndSavesBackWithItsFields) {
+TEST_F(CustomRandomFiles, AStoredRecordLoadsAndSavesBackWithItsFields) {
     writeTone("soundbanks/random sounds/bird.wav");
-    Fields original;
-    original.slot(1, "\\soundbanks\\random sounds\\bird.wav", "bird");
-    original.slot(2, "D:\\Sounds\\owl.wav", "owl");
-    original.slot(3, "\\soundbanks\\random sounds\\Caf\xE9.wav", "Caf\xE9"); // Windows-1252, gone
-    original.slot(15, "\\soundbanks\\random sounds\\bird.wav", "Bird, at dawn");
-    original[3] = "77";
-    original[22] = "140";  // slot 2's frequency
-    original[19] = "60";   // Bwaves
-    original[20] = "42";   // the master copy: not applied
-    original[40] = "3000"; // MP3
-    original[41] = "40";   // background group
-    original[103] = "\"Label9\"";
-    t.writeFile("config/main/custom random/original.crf", original.bytes());
+    Fields stored;
+    stored.slot(1, "\\soundbanks\\random sounds\\bird.wav", "bird");
+    stored.slot(2, "D:\\Sounds\\owl.wav", "owl");
+    stored.slot(3, "\\soundbanks\\random sounds\\Caf\xE9.wav", "Caf\xE9"); // Windows-1252, gone
+    stored.slot(15, "\\soundbanks\\random sounds\\bird.wav", "Bird, at dawn");
+    stored[3] = "77";
+    stored[22] = "140";  // slot 2's frequency
+    stored[19] = "60";   // Bwaves
+    stored[20] = "42";   // the master copy: not applied
+    stored[40] = "3000"; // MP3
+    stored[41] = "40";   // background group
+    stored[103] = "\"Label9\"";
+    t.writeFile("config/main/custom random/stored.crf", stored.bytes());
 
-    page.doload(programFile("config/main/custom random/original.crf"));
+    page.doload(programFile("config/main/custom random/stored.crf"));
     EXPECT_TRUE(t.dialogs().calls().empty());
     EXPECT_EQ(page.slotLabel(1).Caption(), "bird");
     EXPECT_NE(page.slotSample(1), 0);
@@ -134,7 +134,7 @@ TEST_F(CustomRandomFiles, AnOriginalRecordLoadsAndSavesBackWithItsFields) {
     page.dosave(programFile("again.crf"));
     const QByteArray saved = t.readFile("again.crf");
     EXPECT_TRUE(saved.contains("Caf\xC3\xA9")); // written as UTF-8
-    const QList<RecordField> before = RecordReader::fromBytes(original.bytes()).read(118);
+    const QList<RecordField> before = RecordReader::fromBytes(stored.bytes()).read(118);
     RecordReader reader = RecordReader::fromBytes(saved);
     const QList<RecordField> after = reader.read(118);
     EXPECT_TRUE(reader.atEnd()); // one line

@@ -6,7 +6,7 @@
 //
 // A page whose record is applied control by control (the background banks)
 // stops at an item that is not a number or that a control refuses, keeping
-// what it set before, as the original did: give `wholeItems`, the record's
+// what it set before: give `wholeItems`, the record's
 // length, and a record that holds them all may then be refused with the
 // page changed.
 #include "fuzzing.h"

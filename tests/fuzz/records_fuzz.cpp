@@ -29,9 +29,9 @@ void writeSeeds(Seeds& seeds) {
     mixed.line(QStringLiteral("a plain line, with a comma"));
     seeds.add(QStringLiteral("mixed"), mixed.bytes());
 
-    // Written by the original: Windows-1252 text, a bare quote inside a
-    // string, LF line ends and blanks around fields.
-    seeds.add(QStringLiteral("original"),
+    // As older files on users' disks hold records: Windows-1252 text, a bare
+    // quote inside a string, LF line ends and blanks around fields.
+    seeds.add(QStringLiteral("olderfile"),
               QByteArray("\"Caf\xe9 \"Night\" \" , 12 ,#TRUE#\n\"unterminated\n  3.5e2 ,, \"x\"\"y\"\r\n"));
 }
 

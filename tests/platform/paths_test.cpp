@@ -102,13 +102,13 @@ TEST(PathRoutines, StoredPathsComeBackToTheirFiles) {
     EXPECT_EQ(storedInside, "/soundbanks/background sounds/Rain.wav");
     EXPECT_EQ(p.fromStoredPath(storedInside), inside);
     EXPECT_EQ(p.fromStoredPath("\\soundbanks\\background sounds\\rain.wav"),
-              inside); // as the original stored it
+              inside); // as the records store it
     EXPECT_EQ(p.TrimProgramPath(outside), outside);
     EXPECT_EQ(p.fromStoredPath(outside), outside);
     EXPECT_FALSE(FileExists(p.fromStoredPath("/soundbanks/gone.wav")));
 }
 
-TEST(PathRoutines, StoredSoundPathsKeepTheOriginalsForm) {
+TEST(PathRoutines, StoredSoundPathsKeepTheRecordsForm) {
     test::TestProgram t;
     test::TestProgram elsewhere;
     const QString inside = t.writeFile("soundbanks/background sounds/Rain.wav", "x");

@@ -1,4 +1,4 @@
-// The record codec against records as the original program wrote them.
+// The record codec against records in the layout of the files on users' disks.
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/records.h"
@@ -9,7 +9,7 @@
 using namespace ovalis;
 using Kind = RecordField::Kind;
 
-TEST(RecordReader, ReadsOriginalRecordFieldByField) {
+TEST(RecordReader, ReadsAStoredRecordFieldByField) {
     // Quoted and plain fields, blanks around them, Booleans, an empty value
     // between commas, an empty string, CR LF.
     RecordReader r(QStringLiteral("\"Night rain\", 12 ,-3.5,#TRUE#,#FALSE#,,\"\",7\r\n"));
@@ -52,7 +52,7 @@ TEST(RecordReader, ARecordShortOfFieldsIsAnErrorTheCallerCatches) {
     }
 }
 
-TEST(RecordReader, ConversionsFailLikeTheOriginalVariables) {
+TEST(RecordReader, ConversionsFailLikeTypedVariables) {
     RecordReader r(QStringLiteral("abc,40000,2.5,3.5,\"12\",yes\r\n"));
     const QList<RecordField> f = r.read(6);
     EXPECT_THROW(f[0].toInt16(), Error); // not a number
@@ -62,7 +62,7 @@ TEST(RecordReader, ConversionsFailLikeTheOriginalVariables) {
     EXPECT_EQ(f[3].toInt16(), 4);
     EXPECT_EQ(f[4].toInt16(), 12); // a quoted number still converts
     EXPECT_THROW(f[5].toBool(), Error);
-    // Numbers as the original wrote them.
+    // Numbers as the stored records hold them.
     RecordReader n(QStringLiteral(".5,-1E-05,1.5E+10\r\n"));
     EXPECT_DOUBLE_EQ(n.readDouble(), 0.5);
     EXPECT_DOUBLE_EQ(n.readDouble(), -1e-5);
@@ -79,7 +79,7 @@ TEST(RecordReader, NotANumberAndInfinityAreDamage) {
 }
 
 TEST(RecordCodec, TextOfSeveralLinesRunsToItsClosingQuote) {
-    // As the original wrote a note: the line breaks inside the quotes as they
+    // A note as a record stores it: the line breaks inside the quotes as they
     // are, with more fields and a further record after it.
     const QString note = QStringLiteral("first line\r\nsecond, with a comma\r\n\r\n\"quoted\" fourth");
     RecordWriter w;
@@ -124,14 +124,14 @@ TEST(RecordCodec, QuoteInsideAStringRoundTrips) {
 }
 
 TEST(RecordReader, BareQuoteFromOldFilesStaysInTheString) {
-    // The original wrote the quote bare; the record is recovered as long as
+    // An old file holds the quote bare; the record is recovered as long as
     // the inner quote is not followed by a comma.
     RecordReader r(QStringLiteral("\"say \"hi\" now\",5\r\n"));
     EXPECT_EQ(r.readString(), "say \"hi\" now");
     EXPECT_EQ(r.readInt16(), 5);
 }
 
-TEST(RecordCodec, WriterProducesTheOriginalLayout) {
+TEST(RecordCodec, WriterProducesTheStoredLayout) {
     RecordWriter w;
     w.number(1).text(QStringLiteral("x")).boolean(true).boolean(false).empty().number(0.25).endRecord();
     w.number(-2).endRecord();

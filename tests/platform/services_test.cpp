@@ -191,7 +191,7 @@ TEST(CommonDialogTest, ASaveAddsTheChosenFiltersExtensionWhereTheNameLacksIt) {
     EXPECT_EQ(dlg.FileName, "/c/calm");
 }
 
-TEST(QtDialogsFilters, OriginalFiltersBecomeCaseInsensitiveQtFilters) {
+TEST(QtDialogsFilters, DialogFiltersBecomeCaseInsensitiveQtFilters) {
     EXPECT_EQ(QtDialogs::qtNameFilters("Sonmira Ovalis 6.0 Scenario Files (*.snl)| *.snl"),
               QStringList{"Sonmira Ovalis 6.0 Scenario Files (*.[sS][nN][lL])"});
     EXPECT_EQ(QtDialogs::qtNameFilters("Audio|*.wav;*.mp3|All Files|*.*"),
@@ -211,7 +211,7 @@ TEST(ShellTest, RecordingShellStartsNothing) {
     EXPECT_EQ(t.shell().opened, QStringList{"mailto:someone@example.com"});
 }
 
-TEST(ShellTest, ProgramNamesOfTheOriginalFindTheLinuxExecutable) {
+TEST(ShellTest, StoredProgramNamesFindTheLinuxExecutable) {
     test::TestProgram t;
     const QString path = t.writeFile("recorder", "#!/bin/sh\n");
     EXPECT_EQ(DesktopShell::executableFor(t.folder() + "\\RECORDER.exe"), path);
@@ -221,7 +221,7 @@ TEST(ShellTest, ProgramNamesOfTheOriginalFindTheLinuxExecutable) {
     EXPECT_FALSE(shell.openAddress(t.folder() + "/no such folder"));
 }
 
-TEST(Keys, QtKeysBecomeTheOriginalKeyCodes) {
+TEST(Keys, QtKeysBecomeTheStoredKeyCodes) {
     struct Case {
         int key;
         Qt::KeyboardModifiers mods;

@@ -13,7 +13,7 @@ using namespace ovalis::test;
 
 namespace {
 
-// Sixty items as the original wrote them, item n holding `value(n)`.
+// Sixty items in the record's layout, item n holding `value(n)`.
 QByteArray record(const std::function<QString(int)>& value, const char* separator = ",") {
     QStringList items;
     for (int n = 1; n <= 60; ++n)
@@ -45,7 +45,7 @@ protected:
     }
 };
 
-TEST_F(Record, RoundTripWritesOneLineOfSixtyNumbersInTheOriginalOrder) {
+TEST_F(Record, RoundTripWritesOneLineOfSixtyNumbersInTheStoredOrder) {
     frmrandommain& one = bank(1);
     setDistinct(one);
     main().ucSlider5.setValue(33); // the Bwaves mirror, item 19
@@ -72,7 +72,7 @@ TEST_F(Record, RoundTripWritesOneLineOfSixtyNumbersInTheOriginalOrder) {
     EXPECT_TRUE(t.dialogs().calls().empty());
 }
 
-TEST_F(Record, ReadsARecordWrittenTheOriginalWay) {
+TEST_F(Record, ReadsARecordAlreadyOnDisk) {
     // Items 19, 20, 39 and 41 are never read; slot 23 takes item 40. Items
     // spread over lines, blanks, an empty item (0) and a fraction load too,
     // and whatever follows item 60 is left.

@@ -24,7 +24,7 @@ using namespace ovalis;
 
 namespace {
 
-// An alarm.tmp as the original wrote it: "60" chosen, repeat on, no fade,
+// An alarm.tmp in its stored layout: "60" chosen, repeat on, no fade,
 // volume 180, the close and shut-down boxes clear, its sound, 07:31.
 const QByteArray kAlarmRecord = "2,1,0,180,0,0,\"/home/me/sounds/bell.wav\",\"07\",\"31\"\r\n";
 

@@ -1,6 +1,6 @@
 #pragma once
 // The scheduler on a started main window under the settable clock, with
-// scenarios written as the original wrote them.
+// scenarios in the layout the files on users' disks have.
 #include "app/scenariofixture.h"
 #include "scheduler/Timers.h"
 

@@ -14,7 +14,7 @@ using namespace ovalis;
 
 namespace {
 
-// A state file in the original's format: row 1 enabled at 08:00:00 with Dawn,
+// A state file in its stored format: row 1 enabled at 08:00:00 with Dawn,
 // row 3 enabled at 21:30:00 with "Two" shown as "Evening", the interval mode
 // on "30 Min" in random order.
 const QByteArray kStateRecord =
@@ -25,7 +25,7 @@ const QByteArray kStateRecord =
     "#FALSE#,#TRUE#,#FALSE#,#FALSE#,#FALSE#,#FALSE#,#FALSE#,\"Dawn\",\"\",\"Two\",\"\",\"\",\"\",\"\",\"\","
     "#FALSE#,#FALSE#,#TRUE#,2,1\r\n";
 
-// A schedule in the original's format: rows 1 and 3.
+// A schedule in its stored format: rows 1 and 3.
 const QByteArray kScheduleRecord =
     "1,0,1,0,0,0,0,0,\"Dawn\",\"Not Selected\",\"Two\",\"Not Selected\",\"Not Selected\",\"Not Selected\","
     "\"Not Selected\",\"Not Selected\",\"07:15:00\",\"00:00:00\",\"19:00:00\",\"00:00:00\",\"00:00:00\","
@@ -99,7 +99,7 @@ TEST_F(SchedulerFiles, TheStateFilesBringBackTheRunAndItGoesOnHidden) {
     EXPECT_EQ(scenarioShown(), "Two");
 }
 
-TEST_F(SchedulerFiles, TheStateRecordIsWrittenAsTheOriginalWroteIt) {
+TEST_F(SchedulerFiles, TheStateRecordIsWrittenInItsStoredLayout) {
     timers.Unload();
     t.writeFile(QStringLiteral("Timersettings.tmp"), kStateRecord);
     const QByteArray paths = "/x/A.snl\r\n/x/B, the second.snl\r\n";

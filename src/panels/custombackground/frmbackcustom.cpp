@@ -278,7 +278,7 @@ CustomBackgroundRecord frmbackcustom::record() {
     r.sliders[i++] = ucSlider20.value();
     for (int n = 21; n <= 37; ++n)
         r.sliders[i++] = ucSlider[std::size_t(n)].value();
-    r.sliders[i++] = ucSlider[36].value(); // slot 16's pan again, as the original wrote it
+    r.sliders[i++] = ucSlider[36].value(); // slot 16's pan again: the record's layout holds it twice
     r.sliders[i++] = ucSlider40.value();
     r.sliders[i++] = ucSlider41.value();
     for (int n = 42; n <= 59; ++n)

@@ -87,7 +87,7 @@ AutoRandomDialog::AutoRandomDialog(Program& program, QString positionSection)
     for (ovalis::Label* l : {&Label1, &Label2})
         l->setBackStyle(0);
     Combo1.setParent(&Picture1);
-    // A little right of the design's 1560: our font is wider than the original's.
+    // A little right of the design's 1560: the desktop's font is wider than the design's.
     placeTwips(&Combo1, 1800, 200, 615, 315);
     Combo1.setValidator(new PeriodValidator(*this));
     connect(&Combo1, &QComboBox::currentTextChanged, this, [this](const QString& text) {

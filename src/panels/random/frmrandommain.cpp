@@ -115,7 +115,7 @@ const RandomBank& randomBankTable(int number) {
 
 namespace {
 
-// The whole part of a non-negative product, as the original's Int took it.
+// The whole part of a non-negative product (Int).
 int wholePart(double value) {
     return int(std::floor(value));
 }
