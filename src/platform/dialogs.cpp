@@ -3,6 +3,7 @@
 #include "platform/filebox.h"
 #include "platform/filelookups.h"
 #include "platform/program.h"
+#include "platform/startupprobe.h"
 
 #include <QApplication>
 #include <QDir>
@@ -195,6 +196,7 @@ int QtDialogs::timedMsgBox(QWidget* owner, const QString& prompt, int style, con
         if (b.result == onClose) box->setEscapeButton(b.button);
     }
     bool timedOut = false;
+    timeout = probedBoxLimit(timeout);
     if (timeout > std::chrono::milliseconds::zero())
         QTimer::singleShot(timeout, box.get(), [&timedOut, shown = box.get()] {
             timedOut = true;

@@ -17,6 +17,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -165,6 +166,17 @@ void clickFromInput(std::map<QByteArray, std::function<void()>> buttons, std::sh
 
 void sayRunning() {
     if (probeStays()) say("running");
+}
+
+std::chrono::milliseconds probedBoxLimit(std::chrono::milliseconds limit) {
+    static const std::chrono::milliseconds probed = [] {
+        if (!qEnvironmentVariableIsSet("OVALIS_STARTUP_PROBE")) return std::chrono::milliseconds::zero();
+        bool ok = false;
+        const qint64 ms = qEnvironmentVariable("OVALIS_STARTUP_PROBE_BOX_LIMIT").toLongLong(&ok);
+        return std::chrono::milliseconds(ok && ms > 0 ? ms : 0);
+    }();
+    if (limit <= std::chrono::milliseconds::zero() || probed <= std::chrono::milliseconds::zero()) return limit;
+    return std::min(limit, probed);
 }
 
 void installStartupProbe(const QString& firstWindow, std::vector<ProbeButton> buttons) {

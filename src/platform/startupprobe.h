@@ -19,10 +19,15 @@
 // and pressed Save or Open. With the value "stay" the program also says
 // "running" first thing, once a request to end would be taken (before the
 // application object is made), so tests can send one at the very start.
-// Nothing else changes.
+// With OVALIS_STARTUP_PROBE_BOX_LIMIT set to a number of milliseconds, a box
+// that closes by itself (the exit's message under an end request) does so
+// after that time when it is shorter than the box's own limit, so a test
+// that sees it close need not wait out the whole limit. Nothing else
+// changes.
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -47,5 +52,9 @@ void installStartupProbe(const QString& firstWindow, std::vector<ProbeButton> bu
 
 // Says "running" when the probe stays (see above).
 void sayRunning();
+
+// The time after which a box that closes by itself after `limit` closes:
+// `limit`, or the probe's shorter one (see above).
+std::chrono::milliseconds probedBoxLimit(std::chrono::milliseconds limit);
 
 } // namespace ovalis

@@ -169,6 +169,10 @@ TEST(EndRequests, WhatTheExitCouldNotSaveIsPrintedAndWaitsToBeRead) {
 // end request closes by itself, so the program ends.
 TEST(EndRequests, OnAReadOnlyProgramFolderOneMessageNamesEveryFileAndTheProgramEnds) {
     RunningProgram run;
+    // The box closes by itself after 10 s rather than its half minute: still
+    // well past the 5 s that tell lines said at once from lines said as it
+    // closes.
+    run.boxLimitMs = 10000;
     // A small laptop's screen: the box with every file fits on it.
     const QRect screen(0, 0, 1024, 600);
     run.screen = screen.size();

@@ -61,6 +61,9 @@ struct RunningProgram : WatchedProcess {
     QByteArray click;
     QString fileAnswer;
     QSize screen;
+    // Before start: a box that closes by itself does so after this many
+    // milliseconds, where its own limit is longer; its own limit when 0.
+    int boxLimitMs = 0;
     // Before start: what the test lays into the program folder and the
     // configuration folder before the program runs.
     std::function<void(RunningProgram&)> prepare;
@@ -116,6 +119,8 @@ struct RunningProgram : WatchedProcess {
         if (!click.isEmpty())
             env.insert(QStringLiteral("OVALIS_STARTUP_PROBE_CLICK"), QString::fromLatin1(click));
         if (!fileAnswer.isEmpty()) env.insert(QStringLiteral("OVALIS_STARTUP_PROBE_FILE"), fileAnswer);
+        if (boxLimitMs > 0)
+            env.insert(QStringLiteral("OVALIS_STARTUP_PROBE_BOX_LIMIT"), QString::number(boxLimitMs));
         if (screen.isValid()) {
             QFile config(dir.path() + QStringLiteral("/screen.json"));
             if (!config.open(QIODevice::WriteOnly)) return false;
