@@ -16,6 +16,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -548,14 +549,44 @@ TEST_F(SoundServerPickedOutput, APickedOutputPlaysAgainOnAServerThatCameBackList
     }
 }
 
+// SDL's outputs, as the program has them, with the waits between tries an eighth as long; counts the tries
+// that found no sound (each is followed by one wait).
+class QuickTries final : public sound::OutputDevices {
+public:
+    int failedTries() const { return m_waits; }
+
+    bool start(bool anew, std::string& error) override { return m_sdl->start(anew, error); }
+    std::vector<std::string> names() override { return m_sdl->names(); }
+    unsigned open(const std::string& name, int rate, int periodFrames, Render render, void* user,
+                  std::string& error) override {
+        return m_sdl->open(name, rate, periodFrames, render, user, error);
+    }
+    void play(unsigned device) override { m_sdl->play(device); }
+    void hold(unsigned device) override { m_sdl->hold(device); }
+    bool lost(unsigned device) override { return m_sdl->lost(device); }
+    void close(unsigned device) override { m_sdl->close(device); }
+    std::chrono::milliseconds retryWait(std::chrono::milliseconds delay) override {
+        ++m_waits;
+        return m_sdl->retryWait(delay) / 8;
+    }
+    void threadEnds() override { m_sdl->threadEnds(); }
+
+private:
+    const std::shared_ptr<sound::OutputDevices> m_sdl = sound::sdlOutputDevices();
+    std::atomic<int> m_waits{0};
+};
+
 // With no sound server and no sound card every try fails; what the audio library would print at each (ALSA's
-// eight lines) is not printed, and the program says it once. Over five tries (the back-off's first four
-// waits), as over any number.
+// eight lines) is not printed, and the program says it once. Over five tries, as over any number.
 TEST_F(SoundServer, WithNoSoundSystemAtAllTheTriesSayItOnceAndTheAudioLibraryNothing) {
     unsetenv("SDL_AUDIODRIVER"); // the server named is not started: there is none
+    const auto outputs = std::make_shared<QuickTries>();
+    lib.setOutputDevices(outputs);
     const StderrToFile said(dir.path("stderr"));
     ASSERT_TRUE(lib.Init(44100, 32, FSOUND_INIT_ENABLESYSTEMCHANNELFX));
-    std::this_thread::sleep_for(4s);
+    // (An output that plays ends the tries: a machine with a sound card.)
+    EXPECT_TRUE(within(30s, [&] { return outputs->failedTries() >= 5 || lib.activeDriverName() != "No sound"; }))
+        << outputs->failedTries();
     const std::string playing = lib.activeDriverName();
     lib.Close();
     if (playing != "No sound") GTEST_SKIP() << "this machine has a sound card: " << playing;
