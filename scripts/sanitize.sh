@@ -7,6 +7,9 @@
 #   scripts/sanitize.sh          both runs
 #   scripts/sanitize.sh asan     only the AddressSanitizer/UBSan run
 #   scripts/sanitize.sh tsan     only the ThreadSanitizer run
+#   scripts/sanitize.sh asan-build, asan-tests, tsan-build, tsan-tests
+#                                one step of a run (.ci/run makes the builds
+#                                beside other steps' tests)
 # Needs what scripts/setup.sh installs; reuses build/'s content when it is
 # there.
 set -euo pipefail
@@ -16,19 +19,23 @@ source scripts/stages.sh
 what=${1:-all}
 jobs=$(nproc)
 
-if [[ $what == all || $what == asan ]]; then
+asan_build() {
   stage_begin "AddressSanitizer + UBSan: build (every test and fuzz target) in build-asan"
   configure_asan
   cmake --build build-asan --parallel "$jobs"
   stage_end
+}
+
+asan_tests() {
   stage_begin "AddressSanitizer + UBSan: every test"
+  learn_test_times build-asan
   (cd build-asan && ctest --output-on-failure --parallel "$(test_jobs)" --timeout 900)
   stage_end
-fi
+}
 
-if [[ $what == all || $what == tsan ]]; then
+tsan_build() {
   stage_begin "ThreadSanitizer: build the sound tests in build-tsan"
-  flags="-fsanitize=thread -fno-omit-frame-pointer"
+  local flags="-fsanitize=thread -fno-omit-frame-pointer"
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
@@ -36,7 +43,22 @@ if [[ $what == all || $what == tsan ]]; then
     -DOVALIS_BENCHMARKS=OFF >/dev/null
   cmake --build build-tsan --parallel "$jobs" --target sound_tests
   stage_end
+}
+
+tsan_tests() {
   stage_begin "ThreadSanitizer: the sound tests"
-  (cd build-tsan && ctest --output-on-failure --parallel "$jobs" --timeout 900 -R '^(SoundLibrary|SoundServer|WatchedPool|Mixer|ParamEq|I3dl2|Echo|EffectChain)')
+  learn_test_times build-tsan
+  (cd build-tsan && ctest --output-on-failure --parallel "$(test_jobs)" --timeout 900 -R '^(SoundLibrary|SoundServer|WatchedPool|Mixer|ParamEq|I3dl2|Echo|EffectChain)')
   stage_end
-fi
+}
+
+case $what in
+  all) asan_build; asan_tests; tsan_build; tsan_tests ;;
+  asan) asan_build; asan_tests ;;
+  tsan) tsan_build; tsan_tests ;;
+  asan-build) asan_build ;;
+  asan-tests) asan_tests ;;
+  tsan-build) tsan_build ;;
+  tsan-tests) tsan_tests ;;
+  *) echo "usage: scripts/sanitize.sh [all|asan|tsan|asan-build|asan-tests|tsan-build|tsan-tests]" >&2; exit 2 ;;
+esac

@@ -23,3 +23,18 @@ stage_end() {
 test_jobs() {
   echo $(($(nproc) * 2))
 }
+
+# ctest starts the tests it knows to take longest first, by the times the
+# build folder kept of its last run, so that no long test starts last and
+# runs on alone. A sanitizer's build folder that has not run its tests yet
+# takes the times of the first build's run: the same tests, each slower by
+# much the same factor.
+#   learn_test_times FOLDER
+learn_test_times() {
+  local from=build/Testing/Temporary/CTestCostData.txt
+  local to=$1/Testing/Temporary/CTestCostData.txt
+  if [[ -f $from && ! -f $to ]]; then
+    mkdir -p "$(dirname "$to")"
+    cp "$from" "$to"
+  fi
+}
