@@ -34,9 +34,12 @@ stage_begin "build"
 # information: a crash's or a profiler's stack still names file and line, and
 # the full variable information, which only a debugger reads, made every file
 # slower to compile. For a debugger: cmake -DCMAKE_BUILD_TYPE=Debug.
+# OVALIS_BENCHMARKS_APART=ON in the environment leaves the benchmarks to the
+# target `benchmarks` (.ci/run makes them beside the tests).
 flags="-O2 -gline-tables-only -DNDEBUG"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DOVALIS_BENCHMARKS_APART="${OVALIS_BENCHMARKS_APART:-OFF}" >/dev/null
 cmake --build build --parallel "$(nproc)"
 stage_end
