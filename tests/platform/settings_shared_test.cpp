@@ -3,6 +3,8 @@
 #include "platform/settings.h"
 
 #include "hangingmount.h"
+#include "platform/fifoguard.h"
+#include "platform/nodekinds.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 using namespace ovalis;
 
@@ -141,6 +144,55 @@ TEST(SettingsAcrossPrograms, ALockNamingThisVeryProcessIsStale) {
     EXPECT_TRUE(told.isEmpty()) << told.join('\n').toStdString();
     EXPECT_TRUE(contents(file).contains("k=new\n")) << contents(file).toStdString();
     EXPECT_FALSE(QFile::exists(file + ".lock"));
+}
+
+// Something other than a file at the lock's name, which no program makes: it
+// is never opened or read (a reader would wait on the pipe for good), the
+// timer's save and the end's each fail at once, said once, saying what
+// stands there; the file keeps what it held, the run keeps the value, and
+// the node stays as it was.
+TEST(SettingsAcrossPrograms, SomethingOtherThanAFileAtTheLocksNameIsSaidAndNeverOpened) {
+    enum class Stands { Pipe, DeviceLink, Folder };
+    const struct {
+        Stands stands;
+        const char* said;
+    } cases[] = {
+        {Stands::Pipe, "is a named pipe, not a regular file"},
+        {Stands::DeviceLink, "is a link to /dev/null, which is a character device, not a regular file"},
+        {Stands::Folder, "is a folder, not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        QTemporaryDir dir;
+        const QString file = dir.path() + "/ovalis6.ini";
+        const QString lock = file + ".lock";
+        QFile seed(file);
+        ASSERT_TRUE(seed.open(QIODevice::WriteOnly));
+        seed.write("[Options]\nk=old\n");
+        seed.close();
+        std::optional<test::FifoGuard> pipe;
+        if (c.stands == Stands::Pipe)
+            ASSERT_TRUE(pipe.emplace(QFile::encodeName(lock).toStdString()).made());
+        else if (c.stands == Stands::Folder)
+            ASSERT_TRUE(test::makeNode(test::NodeKind::Folder, lock));
+        else
+            ASSERT_TRUE(QFile::link("/dev/null", lock));
+        const auto node = test::identityOf(lock);
+
+        IniSettingsStore s(dir.path());
+        QStringList told;
+        s.setSaveFailureHandler([&](const QString& reason) { told << reason; });
+        s.SaveSetting("ovalis6", "Options", "k", "new");
+        s.flushIfFree();
+        s.flush();
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_EQ(told[0].toStdString(),
+                  ("Could not write " + file + ": its lock file " + lock + " " + c.said).toStdString());
+        EXPECT_EQ(s.GetSetting("ovalis6", "Options", "k"), "new");
+        EXPECT_EQ(contents(file), "[Options]\nk=old\n");
+        EXPECT_EQ(test::identityOf(lock), node);
+        if (pipe) EXPECT_FALSE(pipe->readerWaited());
+    }
 }
 
 // A settings folder on a read-only mount, where no lock file can be made: the values are read, and a save
