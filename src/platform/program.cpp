@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace ovalis {
 
@@ -64,6 +65,15 @@ Program::Program(QString folder, QString title, QString exeName, ProgramServices
         // run's end, in the exit's message (the reason names the file).
         m_services.settings->setSaveFailureHandler([this](const QString& reason) {
             if (gatherMessage(reason)) return;
+            // Asked from outside to end, the program closes on: what it could
+            // not store goes where a session keeps what its programs say, and
+            // no box holds the close for someone who may not be there.
+            if (m_boxLimit > std::chrono::milliseconds::zero()) {
+                std::fprintf(stderr, "%s: Your settings could not be saved. %s\n", qPrintable(m_exeName),
+                             qPrintable(reason));
+                std::fflush(stderr);
+                return;
+            }
             MsgBox(QStringLiteral("Your settings cannot be saved.\n\n%1\n\nThe program runs on. What you "
                                   "change is kept until the program ends.")
                        .arg(reason),
