@@ -3,6 +3,7 @@
 #include "platform/endrequests.h"
 #include "platform/endsignals.h"
 #include "platform/paths.h"
+#include "platform/residentcode.h"
 #include "platform/startupprobe.h"
 
 #include <QApplication>
@@ -210,6 +211,8 @@ int runProgram(int argc, char** argv, const QString& title, const QString& exeNa
     // Before anything else, the application and every thread it starts:
     // from here on a request to end is seen whenever it comes.
     EndSignals& endSignals = EndSignals::process();
+    // While the folder it was run from still answers.
+    keepOwnCodeResident();
     sayRunning();
     chooseDisplayPlatform();
     QApplication app(argc, argv);
