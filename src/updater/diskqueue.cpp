@@ -57,12 +57,13 @@ std::string endAfterRun(std::chrono::milliseconds) {
     Busy& busy = Busy::get();
     const std::lock_guard lock(busy.mutex);
     busy.endingBySignal = true;
+    const std::string program = program_invocation_short_name;
     std::string said;
     for (const QString& file : busy.distinct())
-        said += std::string(program_invocation_short_name) + ": its disk had not finished with \"" +
-                printableName(QFile::encodeName(file).toStdString()) +
-                "\"; a temporary file a download left beside it is removed at the main program's next "
-                "start.\n";
+        said += program + ": its disk had not finished with \"" +
+                printableName(QFile::encodeName(file).toStdString()) + "\".\n";
+    if (!said.empty())
+        said += program + ": a temporary file a download left there is removed at the main program's next start.\n";
     return said;
 }
 
