@@ -165,7 +165,8 @@ StandsAt standsAt(const QByteArray& name) {
     const QByteArray leadsTo = real ? QByteArray(real) : name;
     std::free(real);
     if (S_ISREG(end.st_mode)) return {leadsTo, {}};
-    return {name, QStringLiteral("a link to %1, which is %2").arg(QFile::decodeName(leadsTo), kindOf(end.st_mode))};
+    return {name,
+            QStringLiteral("a link to %1, which is %2").arg(QFile::decodeName(leadsTo), kindOf(end.st_mode))};
 }
 
 SavePlaceAt savePlaceAt(const QByteArray& name) {

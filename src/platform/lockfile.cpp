@@ -11,10 +11,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <memory>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>

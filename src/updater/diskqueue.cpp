@@ -63,7 +63,8 @@ std::string endAfterRun(std::chrono::milliseconds) {
         said += program + ": its disk had not finished with \"" +
                 printableName(QFile::encodeName(file).toStdString()) + "\".\n";
     if (!said.empty())
-        said += program + ": a temporary file a download left there is removed at the main program's next start.\n";
+        said += program +
+                ": a temporary file a download left there is removed at the main program's next start.\n";
     return said;
 }
 
@@ -177,7 +178,8 @@ DiskQueue::WaitAtEnd::~WaitAtEnd() {
     // Said, since the window has gone: a run from a terminal that does not
     // end at once tells why.
     for (const QString& file : busy.distinct())
-        std::fprintf(stderr, "%s: waiting for the disk to finish with \"%s\".\n", program_invocation_short_name,
+        std::fprintf(stderr, "%s: waiting for the disk to finish with \"%s\".\n",
+                     program_invocation_short_name,
                      printableName(QFile::encodeName(file).toStdString()).c_str());
     std::fflush(stderr);
     // An end request meanwhile ends the process from the signals' thread.

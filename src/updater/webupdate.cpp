@@ -112,8 +112,7 @@ void WebUpdate::report(const QString& line) {
     m_display->appendPlainText(line);
     probeSay(QStringLiteral("display ") + line);
     if (m_logFile.isEmpty()) return;
-    if (!m_log)
-        m_log = std::make_unique<DiskQueue>(m_logFile, [this] { logAnswered(); });
+    if (!m_log) m_log = std::make_unique<DiskQueue>(m_logFile, [this] { logAnswered(); });
     const QString stamp = QDateTime::currentDateTime().toString(Qt::ISODate);
     m_log->then([path = m_logFile,
                  bytes = (stamp + u' ' + line + u'\n').toUtf8()] { return appendToFile(path, bytes); },

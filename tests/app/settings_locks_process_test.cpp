@@ -40,10 +40,12 @@ TEST(SettingsLocksProcess, SomethingOtherThanAFileAtALocksNameHoldsNoCloseAndIsS
         Stands stands;
         const char* said;
     } cases[] = {
-        {OVALIS_PROGRAM, "shown", "Sonmiraovalis6.0.ini.lock", Stands::Pipe, "is a named pipe, not a regular file"},
+        {OVALIS_PROGRAM, "shown", "Sonmiraovalis6.0.ini.lock", Stands::Pipe,
+         "is a named pipe, not a regular file"},
         {OVALIS_PROGRAM, "shown", "Sonmiraovalis6.0.ini.lock", Stands::DeviceLink,
          "is a link to /dev/zero, which is a character device, not a regular file"},
-        {OVALIS_PROGRAM, "shown", "Sonmiraovalis6.0.ini.lock", Stands::Folder, "is a folder, not a regular file"},
+        {OVALIS_PROGRAM, "shown", "Sonmiraovalis6.0.ini.lock", Stands::Folder,
+         "is a folder, not a regular file"},
         // No sound server: the box that says its capture device cannot be opened is up.
         {OVALIS_RECORDER, "message box", "recorder.ini.lock", Stands::DeviceLink,
          "is a link to /dev/zero, which is a character device, not a regular file"},
@@ -59,9 +61,15 @@ TEST(SettingsLocksProcess, SomethingOtherThanAFileAtALocksNameHoldsNoCloseAndIsS
             lock = r.config() + u'/' + QString::fromLatin1(c.lock);
             const QByteArray name = QFile::encodeName(lock);
             switch (c.stands) {
-            case Stands::Pipe: ::mkfifo(name.constData(), 0600); break;
-            case Stands::DeviceLink: QFile::link(QStringLiteral("/dev/zero"), lock); break;
-            case Stands::Folder: ::mkdir(name.constData(), 0700); break;
+            case Stands::Pipe:
+                ::mkfifo(name.constData(), 0600);
+                break;
+            case Stands::DeviceLink:
+                QFile::link(QStringLiteral("/dev/zero"), lock);
+                break;
+            case Stands::Folder:
+                ::mkdir(name.constData(), 0700);
+                break;
             }
         };
         ASSERT_TRUE(run.start()) << run.out.toStdString() << run.process.readAllStandardError().toStdString();

@@ -223,7 +223,8 @@ TEST(UpdaterProcess, AShareThatTakesNoWritesHoldsNotTheWindowAndKeepsNoPartialIn
         share.answerWrites();
         clock.restart();
         ASSERT_TRUE(run.ended(20000)) << run.out.toStdString();
-        std::printf("%s: ended %lld ms after the disk answered\n", c.name, static_cast<long long>(clock.elapsed()));
+        std::printf("%s: ended %lld ms after the disk answered\n", c.name,
+                    static_cast<long long>(clock.elapsed()));
         EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(run.process.exitCode(), 0);
         EXPECT_TRUE(run.process.readAllStandardError().contains("waiting for the disk to finish with"));
