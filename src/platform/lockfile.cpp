@@ -66,11 +66,23 @@ QString programOf(qint64 pid) {
     return QFileInfo(QFile::decodeName(path)).fileName();
 }
 
+// This machine as a holder's file names it, read once.
+struct ThisMachine {
+    QString host = QSysInfo::machineHostName();
+    QByteArray id = QSysInfo::machineUniqueId();
+    QByteArray boot = QSysInfo::bootUniqueId();
+
+    static const ThisMachine& get() {
+        static const ThisMachine* const machine = new ThisMachine;
+        return *machine;
+    }
+};
+
 QByteArray holderLines() {
     const qint64 pid = ::getpid();
-    return QByteArray::number(pid) + '\n' + programOf(pid).toUtf8() + '\n' +
-           QSysInfo::machineHostName().toUtf8() + '\n' + QSysInfo::machineUniqueId() + '\n' +
-           QSysInfo::bootUniqueId() + '\n';
+    const ThisMachine& machine = ThisMachine::get();
+    return QByteArray::number(pid) + '\n' + programOf(pid).toUtf8() + '\n' + machine.host.toUtf8() + '\n' +
+           machine.id + '\n' + machine.boot + '\n';
 }
 
 struct Holder {
@@ -153,11 +165,11 @@ Found lookAt(const QString& path, const QByteArray& name) {
 bool leftBehind(const Found& found, const QByteArray& name, std::chrono::milliseconds staleAfter) {
     if (found.holder) {
         const Holder& h = *found.holder;
-        const bool sameMachine = h.machine.isEmpty()
-                                     ? h.host.isEmpty() || h.host == QSysInfo::machineHostName()
-                                     : h.machine == QSysInfo::machineUniqueId();
+        const ThisMachine& machine = ThisMachine::get();
+        const bool sameMachine =
+            h.machine.isEmpty() ? h.host.isEmpty() || h.host == machine.host : h.machine == machine.id;
         if (sameMachine) {
-            if (!h.boot.isEmpty() && h.boot != QSysInfo::bootUniqueId()) return true;
+            if (!h.boot.isEmpty() && h.boot != machine.boot) return true;
             if (h.pid == ::getpid()) return !isHeldHere(name);
             if (::kill(pid_t(h.pid), 0) != 0 && errno == ESRCH) return true;
             const QString program = programOf(h.pid);
@@ -209,6 +221,7 @@ LockFile::Taking LockFile::lock(std::chrono::milliseconds wait) {
 
 LockFile::Taking LockFile::tryOnce() {
     m_refusal.clear();
+    m_blockedBy.clear();
     m_holder.clear();
     const QByteArray name = QFile::encodeName(m_path);
     // A lock left behind is removed and the name tried again; a few times
@@ -246,6 +259,7 @@ LockFile::Taking LockFile::tryOnce() {
             continue;
         case Found::NotAFile:
             m_refusal = found.notAFile;
+            m_blockedBy = m_path;
             return Taking::NotAFile;
         case Found::Failed:
             return Taking::Busy;
@@ -257,7 +271,8 @@ LockFile::Taking LockFile::tryOnce() {
                            .arg(found.holder->program)
                            .arg(found.holder->pid)
                            .arg(found.holder->host);
-        if (!leftBehind(found, name, m_staleAfter) || !removeLeftBehind(found.seen)) return Taking::Busy;
+        if (!leftBehind(found, name, m_staleAfter)) return Taking::Busy;
+        if (!removeLeftBehind(found.seen)) return m_blockedBy.isEmpty() ? Taking::Busy : Taking::NotAFile;
     }
     return Taking::Busy;
 }
@@ -270,7 +285,13 @@ bool LockFile::removeLeftBehind(const struct stat& judged) {
     std::unique_ptr<LockFile> guard;
     if (!m_guard) {
         guard.reset(new LockFile(m_path + QStringLiteral(".rmlock"), m_staleAfter, true));
-        if (guard->tryOnce() != Taking::Held) return false;
+        if (const Taking taking = guard->tryOnce(); taking != Taking::Held) {
+            if (taking == Taking::NotAFile) {
+                m_refusal = guard->m_refusal;
+                m_blockedBy = guard->m_path;
+            }
+            return false;
+        }
     }
     const QByteArray name = QFile::encodeName(m_path);
     struct stat own {};

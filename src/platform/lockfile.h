@@ -48,6 +48,9 @@ public:
     // What stands at the name (NotAFile: "a named pipe", "a link to /dev/zero, which is a character
     // device"), or why no lock file can be made (CannotMake: the system's reason).
     const QString& refusal() const { return m_refusal; }
+    // NotAFile: where that stands: the lock's name, or that of the lock beside it that guards the removal
+    // of a lock left behind ("<path>.rmlock", as QLockFile names it).
+    const QString& blockedBy() const { return m_blockedBy; }
     // Who held the lock at the last Busy, for a message ("settings_writer, process 1234 on host"); empty
     // when its file could not be read.
     const QString& holder() const { return m_holder; }
@@ -63,6 +66,7 @@ private:
     bool m_guard = false;
     int m_fd = -1;
     QString m_refusal;
+    QString m_blockedBy;
     QString m_holder;
 };
 

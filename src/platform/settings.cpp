@@ -616,8 +616,12 @@ void IniSettingsStore::writeChanges(int lockWaitMs, bool atEnd) {
             // without one: the save says why it cannot be.
             if (taking == LockFile::Taking::NotAFile)
                 throw Error(ErrorCode::PathAccess,
-                            QStringLiteral("Could not write %1: its lock file %2 is %3, not a regular file")
-                                .arg(file->path, lock.path(), lock.refusal()));
+                            QStringLiteral("Could not write %1: %2 %3 is %4, not a regular file")
+                                .arg(file->path,
+                                     lock.blockedBy() == lock.path()
+                                         ? QStringLiteral("its lock file")
+                                         : QStringLiteral("beside its lock file,"),
+                                     lock.blockedBy(), lock.refusal()));
             file->endWaitSpent = false;
             told = reread(*file); // another program's changes, under this run's
             if (file->state == File::State::Kept && !file->pending.empty()) write(*file);
