@@ -3,6 +3,7 @@
 // preset display, and saving, loading and clearing preset lists.
 #include "app/frmmain.h"
 #include "app/programvalues.h"
+#include "app/savereport.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
 #include "platform/records.h"
@@ -84,10 +85,15 @@ void frmmain::chameleonButton14_Click() {
         w.text(caption.Caption());
     w.endRecord();
     try {
-        if (!isSafeFileName(lastPathComponent(path))) throw Error(ErrorCode::PathAccess, path);
+        if (!isSafeFileName(lastPathComponent(path)))
+            throw Error(ErrorCode::PathAccess,
+                        QStringLiteral("Could not write %1: a file name cannot be \".\" or \"..\" nor hold a "
+                                       "control character")
+                            .arg(path));
         w.save(path);
-    } catch (const Error&) {
-        program().MsgBox(QStringLiteral("The preset file could not be saved."), vbExclamation);
+    } catch (const Error& error) {
+        // Why, as the system gave it: a read-only folder, a full disk.
+        reportSaveFailure(program(), path, error, QStringLiteral("The preset file could not be saved."));
     }
 }
 

@@ -25,7 +25,9 @@ int main(int argc, char** argv) {
                  {"frmDemo.xpbs2", [&program] { Forms(program).frmDemo().xpbs2.onClick(); }},
                  {"frmmain.xpbs25", [&program] { Forms(program).frmmain().xpbs25.onClick(); }},
                  {"frmmain.xpbs200", [&program] { Forms(program).frmmain().xpbs200.onClick(); }},
-                 {"frmmain.xpbs24", [&program] { Forms(program).frmmain().xpbs24.onClick(); }}});
+                 {"frmmain.xpbs24", [&program] { Forms(program).frmmain().xpbs24.onClick(); }},
+                 {"frmmain.chameleonButton14",
+                  [&program] { Forms(program).frmmain().chameleonButton14.onClick(); }}});
             // A kill, Ctrl+C, a closed terminal or the session's end
             // leave through the exit routine, which stores the run; what it
             // could not store it says, for a while only: its message's limit

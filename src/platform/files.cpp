@@ -147,11 +147,16 @@ struct SavePlaceAt {
     QString refused;
 };
 
-SavePlaceAt savePlaceAt(const QByteArray& name) {
+// What stands at `name` (notAFile), and the file a save there replaces.
+struct StandsAt {
+    QByteArray file;
+    QString notAFile;
+};
+
+StandsAt standsAt(const QByteArray& name) {
     struct stat own {};
     if (::lstat(name.constData(), &own) != 0 || S_ISREG(own.st_mode)) return {name, {}};
-    if (!S_ISLNK(own.st_mode))
-        return {name, QStringLiteral("it is %1, not a regular file").arg(kindOf(own.st_mode))};
+    if (!S_ISLNK(own.st_mode)) return {name, kindOf(own.st_mode)};
     // A link that leads nowhere (to nothing, or round in a loop) is replaced
     // itself, as a missing file is made: nothing it names is touched.
     struct stat end {};
@@ -160,8 +165,14 @@ SavePlaceAt savePlaceAt(const QByteArray& name) {
     const QByteArray leadsTo = real ? QByteArray(real) : name;
     std::free(real);
     if (S_ISREG(end.st_mode)) return {leadsTo, {}};
-    return {name, QStringLiteral("it is a link to %1, which is %2, not a regular file")
-                      .arg(QFile::decodeName(leadsTo), kindOf(end.st_mode))};
+    return {name,
+            QStringLiteral("a link to %1, which is %2").arg(QFile::decodeName(leadsTo), kindOf(end.st_mode))};
+}
+
+SavePlaceAt savePlaceAt(const QByteArray& name) {
+    StandsAt there = standsAt(name);
+    if (there.notAFile.isEmpty()) return {std::move(there.file), {}};
+    return {name, QStringLiteral("it is %1, not a regular file").arg(there.notAFile)};
 }
 
 } // namespace
@@ -215,6 +226,10 @@ SavePlace savePlace(const QString& path) {
 
 QString whyNotReplaceable(const QString& path) {
     return savePlace(path).refused;
+}
+
+QString notAFile(const QString& path) {
+    return standsAt(QFile::encodeName(path)).notAFile;
 }
 
 QString appendToFile(const QString& path, QByteArrayView bytes) {

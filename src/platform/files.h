@@ -97,6 +97,12 @@ private:
 // this, so that none writes over what is not a file.
 QString whyNotReplaceable(const QString& path);
 
+// What stands at `path` when it is neither a file nor a link that leads to
+// one (or nowhere), as whyNotReplaceable names it after "it is": "a named
+// pipe", "a folder", "a link to /dev/zero, which is a character device";
+// empty otherwise. It is looked at, never opened.
+QString notAFile(const QString& path);
+
 // Where a save to `path` puts its file, and whether it may (every save goes
 // by this, the sets' staged files included): `file` is `path` itself, or,
 // when `path` is a link that leads to a file through any chain of links,

@@ -3,6 +3,7 @@
 #include "platform/endrequests.h"
 #include "platform/endsignals.h"
 #include "platform/paths.h"
+#include "platform/residentcode.h"
 #include "platform/startupprobe.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace ovalis {
 
@@ -64,6 +66,15 @@ Program::Program(QString folder, QString title, QString exeName, ProgramServices
         // run's end, in the exit's message (the reason names the file).
         m_services.settings->setSaveFailureHandler([this](const QString& reason) {
             if (gatherMessage(reason)) return;
+            // Asked from outside to end, the program closes on: what it could
+            // not store goes where a session keeps what its programs say, and
+            // no box holds the close for someone who may not be there.
+            if (m_boxLimit > std::chrono::milliseconds::zero()) {
+                std::fprintf(stderr, "%s: Your settings could not be saved. %s\n", qPrintable(m_exeName),
+                             qPrintable(reason));
+                std::fflush(stderr);
+                return;
+            }
             MsgBox(QStringLiteral("Your settings cannot be saved.\n\n%1\n\nThe program runs on. What you "
                                   "change is kept until the program ends.")
                        .arg(reason),
@@ -200,6 +211,8 @@ int runProgram(int argc, char** argv, const QString& title, const QString& exeNa
     // Before anything else, the application and every thread it starts:
     // from here on a request to end is seen whenever it comes.
     EndSignals& endSignals = EndSignals::process();
+    // While the folder it was run from still answers.
+    keepOwnCodeResident();
     sayRunning();
     chooseDisplayPlatform();
     QApplication app(argc, argv);

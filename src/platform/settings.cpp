@@ -2,25 +2,22 @@
 
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/lockfile.h"
 #include "platform/paths.h"
 #include "platform/textcodec.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QHash>
-#include <QLockFile>
 #include <QStringList>
-#include <QSysInfo>
 #include <QThread>
 #include <QTimer>
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <list>
-#include <mutex>
-#include <set>
 #include <vector>
 
 namespace ovalis {
@@ -372,85 +369,8 @@ Signature signatureOf(const QString& path) {
 
 // ---- The lock of a file ---------------------------------------------------------
 
-enum class Locking {
-    Held,
-    Busy, // another program held it all the while
-    None, // no lock file can be made here (a read-only folder): the save goes on without
-};
-
-// The lock files this process holds now, each from its taking until after
-// it is let go of (declared before its QLockFile, so it outlives it).
-class HeldHere {
-public:
-    HeldHere() = default;
-    HeldHere(const HeldHere&) = delete;
-    HeldHere& operator=(const HeldHere&) = delete;
-    ~HeldHere() {
-        if (m_path.isEmpty()) return;
-        const std::lock_guard lock(mutex());
-        paths().erase(m_path);
-    }
-    void take(const QString& path) {
-        const std::lock_guard lock(mutex());
-        paths().insert(path);
-        m_path = path;
-    }
-    // A lock file that names this very process, which holds no lock there:
-    // a run that crashed left it, and this run was given its process
-    // number again (after a restart). QLockFile takes over the lock of a
-    // process that is gone, but this one is not gone.
-    static bool leftByAnEarlierRun(const QLockFile& lock, const QString& path) {
-        qint64 pid = 0;
-        QString host, app;
-        if (!lock.getLockInfo(&pid, &host, &app) || pid != QCoreApplication::applicationPid() ||
-            (!host.isEmpty() && host != QSysInfo::machineHostName()))
-            return false;
-        const std::lock_guard hold(mutex());
-        return paths().count(path) == 0;
-    }
-
-private:
-    static std::mutex& mutex() {
-        static std::mutex* const held = new std::mutex;
-        return *held;
-    }
-    static std::set<QString>& paths() {
-        static std::set<QString>* const held = new std::set<QString>;
-        return *held;
-    }
-    QString m_path;
-};
-
-Locking takeLock(QLockFile& lock, const QString& path, HeldHere& here, int waitMs) {
-    QDeadlineTimer deadline(waitMs);
-    // QLockFile's own wait first sleeps 100 ms, twice a tick's whole wait; a
-    // save holds the lock for milliseconds.
-    int pauseMs = 1;
-    bool ownTried = false;
-    for (;;) {
-        // (One left by a process that is gone is taken over here.)
-        if (lock.tryLock(0)) {
-            here.take(path);
-            return Locking::Held;
-        }
-        if (lock.error() != QLockFile::LockFailedError) return Locking::None;
-        if (!ownTried && HeldHere::leftByAnEarlierRun(lock, path)) {
-            ownTried = true;
-            if (lock.removeStaleLockFile()) continue;
-        }
-        const qint64 leftMs = deadline.remainingTime();
-        if (leftMs <= 0) return Locking::Busy;
-        QThread::msleep(std::min<qint64>(pauseMs, leftMs));
-        pauseMs = std::min(pauseMs * 2, 20);
-    }
-}
-
-Error lockedOut(const QString& file, const QLockFile& lock, int waitMs) {
-    qint64 pid = 0;
-    QString host, app;
-    const QString holder = lock.getLockInfo(&pid, &host, &app)
-                               ? QStringLiteral(" (%1, process %2 on %3)").arg(app).arg(pid).arg(host)
-                               : QString();
+Error lockedOut(const QString& file, const LockFile& lock, int waitMs) {
+    const QString holder = lock.holder().isEmpty() ? QString() : QStringLiteral(" (%1)").arg(lock.holder());
     return Error(ErrorCode::PathAccess,
                  QStringLiteral("Could not write %1: another program%2 kept it locked for more than %3 "
                                 "seconds")
@@ -678,12 +598,10 @@ void IniSettingsStore::writeChanges(int lockWaitMs, bool atEnd) {
         try {
             if (!QDir().mkpath(m_folder))
                 throw Error(ErrorCode::PathAccess, QStringLiteral("Could not create %1").arg(m_folder));
-            const QString lockPath = file->path + QStringLiteral(".lock");
-            HeldHere here;
-            QLockFile lock(lockPath);
-            lock.setStaleLockTime(kStaleLockMs);
+            LockFile lock(file->path + QStringLiteral(".lock"), std::chrono::milliseconds(kStaleLockMs));
             const bool spent = atEnd && file->endWaitSpent;
-            if (takeLock(lock, lockPath, here, spent ? 0 : lockWaitMs) == Locking::Busy) {
+            const LockFile::Taking taking = lock.lock(std::chrono::milliseconds(spent ? 0 : lockWaitMs));
+            if (taking == LockFile::Taking::Busy) {
                 if (atEnd) {
                     file->endWaitSpent = true;
                     throw lockedOut(file->path, lock, lockWaitMs);
@@ -691,6 +609,19 @@ void IniSettingsStore::writeChanges(int lockWaitMs, bool atEnd) {
                 leftLocked = true;
                 continue;
             }
+            // What stands there is no lock of any program's, and none can be
+            // made while it does: the file is not written, so that no other
+            // program's save is lost under ours. A folder where no lock file
+            // can be made at all (read-only) is written as it would be
+            // without one: the save says why it cannot be.
+            if (taking == LockFile::Taking::NotAFile)
+                throw Error(ErrorCode::PathAccess,
+                            QStringLiteral("Could not write %1: %2 %3 is %4, not a regular file")
+                                .arg(file->path,
+                                     lock.blockedBy() == lock.path()
+                                         ? QStringLiteral("its lock file")
+                                         : QStringLiteral("beside its lock file,"),
+                                     lock.blockedBy(), lock.refusal()));
             file->endWaitSpent = false;
             told = reread(*file); // another program's changes, under this run's
             if (file->state == File::State::Kept && !file->pending.empty()) write(*file);

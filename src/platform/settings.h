@@ -70,17 +70,20 @@ private:
 // changes of this run are laid over what it now holds.
 //
 // Two programs writing one file hold its lock file ("<file>.lock", a
-// QLockFile, as the desktop's own settings libraries do) across the re-read,
-// the merge and the rename, so that neither renames in a file built before
-// the other's last save. Readers take no lock: a file is only ever replaced
-// whole. The timer's write waits for the lock no longer than kTickLockWaitMs,
-// so the window never stalls on another program; a file held longer keeps
-// its changes for the next tick. The end of the run waits up to
-// kExitLockWaitMs, and a file still held then is a save that failed, said as
-// one. A lock left by a program that ended without letting go (killed) is
-// taken over at once (its process is gone), and one of another machine after
-// kStaleLockMs. A folder where no lock file can be made (read-only) is written
-// as it would be without one: the save says why it cannot be.
+// LockFile, laid out as the desktop's own settings libraries lay theirs out)
+// across the re-read, the merge and the rename, so that neither renames in a
+// file built before the other's last save. Readers take no lock: a file is
+// only ever replaced whole. The timer's write waits for the lock no longer
+// than kTickLockWaitMs, so the window never stalls on another program; a file
+// held longer keeps its changes for the next tick. The end of the run waits
+// up to kExitLockWaitMs, and a file still held then is a save that failed,
+// said as one. A lock left by a program that ended without letting go
+// (killed) is taken over at once (its process is gone), and one of another
+// machine after kStaleLockMs. Something other than a file at the lock's name
+// (a named pipe, a device, a folder, a link to one) is never opened or read:
+// the save fails at once, saying what stands there, and the file keeps what
+// it held. A folder where no lock file can be made (read-only) is written as
+// it would be without one: the save says why it cannot be.
 //
 // Lines the store does not change are written back byte for byte as they
 // were read (comments, damage, text in another encoding, line ends), so a
@@ -113,7 +116,7 @@ public:
     static constexpr int kTickLockWaitMs = 50;
     static constexpr int kExitLockWaitMs = 3000;
     // A lock whose holder cannot be asked (another machine, on a shared home
-    // folder) counts as left behind after this long: Qt's own default, far
+    // folder) counts as left behind after this long: QLockFile's default, far
     // past any save's time.
     static constexpr int kStaleLockMs = 30000;
 

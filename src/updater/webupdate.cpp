@@ -1,10 +1,12 @@
 #include "updater/webupdate.h"
 
+#include "platform/answerpatience.h"
 #include "platform/files.h"
+#include "platform/mounttable.h"
 #include "platform/poollookups.h"
-#include "platform/watchedpool.h"
+#include "platform/startupprobe.h"
+#include "updater/diskqueue.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -23,10 +25,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <sys/stat.h>
 #include <utility>
 
@@ -47,53 +47,8 @@ QString megabytes(qint64 bytes) {
     return mb == std::floor(mb) ? QString::number(qint64(mb)) : QString::number(mb, 'f', 1);
 }
 
-// A write out this long: the disk does not answer (as the recorder's writes
-// are judged), and the display says so. The pool writes off its thread then.
-constexpr auto kDiskStalledAfter = std::chrono::milliseconds(1000);
 // What may have arrived and wait for the disk before the transfer waits too.
 constexpr qint64 kDiskBacklog = 4 * 1024 * 1024;
-
-// Never destroyed: a write stuck on a dead share must not hold the
-// updater's end.
-WatchedPool::Client& diskCalls() {
-    static WatchedPool::Client* const client = new WatchedPool::Client(kDiskStalledAfter);
-    return *client;
-}
-
-// The free space of the folder the installer goes to, asked on the watched
-// pool. Only the window's thread touches `late`, and only the pool sets the
-// answer: the bytes an ordinary user may still write there, -1 when the
-// system does not say.
-struct FreeSpace {
-    Answer<qint64> answer;
-    std::function<void(qint64)> late;
-};
-
-// A statfs on a disk that answers takes well under a millisecond; one on a
-// dead share costs the window this, once per download (as the recorder's
-// drive look-ups do).
-constexpr auto kSpacePatience = std::chrono::milliseconds(50);
-// A look-up out this long has its thread written off by the pool.
-constexpr auto kSpaceStuckAfter = std::chrono::milliseconds(200);
-
-std::shared_ptr<FreeSpace> askFreeSpace(const QString& folder) {
-    // Never destroyed: a look-up stuck on a dead share must not hold the
-    // updater's end.
-    static WatchedPool::Client* const calls = new WatchedPool::Client(kSpaceStuckAfter);
-    auto space = std::make_shared<FreeSpace>();
-    calls->run((QStringLiteral("statfs:") + folder).toStdString(), [space, folder] {
-        space->answer.set(QStorageInfo(folder).bytesAvailable());
-        QCoreApplication* app = QCoreApplication::instance();
-        if (!app) return;
-        QMetaObject::invokeMethod(
-            app,
-            [space] {
-                if (const auto late = std::exchange(space->late, nullptr)) late(space->answer.value());
-            },
-            Qt::QueuedConnection);
-    });
-    return space;
-}
 
 QList<qulonglong> versionParts(const QString& text, bool* ok) {
     QList<qulonglong> parts;
@@ -105,99 +60,6 @@ QList<qulonglong> versionParts(const QString& text, bool* ok) {
 }
 
 } // namespace
-
-struct DiskQueue::Shared {
-    struct Entry {
-        Step step;
-        qint64 bytes = 0;
-        Run run = Run::AfterSuccess;
-    };
-    mutable std::mutex mutex;
-    std::deque<Entry> steps;
-    bool posted = false; // a job of this queue is on the pool
-    qint64 backlog = 0;
-    QString failure;
-    std::optional<std::chrono::steady_clock::time_point> since; // the step in hand went out
-    // Only the window's thread touches it.
-    std::function<void()> answered;
-};
-
-DiskQueue::DiskQueue(std::string key, std::function<void()> answered) : m(std::make_shared<Shared>()) {
-    m->answered = std::move(answered);
-    m_key = std::move(key);
-}
-
-DiskQueue::~DiskQueue() {
-    m->answered = nullptr;
-}
-
-void DiskQueue::then(Step step, qint64 bytes, Run run) {
-    std::lock_guard lock(m->mutex);
-    m->steps.push_back({std::move(step), bytes, run});
-    m->backlog += bytes;
-    if (m->posted) return;
-    m->posted = true;
-    m->since = std::chrono::steady_clock::now();
-    // One step a run: a long file of healthy writes is never taken for a
-    // stuck job, and a step that hangs is written off alone.
-    diskCalls().post(m_key, [shared = m] {
-        std::unique_lock lock(shared->mutex);
-        if (shared->steps.empty()) {
-            shared->posted = false;
-            shared->since.reset();
-            return false;
-        }
-        Shared::Entry entry = std::move(shared->steps.front());
-        shared->steps.pop_front();
-        shared->since = std::chrono::steady_clock::now();
-        const bool skip = !shared->failure.isEmpty() && entry.run == Run::AfterSuccess;
-        lock.unlock();
-        const QString why = skip ? QString() : entry.step();
-        entry.step = nullptr; // what it owns goes here, off the window's thread
-        lock.lock();
-        shared->backlog -= entry.bytes;
-        if (!why.isEmpty() && shared->failure.isEmpty()) shared->failure = why;
-        const bool more = !shared->steps.empty();
-        if (more) {
-            shared->since = std::chrono::steady_clock::now();
-        } else {
-            shared->posted = false;
-            shared->since.reset();
-        }
-        lock.unlock();
-        postToEventLoop([shared] {
-            if (shared->answered) shared->answered();
-        });
-        return more;
-    });
-}
-
-bool DiskQueue::idle() const {
-    std::lock_guard lock(m->mutex);
-    return !m->posted;
-}
-
-qint64 DiskQueue::backlog() const {
-    std::lock_guard lock(m->mutex);
-    return m->backlog;
-}
-
-std::chrono::milliseconds DiskQueue::outFor() const {
-    std::lock_guard lock(m->mutex);
-    if (!m->since) return std::chrono::milliseconds(0);
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                 *m->since);
-}
-
-QString DiskQueue::failure() const {
-    std::lock_guard lock(m->mutex);
-    return m->failure;
-}
-
-QString DiskQueue::takeFailure() {
-    std::lock_guard lock(m->mutex);
-    return std::exchange(m->failure, QString());
-}
 
 bool isVersion(const QString& text) {
     static const QRegularExpression form(QStringLiteral("^\\d{1,9}(\\.\\d{1,9})*$"));
@@ -248,9 +110,9 @@ QStringList WebUpdate::statusLines() const {
 
 void WebUpdate::report(const QString& line) {
     m_display->appendPlainText(line);
+    probeSay(QStringLiteral("display ") + line);
     if (m_logFile.isEmpty()) return;
-    if (!m_log)
-        m_log = std::make_unique<DiskQueue>("append:" + m_logFile.toStdString(), [this] { logAnswered(); });
+    if (!m_log) m_log = std::make_unique<DiskQueue>(m_logFile, [this] { logAnswered(); });
     const QString stamp = QDateTime::currentDateTime().toString(Qt::ISODate);
     m_log->then([path = m_logFile,
                  bytes = (stamp + u' ' + line + u'\n').toUtf8()] { return appendToFile(path, bytes); },
@@ -437,7 +299,7 @@ void WebUpdate::settleDisk(const DiskQueue& disk) {
     // Looked at every few milliseconds: a step of a disk that answers is back
     // in less.
     constexpr auto kLook = std::chrono::milliseconds(5);
-    while (!disk.idle() && disk.outFor() < kDiskStalledAfter) {
+    while (!disk.idle() && disk.outFor() < DiskQueue::kStalledAfter) {
         QEventLoop loop;
         m_loop = &loop;
         QTimer::singleShot(kLook, &loop, &QEventLoop::quit);
@@ -466,7 +328,7 @@ void WebUpdate::download(const QUrl& url, const QString& version, const QByteArr
     // A write out for long: the display says so, and again once the disk
     // answers.
     bool stallShown = false;
-    DiskQueue disk("save:" + target.toStdString(), [&] {
+    DiskQueue disk(target, [&] {
         if (stallShown) {
             stallShown = false;
             report(QStringLiteral("The disk that holds %1 answers again.").arg(folder));
@@ -484,7 +346,7 @@ void WebUpdate::download(const QUrl& url, const QString& version, const QByteArr
     });
     QTimer stallWatch;
     connect(&stallWatch, &QTimer::timeout, this, [&] {
-        if (stallShown || disk.outFor() < kDiskStalledAfter) return;
+        if (stallShown || disk.outFor() < DiskQueue::kStalledAfter) return;
         stallShown = true;
         report(
             QStringLiteral("The disk that holds %1 does not answer; the download waits for it.").arg(folder));
@@ -505,7 +367,7 @@ void WebUpdate::download(const QUrl& url, const QString& version, const QByteArr
         settleDisk(disk);
         if (!disk.idle())
             report(QStringLiteral("What was written of the installer is removed once the disk that holds %1 "
-                                  "answers, if the updater is still open then.")
+                                  "answers; the updater waits for that.")
                        .arg(folder));
     };
 
@@ -522,8 +384,16 @@ void WebUpdate::download(const QUrl& url, const QString& version, const QByteArr
         return;
     }
     // Asked now, so that on a disk that answers it is there by the time the
-    // server says how large the installer is.
-    const std::shared_ptr<FreeSpace> space = askFreeSpace(QFileInfo(target).absolutePath());
+    // server says how large the installer is: the bytes an ordinary user may
+    // still write there, -1 when the system does not say. A question stuck
+    // on a drive holds one thread of the pool, however often it is asked.
+    // Its answer is taken only while the download lasts.
+    PoolLookups<qint64> spaceLookups;
+    const QString targetFolder = QFileInfo(target).absolutePath();
+    const auto space = spaceLookups.start(
+        (QStringLiteral("drive:") + mountPointInTable(targetFolder, MountTable::current().mountPoints()))
+            .toStdString(),
+        [targetFolder] { return QStorageInfo(targetFolder).bytesAvailable(); });
     const auto noRoom = [&](qint64 length, qint64 free) {
         return notWritten(
             QStringLiteral("%1 (the installer needs %2 MB, %3 MB are free)")
@@ -559,21 +429,21 @@ void WebUpdate::download(const QUrl& url, const QString& version, const QByteArr
             stop(reply, tooLarge);
             return;
         }
-        if (space->answer.wait(kSpacePatience)) {
-            const qint64 free = space->answer.value();
+        if (spaceLookups.wait({space}, answerPatience())) {
+            const qint64 free = space->found();
             if (free >= 0 && length > free) stop(reply, noRoom(length, free));
             return;
         }
         // The disk does not answer yet: the download goes on, and the
         // answer is weighed when it comes.
         report(QStringLiteral("The free space in %1 is not known yet; downloading meanwhile.").arg(folder));
-        space->late = [&, length](qint64 free) {
+        spaceLookups.whenAnswered(space, [&, length](qint64 free) {
             if (free < 0) return;
             if (length > free)
                 stop(reply, noRoom(length, free));
             else
                 report(QStringLiteral("%1 MB are free in %2.").arg(megabytes(free), folder));
-        };
+        });
     });
     // Only so much waits for the disk: past that the reply's bounded buffer
     // fills, and the server waits for us.
@@ -597,7 +467,7 @@ void WebUpdate::download(const QUrl& url, const QString& version, const QByteArr
     m_heldByDisk.clear();
     // An answer later than the download says nothing more: the writes said
     // whether it fitted.
-    space->late = nullptr;
+    spaceLookups.whenAnswered(space, {});
     if (fetched) {
         if (const QString why = take(reply->readAll()); !why.isEmpty()) {
             fail(why);
@@ -633,8 +503,7 @@ void WebUpdate::download(const QUrl& url, const QString& version, const QByteArr
     });
     if (!awaitDisk(disk)) {
         // Cancelled while the disk held the file's end: it may yet be kept.
-        report(QStringLiteral("Cancelled; the installer may yet be saved at %1 if its disk answers while the "
-                              "updater is open.")
+        report(QStringLiteral("Cancelled; the installer may yet be saved at %1 once its disk answers.")
                    .arg(QDir::toNativeSeparators(target)));
         return;
     }

@@ -29,7 +29,7 @@
 // While the disk holds a write, the transfer waits for it (what has arrived
 // and is not yet written stays bounded), and the display says the disk does
 // not answer; a Cancel is taken at once, and what was written is removed once
-// the disk takes that.
+// the disk takes that (the process waits for it at its end, past the window).
 //
 // Every step is shown in the control's display, one line each, and appended
 // to the log file. A check that failed says why in its last line, which
@@ -51,42 +51,7 @@ class QPlainTextEdit;
 
 namespace ovalis::updater {
 
-// Steps on one file, made on the watched pool one after another, in the
-// order they were handed over. The window hands them over and never waits
-// for the disk: `answered` runs on its thread, from its event loop, as each
-// step comes back (while the queue lives).
-class DiskQueue {
-public:
-    // What went wrong, or empty.
-    using Step = std::function<QString()>;
-    // Once a step has failed, the steps after it are skipped, but for those
-    // that must run whatever came before (Always: the removal of a file
-    // given up).
-    enum class Run { AfterSuccess, Always };
-
-    DiskQueue(std::string key, std::function<void()> answered);
-    ~DiskQueue();
-    DiskQueue(const DiskQueue&) = delete;
-    DiskQueue& operator=(const DiskQueue&) = delete;
-
-    // A step that must own what it touches; `bytes` is what it writes.
-    void then(Step step, qint64 bytes = 0, Run run = Run::AfterSuccess);
-    // Every step handed over has come back.
-    bool idle() const;
-    // The bytes of the steps not yet back.
-    qint64 backlog() const;
-    // How long the step in hand has been out; zero when the queue is idle.
-    std::chrono::milliseconds outFor() const;
-    // What the first failed step said; takeFailure() also forgets it, so
-    // that the steps after it run again.
-    QString failure() const;
-    QString takeFailure();
-
-private:
-    struct Shared;
-    std::shared_ptr<Shared> m;
-    std::string m_key;
-};
+class DiskQueue;
 
 class WebUpdate : public QWidget {
     Q_OBJECT

@@ -3,6 +3,12 @@
 // saving, loading and clearing preset lists.
 #include "scenariofixture.h"
 
+#include "platform/files.h"
+
+#include <QFile>
+
+#include <cerrno>
+
 using namespace ovalis;
 using ovalis::test::ScenarioTest;
 
@@ -148,11 +154,30 @@ TEST_F(Presets, AShortOrMissingListChangesNoCaption) {
     }
 }
 
-TEST_F(Presets, AListThatCannotBeSavedSaysSo) {
-    t.dialogs().answerFileDialog(t.folder() + QStringLiteral("/no such folder/mine.pst"));
-    t.dialogs().answerMsgBox(vbOK);
-    main.chameleonButton14_Click();
-    EXPECT_EQ(t.dialogs().calls().back().prompt, "The preset file could not be saved.");
+// A list that cannot be saved says so, and why.
+TEST_F(Presets, AListThatCannotBeSavedSaysWhy) {
+    const struct {
+        const char* folder;
+        int error; // the disk's, for every save
+        const char* why;
+    } cases[] = {
+        {"/no such folder", 0, "Folder not found for "},
+        {"/config/presets", EROFS, "Read-only file system"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const QString path = t.folder() + QString::fromLatin1(c.folder) + QStringLiteral("/mine.pst");
+        setSaveFailureForTesting([&](const QString&) { return c.error; });
+        t.dialogs().answerFileDialog(path);
+        t.dialogs().answerMsgBox(vbOK);
+        main.chameleonButton14_Click();
+        setSaveFailureForTesting({});
+        const QString shown = t.dialogs().calls().back().prompt;
+        EXPECT_TRUE(shown.startsWith("The preset file could not be saved.\n\n")) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(path)) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QLatin1String(c.why))) << shown.toStdString();
+        EXPECT_FALSE(QFile::exists(path));
+    }
 }
 
 TEST_F(Presets, ClearAsksFirst) {

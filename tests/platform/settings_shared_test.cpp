@@ -3,6 +3,8 @@
 #include "platform/settings.h"
 
 #include "hangingmount.h"
+#include "platform/fifoguard.h"
+#include "platform/nodekinds.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 using namespace ovalis;
 
@@ -141,6 +144,67 @@ TEST(SettingsAcrossPrograms, ALockNamingThisVeryProcessIsStale) {
     EXPECT_TRUE(told.isEmpty()) << told.join('\n').toStdString();
     EXPECT_TRUE(contents(file).contains("k=new\n")) << contents(file).toStdString();
     EXPECT_FALSE(QFile::exists(file + ".lock"));
+}
+
+// Something other than a file at the lock's name, which no program makes: it
+// is never opened or read (a reader would wait on the pipe for good), the
+// timer's save and the end's each fail at once, said once, saying what
+// stands there; the file keeps what it held, the run keeps the value, and
+// the node stays as it was. So with a lock left behind by a process that is
+// gone, when something other than a file stands where the lock that guards
+// its removal goes.
+TEST(SettingsAcrossPrograms, SomethingOtherThanAFileAtTheLocksNameIsSaidAndNeverOpened) {
+    enum class Stands { Pipe, DeviceLink, Folder };
+    const struct {
+        Stands stands;
+        bool guard; // at the removal's guard, beside a lock left behind
+        const char* said;
+    } cases[] = {
+        {Stands::Pipe, false, "its lock file %1 is a named pipe, not a regular file"},
+        {Stands::DeviceLink, false,
+         "its lock file %1 is a link to /dev/null, which is a character device, not a regular file"},
+        {Stands::Folder, false, "its lock file %1 is a folder, not a regular file"},
+        {Stands::Pipe, true, "beside its lock file, %1.rmlock is a named pipe, not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        QTemporaryDir dir;
+        const QString file = dir.path() + "/ovalis6.ini";
+        const QString lock = file + ".lock";
+        const QString node = c.guard ? lock + ".rmlock" : lock;
+        QFile seed(file);
+        ASSERT_TRUE(seed.open(QIODevice::WriteOnly));
+        seed.write("[Options]\nk=old\n");
+        seed.close();
+        if (c.guard) {
+            // A process number no process has.
+            QFile left(lock);
+            ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+            left.write("2147483646\nsettings_writer\n\n");
+        }
+        std::optional<test::FifoGuard> pipe;
+        if (c.stands == Stands::Pipe)
+            ASSERT_TRUE(pipe.emplace(QFile::encodeName(node).toStdString()).made());
+        else if (c.stands == Stands::Folder)
+            ASSERT_TRUE(test::makeNode(test::NodeKind::Folder, node));
+        else
+            ASSERT_TRUE(QFile::link("/dev/null", node));
+        const auto was = test::identityOf(node);
+
+        IniSettingsStore s(dir.path());
+        QStringList told;
+        s.setSaveFailureHandler([&](const QString& reason) { told << reason; });
+        s.SaveSetting("ovalis6", "Options", "k", "new");
+        s.flushIfFree();
+        s.flush();
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_EQ(told[0].toStdString(),
+                  ("Could not write " + file + ": " + QString::fromLatin1(c.said).arg(lock)).toStdString());
+        EXPECT_EQ(s.GetSetting("ovalis6", "Options", "k"), "new");
+        EXPECT_EQ(contents(file), "[Options]\nk=old\n");
+        EXPECT_EQ(test::identityOf(node), was);
+        if (pipe) EXPECT_FALSE(pipe->readerWaited());
+    }
 }
 
 // A settings folder on a read-only mount, where no lock file can be made: the values are read, and a save

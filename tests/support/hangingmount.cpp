@@ -139,6 +139,11 @@ bool HangingMount::mounted() const {
 void HangingMount::release() {
     if (m_dir.empty()) return;
     std::ofstream(m_dir / "released").put('\n');
+    if (m_helper > 0) kill(m_helper, SIGCONT);
+}
+
+void HangingMount::stopAnswering() {
+    if (m_helper > 0) kill(m_helper, SIGSTOP);
 }
 
 void HangingMount::freezeLookups() {

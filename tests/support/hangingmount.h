@@ -70,6 +70,9 @@ public:
     // Free-space queries hang from now on; and answer again.
     void hangStatfs();
     void answerStatfs();
+    // Nothing is answered from now on, reads of every file (a program's own executable on it among them)
+    // included: the share's server has stopped. Until release().
+    void stopAnswering();
     // Releases everything (reads, look-ups, writes) after `limit` unless the test has ended by then: a test
     // of code that must not wait for the mount then fails, where that code waits, instead of hanging for
     // good.

@@ -91,6 +91,16 @@ struct UpdaterRun : WatchedProcess {
     }
 };
 
+// The update host publishes version 7.0 with `installer`.
+void publish(LoopbackHttpsServer& server, const QByteArray& installer) {
+    server.routes["/versionfiles/sonmiraovalis.txt"] = {
+        200,
+        "7.0\n" + QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex() + "\n",
+        {},
+        false};
+    server.routes["/filekicker/snmovalis.exe"] = {200, installer, {}, false};
+}
+
 // No network (nothing answers at the update host): the window's text says
 // why, and the box that ends Update Now says it failed, with the warning
 // icon, never "Finished".
@@ -126,12 +136,7 @@ TEST(UpdaterProcess, AShareThatDoesNotSayItsFreeSpaceHoldsNotTheWindow) {
     QByteArray installer;
     for (int i = 0; i < 300000; ++i)
         installer.append(char(i * 7 % 251));
-    server.routes["/versionfiles/sonmiraovalis.txt"] = {
-        200,
-        "7.0\n" + QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex() + "\n",
-        {},
-        false};
-    server.routes["/filekicker/snmovalis.exe"] = {200, installer, {}, false};
+    publish(server, installer);
     LoopbackServerThread serving(server);
 
     UpdaterRun run;
@@ -155,12 +160,20 @@ TEST(UpdaterProcess, AShareThatDoesNotSayItsFreeSpaceHoldsNotTheWindow) {
     EXPECT_TRUE(run.endsOnRequest()) << run.process.readAllStandardError().toStdString();
 }
 
+// What the download left in the program folder: its temporary file or the
+// installer itself. Read from the share's own folder, which never hangs.
+QStringList leftIn(const HangingMount& share) {
+    return QDir(QString::fromStdString(share.source("program").string()))
+        .entryList({QStringLiteral("snmovalis*")}, QDir::Files | QDir::Hidden);
+}
+
 // The program folder on a share that stops taking writes, before Update Now
 // or during the download: the check waits for the disk (what waits in memory
 // stays bounded) with the window still answering, so the desktop's close of
-// the window, or the end of the session, is taken, with no box, and the
-// updater ends.
-TEST(UpdaterProcess, AShareThatTakesNoWritesHoldsNotTheWindow) {
+// the window, or the end of the session, is taken at once, with no box. The
+// process waits for the disk, saying so, and once the disk answers it
+// removes what was written of the installer, and ends.
+TEST(UpdaterProcess, AShareThatTakesNoWritesHoldsNotTheWindowAndKeepsNoPartialInstaller) {
     constexpr qint64 kSize = 64 * 1024 * 1024;
     struct Case {
         bool duringTheDownload;
@@ -175,17 +188,12 @@ TEST(UpdaterProcess, AShareThatTakesNoWritesHoldsNotTheWindow) {
         if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
         share.releaseAfter(std::chrono::seconds(60));
         LoopbackHttpsServer server;
-        server.routes["/versionfiles/sonmiraovalis.txt"] = {
-            200,
-            "7.0\n" + QCryptographicHash::hash("x", QCryptographicHash::Sha256).toHex() + "\n",
-            {},
-            false};
+        publish(server, "x");
         server.routes["/filekicker/snmovalis.exe"] = {200, {}, {}, false, kSize};
         LoopbackServerThread serving(server);
 
         UpdaterRun run;
         run.folderAt = QString::fromStdString(share.path("program").string());
-        run.leakCheckAtEnd = false; // it ends with a write still out on the share
         if (!run.start(server.host(), true)) {
             if (run.noNamespace) GTEST_SKIP() << "no private mount namespace here";
             FAIL() << run.out.toStdString();
@@ -199,22 +207,70 @@ TEST(UpdaterProcess, AShareThatTakesNoWritesHoldsNotTheWindow) {
             })) << run.out.toStdString();
             share.hangWrites();
         }
-        // Longer than a disk that answers ever holds a write.
-        QThread::msleep(1500);
+        EXPECT_TRUE(run.readUntil("display The disk that holds", 10000)) << run.out.toStdString();
         QElapsedTimer clock;
         clock.start();
         if (c.endOfSession) {
-            EXPECT_TRUE(run.endsOnRequest()) << run.out.toStdString();
+            run.signal(SIGTERM);
         } else {
             run.process.write("close Form3\n");
             ASSERT_TRUE(run.process.waitForBytesWritten(10000));
-            EXPECT_TRUE(run.ended(10000)) << run.out.toStdString();
-            EXPECT_EQ(run.process.exitCode(), 0);
         }
-        std::printf("%s: the updater ended %lld ms later\n", c.name, static_cast<long long>(clock.elapsed()));
+        EXPECT_TRUE(run.readUntil("window Form3 hidden", 10000)) << run.out.toStdString();
+        std::printf("%s: the window went %lld ms later\n", c.name, static_cast<long long>(clock.elapsed()));
+        // Ended now, it would leave what the disk still holds to be written.
+        EXPECT_FALSE(run.process.waitForFinished(1000)) << "ended before its disk answered";
+        share.answerWrites();
+        clock.restart();
+        ASSERT_TRUE(run.ended(20000)) << run.out.toStdString();
+        std::printf("%s: ended %lld ms after the disk answered\n", c.name,
+                    static_cast<long long>(clock.elapsed()));
+        EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(run.process.exitCode(), 0);
+        EXPECT_TRUE(run.process.readAllStandardError().contains("waiting for the disk to finish with"));
         EXPECT_FALSE(run.out.contains("box ")) << run.out.toStdString();
         EXPECT_LT(server.generatedSent, kSize / 2);
+        EXPECT_TRUE(leftIn(share).isEmpty()) << leftIn(share).join(u' ').toStdString();
     }
+}
+
+// The program folder's share stops answering anything, reads of the
+// updater's own executable included (its server has stopped): Update Now says
+// at once what it does and what it waits for; a Close is taken at once, and
+// once the share answers again nothing of the installer is left.
+TEST(UpdaterProcess, AShareThatAnswersNothingShowsWhatUpdateNowWaitsFor) {
+    HangingMount share;
+    if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
+    share.releaseAfter(std::chrono::seconds(60));
+    LoopbackHttpsServer server;
+    const QByteArray installer(300000, 'i');
+    publish(server, installer);
+    LoopbackServerThread serving(server);
+
+    UpdaterRun run;
+    run.folderAt = QString::fromStdString(share.path("program").string());
+    if (!run.start(server.host(), true)) {
+        if (run.noNamespace) GTEST_SKIP() << "no private mount namespace here";
+        FAIL() << run.out.toStdString();
+    }
+    share.stopAnswering();
+    QElapsedTimer clock;
+    clock.start();
+    run.process.write("Form3.cmddownload\n");
+    ASSERT_TRUE(run.process.waitForBytesWritten(10000));
+    EXPECT_TRUE(run.readUntil("display Looking for a newer version", 5000)) << run.out.toStdString();
+    std::printf("Update Now to its first line: %lld ms\n", static_cast<long long>(clock.elapsed()));
+    EXPECT_TRUE(run.readUntil("does not answer; the download waits for it.", 10000)) << run.out.toStdString();
+    std::printf("Update Now to what it waits for: %lld ms\n", static_cast<long long>(clock.elapsed()));
+    run.process.write("close Form3\n");
+    ASSERT_TRUE(run.process.waitForBytesWritten(10000));
+    EXPECT_TRUE(run.readUntil("window Form3 hidden", 10000)) << run.out.toStdString();
+    share.release();
+    ASSERT_TRUE(run.ended(20000)) << run.out.toStdString();
+    EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.process.exitCode(), 0);
+    EXPECT_FALSE(run.out.contains("box ")) << run.out.toStdString();
+    EXPECT_TRUE(leftIn(share).isEmpty()) << leftIn(share).join(u' ').toStdString();
 }
 
 } // namespace

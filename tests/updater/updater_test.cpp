@@ -1,4 +1,5 @@
 #include "loopbackserver.h"
+#include "platform/answerpatience.h"
 #include "platform/nodekinds.h"
 #include "platform/smalldisk.h"
 #include "platform/testing/testprogram.h"
@@ -235,6 +236,8 @@ TEST_F(UpdaterTest, ACheckThatCannotReachTheHostSaysItFailedAndWhy) {
 TEST_F(UpdaterTest, AFolderWhoseDiskDoesNotSayItsFreeSpaceHoldsNoDownload) {
     ovalis::testing::HangingMount share;
     if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
+    // A disk that does not answer: the window waits for it no longer than it does in use.
+    setAnswerPatience(kAnswerPatience);
     share.releaseAfter(std::chrono::seconds(60));
     const QString folder = QString::fromStdString(share.path("program").string());
     ASSERT_TRUE(QDir().mkpath(folder));
@@ -362,7 +365,7 @@ TEST_F(UpdaterTest, AShareThatTakesNoWritesHoldsTheDownloadNotTheWindow) {
         EXPECT_TRUE(control.failure().isEmpty()) << shown.toStdString();
         EXPECT_TRUE(shown.contains("Cancelled; nothing was kept.")) << shown.toStdString();
         EXPECT_TRUE(shown.endsWith("What was written of the installer is removed once the disk that holds " +
-                                   folder + " answers, if the updater is still open then."))
+                                   folder + " answers; the updater waits for that."))
             << shown.toStdString();
         share.answerWrites();
         QStringList left;
