@@ -681,7 +681,7 @@ TEST_F(Mp3AddFolder, OnADeadShareTheDialogAnswersAndSelectAddsOnceItAnswers) {
     closed.Command2_Click(); // "Cancel" while the folder is read
     Formmp3adddir& dialog = openDialog();
     dialog.Dir1.setPath(folder);
-    EXPECT_TRUE(dialog.File2.reading());
+    EXPECT_TRUE(dialog.Dir1.reading());
     dialog.Command1_Click();
     QCoreApplication::processEvents();
     // A dialog that waited for the share would take its minute; two dialogs
