@@ -82,8 +82,7 @@ int main(int argc, char** argv) {
     test::TestProgram t(mainProgramTitle(), mainProgramExeName());
     t.dialogs().answerEveryMsgBox(vbOK); // the pages without previous-run files say so
     // The program's own waits, not the tests' long ones.
-    t.sound().setReadPatience(SoundLibrary::kReadPatience);
-    t.program().lookups().setPatience(FileLookups::kPatience);
+    setAnswerPatience(kAnswerPatience);
     Forms f(t.program());
     frmmain& main = f.frmmain();
     QStringList back, random;

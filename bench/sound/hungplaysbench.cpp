@@ -11,6 +11,7 @@
 // takes about thirty seconds.
 #include "benchsounds.h"
 #include "hangingmount.h"
+#include "platform/answerpatience.h"
 #include "platform/sound/soundlibrary.h"
 #include "platform/sound/stream.h"
 #include "platform/watchedpool.h"
@@ -74,7 +75,7 @@ Figures playAgainAndAgain(int plays, const std::filesystem::path& localFile) {
         lib.SetDriver(lib.GetNumDrivers() - 1); // the silent driver, mixing in real time
         lib.Init(kRate, 32, FSOUND_INIT_ENABLESYSTEMCHANNELFX);
         lib.setStreamThreshold(std::size_t(256) << 10);
-        lib.setReadPatience(2s);
+        setAnswerPatience(2s);
         std::int64_t frames = 0;
         const int local =
             lib.Stream_Start(sound::openFileStream(localFile.string(), kRate, frames), 0, 1.0f);

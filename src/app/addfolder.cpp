@@ -61,20 +61,25 @@ void AddFolderDialog::Dir1_Change() {
 }
 
 void startFolderLists(DirListBox& dir, DriveListBox& drive, const QString& folder, const QString& fallback) {
-    if (!resumeNext([&] { dir.setPath(folder); })) resumeNext([&] { dir.setPath(fallback); });
-    resumeNext([&] { drive.setDrive(dir.Path()); });
+    // The drive follows the folder the list settles on, at once or when its disk answers. Both lists are
+    // members of one window and `dir` goes first, with what it holds.
+    const auto followDrive = [&dir, &drive](bool) { resumeNext([&] { drive.setDrive(dir.Path()); }); };
+    setPathThen(dir, folder, [&dir, fallback, followDrive](bool taken) {
+        if (taken)
+            followDrive(true);
+        else
+            setPathThen(dir, fallback, followDrive);
+    });
 }
 
 bool stillLoaded(Form& form) {
     return form.program().registry().find(form.formName()) == &form;
 }
 
-void readFolderFiles(FileListBox& files, const QString& folder, std::function<void(int count)> then) {
-    if (!resumeNext([&] { files.setPath(folder); })) {
-        then(0);
-        return;
-    }
-    files.whenRead([&files, then = std::move(then)](bool found) { then(found ? files.ListCount() : 0); });
+void readFolderFiles(DirListBox& dir, FileListBox& files, std::function<void(int count)> then) {
+    dir.whenRead([&dir, &files, then = std::move(then)](bool) {
+        setPathThen(files, dir.Path(), [&files, then](bool found) { then(found ? files.ListCount() : 0); });
+    });
 }
 
 void appendListedFiles(Program& program, FileListBox& files, ListBox& names, ListBox& paths) {

@@ -72,12 +72,12 @@ bool stillLoaded(Form& form);
 // be read, and the drive list at the place it is on.
 void startFolderLists(DirListBox& dir, DriveListBox& drive, const QString& folder, const QString& fallback);
 
-// Points `files` at `folder` afresh and, once it has read the folder (inside this call when the disk answers
-// at once, later when it is slow: `files` shows it is reading meanwhile), runs `then` with how many files it
-// lists: none for a folder without such files, and none for one that can no longer be read (removed,
-// unplugged), whose earlier listing is not trusted. Nothing runs once `files` has gone or been pointed
-// elsewhere.
-void readFolderFiles(FileListBox& files, const QString& folder, std::function<void(int count)> then);
+// Once `dir` has settled on the folder last asked for, points `files` at it afresh and, once it has read the
+// folder (inside this call when the disks answer at once, later when they are slow: the lists show they are
+// reading meanwhile), runs `then` with how many files it lists: none for a folder without such files, and
+// none for one that can no longer be read (removed, unplugged), whose earlier listing is not trusted. Nothing
+// runs once either list has gone or been pointed elsewhere. Both lists are members of one window.
+void readFolderFiles(DirListBox& dir, FileListBox& files, std::function<void(int count)> then);
 
 // Appends every file `files` lists, in its order, to two aligned lists: the name to `names`, the folder and
 // the name joined by one "/" to `paths`; each is selected in `files` on the way. The lists stop at their

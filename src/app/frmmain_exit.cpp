@@ -283,8 +283,19 @@ void frmmain::chameleonButton2_Click() {
         loadpreviouspanels();
         frmremote2& remote = forms(program()).frmremote2();
         // Nothing kept (no main2.tmp at start) leaves the remote's folder as it is.
-        if (!PreviousRemoteFolder.isEmpty()) remote.Dir1.setPath(PreviousRemoteFolder);
-        remote.File1Selected = PreviousRemoteVideo;
+        if (PreviousRemoteFolder.isEmpty()) {
+            remote.File1Selected = PreviousRemoteVideo;
+            return;
+        }
+        // The video is recalled once the folder is, and a folder that has gone is a recall error, whether
+        // its disk says so at once or later (the remote's list holds this; the main window may have gone).
+        setPathThen(remote.Dir1, PreviousRemoteFolder,
+                    [self = QPointer<frmmain>(this), &remote, video = PreviousRemoteVideo](bool taken) {
+                        if (taken)
+                            remote.File1Selected = video;
+                        else if (self)
+                            self->LCD1.write(QStringLiteral("Recall error"), 4);
+                    });
     } catch (...) {
         LCD1.write(QStringLiteral("Recall error"), 4);
     }

@@ -4,6 +4,8 @@
 #include "app/programicon.h"
 #include "app/programinfo.h"
 #include "appearance/frmDemo.h"
+#include "panels/custombackground/Form2.h"
+#include "panels/custombackground/frmbackcustom.h"
 #include "platform/endrequests.h"
 #include "platform/startupprobe.h"
 
@@ -27,7 +29,12 @@ int main(int argc, char** argv) {
                  {"frmmain.xpbs200", [&program] { Forms(program).frmmain().xpbs200.onClick(); }},
                  {"frmmain.xpbs24", [&program] { Forms(program).frmmain().xpbs24.onClick(); }},
                  {"frmmain.chameleonButton14",
-                  [&program] { Forms(program).frmmain().chameleonButton14.onClick(); }}});
+                  [&program] { Forms(program).frmmain().chameleonButton14.onClick(); }},
+                 {"frmmain.chameleonButton2",
+                  [&program] { Forms(program).frmmain().chameleonButton2.onClick(); }},
+                 {"frmbackcustom.chameleonButton39",
+                  [&program] { Forms(program).frmbackcustom().chameleonButton39_Click(); }},
+                 {"Form2.chameleonButton7", [&program] { Forms(program).Form2().chameleonButton7.onClick(); }}});
             // A kill, Ctrl+C, a closed terminal or the session's end
             // leave through the exit routine, which stores the run; what it
             // could not store it says, for a while only: its message's limit

@@ -1,6 +1,5 @@
 #include "controls/filelists.h"
 
-#include "platform/answerpatience.h"
 #include "platform/mounttable.h"
 
 #include <sys/statvfs.h>
@@ -57,10 +56,6 @@ FolderListing listFolder(const QString& folder, QDir::Filters filter, const QStr
     return listing;
 }
 
-std::string folderKey(const QString& folder) {
-    return ("folder:" + folder).toStdString();
-}
-
 } // namespace
 
 QStringList volumeMountPoints(const QList<MountEntry>& table) {
@@ -76,36 +71,82 @@ QStringList volumeMountPoints(const QList<MountEntry>& table) {
 
 // ---- FolderReads ------------------------------------------------------------------------------------------
 
-FolderReads::FolderReads(QAbstractItemView& view) : m_view(view), m_note(new QLabel(view.viewport())) {
+FolderReads::FolderReads(QAbstractItemView& view, Look look, Take take)
+    : m_view(view), m_note(new QLabel(view.viewport())), m_look(std::move(look)), m_take(std::move(take)) {
     m_note->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_note->setEnabled(false); // drawn in the disabled text colour
+    // Over the last row where the rows fill the list: on the list's own background.
+    m_note->setBackgroundRole(QPalette::Base);
+    m_note->setAutoFillBackground(true);
     m_note->hide();
 }
 
-std::optional<FolderListing> FolderReads::read(const QString& folder, std::function<FolderListing()> look,
-                                               std::function<void(const FolderListing&)> late) {
-    auto pending = m_lookups.start(folderKey(folder), std::move(look));
-    // While an earlier read has not come back, the share it is on is likely dead: each new folder there
-    // must not cost the window the whole moment again (a tenth of it, as FileLookups does).
-    const auto patience = m_lookups.anyLate() ? answerPatience() / 10 : answerPatience();
-    if (m_lookups.wait({pending}, patience)) {
-        const FolderListing& listing = pending->found();
-        if (listing.found) m_current = nullptr; // an older late read is not taken now
-        return listing;
-    }
-    m_current = pending;
-    // By its address: the answer's own callback keeps no hold on it.
-    m_lookups.whenAnswered(
-        pending, [this, asked = pending.get(), late = std::move(late)](const FolderListing& listing) {
-            if (asked != m_current.get()) return;
-            m_current = nullptr;
-            late(listing); // last: it may end the list
-        });
-    return std::nullopt;
+void FolderReads::go(const QString& folder) {
+    read(folder, true, true);
 }
 
-void FolderReads::noteFor(const FolderListing& listing) {
-    setNote(reading() ? QObject::tr("Reading…") : listing.found ? QString() : QObject::tr("Not found"));
+void FolderReads::refresh(const QString& own) {
+    if (m_asks.empty()) {
+        read(own, false, false);
+        return;
+    }
+    const Ask newest = m_asks.back(); // asked again in its place
+    m_asks.pop_back();
+    read(newest.folder, newest.refuseMissing, false);
+}
+
+void FolderReads::read(const QString& folder, bool refuseMissing, bool throwRefusal) {
+    auto pending = m_lookups.start(shareKey(folder), m_look(folder));
+    if (m_lookups.waitAMoment({pending})) {
+        const FolderListing listing = pending->found();
+        // The list is left as it was, folders still out included: as if it had not been asked.
+        if (!listing.found && refuseMissing && throwRefusal) throw pathNotFound();
+        ++m_generation;
+        m_whenRead.clear(); // they asked about what the list held before
+        m_asks.push_back({++m_lastAsk, folder, refuseMissing, listing});
+        settle();
+        return;
+    }
+    ++m_generation;
+    m_whenRead.clear();
+    m_asks.push_back({++m_lastAsk, folder, refuseMissing, std::nullopt});
+    setNote(QObject::tr("Reading…"));
+    m_lookups.whenAnswered(pending, [this, id = m_lastAsk](const FolderListing& listing) {
+        const auto ask = std::find_if(m_asks.begin(), m_asks.end(), [id](const Ask& a) { return a.id == id; });
+        if (ask == m_asks.end()) return; // dropped: a newer folder was taken
+        ask->answer = listing;
+        settle();
+    });
+}
+
+void FolderReads::settle() {
+    while (!m_asks.empty() && m_asks.back().answer) {
+        const Ask ask = std::move(m_asks.back());
+        m_asks.pop_back();
+        const bool refused = !ask.answer->found && ask.refuseMissing;
+        if (ask.id == m_lastAsk) m_newestFound = !refused && ask.answer->found;
+        if (refused) {
+            const QString name = QFileInfo(ask.folder).fileName();
+            setNote(QObject::tr("Not found: %1").arg(name.isEmpty() ? ask.folder : name));
+            continue;
+        }
+        m_asks.clear(); // asked before it: dropped
+        m_found = ask.answer->found;
+        const int generation = m_generation;
+        m_take(ask.folder, *ask.answer);        // may raise Change, whose handler may ask for another folder:
+        if (generation != m_generation) return; // what waits then waits for that one
+        setNote(m_found ? QString() : QObject::tr("Not found"));
+    }
+    if (!m_asks.empty()) return;
+    for (auto& then : std::exchange(m_whenRead, {}))
+        then(m_newestFound); // last: what runs may end the list
+}
+
+void FolderReads::whenRead(std::function<void(bool found)> then) {
+    if (reading())
+        m_whenRead.push_back(std::move(then));
+    else
+        then(m_found);
 }
 
 void FolderReads::setNote(const QString& text) {
@@ -116,14 +157,24 @@ void FolderReads::setNote(const QString& text) {
     m_note->setText(text);
     const auto* list = qobject_cast<QListWidget*>(&m_view);
     const int rows = list ? list->count() : 0;
-    const int top = rows > 0 ? list->visualItemRect(list->item(rows - 1)).bottom() + 1 : 0;
-    m_note->setGeometry(4, top, m_view.viewport()->width() - 4, m_note->sizeHint().height());
+    const int height = m_note->sizeHint().height();
+    int top = rows > 0 ? list->visualItemRect(list->item(rows - 1)).bottom() + 1 : 0;
+    top = std::max(0, std::min(top, m_view.viewport()->height() - height)); // in sight, below the rows or on the last
+    m_note->setGeometry(4, top, m_view.viewport()->width() - 4, height);
     m_note->show();
+    m_note->raise();
 }
 
 // ---- DirListBox -------------------------------------------------------------------------------------------
 
-DirListBox::DirListBox(QWidget* parent) : QListWidget(parent) {
+DirListBox::DirListBox(QWidget* parent)
+    : QListWidget(parent),
+      m_reads(
+          *this,
+          [](const QString& folder) {
+              return [folder] { return listFolder(folder, QDir::Dirs | QDir::NoDotAndDotDot, {}); };
+          },
+          [this](const QString& folder, const FolderListing& listing) { take(folder, listing); }) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     connect(this, &QListWidget::itemSelectionChanged, this, [this] {
         if (!m_quiet) fire(onClick);
@@ -136,51 +187,30 @@ DirListBox::DirListBox(QWidget* parent) : QListWidget(parent) {
         }
     });
     // The working folder, or the root when the working folder has been removed.
-    try {
-        setPath(QDir::currentPath());
-    } catch (const ControlError&) {
-        setPath(QDir::rootPath());
-    }
+    setPathThen(*this, QDir::currentPath(), [this](bool taken) {
+        if (!taken) setPathThen(*this, QDir::rootPath(), [](bool) {});
+    });
 }
 
 void DirListBox::setPath(const QString& path) {
     const QString folder = folderPath(path);
     if (folder.isEmpty()) throw pathNotFound();
-    if (folder == m_path) {
-        read(true); // still refused once it has gone, without a change
-        return;
-    }
-    const QString was = m_path;
-    m_path = folder;
-    try {
-        read(true);
-    } catch (const ControlError&) {
-        m_path = was;
-        throw;
-    }
-    fire(onChange);
+    m_reads.go(folder); // the folder already there too: still refused once it has gone, without a change
 }
 
 void DirListBox::Refresh() {
-    read(false);
+    m_reads.refresh(m_path);
 }
 
-void DirListBox::read(bool refuseMissing) {
-    const QString folder = m_path;
-    const auto listing = m_reads.read(
-        folder, [folder] { return listFolder(folder, QDir::Dirs | QDir::NoDotAndDotDot, {}); },
-        [this](const FolderListing& late) { showListing(late); });
-    if (listing && !listing->found && refuseMissing) throw pathNotFound();
-    showListing(listing.value_or(FolderListing{}));
-}
-
-void DirListBox::showListing(const FolderListing& listing) {
+void DirListBox::take(const QString& folder, const FolderListing& listing) {
+    const bool changed = folder != m_path;
+    m_path = folder;
     m_chain.clear();
-    for (QString folder = m_path;;) {
-        m_chain.prepend(folder);
-        const QString up = parentFolder(folder);
-        if (up == folder) break;
-        folder = up;
+    for (QString up = m_path;;) {
+        m_chain.prepend(up);
+        const QString next = parentFolder(up);
+        if (next == up) break;
+        up = next;
     }
     m_children.clear();
     for (const QString& name : listing.names)
@@ -204,7 +234,7 @@ void DirListBox::showListing(const FolderListing& listing) {
     }
     setCurrentRow(m_chain.size() - 1, QItemSelectionModel::ClearAndSelect);
     m_quiet = was;
-    m_reads.noteFor(listing); // under the rows just laid
+    if (changed) fire(onChange);
 }
 
 QString DirListBox::List(int index) const {
@@ -235,18 +265,28 @@ void DirListBox::setForeColor(std::int64_t color) {
 
 // ---- FileListBox ------------------------------------------------------------------------------------------
 
-FileListBox::FileListBox(QWidget* parent) : ListBox(parent) {
-    try {
-        setPath(QDir::currentPath());
-    } catch (const ControlError&) {
-        setPath(QDir::rootPath());
-    }
+FileListBox::FileListBox(QWidget* parent)
+    : ListBox(parent),
+      m_reads(
+          *this,
+          [this](const QString& folder) {
+              QStringList filters = m_pattern.split(';', Qt::SkipEmptyParts);
+              for (QString& filter : filters) {
+                  filter = filter.trimmed();
+                  if (filter == "*.*") filter = "*"; // names without an extension match too
+              }
+              return [folder, filters] { return listFolder(folder, QDir::Files, filters); };
+          },
+          [this](const QString& folder, const FolderListing& listing) { take(folder, listing); }) {
+    setPathThen(*this, QDir::currentPath(), [this](bool taken) {
+        if (!taken) setPathThen(*this, QDir::rootPath(), [](bool) {});
+    });
 }
 
 void FileListBox::setPath(const QString& path) {
     const QString folder = folderPath(path);
     if (folder.isEmpty()) throw pathNotFound();
-    read(folder, true);
+    m_reads.go(folder);
 }
 
 void FileListBox::setPattern(const QString& pattern) {
@@ -255,44 +295,18 @@ void FileListBox::setPattern(const QString& pattern) {
 }
 
 void FileListBox::Refresh() {
-    read(m_path, false);
+    m_reads.refresh(m_path);
 }
 
 QString FileListBox::fullPath(int index) const {
     return joinedPath(m_path, List(index));
 }
 
-void FileListBox::whenRead(std::function<void(bool found)> then) {
-    if (reading())
-        m_whenRead.push_back(std::move(then));
-    else
-        then(m_found);
-}
-
-void FileListBox::read(const QString& folder, bool refuseMissing) {
-    QStringList filters = m_pattern.split(';', Qt::SkipEmptyParts);
-    for (QString& filter : filters) {
-        filter = filter.trimmed();
-        if (filter == "*.*") filter = "*"; // names without an extension match too
-    }
-    const auto listing = m_reads.read(
-        folder, [folder, filters] { return listFolder(folder, QDir::Files, filters); },
-        [this](const FolderListing& late) { showListing(late); });
-    if (listing && !listing->found && refuseMissing) throw pathNotFound(); // the list keeps its folder
+void FileListBox::take(const QString& folder, const FolderListing& listing) {
     m_path = folder;
-    m_whenRead.clear(); // they asked for what the list showed before
-    showListing(listing.value_or(FolderListing{}));
-}
-
-void FileListBox::showListing(const FolderListing& listing) {
-    m_found = listing.found;
     Clear();
     for (const QString& name : listing.names)
         AddItem(name);
-    m_reads.noteFor(listing);
-    // Last: what runs may end the list.
-    for (auto& then : std::exchange(m_whenRead, {}))
-        then(m_found);
 }
 
 // ---- DriveListBox -----------------------------------------------------------------------------------------
@@ -306,11 +320,11 @@ DriveListBox::DriveListBox(QWidget* parent) : QComboBox(parent) {
     const QStringList points = volumeMountPoints(MountTable::current().entries());
     std::vector<std::shared_ptr<PoolLookups<bool>::Pending>> asked;
     for (const QString& point : points)
-        asked.push_back(m_lookups.start(("volume:" + point).toStdString(), [point] {
+        asked.push_back(m_lookups.start(shareKey(point), [point] {
             struct statvfs volume {};
             return ::statvfs(QFile::encodeName(point).constData(), &volume) == 0;
         }));
-    m_lookups.wait(asked, answerPatience());
+    m_lookups.waitAMoment(asked);
     for (std::size_t i = 0; i < asked.size(); ++i) {
         if (asked[i]->answered()) {
             if (asked[i]->found()) addPlace(points[qsizetype(i)]);
@@ -323,7 +337,9 @@ DriveListBox::DriveListBox(QWidget* parent) : QComboBox(parent) {
     setCurrentIndex(0);
     m_quiet = false;
     connect(this, &QComboBox::currentIndexChanged, this, [this] {
-        if (!m_quiet) fire(onChange);
+        if (m_quiet) return;
+        m_asked = nullptr; // the user's choice is newer than a place asked for late
+        fire(onChange);
     });
 }
 
@@ -337,8 +353,23 @@ void DriveListBox::addPlace(const QString& place) {
 void DriveListBox::setDrive(const QString& path) {
     const QString place = folderPath(path);
     if (place.isEmpty()) throw pathNotFound();
-    const auto asked = m_lookups.start(folderKey(place), [place] { return QFileInfo(place).isDir(); });
-    if (m_lookups.wait({asked}, answerPatience()) && !asked->found()) throw pathNotFound();
+    const auto asked = m_lookups.start(shareKey(place), [place] { return QFileInfo(place).isDir(); });
+    if (m_lookups.waitAMoment({asked})) {
+        if (!asked->found()) throw pathNotFound();
+        m_asked = nullptr; // an older place asked for late is not chosen now
+        choose(place);
+        return;
+    }
+    m_asked = asked;
+    // By its address: the answer's own callback keeps no hold on it.
+    m_lookups.whenAnswered(asked, [this, place, late = asked.get()](bool there) {
+        if (late != m_asked.get()) return;
+        m_asked = nullptr;
+        if (there) choose(place);
+    });
+}
+
+void DriveListBox::choose(const QString& place) {
     int index = findData(place);
     if (index < 0) {
         addPlace(place);

@@ -118,16 +118,20 @@ void Formfolderselect::Form_Load() {
     // Painted before it is first seen; each activation paints it again.
     docolors();
     Label3.setCaption(forms(program()).frmmain().Label23.Caption());
-    try {
-        Dir1.setPath(program().path(QStringLiteral("visual/slideshow/") + Label3.Caption()));
+    QString folder;
+    resumeNext([&] { folder = program().path(QStringLiteral("visual/slideshow/") + Label3.Caption()); });
+    setPathThen(Dir1, folder, [this](bool taken) {
         // The folder may be the one already there: the list follows it either way.
-        Dir1_Change();
-    } catch (...) {
+        if (taken) {
+            Dir1_Change();
+            return;
+        }
         // The list stays empty, so Apply refuses rather than hand on a folder nobody chose.
-        program().MsgBox(
-            QStringLiteral("The previous slideshow folder cannot be located. Please choose another"),
-            vbInformation, QString(), this);
-    }
+        if (stillLoaded(*this))
+            program().MsgBox(
+                QStringLiteral("The previous slideshow folder cannot be located. Please choose another"),
+                vbInformation, QString(), this);
+    });
 }
 
 void Formfolderselect::Form_Activate() {
@@ -154,15 +158,24 @@ void Formfolderselect::chameleonButton21_Click() {
     const QString chosen =
         program().dialogs().browseForFolder(this, QStringLiteral("Select Folder"), SlideshowRoot);
     const QString name = setName(SlideshowRoot, chosen);
-    try {
-        if (name.isEmpty()) throw Error(ErrorCode::InvalidCall, QStringLiteral("not a set"));
-        Dir1.setPath(resolveIn(SlideshowRoot, name));
-        Dir1_Change();
-        Label3.setCaption(name);
-    } catch (...) {
+    const auto refuse = [this] {
         program().MsgBox(QStringLiteral("Please choose one of the subfolders."), vbInformation, QString(),
                          this);
+    };
+    QString folder;
+    if (name.isEmpty() || !resumeNext([&] { folder = resolveIn(SlideshowRoot, name); })) {
+        refuse();
+        return;
     }
+    setPathThen(Dir1, folder, [this, name, refuse](bool taken) {
+        if (!stillLoaded(*this)) return;
+        if (!taken) {
+            refuse();
+            return;
+        }
+        Dir1_Change();
+        Label3.setCaption(name);
+    });
 }
 
 void Formfolderselect::Dir1_Change() {
@@ -171,8 +184,10 @@ void Formfolderselect::Dir1_Change() {
 
 void Formfolderselect::chameleonButton1_Click() {
     // A folder still being read is judged once its pictures are listed.
-    File3.whenRead([this](bool) {
-        if (stillLoaded(*this)) apply();
+    Dir1.whenRead([this](bool) {
+        File3.whenRead([this](bool) {
+            if (stillLoaded(*this)) apply();
+        });
     });
 }
 
@@ -184,10 +199,13 @@ void Formfolderselect::apply() {
     }
     Forms f(program());
     const QString folder = File3.Path();
-    resumeNext([&] { f.frmremote2().Dir1.setPath(folder); });
+    // The remote's pictures follow its folder list, and the first is shown once they are listed, whenever
+    // the disk answers (the remote holds both lists).
     resumeNext([&] {
-        FileListBox& pictures = f.frmremote2().File3;
-        pictures.whenRead([&pictures](bool) { resumeNext([&] { pictures.setListIndex(0); }); });
+        frmremote2& remote = f.frmremote2();
+        setPathThen(remote.Dir1, folder, [&remote](bool) {
+            remote.File3.whenRead([&remote](bool) { resumeNext([&] { remote.File3.setListIndex(0); }); });
+        });
     });
     resumeNext([&] { f.frmmain().Label23.setCaption(Label3.Caption()); });
     Hide();

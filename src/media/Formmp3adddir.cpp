@@ -54,7 +54,7 @@ void Formmp3adddir::Form_Activate() {
 }
 
 void Formmp3adddir::Command1_Click() {
-    readFolderFiles(File1, Dir1.Path(), [this](int count) {
+    readFolderFiles(Dir1, File1, [this](int count) {
         if (!stillLoaded(*this)) return; // closed while the folder was read
         if (count == 0) {
             program().MsgBox(QStringLiteral("There were no files found in the specified folder."), vbOKOnly);

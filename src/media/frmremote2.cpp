@@ -345,31 +345,17 @@ void frmremote2::Form_Load() {
     if (!restorePosition(kSettings)) openCentredOver();
     docolors();
     const QString defaultSlideshow = slideshowFolder(QStringLiteral("default"));
-    try {
-        File2.setPath(program().path(QStringLiteral("visual/panoramics")));
-        File3.setPath(defaultSlideshow);
-        Dir1.setPath(defaultSlideshow);
-        const QString state = program().path(QStringLiteral("remote.tmp"));
-        if (FileExists(state)) {
-            // Read and set aside: the slideshow always starts from the default folder.
-            RecordReader::open(state).read(3);
-            Dir1.setPath(defaultSlideshow);
-            File3.setPath(Dir1.Path());
-        }
-        return;
-    } catch (...) {
-    }
-    try {
-        if (!FolderExists(defaultSlideshow)) {
-            program().MsgBox(kNoDefaultSlideshow, vbInformation, QString(), this);
-            Dir1.setPath(slideshowFolder(QString()));
-        } else {
-            Dir1.setPath(defaultSlideshow);
-        }
-        File3.setPath(Dir1.Path());
-    } catch (...) {
-        // Without a slideshow folder at all the lists stay empty; the rest of the remote works.
-    }
+    // The slideshow always starts from the default folder: remote.tmp restores nothing.
+    resumeNext([&] { File2.setPath(program().path(QStringLiteral("visual/panoramics"))); });
+    resumeNext([&] { File3.setPath(defaultSlideshow); });
+    // Without the default folder, whether its disk says so at once or later, the user is told, and the lists
+    // start at the slideshows' own folder: the slideshow is blank until another is chosen.
+    setPathThen(Dir1, defaultSlideshow, [this](bool taken) {
+        if (taken) return;
+        program().MsgBox(kNoDefaultSlideshow, vbInformation, QString(), this);
+        resumeNext([&] { Dir1.setPath(slideshowFolder(QString())); });
+        resumeNext([&] { File3.setPath(Dir1.Path()); });
+    });
 }
 
 void frmremote2::Form_Unload(int& Cancel) {

@@ -16,4 +16,8 @@ void setAnswerPatience(std::chrono::milliseconds patience) {
     g_patienceMs.store(patience.count());
 }
 
+std::chrono::milliseconds answerPatienceWhileLate() {
+    return answerPatience() / 10;
+}
+
 } // namespace ovalis

@@ -1,5 +1,7 @@
 #include "platform/filelookups.h"
 
+#include "platform/answerpatience.h"
+
 namespace ovalis {
 
 FileLookups::FileLookups(Poster post, WatchedPool& pool)
@@ -7,14 +9,10 @@ FileLookups::FileLookups(Poster post, WatchedPool& pool)
 
 FileLookups::~FileLookups() = default;
 
-std::shared_ptr<FileLookups::Pending> FileLookups::start(const QString& key,
-                                                         std::function<FoundFile()> look) {
-    // Keys of their own: a look-up does not wait for a read of the same file that hangs on the sound's side.
-    return m_lookups.start((QStringLiteral("look-up:") + key).toStdString(), std::move(look));
-}
-
-void FileLookups::wait(const std::vector<std::shared_ptr<Pending>>& pending) {
-    m_lookups.wait(pending, m_lookups.anyLate() ? kPatienceWhileLate : m_patience);
+std::shared_ptr<FileLookups::Pending> FileLookups::start(const QString& path, std::function<FoundFile()> look) {
+    // By share: a look-up never waits for a read of the same file that hangs on the sound's side, whose jobs
+    // are keyed by the file.
+    return m_lookups.start(shareKey(path), std::move(look));
 }
 
 } // namespace ovalis

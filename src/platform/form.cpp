@@ -156,9 +156,11 @@ void Form::setVisible(bool visible) {
             m_fitOnceFramed = true;
         }
     }
-    if (!visible && isVisible()) m_placeSeen = geometry();
+    const bool was = isVisible();
+    if (!visible && was) m_placeSeen = geometry();
     QWidget::setVisible(visible);
     fitOnceFramed();
+    if (was != isVisible()) m_program.registry().shownOrHidden(*this, visible);
 }
 
 void Form::storePosition(const QString& section) {

@@ -2,6 +2,8 @@
 
 #include "platform/program.h"
 
+#include <QTimer>
+
 #include <algorithm>
 
 namespace ovalis {
@@ -131,7 +133,36 @@ void FormRegistry::closedFromDesktop(Form& closed) {
     const QList<Form*> loaded = loadedForms();
     const bool anotherShows = std::any_of(loaded.begin(), loaded.end(),
                                           [&](Form* form) { return form != &closed && form->isVisible(); });
-    if (!anotherShows) closed.returnTo(*home);
+    if (!anotherShows) {
+        closed.returnTo(*home);
+    } else if (!home->isVisible()) {
+        m_wayBackOwed = true;
+        m_owedBy = &closed;
+    }
+}
+
+void FormRegistry::shownOrHidden(Form& form, bool shown) {
+    if (!m_wayBackOwed) return;
+    Form* home = find(m_homeName);
+    if (shown) {
+        if (&form == home) m_wayBackOwed = false; // the user is back
+        return;
+    }
+    if (home) QTimer::singleShot(0, home, [this] { payOwedWayBack(); });
+}
+
+void FormRegistry::payOwedWayBack() {
+    if (!m_wayBackOwed || m_exitBegun || m_unloadingAll) return;
+    Form* home = find(m_homeName);
+    if (!home) return;
+    const QList<Form*> loaded = loadedForms();
+    if (std::any_of(loaded.begin(), loaded.end(), [](Form* form) { return form->isVisible(); })) return;
+    m_wayBackOwed = false;
+    Form* closed = m_owedBy ? find(m_owedBy->formName()) : nullptr;
+    if (closed == m_owedBy.data() && closed && closed != home)
+        closed->returnTo(*home);
+    else
+        home->Show();
 }
 
 QList<Form*> FormRegistry::loadedForms() const {

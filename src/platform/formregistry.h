@@ -70,8 +70,12 @@ public:
     // task bar's Close) must not leave the program without: once such a
     // close leaves none of the program's windows showing, the closed
     // window takes its way back to this one (Form::returnTo), unless the
-    // program is ending. Without it, a program whose other windows are
-    // hidden plays on out of the user's reach where the desktop has no
+    // program is ending. Where other windows still show then, and this one
+    // does not, the way back is owed until this one shows again: when the
+    // last of them goes, in whatever order and by whatever means, the
+    // closed window takes it then (this one alone, if the closed window has
+    // been unloaded). Without it, a program whose other windows are hidden
+    // plays on out of the user's reach where the desktop has no
     // notification area. None by default: a program of one window ends
     // with it.
     void setHomeWindow(const QString& name) { m_homeName = name; }
@@ -80,6 +84,8 @@ public:
     void exitBegins() { m_exitBegun = true; }
     // What a window closed from the desktop calls once it is put away.
     void closedFromDesktop(Form& closed);
+    // What a window calls when it is shown or hidden (Form::setVisible).
+    void shownOrHidden(Form& form, bool shown);
 
 private:
     struct Entry {
@@ -92,6 +98,9 @@ private:
     void load(const QString& name, Form* form);
     void discard(Form& form);
     void lastUnloaded();
+    // Once control is back in the event loop (a window is often hidden just
+    // before another is shown): the way back owed, if nothing shows.
+    void payOwedWayBack();
     Entry* entryFor(const Form& form);
     void dropVanished() const;
 
@@ -101,6 +110,8 @@ private:
     bool m_unloadingAll = false;
     QString m_homeName;
     bool m_exitBegun = false;
+    bool m_wayBackOwed = false;
+    QPointer<Form> m_owedBy; // the window the desktop closed, which takes the way back owed
 };
 
 } // namespace ovalis

@@ -1,5 +1,6 @@
 #include "platform/mediaplayer.h"
 
+#include "platform/answerpatience.h"
 #include "platform/sound/soundlibrary.h"
 #include "platform/sound/stream.h"
 #include "platform/watchedpool.h"
@@ -108,7 +109,7 @@ bool MediaPlayer::start(std::int64_t fromFrame) {
     if (!posted) return false;
     m_opening = opening;
     // A disk that answers has opened it by now; one that does not leaves the window free meanwhile.
-    if (!opening->answer.wait(m_sound.readPatience())) return true;
+    if (!opening->answer.wait(answerPatience())) return true;
     return opened(opening, false);
 }
 

@@ -18,7 +18,7 @@ class SoundLibrary;
 // pause. Members keep the names the windows know them by.
 //
 // The window's thread never reads the file: it is opened on the watched pool (WatchedPool), and the window
-// waits for that only a moment (SoundLibrary::readPatience). A file that has not opened by then (a disk that
+// waits for that only a moment (answerPatience). A file that has not opened by then (a disk that
 // hangs) plays once it opens, from where it was asked to, with DurationChange telling its length; one that
 // then will not open stays silent (said on stderr), as a file refused at once does.
 class MediaPlayer : public QObject {

@@ -5,6 +5,7 @@
 // the question on the watched pool, waits a bounded moment where it needs the answer at once, and otherwise
 // takes the answer from its event loop when it comes; until then the answer is not yet known, which is not
 // the same as "nothing there".
+#include "platform/answerpatience.h"
 #include "platform/watchedpool.h"
 
 #include <chrono>
@@ -14,14 +15,23 @@
 #include <utility>
 #include <vector>
 
+class QString;
+
 namespace ovalis {
 
 // Hands a function to the window's thread, to be run there later from its event loop (called on the pool's
 // threads).
 using Poster = std::function<void(std::function<void()>)>;
 
-// The application's event loop; a function handed over when there is no application is dropped.
+// The application's event loop; a function handed over when there is no application is dropped. What it
+// throws stops it alone: it is logged, and never reaches the event loop, which cannot carry it.
 void postToEventLoop(std::function<void()> call);
+
+// The key of a question about `path`: the share (the mount) it lies on, as the mount table names it, asking
+// no disk. A share whose server died answers nothing about any name on it, so a question there waits behind
+// the one already out instead of taking a thread of its own: a dead share holds one thread however many
+// names are tried on it, and the questions of the other disks go on beside it.
+std::string shareKey(const QString& path);
 
 // The pool's client for the windows' questions: never destroyed, so a question stuck on a dead share never
 // holds the close of the window that asked it. A question not back after 200 ms has its thread written off,
@@ -99,6 +109,12 @@ public:
             }
         }
         return all;
+    }
+
+    // Waits for the questions a moment (answerPatience), a tenth of it while an earlier question waited for
+    // in vain has still not come back. Those back by then are answered(); true when all are.
+    bool waitAMoment(const std::vector<std::shared_ptr<Pending>>& pending) {
+        return wait(pending, anyLate() ? answerPatienceWhileLate() : answerPatience());
     }
 
     // For a question not answered(): `late` runs on the window's thread, from its event loop, once the answer

@@ -111,7 +111,10 @@ QString Program::fromStoredPath(const QString& stored) const {
 
 std::shared_ptr<FileLookups::Pending> Program::lookUpStoredPath(const QString& stored,
                                                                 std::function<bool(const QString&)> exists) {
-    return m_lookups->start(stored, [folder = m_folder, stored, exists = std::move(exists)] {
+    // The share the look-up waits on: a relative path's is the program folder's, an absolute one's its own.
+    const bool absolute = stored.startsWith(u'/') || stored.startsWith(u'\\');
+    const QString onDisk = absolute ? QString(stored).replace(u'\\', u'/') : m_folder;
+    return m_lookups->start(onDisk, [folder = m_folder, stored, exists = std::move(exists)] {
         FoundFile found;
         found.path = storedPathIn(folder, stored);
         found.exists = exists(found.path);

@@ -392,7 +392,7 @@ void FRMMAIN::RefreshDriveSpace() {
     const QString asked = MonitoredDrive();
     const DriveMeter& meter = program().shared<DriveMeter>();
     const std::shared_ptr<DriveLookups::Pending> pending = m_driveLookups.start(asked, meter.measure);
-    m_driveLookups.wait({pending}, meter.patience);
+    m_driveLookups.wait({pending});
     if (pending->answered())
         takeDriveSpace(asked, pending->found());
     else

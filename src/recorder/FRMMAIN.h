@@ -34,11 +34,8 @@ struct RecorderValues {
 
 // How the window measures a drive: statvfs unless a test puts its own
 // measure here (it runs on the watched pool, off the window's thread).
-// Tests whose drive answers at once set the patience long, so a loaded
-// machine cannot make an answer late.
 struct DriveMeter {
     std::function<std::optional<DriveSpace>(const QString& mountPoint)> measure;
-    std::chrono::milliseconds patience = DriveLookups::kPatience;
 };
 
 // Where the recorder window gets its capture source: the system's (sound

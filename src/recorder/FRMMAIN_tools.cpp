@@ -72,7 +72,8 @@ void FRMMAIN::command1_Click() {
 }
 
 void FRMMAIN::lookAtFile(const QString& name, std::function<void(const FileLook&)> then) {
-    m_fileLookups.ask(("file:" + name).toStdString(),
+    // By share: names tried one after another on a dead share hold one thread between them.
+    m_fileLookups.ask(shareKey(name),
                       [name] {
                           const QFileInfo file(name);
                           return FileLook{file.isFile(), file.exists()};

@@ -34,23 +34,22 @@ std::optional<DriveSpace> driveSpace(const QString& mountPoint) {
 std::shared_ptr<DriveLookups::Pending> DriveLookups::start(const QString& path, Measure measure,
                                                            Holding holding) {
     // The table is read again only when it has changed: this runs at each progress report.
-    const QString key = mountPointInTable(path, MountTable::current().mountPoints());
+    const QString point = mountPointInTable(path, MountTable::current().mountPoints());
     // A mount point is its own drive, a file bound over another one included, which the folders' look-up
     // would take for the drive below.
-    const bool named = holding == Holding::No || key == QDir::cleanPath(path);
+    const bool named = holding == Holding::No || point == QDir::cleanPath(path);
     // The same question still out is not asked again; another one about the same drive waits behind it in
     // the pool, on no thread of its own.
     const QString asked = (named ? QStringLiteral("=") : QStringLiteral("~")) + path;
     std::erase_if(m_out, [](const auto& out) { return out.second->answered(); });
     if (const auto out = m_out.find(asked); out != m_out.end()) return out->second;
-    auto pending = m_lookups.start(
-        (QStringLiteral("drive:") + key).toStdString(), [path, named, measure = std::move(measure)] {
-            DriveFound found;
-            found.mountPoint = named ? path : mountPointOf(path);
-            if (!found.mountPoint.isEmpty())
-                found.space = measure ? measure(found.mountPoint) : driveSpace(found.mountPoint);
-            return found;
-        });
+    auto pending = m_lookups.start(shareKey(path), [path, named, measure = std::move(measure)] {
+        DriveFound found;
+        found.mountPoint = named ? path : mountPointOf(path);
+        if (!found.mountPoint.isEmpty())
+            found.space = measure ? measure(found.mountPoint) : driveSpace(found.mountPoint);
+        return found;
+    });
     m_out[asked] = pending;
     return pending;
 }

@@ -36,16 +36,12 @@ struct DriveFound {
 // Drives looked up off the window's thread. A share whose server stopped answering answers no statvfs, and
 // no stat of a folder on it either, so the window never makes one itself: it starts the look-up, waits a
 // moment for it, and otherwise goes on with what it knew; the late answer comes from the event loop, while
-// this object lives. A drive has one look-up out at a time (the pool's jobs are keyed by its mount point),
-// so one that hangs holds one thread however often it is asked about, and costs the window no wait after
-// the first. A question asked again while its look-up is out is the same question: it has one late answer,
+// this object lives. A drive has one look-up out at a time (the pool's jobs are keyed by its share), so one
+// that hangs holds one thread however often it is asked about, and costs the window no wait after the
+// first. A question asked again while its look-up is out is the same question: it has one late answer,
 // the last asker's, however often it was asked meanwhile (the progress reports ask many times a second).
 class DriveLookups {
 public:
-    // A disk that answers takes well under a millisecond; a stalled one costs the window this once, then
-    // nothing until it answers.
-    static constexpr auto kPatience = std::chrono::milliseconds(50);
-
     // How a mount point's space is measured, on the pool; unset: statvfs.
     using Measure = std::function<std::optional<DriveSpace>(const QString& mountPoint)>;
     using Late = std::function<void(const DriveFound&)>;
@@ -59,12 +55,10 @@ public:
     // is one.
     enum class Holding { Yes, No };
     std::shared_ptr<Pending> start(const QString& path, Measure measure = {}, Holding holding = Holding::Yes);
-    // Waits for the look-ups, `patience` at most for all together, and not at all for one already waited
-    // for in vain. Those back by then are answered().
-    void wait(const std::vector<std::shared_ptr<Pending>>& pending,
-              std::chrono::milliseconds patience = kPatience) {
-        m_lookups.wait(pending, patience);
-    }
+    // Waits for the look-ups a moment for all together (PoolLookups::waitAMoment), and not at all for one
+    // already waited for in vain: a stalled disk costs the window this once, then nothing until it answers.
+    // Those back by then are answered().
+    void wait(const std::vector<std::shared_ptr<Pending>>& pending) { m_lookups.waitAMoment(pending); }
     // For a look-up not answered(): `late` runs on the window's thread, from its event loop, once the answer
     // is there. It replaces the late answer an earlier asker gave.
     void whenAnswered(const std::shared_ptr<Pending>& pending, Late late) {

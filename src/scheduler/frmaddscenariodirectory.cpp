@@ -53,7 +53,7 @@ void frmaddscenariodirectory::Form_Activate() {
 }
 
 void frmaddscenariodirectory::Command1_Click() {
-    readFolderFiles(File1, Dir1.Path(), [this](int count) {
+    readFolderFiles(Dir1, File1, [this](int count) {
         if (!stillLoaded(*this)) return; // closed while the folder was read
         if (count == 0) {
             program().MsgBox(QStringLiteral("No Files Were Found In The Specified Folder."), vbOKOnly);

@@ -19,6 +19,8 @@
 #include "platform/paths.h"
 #include "scenariofixture.h"
 #include "scheduler/Alarm.h"
+#include "platform/answerpatience.h"
+#include "support/busypool.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,6 +28,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace ovalis;
 
@@ -242,6 +246,47 @@ TEST(ExitAndPreviousRun, PreviousOnAFirstRunReportsEachUnreadableFileAndStartsNo
     EXPECT_FALSE(f.Form1().isVisible());
     EXPECT_FALSE(f.isLoaded(QStringLiteral("form999")));
     EXPECT_EQ(run.v().RemoteShowing, 0);
+}
+
+// "Previous" with the remote's folder gone since the last run: a recall error, the remote keeps the folder
+// it had and no video is recalled, whether the disk says so at once or late (a machine too busy to run the
+// look-up in the moment the window waits); no error reaches an event handler.
+TEST(ExitAndPreviousRun, PreviousWithTheRemotesFolderGoneIsARecallErrorWhetherTheDiskAnswersAtOnceOrLate) {
+    for (const bool late : {false, true}) {
+        SCOPED_TRACE(late ? "late" : "at once");
+        test::MainWindowFixture run;
+        frmmain& main = run.main();
+        frmremote2& remote = run.f().frmremote2();
+        run.t.dialogs().answerEveryMsgBox(vbOK); // the first run's panels have no files to read
+        main.PreviousRemoteFolder = run.t.folder() + QStringLiteral("/visual/slideshow/gone");
+        main.PreviousRemoteVideo = QStringLiteral("clip.avi");
+        static QStringList warnings;
+        warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&,
+                                                                    const QString& text) {
+            if (type == QtWarningMsg && text.contains(QStringLiteral("stopped on an error"))) warnings << text;
+        });
+        std::optional<ovalis::testing::BusyPool> busy;
+        if (late) {
+            busy.emplace();
+            ASSERT_TRUE(busy->busy());
+            setAnswerPatience(kAnswerPatience);
+        }
+
+        main.chameleonButton2_Click();
+        busy.reset();
+        setAnswerPatience(std::chrono::seconds(30));
+        EXPECT_TRUE(ovalis::testing::eventually([&] {
+            QCoreApplication::processEvents();
+            return main.LCD1.rowText(4) == "Recall error";
+        })) << main.LCD1.rowText(4).toStdString();
+        qInstallMessageHandler(previous);
+
+        // Where the recalled panels left it: main.tmp names no set.
+        EXPECT_EQ(remote.Dir1.Path(), run.t.folder() + "/visual/slideshow");
+        EXPECT_NE(remote.File1Selected, "clip.avi");
+        EXPECT_EQ(warnings, QStringList());
+    }
 }
 
 TEST(ExitAndPreviousRun, AStateFileThatCannotBeWrittenKeepsTheOldOneAndTheExitGoesOn) {

@@ -26,7 +26,7 @@ TEST(HangingDiskExit, ASoundWhoseReadsHangLeavesTheOthersPlayingAndTheExitEndsWi
     test::MainWindowFixture run;
     frmmain& main = run.main();
     Forms f = run.f();
-    run.t.sound().setReadPatience(SoundLibrary::kReadPatience);
+    setAnswerPatience(kAnswerPatience);
     // The first background sound is a 10 s sound on the hanging disk; the next four answer.
     const auto tone = [](double hz) {
         return [hz](int i, int) { return 0.3f * float(std::sin(2 * M_PI * hz * i / kRate)); };

@@ -1,10 +1,15 @@
 // The custom pages' sounds on a network share whose server died: it answers no look-up, not even a stat.
 // "Previous" and a scenario load hold the window's thread for no more than a moment, the sounds are not taken
-// for missing, and once the share answers again they play.
+// for missing, and once the share answers again they play; a file chosen there in a box is neither read nor
+// written on the window's thread.
 #include "hangingmount.h"
 #include "mainwindow_fixture.h"
+#include "media/frmList.h"
+#include "panels/background/frmback.h"
 #include "panels/custombackground/frmbackcustom.h"
 #include "panels/customrandom/frmcustom.h"
+#include "platform/answerpatience.h"
+#include "scheduler/Timers.h"
 #include "sound/soundfixtures.h"
 
 #include <QApplication>
@@ -36,8 +41,7 @@ TEST(HangingShare, PreviousAndAScenarioLoadHoldNeitherTheWindowNorLoseTheSoundsA
     frmmain& main = run.main();
     Forms f = run.f();
     SoundLibrary& sound = run.t.sound();
-    sound.setReadPatience(SoundLibrary::kReadPatience);
-    run.t.program().lookups().setPatience(FileLookups::kPatience);
+    setAnswerPatience(kAnswerPatience);
     frmbackcustom& back = f.frmbackcustom();
     frmcustom& random = f.frmcustom();
     writeTone(share.source("rain.wav").string(), 440);
@@ -126,8 +130,7 @@ TEST(HangingShare, ASoundChosenOnADeadShareIsTakenAtOnceAndPlaysOnceItAnswers) {
     test::MainWindowFixture run;
     run.main(); // the sound library starts with the main window
     SoundLibrary& sound = run.t.sound();
-    sound.setReadPatience(SoundLibrary::kReadPatience);
-    run.t.program().lookups().setPatience(FileLookups::kPatience);
+    setAnswerPatience(kAnswerPatience);
     frmbackcustom& back = run.f().frmbackcustom();
     writeTone(share.source("rain.wav").string(), 440);
     const QString rain = QString::fromStdString(share.path("rain.wav").string());
@@ -158,28 +161,40 @@ TEST(HangingShare, ASoundChosenOnADeadShareIsTakenAtOnceAndPlaysOnceItAnswers) {
 
 namespace {
 
-// A preset list chosen in the box on a share that has died: neither saved nor read on the window's thread,
-// which a write or a read there would hold for as long as the share stays dead; the user is told why.
-TEST(HangingShare, APresetListChosenOnADeadShareIsNeitherWrittenNorReadOnTheWindowsThread) {
+// A file chosen in a box on a share that has died (a preset list, a page's configuration, a schedule, a
+// playlist), to be read or saved: neither on the window's thread, which a write or a read there would hold
+// for as long as the share stays dead; the user is told why.
+TEST(HangingShare, AFileChosenOnADeadShareIsNeitherWrittenNorReadOnTheWindowsThread) {
     ovalis::testing::HangingMount share;
     if (!share.unavailable().empty()) GTEST_SKIP() << "no hanging disk: " << share.unavailable();
     test::MainWindowFixture run;
     frmmain& main = run.main();
-    run.t.program().lookups().setPatience(FileLookups::kPatience);
+    Forms f = run.f();
+    frmback& page = f.frmback();
+    Timers& schedule = f.Timers();
+    frmList& playlist = f.frmList();
+    setAnswerPatience(kAnswerPatience);
     share.freezeLookups();
-    share.releaseAfter(std::chrono::seconds(10)); // should the window wait for it, the test fails instead
+    share.releaseAfter(std::chrono::seconds(60)); // should the window wait for it, the test fails instead
     const QString before = main.Label300[0].Caption();
     const struct {
         const char* what;
+        const char* file;
         std::function<void()> click;
     } cases[] = {
-        {"Save Preset List", [&] { main.chameleonButton14_Click(); }},
-        {"Load Preset List", [&] { main.chameleonButton24_Click(); }},
+        {"Save Preset List", "evening.pst", [&] { main.chameleonButton14_Click(); }},
+        {"Load Preset List", "evening.pst", [&] { main.chameleonButton24_Click(); }},
+        {"a page's Save", "rain.bgc", [&] { page.chameleonButton33_Click(); }},
+        {"a page's Load", "rain.bgc", [&] { page.chameleonButton34_Click(); }},
+        {"Save Schedule", "week.sch", [&] { schedule.command3_Click(); }},
+        {"Load Schedule", "week.sch", [&] { schedule.load_Click(); }},
+        {"Save PlayList", "songs.plf", [&] { playlist.command8_Click(); }},
+        {"Load PlayList", "songs.plf", [&] { playlist.command7_Click(); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         run.t.dialogs().clearCalls();
-        run.t.dialogs().answerFileDialog(QString::fromStdString(share.path("evening.pst").string()));
+        run.t.dialogs().answerFileDialog(QString::fromStdString(share.path(c.file).string()));
         run.t.dialogs().answerMsgBox(vbOK);
         QElapsedTimer clock;
         clock.start();
@@ -187,7 +202,7 @@ TEST(HangingShare, APresetListChosenOnADeadShareIsNeitherWrittenNorReadOnTheWind
         const qint64 ms = clock.elapsed();
         std::printf("%s on the dead share held the window's thread %lld ms\n", c.what,
                     static_cast<long long>(ms));
-        EXPECT_LT(ms, 5000); // a click that waited would take the share's 10 s
+        EXPECT_LT(ms, 5000);
         ASSERT_EQ(run.t.dialogs().calls().size(), 2u);
         EXPECT_TRUE(run.t.dialogs().calls().back().prompt.contains(QStringLiteral("does not answer")))
             << run.t.dialogs().calls().back().prompt.toStdString();

@@ -5,7 +5,8 @@
 // "Panoramic" come in front; a remote stored far off the screen comes back
 // with its whole frame, title bar included, in the screen's free area, and
 // the recorder opens within it, a place stored on a larger screen included;
-// a sound page closed by the window manager brings the main window back.
+// a sound page closed by the window manager brings the main window back, at
+// once or when the last window it left showing goes.
 #include "app/mainwindow_fixture.h"
 #include "desktop/realdesktop.h"
 #include "media/Form1.h"
@@ -13,6 +14,7 @@
 #include "media/frmremote2.h"
 #include "panels/background/frmback.h"
 #include "panels/bwaves/frmbackbw.h"
+#include "panels/custombackground/Form2.h"
 #include "panels/custombackground/frmbackcustom.h"
 #include "panels/customrandom/frmcustom.h"
 #include "panels/random/frmrandommain.h"
@@ -358,6 +360,46 @@ TEST(WindowManager, ASoundPageClosedByTheWindowManagerBringsTheMainWindowBack) {
         EXPECT_EQ(run.t.readFile(file), record) << file.toStdString();
     for (const char* file : {"main.tmp", "main2.tmp", "STATES.tmp"})
         EXPECT_FALSE(run.t.readFile(QString::fromLatin1(file)).isEmpty()) << file;
+}
+
+// The Custom Backgrounds page closed by the window manager while its "Files to be loaded" window is up, which
+// the user then leaves, by its Cancel or by the window manager: once no window of the program shows, the
+// main window comes back, and the exit saves the session.
+TEST(WindowManager, ThePageClosedWhileItsFilesWindowIsUpBringsTheMainWindowBackWhenThatGoes) {
+    REQUIRE_DESKTOP(desktop);
+    const struct {
+        const char* name;
+        std::function<void(RealDesktop&, Form2&)> leave;
+    } ways[] = {
+        {"Cancel", [](RealDesktop&, Form2& files) { files.chameleonButton7_Click(); }},
+        {"the window manager's close", [](RealDesktop& d, Form2& files) { d.closeFromWindowManager(files); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        MainWindowFixture run;
+        frmmain& main = run.main();
+        main.Timer4.setEnabled(false); // the first start's tips come up at a moment of their own
+        main.Show();
+        ASSERT_TRUE(waitUntil([&] { return shownNormal(desktop, main); }));
+        main.xpbs200.onClick();
+        frmbackcustom& page = run.f().frmbackcustom();
+        ASSERT_TRUE(waitUntil([&] { return shownNormal(desktop, page) && !desktop.viewable(main); }));
+        page.chameleonButton39_Click();
+        QPointer<Form2> files = &run.f().Form2();
+        ASSERT_TRUE(waitUntil([&] { return shownNormal(desktop, *files); }));
+
+        desktop.closeFromWindowManager(page);
+        ASSERT_TRUE(waitUntil([&] { return !desktop.viewable(page); }));
+        settle();
+        EXPECT_FALSE(desktop.viewable(main)) << "the files window still shows";
+        way.leave(desktop, *files);
+        EXPECT_TRUE(waitUntil([&] { return shownNormal(desktop, main); }, std::chrono::seconds(2)))
+            << "WM_STATE " << desktop.wmState(main).value_or(99) << ", viewable " << desktop.viewable(main);
+
+        main.xpbs25_Click();
+        EXPECT_TRUE(run.t.program().registry().loadedForms().isEmpty());
+        EXPECT_FALSE(run.t.readFile(QStringLiteral("backc.ini")).isEmpty()) << "the session is saved";
+    }
 }
 
 } // namespace

@@ -383,8 +383,7 @@ TEST(CdPlayerImage, OnADiskThatHangsThePlayerAnswersAtOnceAndTheDiscShowsOnceThe
         test::writeCdImage(disk.source("").string(), "hang", {150, 150});
         const QString cue = QString::fromStdString(disk.path("hang.cue").string());
         CdPlayer p(QStringList{}, true);
-        p.t.sound().setReadPatience(SoundLibrary::kReadPatience);
-        p.t.program().lookups().setPatience(FileLookups::kPatience);
+        setAnswerPatience(kAnswerPatience);
         if (lookups) disk.freezeLookups();
         // Where the player waits for the disk, it waits this long and fails, rather than for good.
         disk.releaseAfter(std::chrono::seconds(5));

@@ -681,7 +681,7 @@ TEST_F(Mp3AddFolder, OnADeadShareTheDialogAnswersAndSelectAddsOnceItAnswers) {
     closed.Command2_Click(); // "Cancel" while the folder is read
     Formmp3adddir& dialog = openDialog();
     dialog.Dir1.setPath(folder);
-    EXPECT_TRUE(dialog.File2.reading());
+    EXPECT_TRUE(dialog.Dir1.reading());
     dialog.Command1_Click();
     QCoreApplication::processEvents();
     // A dialog that waited for the share would take its minute; two dialogs
@@ -758,7 +758,7 @@ namespace {
 TEST_F(Mp3Player, OnADiskWhoseReadsHangTheWindowAnswersAtOnceAndTheTrackPlaysOnceTheDiskAnswers) {
     ovalis::testing::HangingMount disk(0); // not even a header can be read
     if (!disk.unavailable().empty()) GTEST_SKIP() << "no hanging disk: " << disk.unavailable();
-    t.sound().setReadPatience(SoundLibrary::kReadPatience);
+    setAnswerPatience(kAnswerPatience);
     for (const char* name : {"hang1.mp3", "hang2.mp3"})
         ovalis::testing::writeSound(
             disk.source(name), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, kRate, 3 * kRate,

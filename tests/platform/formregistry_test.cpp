@@ -236,3 +236,60 @@ TEST(FormRegistry, AWindowClosedFromTheDesktopLeavesTheHomeWindowShowingWhenNoth
     home.close();
     EXPECT_FALSE(home.isVisible());
 }
+
+// A window closed from the desktop while another still shows, and the home window does not: the way back is
+// owed until the home window shows again, and taken when the last window goes, whichever way it goes (once
+// control is back in the event loop, where a window hidden just before another is shown is no last one).
+TEST(FormRegistry, TheLastWindowGoingAfterADesktopCloseBringsTheHomeWindowBack) {
+    struct Case {
+        const char* name;
+        std::function<void(Probe& home, Probe& other)> then;
+        const char* backFrom; // the window whose way back is taken; none: the home window stays hidden
+    };
+    const Case cases[] = {
+        {"the other window hides itself", [](Probe&, Probe& other) { other.Hide(); }, "Page"},
+        {"the other window unloads", [](Probe&, Probe& other) { other.Unload(); }, "Page"},
+        {"the other window is closed from the desktop", [](Probe&, Probe& other) { other.close(); }, "Other"},
+        {"the other window hides as a third shows",
+         [](Probe&, Probe& other) {
+             other.Hide();
+             static_cast<Probe&>(*other.program().registry().find("Page")).Show();
+         },
+         nullptr},
+        {"the home window came back and then hid itself",
+         [](Probe& home, Probe& other) {
+             home.Show();
+             home.Hide();
+             other.Hide();
+         },
+         nullptr},
+        {"the program is ending",
+         [](Probe&, Probe& other) {
+             other.program().registry().exitBegins();
+             other.Hide();
+         },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TestProgram t;
+        Windows w{t.program(), {}, {}};
+        Probe& home = w.get("Home");
+        t.program().registry().setHomeWindow("Home");
+        Probe& page = w.get("Page");
+        page.setDesktopCloseHides(true);
+        Probe& other = w.get("Other");
+        page.show();
+        other.show();
+        page.close();
+        ASSERT_FALSE(home.isVisible()) << "the other window still shows";
+        w.log.clear();
+
+        c.then(home, other);
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(home.isVisible(), c.backFrom != nullptr);
+        // The way back is the closed window's own, while it is loaded; taken once.
+        EXPECT_EQ(w.log.filter("back from").join(", "), c.backFrom ? QString("back from ") + c.backFrom : QString());
+    }
+}

@@ -1,16 +1,22 @@
 // A window's questions to a disk: answered at once when the disk answers, later from the event loop when it
-// does not, and never handed to an asker that has gone. A question held on a gate the test opens stands in
-// for a look-up on a share whose server died.
+// does not, and never handed to an asker that has gone; a question stuck there leaves the sounds playing. A
+// question held on a gate the test opens stands in for a look-up on a share whose server died.
 #include "platform/poollookups.h"
+#include "sound/soundfixtures.h"
 #include "support/gate.h"
 #include "support/polling.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <numbers>
 #include <optional>
+#include <stdexcept>
+#include <string>
 
 namespace ovalis {
 namespace {
@@ -78,6 +84,59 @@ TEST(PoolLookups, AnAnswerThatComesAfterTheAskerHasGoneIsHandedToNobody) {
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
     EXPECT_FALSE(*called);
+}
+
+// What a late answer's handler lets escape stops that handler alone: it reaches neither the event loop, which
+// cannot carry it (the program would end there, an exit that saves included), nor the answers after it.
+TEST(PoolLookups, ALateAnswersHandlerThatFailsStopsItAlone) {
+    PoolLookups<int> lookups;
+    const auto gate = std::make_shared<Gate>();
+    std::optional<int> after;
+    for (int i = 0; i < 2; ++i)
+        lookups.ask(
+            "held",
+            [gate, i] {
+                gate->pass();
+                return i;
+            },
+            [&](const int& v) {
+                if (v == 0) throw std::runtime_error("Path not found");
+                after = v;
+            });
+    gate->open();
+    bool both = false;
+    EXPECT_NO_THROW(both = served([&] { return after.has_value(); }));
+    EXPECT_TRUE(both);
+    EXPECT_EQ(after, 1);
+}
+
+// As many questions stuck on shares that died as the pool has healthy threads: written off, they leave the
+// threads to the sounds' own work, and a sound streamed from the local disk, longer than its read-ahead,
+// plays through in real time.
+TEST(PoolLookups, QuestionsStuckOnAsManyDeadSharesAsThePoolHasThreadsLeaveTheSoundsPlaying) {
+    const auto gate = std::make_shared<Gate>();
+    PoolLookups<int> lookups;
+    for (int i = 0; i < WatchedPool::kThreads; ++i)
+        lookups.start("share " + std::to_string(i), [gate] {
+            gate->pass();
+            return 0;
+        });
+    testing::TempDir dir;
+    constexpr int kRate = 44100;
+    testing::writeSound(dir.path("local.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, kRate, 4 * kRate,
+                        [](int i, int) { return 0.05f * float(std::sin(2 * std::numbers::pi * 440 * i / kRate)); });
+    SoundLibrary lib;
+    lib.SetDriver(lib.GetNumDrivers() - 1); // the silent driver, mixing in real time
+    lib.Init(kRate, 32, 0);
+    lib.setStreamThreshold(std::size_t(256) << 10);
+    setAnswerPatience(2s); // the header answers; a loaded machine is not late
+    const int channel =
+        lib.PlaySound(FSOUND_FREE, lib.Sample_Load(FSOUND_FREE, dir.path("local.wav").string(), FSOUND_LOOP_OFF, 0, 0));
+    ASSERT_GT(channel, 0);
+    EXPECT_TRUE(testing::eventually([&] { return !lib.IsPlaying(channel); })) << "the sound stopped short";
+    gate->open();
+    lib.Close();
+    setAnswerPatience(kAnswerPatience);
 }
 
 } // namespace

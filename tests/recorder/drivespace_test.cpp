@@ -87,7 +87,7 @@ TEST_F(RecorderTest, AHeldSpaceLookUpHoldsNoProgressReportAndTheGuardReadsTheLas
     auto& meter = t.program().shared<DriveMeter>();
     meter.measure = held.around(meter.measure);
     // Time enough for an answer on a loaded machine; a held look-up costs it once.
-    meter.patience = std::chrono::seconds(2);
+    setAnswerPatience(std::chrono::seconds(2));
     FRMMAIN& w = window();
     selectText(w.combo1, QStringLiteral("100"));
     pressRecord(recording(QStringLiteral("held.wav")));
@@ -121,6 +121,7 @@ TEST_F(RecorderTest, AShareThatAnswersNoStatfsHoldsNeitherTheWindowNorTheDriveBr
     if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
     share.releaseAfter(std::chrono::seconds(30));
     t.program().shared<DriveMeter>() = {}; // statvfs itself, waited for a moment
+    setAnswerPatience(kAnswerPatience);
     FRMMAIN& w = window();
     const QString mount = QString::fromStdString(share.path("").parent_path().string());
     frmDRIVE& browser = forms(t).frmDRIVE();
@@ -155,7 +156,7 @@ TEST(DriveLookupsTest, AQuestionAskedAgainWhileItsLookUpIsOutAnswersOnceToTheLas
     std::vector<int> answeredTo;
     for (int asker = 0; asker < 20; ++asker) {
         const auto pending = lookups.start(QStringLiteral("/"), held.around(measuring(700)));
-        lookups.wait({pending}, std::chrono::milliseconds(0));
+        lookups.wait({pending});
         ASSERT_FALSE(pending->answered());
         lookups.whenAnswered(pending,
                              [&answeredTo, asker](const DriveFound&) { answeredTo.push_back(asker); });
@@ -175,7 +176,7 @@ TEST_F(RecorderTest, ALateAnswerForADriveNoLongerWatchedIsDropped) {
     meter.measure = [a, heldA = held.around(measuring(50)), onB = measuring(700)](const QString& mountPoint) {
         return mountPoint == a ? heldA(mountPoint) : onB(mountPoint);
     };
-    meter.patience = std::chrono::seconds(2); // a held look-up costs it once
+    setAnswerPatience(std::chrono::seconds(2)); // a held look-up costs it once
     FRMMAIN& w = window();
     selectText(w.combo1, QStringLiteral("100"));
     QString& watched = t.program().shared<RecorderValues>().MonitoredDrive;
@@ -202,7 +203,8 @@ TEST_F(RecorderTest, ADriveThatAnswersAfterTheWindowsClosedReachesNeither) {
     ovalis::testing::HangingMount share;
     if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
     share.releaseAfter(std::chrono::seconds(30));
-    t.program().shared<DriveMeter>() = {}; // statvfs itself
+    t.program().shared<DriveMeter>() = {}; // statvfs itself, waited for a moment
+    setAnswerPatience(kAnswerPatience);
     FRMMAIN& w = window();
     frmDRIVE& browser = forms(t).frmDRIVE();
     const int rows = browser.lsvDrives.topLevelItemCount();

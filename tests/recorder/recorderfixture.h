@@ -89,7 +89,6 @@ protected:
             const quint64 free = quint64(freeMB) * 1000000;
             return DriveSpace{2 * free + 1000000000, free, free};
         };
-        t.program().shared<DriveMeter>().patience = std::chrono::seconds(10);
     }
 
     // The capture lists no device until the test says so.

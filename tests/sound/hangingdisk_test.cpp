@@ -2,6 +2,7 @@
 // The disk is the tests' own FUSE filesystem (hangfs) where the machine allows a mount, and a reader or a
 // task that blocks where a test can do without the disk.
 #include "hangingmount.h"
+#include "platform/answerpatience.h"
 #include "platform/sound/stream.h"
 #include "platform/watchedpool.h"
 #include "soundfixtures.h"
@@ -44,7 +45,7 @@ struct RealTimeLibrary {
     // Loads `file` (streamed when longer than a quarter of a megabyte) and plays it; the channel.
     int play(const std::filesystem::path& file, unsigned mode) {
         lib.setStreamThreshold(std::size_t(256) << 10);
-        lib.setReadPatience(std::chrono::seconds(2)); // the headers answer; a loaded machine is not late
+        setAnswerPatience(std::chrono::seconds(2)); // the headers answer; a loaded machine is not late
         const int sample = lib.Sample_Load(FSOUND_FREE, file.string(), mode, 0, 0);
         EXPECT_NE(sample, 0) << file;
         return lib.PlaySound(FSOUND_FREE, sample);
@@ -81,7 +82,7 @@ TEST(SoundLibraryHangingDisk, AHeldSoundWhoseReadsHangHoldsUpNeitherTheSoundsLoa
             writeTone(disk.source("loop" + std::to_string(k) + ".wav"), 2, 2.0, tones[k], 0.05f);
 
         OfflineLibrary mix;
-        mix.lib.setReadPatience(SoundLibrary::kReadPatience);
+        setAnswerPatience(kAnswerPatience);
         const auto t = Clock::now();
         const int held = mix.lib.Sample_Load(FSOUND_FREE, disk.path("hang.wav").string(), FSOUND_LOOP_NORMAL, 0, 0);
         ASSERT_NE(held, 0);
@@ -261,7 +262,7 @@ TEST(SoundLibraryHangingDisk, ManyHeldSoundsOnAHungShareLeaveTheSoundsLoadedAfte
     HangingMount disk(64 * 1024);
     if (!disk.unavailable().empty()) GTEST_SKIP() << "no hanging disk: " << disk.unavailable();
     OfflineLibrary mix;
-    mix.lib.setReadPatience(std::chrono::seconds(2));
+    setAnswerPatience(std::chrono::seconds(2));
     constexpr int kHung = 17;
     for (int k = 0; k < kHung; ++k) {
         const std::string name = "hang" + std::to_string(k) + ".wav";

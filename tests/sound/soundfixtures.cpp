@@ -1,5 +1,7 @@
 #include "soundfixtures.h"
 
+#include "platform/answerpatience.h"
+
 #include <sndfile.h>
 
 #include <chrono>
@@ -56,7 +58,7 @@ void claimFlacFrames(const std::filesystem::path& file, std::uint64_t frames) {
 
 OfflineLibrary::OfflineLibrary() {
     lib.SetOutput(FSOUND_OUTPUT_NOSOUND_NONREALTIME);
-    lib.setReadPatience(std::chrono::seconds(30)); // a loaded machine never makes a healthy file late
+    setAnswerPatience(std::chrono::seconds(30)); // a loaded machine never makes a healthy file late
     lib.Init(44100, 32, FSOUND_INIT_ENABLESYSTEMCHANNELFX);
 }
 

@@ -1,5 +1,6 @@
 // The watched pool: jobs that hang (held on a gate the test opens) stand in for reads on a disk
 // that stopped answering.
+#include "platform/answerpatience.h"
 #include "platform/watchedpool.h"
 #include "soundfixtures.h"
 #include "support/gate.h"
@@ -272,7 +273,7 @@ TEST(WatchedPool, ALibraryClosedWhileItDecodesKeepsNeitherTheFileNorTheSound) {
     const auto file = writeTone("long.flac", 80);
     SoundLibrary lib;
     lib.SetOutput(FSOUND_OUTPUT_NOSOUND_NONREALTIME);
-    lib.setReadPatience(std::chrono::seconds(30)); // the header answers; a loaded machine is not late
+    setAnswerPatience(std::chrono::seconds(30)); // the header answers; a loaded machine is not late
     const auto round = [&](const std::filesystem::path& sound, bool decoded) {
         lib.Init(kRate, 32, FSOUND_INIT_ENABLESYSTEMCHANNELFX);
         EXPECT_NE(lib.Sample_Load(FSOUND_FREE, sound.string(), FSOUND_LOOP_NORMAL, 0, 0), 0);

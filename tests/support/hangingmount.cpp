@@ -85,6 +85,10 @@ bool reap(pid_t pid, std::chrono::milliseconds limit) {
 
 } // namespace
 
+bool HangingMount::namespaceOfItsOwn() {
+    return g_noNamespace == 0;
+}
+
 HangingMount::HangingMount(long long after, Access allowed) {
     const std::string helper = OVALIS_HANGFS;
     if (helper.empty()) {

@@ -52,6 +52,9 @@ public:
 
     // Empty once mounted; otherwise why the machine allows no mount here (for a skip).
     const std::string& unavailable() const { return m_unavailable; }
+    // Whether this test program has a mount namespace of its own, where what it mounts (this, or a test's
+    // own mount over a system folder) is seen by it and its children alone.
+    static bool namespaceOfItsOwn();
     // Where a test writes its files (the source of the mount).
     std::filesystem::path source(const std::string& name) const { return m_dir / "source" / name; }
     // The same file as seen through the mount.

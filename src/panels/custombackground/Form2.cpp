@@ -179,13 +179,13 @@ void Form2::message(const QString& prompt, int style) {
 // ---- Folders ----------------------------------------------------------------
 
 void Form2::Drive1_Change() {
-    try {
-        Dir1.setPath(Drive1.Drive());
-    } catch (const ControlError&) {
-        message(QStringLiteral("This drive cannot be accessed. Please select another."), vbOKOnly);
-        return;
-    }
-    showFiles();
+    // Said whether the drive's disk refuses at once or later, while the picker is still up to say it on.
+    setPathThen(Dir1, Drive1.Drive(), [this](bool taken) {
+        if (taken)
+            showFiles();
+        else if (isVisible())
+            message(QStringLiteral("This drive cannot be accessed. Please select another."), vbOKOnly);
+    });
 }
 
 void Form2::Dir1_Change() {

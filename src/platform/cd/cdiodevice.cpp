@@ -1,4 +1,5 @@
 // The libcdio backend of CdDevice.
+#include "platform/answerpatience.h"
 #include "platform/cd/cddevice.h"
 #include "platform/sound/soundlibrary.h"
 
@@ -297,8 +298,8 @@ std::unique_ptr<CdDevice> openCdioDevice(const std::string& path, SoundLibrary& 
     }();
     (void)quiet;
     if (path.empty()) return nullptr;
-    // What is at the path is asked on the pool, and waited for as long as the sound library waits for a file
-    // it opens: nothing there opens nothing. A path that does not answer in time (an image on a share gone
+    // What is at the path is asked on the pool, and waited for a moment (answerPatience), as every file a
+    // window opens is: nothing there opens nothing. A path that does not answer in time (an image on a share gone
     // quiet) opens a device whose first look finds out; until it answers, the device has no disc.
     const auto what = std::make_shared<Answer<int>>();
     cdCalls().run(path, [what, path] {
@@ -306,7 +307,7 @@ std::unique_ptr<CdDevice> openCdioDevice(const std::string& path, SoundLibrary& 
         what->set(stat(path.c_str(), &info) != 0 ? -1 : S_ISREG(info.st_mode) ? 1 : 0);
     });
     std::optional<bool> image;
-    if (what->wait(sound.readPatience())) {
+    if (what->wait(answerPatience())) {
         if (what->value() < 0) return nullptr;
         image = what->value() == 1;
     }

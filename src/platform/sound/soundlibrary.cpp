@@ -1,5 +1,6 @@
 #include "platform/sound/soundlibrary.h"
 
+#include "platform/answerpatience.h"
 #include "platform/sound/decoder.h"
 #include "platform/sound/mixer.h"
 #include "platform/sound/output.h"
@@ -30,12 +31,6 @@ constexpr int kMaxChannels = 256;
 constexpr int kChannelBits = 8; // channel number in the low bits of a handle, generation above
 // How long a seek waits for a stream's reader while a refill reads from it.
 constexpr auto kSeekPatience = std::chrono::milliseconds(100);
-// Sample_Load waits the read patience for its file to be looked up on the watched pool, so that a
-// missing file or one that is not sound still gives 0 at once. A file that has not answered by then (a hung
-// disk) gets a handle that is silent until its look-up comes back. While another look-up is outstanding that
-// long, the wait is shorter: a scenario whose sounds all sit on a hung disk must not hold the window for
-// each of them.
-constexpr auto kLoadPatienceWhileStuck = std::chrono::milliseconds(5);
 constexpr std::uint32_t kMaxGeneration = (1u << (31 - kChannelBits)) - 1;
 
 int clampByte(int v) {
@@ -389,8 +384,11 @@ int SoundLibrary::Sample_Load(int index, const std::string& name, unsigned mode,
         lookup->set(Lookup::run(name, *known));
         Notice::fire(notice); // the window takes the result, if it did not wait for it
     });
-    if (lookup->wait(e.pendingLoads.empty() ? m_readPatience
-                                            : std::min(m_readPatience, kLoadPatienceWhileStuck))) {
+    // Waited for a moment (answerpatience.h), so that a missing file or one that is not sound still gives 0
+    // at once. A file that has not answered by then (a hung disk) gets a handle that is silent until its
+    // look-up comes back; while an earlier one is still out, a scenario whose sounds all sit on a hung disk
+    // must not hold the window the whole moment for each of them.
+    if (lookup->wait(e.pendingLoads.empty() ? answerPatience() : answerPatienceWhileLate())) {
         const sound::Sample* sample = bind(lookup->value(), name);
         if (!sample) return 0;
         e.handles.push_back({sample, loop});

@@ -178,13 +178,6 @@ public:
     // Takes what the mixer reported: ended plays, ended streams (their onEnd runs here), and what the reads
     // in the background have brought (the plays of a sample whose file has answered start here).
     void update() { poll(); }
-    // How long a call waits for a file read in the background (Sample_Load's look-up, the media player's
-    // open) before it goes on without the result: long enough for any disk that answers, short enough that
-    // a disk that hangs does not hold the window. Tests of healthy files set it long, so a loaded machine
-    // cannot make them miss a result.
-    static constexpr auto kReadPatience = std::chrono::milliseconds(50);
-    void setReadPatience(std::chrono::milliseconds patience) { m_readPatience = patience; }
-    std::chrono::milliseconds readPatience() const { return m_readPatience; }
     // How the library gets the UI thread to call update() when a read in the background has its result:
     // `post` is called on another thread and must run the function it is given on the UI thread, later, from
     // its event loop. Without it the result is taken at the next library call.
@@ -295,7 +288,6 @@ private:
     int m_nextStream = 1;
     std::uint32_t m_nextStreamId = 1;
     std::vector<Deferred> m_deferred;
-    std::chrono::milliseconds m_readPatience = kReadPatience;
     std::shared_ptr<Notice> m_notice;
 };
 

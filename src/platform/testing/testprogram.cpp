@@ -217,12 +217,9 @@ void TestProgram::start(const QString& title, const QString& exeName) {
     // what a window sends to the library can be measured.
     services.sound = std::make_unique<SoundLibrary>();
     services.sound->SetOutput(FSOUND_OUTPUT_NOSOUND_NONREALTIME);
-    // Files on the test's own disk always come back before a load or an open goes on: a loaded machine
-    // must not turn a healthy file into one read in the background.
-    services.sound->setReadPatience(std::chrono::seconds(30));
     m_program = std::make_unique<Program>(root, title, exeName, std::move(services));
-    m_program->lookups().setPatience(std::chrono::seconds(30));
-    // The windows' folder lists likewise fill inside the call that points them at a folder.
+    // Files and folders on the test's own disk always come back before a load, an open or a list goes on: a
+    // loaded machine must not turn a healthy file into one read in the background.
     setAnswerPatience(std::chrono::seconds(30));
 }
 
