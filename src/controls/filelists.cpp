@@ -37,42 +37,11 @@ QString parentFolder(const QString& folder) {
     return QFileInfo(folder).path();
 }
 
-// Plain alphabetical order without regard to case, as the system lists sort ("10.jpg" before "9.jpg").
-QStringList sortedByName(QStringList names) {
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-    });
-    return names;
-}
-
-// Run on the pool: it may hang on a share, and owns what it touches.
-FolderListing listFolder(const QString& folder, QDir::Filters filter, const QStringList& nameFilters) {
-    FolderListing listing;
-    if (!QFileInfo(folder).isDir()) return listing;
-    listing.found = true;
-    QDir dir(folder);
-    dir.setNameFilters(nameFilters); // without regard to case unless asked otherwise
-    dir.setFilter(filter);
-    listing.names = sortedByName(dir.entryList());
-    return listing;
-}
-
 std::string folderKey(const QString& folder) {
     return ("folder:" + folder).toStdString();
 }
 
 } // namespace
-
-QStringList volumeMountPoints(const QList<MountEntry>& table) {
-    QStringList points;
-    for (const MountEntry& entry : table) {
-        const QString& point = entry.mountPoint;
-        if ((point.startsWith("/media/") || point.startsWith("/run/media/") || point.startsWith("/mnt/")) &&
-            !points.contains(point))
-            points.append(point);
-    }
-    return points;
-}
 
 // ---- FolderReads ------------------------------------------------------------------------------------------
 
@@ -168,7 +137,7 @@ void DirListBox::Refresh() {
 void DirListBox::read(bool refuseMissing) {
     const QString folder = m_path;
     const auto listing = m_reads.read(
-        folder, [folder] { return listFolder(folder, QDir::Dirs | QDir::NoDotAndDotDot, {}); },
+        folder, [folder] { return readFolderListing(folder, {.folders = true, .files = false}); },
         [this](const FolderListing& late) { showListing(late); });
     if (listing && !listing->found && refuseMissing) throw pathNotFound();
     showListing(listing.value_or(FolderListing{}));
@@ -183,8 +152,8 @@ void DirListBox::showListing(const FolderListing& listing) {
         folder = up;
     }
     m_children.clear();
-    for (const QString& name : listing.names)
-        m_children.append(joinedPath(m_path, name));
+    for (qsizetype i = 0; i < listing.size(); ++i)
+        m_children.append(joinedPath(m_path, listing.name(i)));
 
     const bool was = m_quiet;
     m_quiet = true;
@@ -276,7 +245,8 @@ void FileListBox::read(const QString& folder, bool refuseMissing) {
         if (filter == "*.*") filter = "*"; // names without an extension match too
     }
     const auto listing = m_reads.read(
-        folder, [folder, filters] { return listFolder(folder, QDir::Files, filters); },
+        folder,
+        [folder, filters] { return readFolderListing(folder, {.folders = false, .nameFilters = filters}); },
         [this](const FolderListing& late) { showListing(late); });
     if (listing && !listing->found && refuseMissing) throw pathNotFound(); // the list keeps its folder
     m_path = folder;
@@ -286,9 +256,10 @@ void FileListBox::read(const QString& folder, bool refuseMissing) {
 
 void FileListBox::showListing(const FolderListing& listing) {
     m_found = listing.found;
+    m_shown = listing;
     Clear();
-    for (const QString& name : listing.names)
-        AddItem(name);
+    for (qsizetype i = 0; i < listing.size(); ++i)
+        AddItem(listing.name(i));
     m_reads.noteFor(listing);
     // Last: what runs may end the list.
     for (auto& then : std::exchange(m_whenRead, {}))

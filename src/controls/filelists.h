@@ -17,6 +17,7 @@
 // asked (Change is raised, Path is that folder), shows that it is reading it, and fills in when the listing
 // comes; a folder found missing then is shown as not found. A newer folder drops an older late listing.
 #include "controls/listbox.h"
+#include "platform/folderlisting.h"
 #include "platform/mounttable.h"
 #include "platform/poollookups.h"
 
@@ -28,12 +29,6 @@
 class QLabel;
 
 namespace ovalis {
-
-// What one read of a folder found.
-struct FolderListing {
-    bool found = false; // the folder is there
-    QStringList names;  // what was asked for in it, sorted by name
-};
 
 // One list's reads of its folder, of which only the newest is taken.
 class FolderReads {
@@ -125,6 +120,8 @@ private:
     QString m_path;
     QString m_pattern = "*.*";
     bool m_found = true;
+    // Kept while shown: a big folder's memory, the rows' with it, is given back as the list goes.
+    FolderListing m_shown;
     std::vector<std::function<void(bool)>> m_whenRead;
     FolderReads m_reads{*this};
 };
@@ -163,10 +160,6 @@ private:
     std::int64_t m_foreColor = 0x80000008;
     PoolLookups<bool> m_lookups;
 };
-
-// The mount points of the kernel's mount table (the format of /proc/self/mounts) that lie under /media,
-// /run/media or /mnt, each once, in the table's order.
-QStringList volumeMountPoints(const QList<MountEntry>& table);
 
 // A folder and a name joined by one "/"; a folder that ends in one (a root) gets no second.
 QString joinedPath(const QString& folder, const QString& name);
