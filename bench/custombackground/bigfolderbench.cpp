@@ -1,8 +1,8 @@
 // What a big folder's listing leaves held once its window has gone. The "Files to be loaded" picker opened
 // on a sound folder of 50,000 files, listed, and unloaded; then the file box on the same folder, listed
-// and closed; each five times. After every close the process's resident memory is printed, and at the end
-// what is left once the heap has been trimmed by hand (malloc_trim): the floor, which memory given back
-// as it is released comes down to. Headless, through the silent driver, on the machine's own disk.
+// and closed; each five times. After every close the process's resident memory is printed, and after each
+// five what is left once the heap has been trimmed by hand (malloc_trim): the floor, which memory given
+// back as it is released comes down to. Headless, through the silent driver, on the machine's own disk.
 //
 //   big_folder_bench [files]        (default 50000)
 #include "app/forms.h"
@@ -37,14 +37,16 @@ double residentMb() {
     return -1;
 }
 
-// Serves the event loop until `done`, then until every look-up out has come back and every window let go
-// has been deleted.
+// Serves the event loop until `done`, then until every window let go has been deleted and what that set
+// going (on the event loop, on the pool) has been done.
 void serveUntil(const std::function<bool()>& done) {
     while (!done())
         QApplication::processEvents(QEventLoop::AllEvents, 10);
-    lookupClient().waitIdle();
-    QApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (int round = 0; round < 3; ++round) {
+        lookupClient().waitIdle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
 }
 
 } // namespace
@@ -80,9 +82,11 @@ int main(int argc, char** argv) {
         serveUntil([] { return true; });
         std::printf("  picker closed, %d (%d listed):   %7.1f\n", run, listed, residentMb());
     }
+    malloc_trim(0);
+    std::printf("  trimmed by hand (the floor):       %7.1f\n", residentMb());
     for (int run = 1; run <= 5; ++run) {
         {
-            FileBox box(FileBox::Request{FileBox::Mode::Open, {}, {}, 1, folder, {}});
+            FileBox box(FileBox::Request{FileBox::Mode::Open, {}, {}, 1, folder, {}, {}, {}});
             box.show();
             serveUntil([&] { return !box.reading(); });
         }
