@@ -36,38 +36,7 @@ QString parentFolder(const QString& folder) {
     return QFileInfo(folder).path();
 }
 
-// Plain alphabetical order without regard to case, as the system lists sort ("10.jpg" before "9.jpg").
-QStringList sortedByName(QStringList names) {
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-    });
-    return names;
-}
-
-// Run on the pool: it may hang on a share, and owns what it touches.
-FolderListing listFolder(const QString& folder, QDir::Filters filter, const QStringList& nameFilters) {
-    FolderListing listing;
-    if (!QFileInfo(folder).isDir()) return listing;
-    listing.found = true;
-    QDir dir(folder);
-    dir.setNameFilters(nameFilters); // without regard to case unless asked otherwise
-    dir.setFilter(filter);
-    listing.names = sortedByName(dir.entryList());
-    return listing;
-}
-
 } // namespace
-
-QStringList volumeMountPoints(const QList<MountEntry>& table) {
-    QStringList points;
-    for (const MountEntry& entry : table) {
-        const QString& point = entry.mountPoint;
-        if ((point.startsWith("/media/") || point.startsWith("/run/media/") || point.startsWith("/mnt/")) &&
-            !points.contains(point))
-            points.append(point);
-    }
-    return points;
-}
 
 // ---- FolderReads ------------------------------------------------------------------------------------------
 
@@ -172,7 +141,7 @@ DirListBox::DirListBox(QWidget* parent)
       m_reads(
           *this,
           [](const QString& folder) {
-              return [folder] { return listFolder(folder, QDir::Dirs | QDir::NoDotAndDotDot, {}); };
+              return [folder] { return readFolderListing(folder, {.folders = true, .files = false}); };
           },
           [this](const QString& folder, const FolderListing& listing) { take(folder, listing); }) {
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -213,8 +182,8 @@ void DirListBox::take(const QString& folder, const FolderListing& listing) {
         up = next;
     }
     m_children.clear();
-    for (const QString& name : listing.names)
-        m_children.append(joinedPath(m_path, name));
+    for (qsizetype i = 0; i < listing.size(); ++i)
+        m_children.append(joinedPath(m_path, listing.name(i)));
 
     const bool was = m_quiet;
     m_quiet = true;
@@ -275,7 +244,9 @@ FileListBox::FileListBox(QWidget* parent)
                   filter = filter.trimmed();
                   if (filter == "*.*") filter = "*"; // names without an extension match too
               }
-              return [folder, filters] { return listFolder(folder, QDir::Files, filters); };
+              return [folder, filters] {
+                  return readFolderListing(folder, {.folders = false, .nameFilters = filters});
+              };
           },
           [this](const QString& folder, const FolderListing& listing) { take(folder, listing); }) {
     setPathThen(*this, QDir::currentPath(), [this](bool taken) {
@@ -304,9 +275,10 @@ QString FileListBox::fullPath(int index) const {
 
 void FileListBox::take(const QString& folder, const FolderListing& listing) {
     m_path = folder;
+    m_shown = listing;
     Clear();
-    for (const QString& name : listing.names)
-        AddItem(name);
+    for (qsizetype i = 0; i < listing.size(); ++i)
+        AddItem(listing.name(i));
 }
 
 // ---- DriveListBox -----------------------------------------------------------------------------------------

@@ -21,6 +21,7 @@
 // refused. A newer folder drops an older late listing. So a folder's answer is the same whatever the timing:
 // only when it comes differs.
 #include "controls/listbox.h"
+#include "platform/folderlisting.h"
 #include "platform/mounttable.h"
 #include "platform/poollookups.h"
 
@@ -33,12 +34,6 @@
 class QLabel;
 
 namespace ovalis {
-
-// What one read of a folder found.
-struct FolderListing {
-    bool found = false; // the folder is there
-    QStringList names;  // what was asked for in it, sorted by name
-};
 
 // One list's reads of the folders it is asked to go to, and what waits for them. They are settled in the
 // order they were asked, as they would be were every answer at once: a folder found there is taken and the
@@ -157,6 +152,8 @@ private:
 
     QString m_path;
     QString m_pattern = "*.*";
+    // Kept while shown: a big folder's memory, the rows' with it, is given back as the list goes.
+    FolderListing m_shown;
     FolderReads m_reads;
 };
 
@@ -210,10 +207,6 @@ private:
     PoolLookups<bool> m_lookups;
     std::shared_ptr<PoolLookups<bool>::Pending> m_asked; // the place asked for late, not yet chosen
 };
-
-// The mount points of the kernel's mount table (the format of /proc/self/mounts) that lie under /media,
-// /run/media or /mnt, each once, in the table's order.
-QStringList volumeMountPoints(const QList<MountEntry>& table);
 
 // A folder and a name joined by one "/"; a folder that ends in one (a root) gets no second.
 QString joinedPath(const QString& folder, const QString& name);

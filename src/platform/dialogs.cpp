@@ -3,6 +3,7 @@
 #include "platform/filebox.h"
 #include "platform/filelookups.h"
 #include "platform/program.h"
+#include "platform/settings.h"
 #include "platform/startupprobe.h"
 
 #include <QApplication>
@@ -264,24 +265,56 @@ QStringList QtDialogs::qtNameFilters(const QString& filter) {
     return result;
 }
 
+void QtDialogs::serveProgram(const QString& programFolder, SettingsStore& settings, const QString& appName) {
+    m_programFolder = programFolder;
+    m_settings = &settings;
+    m_appName = appName;
+}
+
+namespace {
+const QString kBoxSection = QStringLiteral("File Box");
+} // namespace
+
+QSize QtDialogs::keptBoxSize() const {
+    if (!m_settings) return {};
+    const QSize size(m_settings->GetSetting(m_appName, kBoxSection, QStringLiteral("Width")).toInt(),
+                     m_settings->GetSetting(m_appName, kBoxSection, QStringLiteral("Height")).toInt());
+    return size.width() > 0 && size.height() > 0 ? size : QSize();
+}
+
+void QtDialogs::keepBoxSize(QSize size) {
+    if (!m_settings) return;
+    m_settings->SaveSetting(m_appName, kBoxSection, QStringLiteral("Width"), QString::number(size.width()));
+    m_settings->SaveSetting(m_appName, kBoxSection, QStringLiteral("Height"), QString::number(size.height()));
+}
+
 FileDialogResult QtDialogs::fileDialog(QWidget* owner, const FileDialogRequest& request) {
     if (m_closing) return {QString(), request.filterIndex};
     const bool save = request.kind == FileDialogRequest::Kind::Save;
     // The remembered folder and name are shown as given: the box looks them up on the pool, never here.
     const HeldBox<FileBox> box(FileBox::Request{save ? FileBox::Mode::Save : FileBox::Mode::Open,
                                                 request.dialogTitle, qtNameFilters(request.filter),
-                                                request.filterIndex, request.initDir, request.fileName},
+                                                request.filterIndex, request.initDir, request.fileName,
+                                                m_programFolder, keptBoxSize()},
                                ownerOr(owner));
-    if (run(box.get()) != QDialog::Accepted || !box) return {QString(), request.filterIndex};
+    const QSize opened = box->size();
+    const int result = run(box.get());
+    if (!box) return {QString(), request.filterIndex};
+    if (box->size() != opened) keepBoxSize(box->size());
+    if (result != QDialog::Accepted) return {QString(), request.filterIndex};
     return {box->chosen(), box->filterIndex() > 0 ? box->filterIndex() : request.filterIndex};
 }
 
 QString QtDialogs::browseForFolder(QWidget* owner, const QString& title, const QString& rootFolder) {
     if (m_closing) return {};
-    const HeldBox<FileBox> box(FileBox::Request{FileBox::Mode::Folder, title, {}, 1, rootFolder, {}},
-                               ownerOr(owner));
-    if (run(box.get()) != QDialog::Accepted || !box) return {};
-    return box->chosen();
+    const HeldBox<FileBox> box(
+        FileBox::Request{FileBox::Mode::Folder, title, {}, 1, rootFolder, {}, m_programFolder, keptBoxSize()},
+        ownerOr(owner));
+    const QSize opened = box->size();
+    const int result = run(box.get());
+    if (!box) return {};
+    if (box->size() != opened) keepBoxSize(box->size());
+    return result == QDialog::Accepted ? box->chosen() : QString();
 }
 
 QString withFilterExtension(const QString& path, const QString& filter, int filterIndex) {
@@ -311,9 +344,10 @@ bool CommonDialog::FileReachable() {
     const auto found = lookups.start(path, [path] { return FoundFile{path, QFileInfo::exists(path)}; });
     lookups.wait({found});
     if (found->answered()) return true;
-    m_program.MsgBox(QStringLiteral("The disk that holds %1 does not answer.\r\nPlease try again once it is back.")
-                         .arg(QDir::toNativeSeparators(path)),
-                     vbExclamation, QString(), m_owner);
+    m_program.MsgBox(
+        QStringLiteral("The disk that holds %1 does not answer.\r\nPlease try again once it is back.")
+            .arg(QDir::toNativeSeparators(path)),
+        vbExclamation, QString(), m_owner);
     return false;
 }
 

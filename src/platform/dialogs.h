@@ -4,6 +4,7 @@
 // through Program, so tests answer them from a script.
 #include <QDialog>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 
 #include <chrono>
@@ -12,6 +13,8 @@
 class QWidget;
 
 namespace ovalis {
+
+class SettingsStore;
 
 // Message box buttons, icons and default button, added together
 // (vbYesNo + vbQuestion).
@@ -98,6 +101,12 @@ public:
     // nothing to close.
     virtual void closeEveryBox() {}
     virtual void showBoxesAgain() {}
+
+    // The program the file boxes serve: its folder is one of their places, and the size the user leaves a
+    // box at is kept in its settings store, under `appName`, for the next box.
+    virtual void serveProgram(const QString& programFolder, SettingsStore& settings, const QString& appName) {
+        (void)programFolder, (void)settings, (void)appName;
+    }
 };
 
 // The real dialogs, shown modally with Qt.
@@ -112,6 +121,7 @@ public:
     QString browseForFolder(QWidget* owner, const QString& title, const QString& rootFolder) override;
     void closeEveryBox() override;
     void showBoxesAgain() override;
+    void serveProgram(const QString& programFolder, SettingsStore& settings, const QString& appName) override;
 
     // "Text files (*.txt)|*.txt|All|*.*" -> Qt's name filters, the patterns
     // made case-insensitive ("*.[tT][xX][tT]") since names are compared
@@ -123,9 +133,16 @@ private:
     // Rejected when closeEveryBox closed it, or when it went with its owner
     // while it was up.
     int run(QDialog* dialog);
+    // The size the user left the last file box at (kept in the settings store); empty when none is kept.
+    // A box the user did not resize keeps nothing.
+    QSize keptBoxSize() const;
+    void keepBoxSize(QSize size);
 
     std::vector<QPointer<QDialog>> m_up; // the boxes up, the innermost last
     bool m_closing = false;
+    QString m_programFolder;
+    SettingsStore* m_settings = nullptr;
+    QString m_appName;
 };
 
 class Program;

@@ -168,4 +168,15 @@ QList<QString> fixedDrives() {
     return drives;
 }
 
+QStringList volumeMountPoints(const QList<MountEntry>& table) {
+    QStringList points;
+    for (const MountEntry& entry : table) {
+        const QString& point = entry.mountPoint;
+        if ((point.startsWith("/media/") || point.startsWith("/run/media/") || point.startsWith("/mnt/")) &&
+            !points.contains(point))
+            points.append(point);
+    }
+    return points;
+}
+
 } // namespace ovalis

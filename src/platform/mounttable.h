@@ -7,6 +7,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QString>
+#include <QStringList>
 
 namespace ovalis {
 
@@ -67,5 +68,10 @@ private:
 
 // The fixed drives of this computer, in the order the system mounted them, each mount point once.
 QList<QString> fixedDrives();
+
+// The mount points of the kernel's mount table (the format of /proc/self/mounts) that lie under /media,
+// /run/media or /mnt, each once, in the table's order: the disks and shares mounted for the user, which the
+// drive list and the file boxes' places offer.
+QStringList volumeMountPoints(const QList<MountEntry>& table);
 
 } // namespace ovalis

@@ -49,6 +49,8 @@ Program::Program(QString folder, QString title, QString exeName, ProgramServices
     while (m_folder.size() > 1 && (m_folder.endsWith(u'/') || m_folder.endsWith(u'\\')))
         m_folder.chop(1);
     if (!m_services.mixer) m_services.mixer = std::make_unique<NullSystemMixer>();
+    if (m_services.dialogs && m_services.settings)
+        m_services.dialogs->serveProgram(m_folder, *m_services.settings, m_title);
     // A sound file read in the background (a disk that is slow to answer) hands its result to the window's
     // thread through the event loop.
     if (m_services.sound) m_services.sound->setPoster(postToEventLoop);

@@ -42,8 +42,8 @@ inline void click(QWidget* w, QPointF pos) {
     release(w, pos);
 }
 
-inline void key(QWidget* w, int code) {
-    QKeyEvent event(QEvent::KeyPress, code, Qt::NoModifier);
+inline void key(QWidget* w, int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent event(QEvent::KeyPress, code, modifiers);
     QApplication::sendEvent(w, &event);
 }
 

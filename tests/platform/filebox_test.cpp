@@ -1,29 +1,44 @@
-// The suite's file boxes, as the user meets them through the dialogs: a path typed into a share whose server
-// died and Return close the box with that path at once; a folder on such a share shows it is reading and the
-// box stays live; a missing file is said as a file box says it; the filters, the folder shown first and the
-// filter chosen are what the window asked for.
+// The suite's file boxes, as the user meets them through the dialogs. A typed path whose disk has not
+// answered keeps the box up, saying it waits, and the answer does what Return does on a fast disk; Escape
+// and Cancel close a waiting box; a listing that comes for a folder the box has left is dropped. A missing
+// file is said as a file box says it; the filters, the folder shown first and the filter chosen are what
+// the window asked for; a typed name is completed from the listing; Backspace and Alt+Up go up; the places
+// lead to their folders, a dead share's too; New Folder makes its folder on the pool; the proposed file is
+// selected; the box's size is kept.
+#include "controls/events.h"
 #include "platform/dialogs.h"
 #include "platform/filebox.h"
+#include "platform/settings.h"
 #include "support/hangingmount.h"
 #include "support/polling.h"
 
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QInputDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <functional>
+#include <type_traits>
 
 namespace ovalis {
 namespace {
@@ -31,17 +46,39 @@ namespace {
 using namespace std::chrono_literals;
 using testing::HangingMount;
 
-// Runs `step` on the box once one is up, from the event loop the dialog runs.
-void whenUp(std::function<void(FileBox&)> step) {
-    QTimer::singleShot(0, qApp, [step = std::move(step)]() mutable {
-        if (auto* box = qobject_cast<FileBox*>(QApplication::activeModalWidget())) return step(*box);
-        whenUp(std::move(step));
+// Runs `step` on the innermost box once it is one of kind Box, from the event loop the boxes run; gives up
+// after 20 s, so a box that never comes fails the test instead of catching a later test's.
+template <class Box = FileBox>
+void whenUp(std::type_identity_t<std::function<void(Box&)>> step,
+            std::chrono::steady_clock::time_point until = std::chrono::steady_clock::now() + 20s) {
+    QTimer::singleShot(1, qApp, [step = std::move(step), until]() mutable {
+        if (auto* box = qobject_cast<Box*>(QApplication::activeModalWidget())) return step(*box);
+        if (std::chrono::steady_clock::now() < until) whenUp<Box>(std::move(step), until);
     });
+}
+
+// Serves the event loop until `done`, 20 s at most (a sanitizer build on a loaded machine).
+bool servedUntil(const std::function<bool()>& done) {
+    return testing::within(20s, [&] {
+        QCoreApplication::processEvents();
+        return done();
+    });
+}
+
+void serveFor(std::chrono::milliseconds time) {
+    QElapsedTimer served;
+    served.start();
+    while (served.elapsed() < time.count())
+        QCoreApplication::processEvents();
+}
+
+QLineEdit* nameOf(FileBox& box) {
+    return box.findChild<QLineEdit*>(QStringLiteral("name"));
 }
 
 // Types `text` into the box's name key by key, as the user does.
 void type(FileBox& box, const QString& text) {
-    auto* name = box.findChild<QLineEdit*>(QStringLiteral("name"));
+    QLineEdit* name = nameOf(box);
     name->setFocus();
     name->clear();
     for (QChar c : text) {
@@ -51,24 +88,40 @@ void type(FileBox& box, const QString& text) {
 }
 
 void pressReturn(FileBox& box) {
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QCoreApplication::sendEvent(box.findChild<QLineEdit*>(QStringLiteral("name")), &press);
+    test::key(nameOf(box), Qt::Key_Return);
 }
 
 // Serves the event loop until the box has read its folder.
 bool listed(FileBox& box) {
-    return testing::eventually([&] {
-        QCoreApplication::processEvents();
-        return !box.reading();
-    });
+    return servedUntil([&] { return !box.reading(); });
+}
+
+QTreeView* entriesOf(FileBox& box) {
+    return box.findChild<QTreeView*>(QStringLiteral("entries"));
 }
 
 QStringList shown(FileBox& box) {
     QStringList names;
-    const auto* list = box.findChild<QListWidget*>(QStringLiteral("entries"));
-    for (int i = 0; i < list->count(); ++i)
-        names << list->item(i)->text();
+    const QAbstractItemModel* rows = entriesOf(box)->model();
+    for (int row = 0; row < rows->rowCount(); ++row)
+        names << rows->index(row, 0).data().toString();
     return names;
+}
+
+// The name of the entry picked out in the list; empty when none is.
+QString picked(FileBox& box) {
+    const QModelIndex current = entriesOf(box)->currentIndex();
+    if (!current.isValid() || !entriesOf(box)->selectionModel()->isRowSelected(current.row())) return {};
+    return current.siblingAtColumn(0).data().toString();
+}
+
+QString statusOf(FileBox& box) {
+    const auto* status = box.findChild<QLabel*>(QStringLiteral("status"));
+    return status ? status->text() : QStringLiteral("(no status line)");
+}
+
+QString pathOf(const std::filesystem::path& path) {
+    return QString::fromStdString(path.string());
 }
 
 struct DeadShare {
@@ -76,88 +129,13 @@ struct DeadShare {
     QTemporaryDir home;
     DeadShare() {
         if (!share.unavailable().empty()) return;
-        std::filesystem::create_directory(share.source("takes"));
+        std::filesystem::create_directories(share.source("takes/songs"));
         // Should a box wait for the share, the test fails instead of hanging.
         share.releaseAfter(60s);
         share.freezeLookups();
     }
-    QString path(const char* name) const { return QString::fromStdString(share.path(name).string()); }
+    QString path(const char* name) const { return pathOf(share.path(name)); }
 };
-
-TEST(FileBox, APathTypedIntoADeadShareAndReturnCloseTheBoxAtOnceWithThatPath) {
-    DeadShare dead;
-    if (!dead.share.unavailable().empty()) GTEST_SKIP() << dead.share.unavailable();
-    const struct {
-        const char* what;
-        FileDialogRequest::Kind kind;
-        bool folder;
-        const char* typed;
-    } cases[] = {
-        {"open a file", FileDialogRequest::Kind::Open, false, "takes/old take.wav"},
-        {"save a file", FileDialogRequest::Kind::Save, false, "takes/new take.wav"},
-        {"choose a folder", FileDialogRequest::Kind::Open, true, "takes"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        QtDialogs dialogs;
-        const QString typed = dead.path(c.typed);
-        QElapsedTimer clock;
-        whenUp([&](FileBox& box) {
-            type(box, typed);
-            clock.start();
-            pressReturn(box);
-        });
-        QString chosen;
-        if (c.folder) {
-            chosen = dialogs.browseForFolder(nullptr, QStringLiteral("Select Folder"), dead.home.path());
-        } else {
-            const FileDialogRequest request{c.kind,           {}, {}, QStringLiteral("Wave Files|*.wav"),
-                                            dead.home.path(), 1};
-            chosen = dialogs.fileDialog(nullptr, request).path;
-        }
-        const qint64 took = clock.elapsed();
-        std::printf("%s: the box closed %lld ms after Return, the share dead\n", c.what,
-                    static_cast<long long>(took));
-        // A box that waited for the share would close only as the share is let go, a minute on; the bound is
-        // loose for a loaded machine, the figure printed is what the user meets.
-        EXPECT_LT(took, 5000);
-        EXPECT_EQ(chosen, typed);
-    }
-}
-
-TEST(FileBox, AFolderOnADeadShareShowsItIsReadingAndTheBoxStaysLive) {
-    DeadShare dead;
-    if (!dead.share.unavailable().empty()) GTEST_SKIP() << dead.share.unavailable();
-    const struct {
-        const char* what;
-        std::function<void(QtDialogs&, FileBox&)> close;
-    } cases[] = {
-        {"Cancel",
-         [](QtDialogs&, FileBox& box) { box.findChild<QPushButton*>(QStringLiteral("cancel"))->click(); }},
-        {"the session ending", [](QtDialogs& dialogs, FileBox&) { dialogs.closeEveryBox(); }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        QtDialogs dialogs;
-        QStringList seen;
-        bool reading = false;
-        whenUp([&](FileBox& box) {
-            // A while of the event loop: the listing does not come, the box goes on.
-            QElapsedTimer served;
-            served.start();
-            while (served.elapsed() < 400)
-                QCoreApplication::processEvents();
-            reading = box.reading();
-            seen = shown(box);
-            c.close(dialogs, box);
-        });
-        const FileDialogRequest request{
-            FileDialogRequest::Kind::Open, {}, {}, QStringLiteral("Wave Files|*.wav"), dead.path("takes"), 1};
-        EXPECT_EQ(dialogs.fileDialog(nullptr, request).path, QString());
-        EXPECT_TRUE(reading);
-        EXPECT_EQ(seen, QStringList{QStringLiteral("Reading…")});
-    }
-}
 
 // A healthy disk, laid out with names of mixed case.
 struct Sounds {
@@ -173,6 +151,162 @@ struct Sounds {
     }
 };
 
+const QString kWaves = QStringLiteral("Wave Files|*.wav");
+
+// This test process has a mount namespace of its own (HangingMount takes one where the machine allows),
+// apart from the one it was started in: what it mounts no other process sees.
+bool ownMountNamespace() {
+    std::error_code failed;
+    const auto own = std::filesystem::read_symlink("/proc/self/ns/mnt", failed);
+    const auto starter =
+        std::filesystem::read_symlink("/proc/" + std::to_string(::getppid()) + "/ns/mnt", failed);
+    return !failed && own != starter;
+}
+
+FileBox::Request openIn(const QString& folder, const QString& name = {}) {
+    return {FileBox::Mode::Open, {}, QtDialogs::qtNameFilters(kWaves), 1, folder, name, {}, {}};
+}
+
+// On a share that answers each look-up after 0.6 s (a slow link, a disk spinning up), Return on a typed
+// path keeps the box up and says it waits for that disk; when the disk answers, the box does what Return
+// does on a disk that answers at once.
+TEST(FileBox, ReturnOnAPathASlowShareHasNotAnsweredWaitsForItAndThenDoesWhatReturnDoes) {
+    HangingMount share;
+    if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
+    std::filesystem::create_directories(share.source("songs"));
+    QFile(pathOf(share.source("songs/take.wav"))).open(QIODevice::WriteOnly);
+    share.releaseAfter(60s);
+    share.slowLookups(600ms);
+    QTemporaryDir home;
+    const QString songs = pathOf(share.path("songs"));
+    enum class Then { Enters, Takes, Says };
+    const struct {
+        const char* what;
+        FileBox::Mode mode;
+        const char* typed;
+        Then then;
+        QString result; // the folder entered, the path taken, or what is said
+    } cases[] = {
+        {"a save box enters a typed folder, never saves as it", FileBox::Mode::Save, "songs/", Then::Enters,
+         songs},
+        {"a file is taken", FileBox::Mode::Open, "songs/take.wav", Then::Takes, songs + "/take.wav"},
+        {"a new file is saved", FileBox::Mode::Save, "songs/new take.wav", Then::Takes,
+         songs + "/new take.wav"},
+        {"a missing file is said", FileBox::Mode::Open, "songs/gone.wav", Then::Says, "File not found"},
+        {"a file typed as a folder is said", FileBox::Mode::Save, "songs/take.wav/", Then::Says,
+         "Folder not found"},
+        {"a folder box takes the folder", FileBox::Mode::Folder, "songs", Then::Takes, songs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QtDialogs dialogs;
+        bool upAfterReturn = false;
+        QString waitingSaid, entered, said;
+        whenUp([&](FileBox& box) {
+            ASSERT_TRUE(listed(box));
+            type(box, pathOf(share.path(c.typed)));
+            pressReturn(box);
+            upAfterReturn = box.isVisible() && box.chosen().isEmpty();
+            waitingSaid = statusOf(box);
+            if (c.then == Then::Says)
+                whenUp<QMessageBox>([&](QMessageBox& message) {
+                    said = message.text();
+                    message.accept();
+                });
+            if (c.then == Then::Enters) {
+                EXPECT_TRUE(servedUntil([&] { return box.folder() == c.result; }));
+                entered = box.folder();
+            }
+            if (c.then == Then::Says) EXPECT_TRUE(servedUntil([&] { return !said.isEmpty(); }));
+            if (c.then != Then::Takes) {
+                EXPECT_TRUE(box.isVisible());
+                box.reject();
+            }
+        });
+        QString taken;
+        if (c.mode == FileBox::Mode::Folder) {
+            taken = dialogs.browseForFolder(nullptr, QStringLiteral("Select Folder"), home.path());
+        } else {
+            const auto kind =
+                c.mode == FileBox::Mode::Save ? FileDialogRequest::Kind::Save : FileDialogRequest::Kind::Open;
+            taken = dialogs.fileDialog(nullptr, {kind, {}, {}, kWaves, home.path(), 1}).path;
+        }
+        EXPECT_TRUE(upAfterReturn);
+        EXPECT_TRUE(waitingSaid.contains(QStringLiteral("Waiting for the disk that holds")))
+            << waitingSaid.toStdString();
+        EXPECT_TRUE(waitingSaid.contains(songs)) << waitingSaid.toStdString();
+        EXPECT_EQ(taken, c.then == Then::Takes ? c.result : QString());
+        if (c.then == Then::Enters) EXPECT_EQ(entered, c.result);
+        if (c.then == Then::Says) EXPECT_TRUE(said.contains(c.result)) << said.toStdString();
+    }
+}
+
+// On a share whose server died the box reads its folder and waits for a typed path without end, takes
+// nothing it has not seen, and Escape, Cancel or the session's end close it at once.
+TEST(FileBox, OnADeadShareTheBoxReadsAndWaitsAndEscapeOrCancelCloseItAtOnce) {
+    DeadShare dead;
+    if (!dead.share.unavailable().empty()) GTEST_SKIP() << dead.share.unavailable();
+    const struct {
+        const char* what;
+        std::function<void(QtDialogs&, FileBox&)> close;
+    } cases[] = {
+        {"Escape", [](QtDialogs&, FileBox& box) { test::key(nameOf(box), Qt::Key_Escape); }},
+        {"Cancel",
+         [](QtDialogs&, FileBox& box) { box.findChild<QPushButton*>(QStringLiteral("cancel"))->click(); }},
+        {"the session ending", [](QtDialogs& dialogs, FileBox&) { dialogs.closeEveryBox(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QtDialogs dialogs;
+        QString readingSaid, waitingSaid;
+        bool stillUp = false;
+        QElapsedTimer clock;
+        whenUp([&](FileBox& box) {
+            // A while of the event loop: the listing does not come, the box goes on.
+            serveFor(400ms);
+            readingSaid = box.reading() ? statusOf(box) : QStringLiteral("(read)");
+            type(box, dead.path("takes/songs/"));
+            pressReturn(box);
+            serveFor(400ms);
+            stillUp = box.isVisible() && box.chosen().isEmpty();
+            waitingSaid = statusOf(box);
+            clock.start();
+            c.close(dialogs, box);
+        });
+        const FileDialogRequest request{FileDialogRequest::Kind::Save, {}, {}, kWaves, dead.path("takes"), 1};
+        EXPECT_EQ(dialogs.fileDialog(nullptr, request).path, QString());
+        // A box that waited for the share would close only as the share is let go, a minute on.
+        EXPECT_LT(clock.elapsed(), 5000);
+        EXPECT_EQ(readingSaid, QStringLiteral("Reading…"));
+        EXPECT_TRUE(stillUp);
+        EXPECT_TRUE(waitingSaid.contains(QStringLiteral("Waiting for the disk that holds")))
+            << waitingSaid.toStdString();
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+}
+
+// A box that went from a folder on a dead share to one on a healthy disk: the dead folder's listing, which
+// comes once the share answers again, is not shown in its place.
+TEST(FileBox, ALateListingOfAFolderTheBoxHasLeftIsNotShown) {
+    DeadShare dead;
+    if (!dead.share.unavailable().empty()) GTEST_SKIP() << dead.share.unavailable();
+    Sounds sounds;
+    FileBox box(openIn(dead.path("takes")));
+    box.show();
+    serveFor(100ms);
+    ASSERT_TRUE(box.reading());
+    box.enterFolder(sounds.folder);
+    ASSERT_TRUE(listed(box));
+    const QStringList healthy = shown(box);
+    ASSERT_EQ(healthy, (QStringList{"alpha", "Zebra", "A wind.wav", "b rain.WAV"}));
+    dead.share.answerLookups();
+    lookupClient().waitIdle(); // the dead folder's listing is back and handed to the event loop
+    serveFor(100ms);
+    EXPECT_EQ(box.folder(), sounds.folder);
+    EXPECT_EQ(shown(box), healthy);
+    EXPECT_FALSE(box.reading());
+}
+
 // Answered, the message leaves the box up for another name; the session ending while it is up closes both.
 TEST(FileBox, OpeningAFileThatIsNotThereSaysSoAndTheBoxStays) {
     Sounds sounds;
@@ -184,18 +318,15 @@ TEST(FileBox, OpeningAFileThatIsNotThereSaysSoAndTheBoxStays) {
         whenUp([&](FileBox& box) {
             ASSERT_TRUE(listed(box));
             type(box, QStringLiteral("no such take.wav"));
-            QTimer::singleShot(0, qApp, [&] {
-                if (auto* message = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                    said = message->text();
-                    sessionEnds ? dialogs.closeEveryBox() : message->accept();
-                }
+            whenUp<QMessageBox>([&](QMessageBox& message) {
+                said = message.text();
+                sessionEnds ? dialogs.closeEveryBox() : message.accept();
             });
             pressReturn(box);
             stayed = box.isVisible() && box.chosen().isEmpty();
             if (stayed) box.reject();
         });
-        const FileDialogRequest request{
-            FileDialogRequest::Kind::Open, {}, {}, QStringLiteral("Wave Files|*.wav"), sounds.folder, 1};
+        const FileDialogRequest request{FileDialogRequest::Kind::Open, {}, {}, kWaves, sounds.folder, 1};
         EXPECT_EQ(dialogs.fileDialog(nullptr, request).path, QString());
         EXPECT_TRUE(said.contains(QStringLiteral("no such take.wav"))) << said.toStdString();
         EXPECT_TRUE(said.contains(QStringLiteral("File not found"))) << said.toStdString();
@@ -245,6 +376,211 @@ TEST(FileBox, ShowsTheRememberedFolderThroughTheFiltersAndHandsBackTheChoice) {
     EXPECT_TRUE(inFolder.isEmpty());
     EXPECT_EQ(result.path, sounds.folder + QStringLiteral("/b rain.WAV"));
     EXPECT_EQ(result.filterIndex, 2);
+}
+
+// A typed name is completed from the folder's listing, without regard to case, with the folders and the
+// files the filter shows.
+TEST(FileBox, CompletesATypedNameFromTheListing) {
+    Sounds sounds;
+    FileBox box(openIn(sounds.folder));
+    box.show();
+    ASSERT_TRUE(listed(box));
+    const auto completions = [&](const char* typed) {
+        type(box, QString::fromLatin1(typed));
+        QStringList offered;
+        QCompleter* completer = nameOf(box)->completer();
+        for (int row = 0; completer && row < completer->completionCount(); ++row) {
+            completer->setCurrentRow(row);
+            offered << completer->currentCompletion();
+        }
+        return offered;
+    };
+    EXPECT_EQ(completions("a"), (QStringList{"alpha", "A wind.wav"}));
+    EXPECT_EQ(completions("ZE"), QStringList{"Zebra"});
+    EXPECT_EQ(completions("no"), QStringList()); // notes.txt is not a wave file
+}
+
+// Backspace in the list and Alt+Up anywhere go to the folder above; Backspace in the name is the name's.
+TEST(FileBox, BackspaceInTheListAndAltUpGoToTheFolderAbove) {
+    Sounds sounds;
+    const struct {
+        const char* what;
+        std::function<void(FileBox&)> key;
+        bool up;
+    } cases[] = {
+        {"Backspace in the list", [](FileBox& box) { test::key(entriesOf(box), Qt::Key_Backspace); }, true},
+        {"Alt+Up in the name", [](FileBox& box) { test::key(nameOf(box), Qt::Key_Up, Qt::AltModifier); },
+         true},
+        {"Alt+Up in the list", [](FileBox& box) { test::key(entriesOf(box), Qt::Key_Up, Qt::AltModifier); },
+         true},
+        {"Backspace in the name", [](FileBox& box) { test::key(nameOf(box), Qt::Key_Backspace); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QtDialogs dialogs;
+        QString folder, name;
+        whenUp([&](FileBox& box) {
+            ASSERT_TRUE(listed(box));
+            type(box, QStringLiteral("take"));
+            c.key(box);
+            ASSERT_TRUE(listed(box));
+            folder = box.folder();
+            name = nameOf(box)->text();
+            box.reject();
+        });
+        dialogs.fileDialog(nullptr,
+                           {FileDialogRequest::Kind::Save, {}, {}, kWaves, sounds.folder + "/Zebra", 1});
+        EXPECT_EQ(folder, c.up ? sounds.folder : sounds.folder + "/Zebra");
+        EXPECT_EQ(name, c.up ? QStringLiteral("take") : QStringLiteral("tak"));
+    }
+}
+
+// The file the window proposes is picked out as the box opens in its folder, found without regard to
+// case, whether it is named bare or by its path; its name in the box is then the disk's.
+TEST(FileBox, PicksOutTheProposedFileAsItOpens) {
+    Sounds sounds;
+    const struct {
+        const char* what;
+        QString folder, name, picked;
+    } cases[] = {
+        {"a bare name", sounds.folder, "B RAIN.wav", "b rain.WAV"},
+        {"a path", {}, sounds.folder + "/a wind.WAV", "A wind.wav"},
+        {"a name not there", sounds.folder, "new take.wav", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FileBox box(openIn(c.folder, c.name));
+        box.show();
+        ASSERT_TRUE(listed(box));
+        EXPECT_EQ(box.folder(), sounds.folder);
+        EXPECT_EQ(picked(box), c.picked);
+        EXPECT_EQ(nameOf(box)->text(), c.picked.isEmpty() ? c.name : c.picked);
+    }
+}
+
+// New Folder in a save box makes the folder on the pool: a disk that answers late keeps the box up and says
+// so, and the folder made is listed and picked out; a name that cannot be a folder, or one already there,
+// is said and makes nothing.
+TEST(FileBox, NewFolderMakesItOnThePoolAndPicksItOut) {
+    Sounds sounds;
+    HangingMount share;
+    const bool shareThere = share.unavailable().empty();
+    if (shareThere) {
+        share.releaseAfter(60s);
+        share.holdWrites(600ms); // every write, a folder made among them, waits 0.6 s
+    }
+    const struct {
+        const char* what;
+        QString folder;
+        const char* name;
+        QString said; // empty: made
+    } cases[] = {
+        {"a disk that answers", sounds.folder, "Mixes", {}},
+        {"a share whose writes take 0.6 s", pathOf(share.path("")), "Mixes", {}},
+        {"a name already there", sounds.folder, "alpha", "could not be made"},
+        {"a name with a separator", sounds.folder, "a/b", "cannot be"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.folder == pathOf(share.path("")) && !shareThere) continue;
+        QtDialogs dialogs;
+        QString said, waitingSaid, pickedOut;
+        whenUp([&](FileBox& box) {
+            ASSERT_TRUE(listed(box));
+            whenUp<QInputDialog>([&](QInputDialog& ask) {
+                EXPECT_EQ(ask.textValue(), QStringLiteral("New Folder"));
+                ask.setTextValue(QString::fromLatin1(c.name));
+                ask.accept();
+            });
+            if (!c.said.isEmpty())
+                whenUp<QMessageBox>([&](QMessageBox& message) {
+                    said = message.text();
+                    message.accept();
+                });
+            box.findChild<QToolButton*>(QStringLiteral("newFolder"))->click();
+            waitingSaid = box.waiting() ? statusOf(box) : QString();
+            if (c.said.isEmpty()) {
+                EXPECT_TRUE(servedUntil([&] { return !box.waiting() && !box.reading(); }));
+                pickedOut = picked(box);
+            }
+            box.reject();
+        });
+        dialogs.fileDialog(nullptr, {FileDialogRequest::Kind::Save, {}, {}, kWaves, c.folder, 1});
+        if (c.said.isEmpty()) {
+            EXPECT_TRUE(QFileInfo(c.folder + "/Mixes").isDir());
+            EXPECT_EQ(pickedOut, QStringLiteral("Mixes"));
+        } else {
+            EXPECT_TRUE(said.contains(c.said)) << said.toStdString();
+        }
+        if (shareThere && c.folder == pathOf(share.path("")))
+            EXPECT_TRUE(waitingSaid.contains(QStringLiteral("Waiting for the disk")))
+                << waitingSaid.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(sounds.folder + "/a"));
+}
+
+// The places lead to home, the program folder, the file system and the disks mounted under /mnt, where a
+// share whose server died is listed without being asked anything, and shows it is reading once the user
+// goes there. The box's size, as the user leaves it, is the next box's.
+TEST(FileBox, ThePlacesLeadToTheirFoldersAndTheSizeIsKept) {
+    Sounds sounds;
+    QTemporaryDir config;
+    IniSettingsStore settings(config.path());
+    // A dead share under /mnt, seen by this test alone (its own mount namespace), where the machine lets
+    // the test mount one.
+    DeadShare dead;
+    const bool underMnt =
+        dead.share.unavailable().empty() && ownMountNamespace() &&
+        ::mount("tmpfs", "/mnt", "tmpfs", 0, nullptr) == 0 && QDir().mkpath(QStringLiteral("/mnt/nas")) &&
+        ::mount(dead.path("").toLocal8Bit().constData(), "/mnt/nas", nullptr, MS_BIND, nullptr) == 0;
+    if (!underMnt) std::printf("no dead share under /mnt here: the places are tried without one\n");
+
+    QtDialogs dialogs;
+    dialogs.serveProgram(sounds.folder, settings, QStringLiteral("Test"));
+    QStringList places;
+    QString programFolder, nas;
+    QString nasSaid;
+    whenUp([&](FileBox& box) {
+        auto* list = box.findChild<QListWidget*>(QStringLiteral("places"));
+        for (int i = 0; i < list->count(); ++i)
+            places << list->item(i)->text();
+        const auto go = [&](const QString& place) {
+            const QList<QListWidgetItem*> found = list->findItems(place, Qt::MatchExactly);
+            if (!found.isEmpty()) list->setCurrentItem(found.front());
+        };
+        go(QStringLiteral("Program folder"));
+        EXPECT_TRUE(listed(box));
+        programFolder = box.folder();
+        if (underMnt) {
+            go(QStringLiteral("nas"));
+            serveFor(300ms);
+            nas = box.folder();
+            nasSaid = statusOf(box);
+        }
+        box.resize(701, 477);
+        box.reject();
+    });
+    dialogs.fileDialog(nullptr, {FileDialogRequest::Kind::Open, {}, {}, kWaves, sounds.dir.path(), 1});
+    QSize second;
+    whenUp([&](FileBox& box) {
+        second = box.size();
+        box.reject();
+    });
+    dialogs.browseForFolder(nullptr, QStringLiteral("Select Folder"), sounds.dir.path());
+    if (underMnt) {
+        ::umount2("/mnt/nas", MNT_DETACH);
+        ::umount2("/mnt", MNT_DETACH);
+    }
+
+    for (const char* place : {"Home", "Program folder", "File system"})
+        EXPECT_TRUE(places.contains(QLatin1String(place))) << place;
+    EXPECT_EQ(programFolder, sounds.folder);
+    if (underMnt) {
+        EXPECT_TRUE(places.contains(QStringLiteral("nas")));
+        EXPECT_EQ(nas, QStringLiteral("/mnt/nas"));
+        EXPECT_EQ(nasSaid, QStringLiteral("Reading…"));
+    }
+    EXPECT_EQ(second, QSize(701, 477));
 }
 
 } // namespace

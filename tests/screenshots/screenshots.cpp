@@ -9,6 +9,7 @@
 #include "appearance/frmDemo.h"
 #include "controls/gallery.h"
 #include "controls/odmenus.h"
+#include "hangingmount.h"
 #include "media/form999.h"
 #include "media/frmcd.h"
 #include "media/frmremote2.h"
@@ -27,6 +28,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
 #include <QTemporaryDir>
@@ -194,26 +197,44 @@ int main(int argc, char** argv) {
         if (!savePicture(*gallery, out + QStringLiteral("/controls-gallery.png"))) ++failures;
     }
 
-    // The file box as the recorder's Record opens it, on a folder of takes with a sub-folder, a name typed;
-    // and the folder box.
+    // The file box as the recorder's Record opens it, on a folder of takes with a sub-folder, the last take
+    // proposed; the open box with the files of every type; and the folder box.
     {
         QTemporaryDir takes;
         QDir(takes.path()).mkpath(QStringLiteral("saved recordings/Old takes"));
+        int bytes = 1;
         for (const char* name : {"Rain at night.wav", "birds.WAV", "notes.txt", "Thunder.wav"}) {
             QFile file(takes.path() + QStringLiteral("/saved recordings/") + QString::fromLatin1(name));
             file.open(QIODevice::WriteOnly);
+            file.write(QByteArray(bytes *= 37, '\0'));
         }
         const QString folder = takes.path() + QStringLiteral("/saved recordings");
+        const QStringList filters =
+            ovalis::QtDialogs::qtNameFilters(QStringLiteral("Wave Files|*.wav|All Files|*.*"));
         const struct {
             const char* name;
             ovalis::FileBox::Request request;
         } boxes[] = {
             {"filebox-save",
-             {ovalis::FileBox::Mode::Save, QStringLiteral("Save Sampled Audio"),
-              ovalis::QtDialogs::qtNameFilters(QStringLiteral("Wave Files|*.wav")), 1, folder,
-              QStringLiteral("Evening take")}},
+             {ovalis::FileBox::Mode::Save,
+              QStringLiteral("Save Sampled Audio"),
+              filters,
+              1,
+              folder,
+              QStringLiteral("Thunder.wav"),
+              takes.path(),
+              {}}},
+            {"filebox-open",
+             {ovalis::FileBox::Mode::Open, QStringLiteral("Open"), filters, 2, folder, {}, takes.path(), {}}},
             {"filebox-folder",
-             {ovalis::FileBox::Mode::Folder, QStringLiteral("Select Folder"), {}, 1, takes.path(), {}}},
+             {ovalis::FileBox::Mode::Folder,
+              QStringLiteral("Select Folder"),
+              {},
+              1,
+              takes.path(),
+              {},
+              takes.path(),
+              {}}},
         };
         for (const auto& b : boxes) {
             ovalis::FileBox box(b.request);
@@ -225,6 +246,26 @@ int main(int argc, char** argv) {
             QApplication::processEvents();
             if (!savePicture(box, out + u'/' + QString::fromLatin1(b.name) + QStringLiteral(".png")))
                 ++failures;
+        }
+        // The save box after Return on a folder typed into a share that does not answer: it stays up and
+        // says what it waits for.
+        ovalis::testing::HangingMount share;
+        if (share.unavailable().empty()) {
+            std::filesystem::create_directory(share.source("songs"));
+            share.releaseAfter(std::chrono::seconds(60));
+            share.freezeLookups();
+            ovalis::FileBox box(boxes[0].request);
+            box.show();
+            for (int i = 0; i < 200 && box.reading(); ++i) {
+                QApplication::processEvents();
+                QThread::msleep(10);
+            }
+            auto* name = box.findChild<QLineEdit*>(QStringLiteral("name"));
+            name->setText(QString::fromStdString(share.path("songs/").string()));
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(name, &press);
+            QApplication::processEvents();
+            if (!savePicture(box, out + QStringLiteral("/filebox-waiting.png"))) ++failures;
         }
     }
 

@@ -14,6 +14,8 @@
 //   done. hung      every write hangs, until the file goes or "released" comes.
 //   statfs-hung  every statfs (a free-space query, df) hangs, until the file goes or "released" comes: a
 //             share's server that stopped answering answers that no more than a write.
+//   slow      holds its number of milliseconds: every look-up below the top folder waits that long, then
+//             is answered (a slow link, a disk spinning up).
 // A read of a file whose name starts with "hang" that asks for bytes past AFTER, of a file that has bytes
 // there, hangs until "released" comes; every other read is served at once. Whatever hangs also ends when the
 // filesystem is being unmounted, and when the program that made it is being killed or ends: a share mounted
@@ -48,6 +50,7 @@ static char g_frozen[4096];
 static char g_held[4096];
 static char g_hung[4096];
 static char g_statfsHung[4096];
+static char g_slow[4096];
 
 static const struct timespec kTick = {0, 10 * 1000 * 1000};
 
@@ -109,15 +112,9 @@ static int letGo(void) {
     return released() || ((fuse_interrupted() || ++ticks % 10 == 0) && requesterEnding());
 }
 
-// Holds a look-up while look-ups are frozen. The top folder answers, so the mount can be seen to be there.
-static void waitForLookups(const char* path) {
-    if (strcmp(path, "/") == 0) return;
-    while (exists(g_frozen) && !letGo())
-        nanosleep(&kTick, NULL);
-}
-
-static long long heldMs(void) {
-    FILE* f = fopen(g_held, "r");
+// The number of milliseconds a marker file holds; 0 when it is not there.
+static long long markerMs(const char* marker) {
+    FILE* f = fopen(marker, "r");
     if (!f) return 0;
     long long ms = 0;
     if (fscanf(f, "%lld", &ms) != 1) ms = 0;
@@ -131,11 +128,20 @@ static long long nowMs(void) {
     return (long long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
 }
 
+// Holds a look-up while look-ups are frozen, and for the time a slow one takes. The top folder answers at
+// once, so the mount can be seen to be there.
+static void waitForLookups(const char* path) {
+    if (strcmp(path, "/") == 0) return;
+    const long long until = nowMs() + markerMs(g_slow);
+    while ((exists(g_frozen) || nowMs() < until) && !letGo())
+        nanosleep(&kTick, NULL);
+}
+
 // Called first by every operation that changes what SOURCE holds, and by fsync and the flush of a close of a
 // file open for writing, which on a share wait for the server too. Waits while writes hang, and until the
 // hold asked for when it began has gone by. Reads and look-ups never come here.
 static void waitForWrites(void) {
-    const long long until = nowMs() + heldMs();
+    const long long until = nowMs() + markerMs(g_held);
     while (!letGo() && (exists(g_hung) || nowMs() < until))
         nanosleep(&kTick, NULL);
 }
@@ -395,6 +401,7 @@ int main(int argc, char** argv) {
     snprintf(g_held, sizeof g_held, "%s/held", argv[3]);
     snprintf(g_hung, sizeof g_hung, "%s/hung", argv[3]);
     snprintf(g_statfsHung, sizeof g_statfsHung, "%s/statfs-hung", argv[3]);
+    snprintf(g_slow, sizeof g_slow, "%s/slow", argv[3]);
     // A thread per request, as many as a test hangs: libfuse's default of ten would make the eleventh hung
     // read hold up every other read of the mount, which a real share does not. Programs in it may be run
     // (no noexec).

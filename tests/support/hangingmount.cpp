@@ -108,7 +108,7 @@ HangingMount::HangingMount(long long after, Access allowed) {
     sayWhereItIsSeen();
     std::filesystem::create_directory(m_dir / "source");
     std::filesystem::create_directory(m_dir / "mount");
-    // The marker files that steer it (released, frozen, held, hung, statfs-hung) are made in m_dir.
+    // The marker files that steer it (released, frozen, slow, held, hung, statfs-hung) are made in m_dir.
     m_helper = spawn({helper, (m_dir / "source").string(), (m_dir / "mount").string(), m_dir.string(),
                       std::to_string(after), allowed == Access::ReadOnly ? "ro" : "rw"});
     if (m_helper < 0) {
@@ -161,16 +161,25 @@ void HangingMount::answerLookups() {
     std::filesystem::remove(m_dir / "frozen", ec);
 }
 
-void HangingMount::holdWrites(std::chrono::milliseconds hold) {
+void HangingMount::setMarkerMs(const char* marker, std::chrono::milliseconds ms) {
     if (m_dir.empty()) return;
     std::error_code ec;
-    if (hold.count() <= 0) {
-        std::filesystem::remove(m_dir / "held", ec);
+    if (ms.count() <= 0) {
+        std::filesystem::remove(m_dir / marker, ec);
         return;
     }
     // Put in place whole: the helper never reads a number half written.
-    std::ofstream(m_dir / "held.new") << hold.count() << '\n';
-    std::filesystem::rename(m_dir / "held.new", m_dir / "held", ec);
+    const std::filesystem::path written = m_dir / (std::string(marker) + ".new");
+    std::ofstream(written) << ms.count() << '\n';
+    std::filesystem::rename(written, m_dir / marker, ec);
+}
+
+void HangingMount::holdWrites(std::chrono::milliseconds hold) {
+    setMarkerMs("held", hold);
+}
+
+void HangingMount::slowLookups(std::chrono::milliseconds each) {
+    setMarkerMs("slow", each);
 }
 
 void HangingMount::hangWrites() {

@@ -25,6 +25,7 @@ namespace ovalis::testing {
 //   and also fsync, a folder's fsync and the close of a file open for writing, which on a share wait for
 //   the server. Reads and look-ups are not held by these, though the kernel keeps a look-up of a new name in
 //   a folder waiting while a create, rename or removal in that folder hangs, as it does on a share.
+// - Slow look-ups: after slowLookups(d) every look-up waits d, then is answered (a slow link).
 // - Free-space queries: after hangStatfs() every statfs (statvfs, df, QStorageInfo) blocks until
 // answerStatfs()
 //   or release(); holds and hangs of writes leave them alone.
@@ -64,6 +65,8 @@ public:
     // Look-ups (a stat, an access, an open, a listing) hang from now on; and answer again.
     void freezeLookups();
     void answerLookups();
+    // Every look-up from now on waits `each`, then is answered; 0 ms ends that.
+    void slowLookups(std::chrono::milliseconds each);
     // Every write-type operation from now on waits `hold`, then is done; 0 ms ends that. A write already
     // waiting keeps the hold it began with.
     void holdWrites(std::chrono::milliseconds hold);
@@ -83,6 +86,8 @@ public:
 
 private:
     bool mounted() const;
+    // Puts the marker file `marker` in place holding `ms`, or removes it for 0.
+    void setMarkerMs(const char* marker, std::chrono::milliseconds ms);
 
     std::filesystem::path m_dir;
     std::string m_unavailable;

@@ -1,0 +1,144 @@
+#include "platform/folderlisting.h"
+
+#include "platform/poollookups.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <vector>
+
+namespace ovalis {
+
+namespace {
+
+// A listing this long is a big one: what it and the rows shown from it held comes to megabytes.
+constexpr std::size_t kBigListing = 10000;
+
+// Memory freed stays with the heap that held it: the allocator keeps it for the next allocation and gives
+// the system back only what lies at a heap's end, and each of the pool's threads allocates from a heap of
+// its own. After a big listing the process would keep its peak for good, a hundred megabytes and more for
+// a folder of 50,000 files opened a few times. So once a big listing has gone every heap is trimmed, its
+// free pages given back: once the event under way is over (a listing goes as its window is deleted, and
+// the rows the window showed from it go after it, in the same event), and on the pool, as a trim takes a
+// few milliseconds with each heap's lock held in turn.
+void trimHeapsSoon() {
+    postToEventLoop([] { lookupClient().run({}, [] { malloc_trim(0); }); });
+}
+
+} // namespace
+
+struct FolderListing::Data {
+    struct Entry {
+        qsizetype at = 0; // where its name begins in `names`
+        int length = 0;
+        bool folder = false;
+        qint64 bytes = 0;
+        qint64 modifiedMs = 0;
+    };
+    QString names; // every name, one after the other
+    std::vector<Entry> entries;
+
+    Data() = default;
+    Data(const Data&) = delete;
+    Data& operator=(const Data&) = delete;
+    ~Data() {
+        if (entries.size() >= kBigListing) trimHeapsSoon();
+    }
+
+    QStringView name(const Entry& entry) const { return QStringView(names).mid(entry.at, entry.length); }
+};
+
+namespace {
+
+qint64 milliseconds(const timespec& time) {
+    return qint64(time.tv_sec) * 1000 + time.tv_nsec / 1000000;
+}
+
+} // namespace
+
+qsizetype FolderListing::size() const {
+    return m_data ? qsizetype(m_data->entries.size()) : 0;
+}
+
+QStringView FolderListing::nameView(qsizetype index) const {
+    return m_data->name(m_data->entries[std::size_t(index)]);
+}
+
+bool FolderListing::isFolder(qsizetype index) const {
+    return m_data->entries[std::size_t(index)].folder;
+}
+
+qint64 FolderListing::bytes(qsizetype index) const {
+    return m_data->entries[std::size_t(index)].bytes;
+}
+
+qint64 FolderListing::modifiedMs(qsizetype index) const {
+    return m_data->entries[std::size_t(index)].modifiedMs;
+}
+
+FolderListing readFolderListing(const QString& folder, const FolderReading& reading) {
+    FolderListing listing;
+    listing.folder = folder;
+    const QByteArray path = QFile::encodeName(folder);
+    struct stat info {};
+    if (folder.isEmpty() || ::stat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode)) return listing;
+    listing.found = true;
+
+    std::vector<QRegularExpression> patterns;
+    for (const QString& filter : reading.nameFilters)
+        patterns.emplace_back(QRegularExpression::wildcardToRegularExpression(filter),
+                              QRegularExpression::CaseInsensitiveOption);
+    const auto matches = [&](const QString& name) {
+        return patterns.empty() || std::any_of(patterns.begin(), patterns.end(), [&](const auto& pattern) {
+                   return pattern.match(name).hasMatch();
+               });
+    };
+
+    auto data = std::make_shared<FolderListing::Data>();
+    DIR* dir = ::opendir(path.constData());
+    if (dir) {
+        const int at = ::dirfd(dir);
+        while (const dirent* entry = ::readdir(dir)) {
+            if (entry->d_name[0] == '.') continue; // hidden, and the folder itself and the one above
+            // The kind the folder tells, where it tells one; a link, or a disk that tells none, is looked at.
+            bool looked = false;
+            bool isFolder = entry->d_type == DT_DIR;
+            if (entry->d_type != DT_DIR && entry->d_type != DT_REG) {
+                if (::fstatat(at, entry->d_name, &info, 0) != 0) continue; // a link that leads nowhere
+                if (!S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode)) continue;
+                looked = true;
+                isFolder = S_ISDIR(info.st_mode);
+            }
+            if (!(isFolder ? reading.folders : reading.files)) continue;
+            const QString name = QFile::decodeName(entry->d_name);
+            if (!isFolder && !matches(name)) continue;
+            FolderListing::Data::Entry kept;
+            kept.folder = isFolder;
+            if (reading.details && (looked || ::fstatat(at, entry->d_name, &info, 0) == 0)) {
+                kept.bytes = isFolder ? 0 : qint64(info.st_size);
+                kept.modifiedMs = milliseconds(info.st_mtim);
+            }
+            kept.at = data->names.size();
+            kept.length = int(name.size());
+            data->names += name;
+            data->entries.push_back(kept);
+        }
+        ::closedir(dir);
+    }
+    std::sort(data->entries.begin(), data->entries.end(), [&](const auto& a, const auto& b) {
+        return data->name(a).compare(data->name(b), Qt::CaseInsensitive) < 0;
+    });
+    data->names.squeeze();
+    data->entries.shrink_to_fit();
+    listing.m_data = std::move(data);
+    return listing;
+}
+
+} // namespace ovalis
