@@ -638,15 +638,17 @@ void FileBox::makeFolder() {
     if (!self || m_closed || !given) return;
     if (const QString refused = refusedFolderName(name); !refused.isEmpty()) return say(refused);
 
+    // Made whatever the user does meanwhile: once asked for, the folder is the disk's to make, and its answer
+    // is shown (or said) as long as the box is up.
     stopWaiting();
     const int asked = m_asked;
     const QString folder = m_folder;
     const QString path = joined(folder, name);
     m_waitingFor = path;
     m_makes.ask(("path:" + path).toStdString(), [path] { return makeFolderAt(path); },
-                [this, asked, folder, name](const MadeFolder& result) {
-                    if (asked != m_asked) return;
-                    stopWaiting();
+                [this, folder, name, path](const MadeFolder& result) {
+                    if (m_closed) return;
+                    if (m_waitingFor == path) stopWaiting();
                     made(result, folder, name);
                 },
                 answerPatience());
@@ -657,8 +659,9 @@ void FileBox::made(const MadeFolder& result, const QString& folder, const QStrin
     if (!result.failure.isEmpty())
         return say(QStringLiteral("%1\nThe folder could not be made: %2.")
                        .arg(QDir::toNativeSeparators(joined(folder, name)), result.failure));
-    if (folder != m_folder) return;
-    // Read again, the new folder picked out as it shows; in a folder box its name is the one to choose.
+    // Read again, the new folder picked out as it shows; in a folder box its name is the one to choose. Not
+    // where the box has gone elsewhere meanwhile, nor when it waits for a path the user asked for since.
+    if (folder != m_folder || waiting()) return;
     readFolder(folder, QString(), name);
     if (m_mode == Mode::Folder) m_name->setText(name);
 }
