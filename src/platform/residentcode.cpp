@@ -9,6 +9,20 @@
 
 namespace ovalis {
 
+namespace {
+
+// Reads one byte of each page, as the program's code would. Not watched by
+// the sanitizers: what lies between a build's variables is theirs, and read
+// here on purpose.
+__attribute__((no_sanitize("address", "thread", "undefined"))) void readEachPage(std::uintptr_t start,
+                                                                                 std::uintptr_t end) {
+    const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+    for (std::uintptr_t at = start; at < end; at += page)
+        (void)*reinterpret_cast<const volatile char*>(at);
+}
+
+} // namespace
+
 void keepOwnCodeResident() {
     char exe[PATH_MAX];
     const ssize_t length = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
@@ -16,7 +30,6 @@ void keepOwnCodeResident() {
     exe[length] = '\0';
     std::FILE* maps = std::fopen("/proc/self/maps", "re");
     if (!maps) return;
-    const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
     // "start-end perms offset device inode path"
     char line[PATH_MAX + 128];
     while (std::fgets(line, sizeof line, maps)) {
@@ -28,9 +41,11 @@ void keepOwnCodeResident() {
         char* path = line + pathAt;
         path[std::strcspn(path, "\n")] = '\0';
         if (perms[0] != 'r' || std::strcmp(path, exe) != 0) continue;
-        if (::mlock(reinterpret_cast<const void*>(start), end - start) == 0) continue;
-        for (std::uintptr_t at = start; at < end; at += page)
-            (void)*reinterpret_cast<const volatile char*>(at);
+        void* const at = reinterpret_cast<void*>(start);
+        // Read in whether or not the lock holds: a lock may also say it holds
+        // where it does nothing (a sanitizer's run).
+        if (::madvise(at, end - start, MADV_POPULATE_READ) != 0) readEachPage(start, end);
+        (void)::mlock(at, end - start);
     }
     std::fclose(maps);
 }

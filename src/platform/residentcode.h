@@ -6,8 +6,8 @@
 // read for minutes. The window's thread would then wait in that read, before
 // it could say anything, with nothing in the program asking the share at all.
 // So every page of the executable is read in while the share answers (at the
-// start: it has just given the executable) and locked in memory, or, where
-// the system allows no lock that large, read in and left to the system.
+// start: it has just given the executable), and locked in memory where the
+// system allows a lock that large.
 namespace ovalis {
 
 void keepOwnCodeResident();
