@@ -65,10 +65,6 @@ void startFolderLists(DirListBox& dir, DriveListBox& drive, const QString& folde
     resumeNext([&] { drive.setDrive(dir.Path()); });
 }
 
-bool stillLoaded(Form& form) {
-    return form.program().registry().find(form.formName()) == &form;
-}
-
 void readFolderFiles(FileListBox& files, const QString& folder, std::function<void(int count)> then) {
     if (!resumeNext([&] { files.setPath(folder); })) {
         then(0);

@@ -78,9 +78,7 @@ void FRMMAIN::lookAtFile(const QString& name, std::function<void(const FileLook&
                           return FileLook{file.isFile(), file.exists()};
                       },
                       [this, then = std::move(then)](const FileLook& look) {
-                          // The window is destroyed from the event loop after it unloads: an answer between
-                          // the two is not for it.
-                          if (program().registry().find(formName()) == this) then(look);
+                          if (stillLoaded(*this)) then(look);
                       },
                       answerPatience());
 }
