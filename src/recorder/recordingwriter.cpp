@@ -165,20 +165,13 @@ struct RecordingWriter::Shared {
         return false;
     }
 
-    // What the file keeps once another program cut it short.
-    QString cutText() const {
-        return QStringLiteral(
-                   "another program cut its file short; the file keeps the %1 seconds it held there.")
-            .arg(double(file.dataBytes()) / format.byteRate(), 0, 'f', 1);
-    }
-
     void closeFile() {
         // A file with no name left is lost to the user whatever is written.
         const bool gone = file.removed();
         const bool closed = file.close();
         QString why = closed ? QString() : file.errorString();
         if (gone) why = QStringLiteral("the recording's file was removed while recording");
-        if (file.cutShort()) why = cutText();
+        if (file.cutShort()) why = file.cutText();
         const qint64 bytes = file.dataBytes();
         noteCounts();
         // Let go first: once finished() says so, the file takes another recording.
@@ -242,7 +235,7 @@ struct RecordingWriter::Shared {
                 // What waits is dropped: the file ends with what it holds.
                 if (cut) {
                     cutShort = true;
-                    writeError = cutText();
+                    writeError = file.cutText();
                 } else if (gone) {
                     removed = true;
                     writeError = QStringLiteral("the recording's file was removed while recording");

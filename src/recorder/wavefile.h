@@ -109,8 +109,12 @@ public:
     bool full() const { return m_full; }
     // Another program cut the file short (truncated it) while it was open:
     // nothing more is written, and the file was made a whole wave file of
-    // the samples it still held at the cut (none when the header went too).
+    // the samples it still held at the cut (none when the header went too),
+    // unless its first bytes could not be read, when it is left as cut.
+    // Known only from what the file shows: a look at it that fails is no cut.
     bool cutShort() const { return m_cutShort; }
+    // What the cut left, as a sentence.
+    const QString& cutText() const { return m_cutText; }
     // Bytes of samples that still fit.
     qint64 roomBytes() const { return mostDataBytes(m_dataOffset, m_format.blockAlign()) - m_dataBytes; }
     // The file has no name left: it was removed (or its folder was) while
@@ -148,6 +152,7 @@ private:
 
     int m_fd = -1;
     QString m_error;
+    QString m_cutText;
     WaveFormat m_format;
     qint64 m_dataOffset = 0;
     qint64 m_dataBytes = 0;
