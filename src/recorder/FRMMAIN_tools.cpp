@@ -169,7 +169,7 @@ void FRMMAIN::command2_Click() {
         return;
     }
     if (!program().shell().openAddress(folder))
-        program().MsgBox(QStringLiteral("The directory could not be opened."), vbInformation, QString(),
+        program().MsgBox(QStringLiteral("The directory could not be opened."), vbExclamation, QString(),
                          this);
 }
 

@@ -58,6 +58,11 @@ std::function<void(const QString&)>& writeHook() {
     return hook;
 }
 
+QString beingWritten() {
+    return QStringLiteral("The recording before is still being written to this file; it can be recorded to "
+                          "again once that is finished.");
+}
+
 } // namespace
 
 struct RecordingWriter::Shared {
@@ -122,9 +127,7 @@ struct RecordingWriter::Shared {
     QString claim(const FileId& id) {
         Unfinished& all = Unfinished::get();
         std::lock_guard lock(all.mutex);
-        if (all.files.count(id))
-            return QStringLiteral("The recording before is still being written to this file; it can be "
-                                  "recorded to again once that is finished.");
+        if (all.files.count(id)) return beingWritten();
         all.files.emplace(id, this);
         claimed = true;
         return {};
@@ -391,6 +394,12 @@ bool RecordingWriter::cutShort() const {
     if (!m_shared) return false;
     std::lock_guard lock(m_shared->mutex);
     return m_shared->cutShort;
+}
+
+QString RecordingWriter::whyBusy(const FileId& file) {
+    Unfinished& all = Unfinished::get();
+    std::lock_guard lock(all.mutex);
+    return all.files.count(file) ? beingWritten() : QString();
 }
 
 RecordingWriter::WaitAtEnd::WaitAtEnd() {

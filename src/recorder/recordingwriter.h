@@ -51,6 +51,9 @@ public:
     void open(const QString& path, const WaveFormat& format);
     // The file could not be opened: why (empty while it is opening or open).
     QString startError() const;
+    // Why `file` takes no recording now: a recording of this process is
+    // still being written into it. Empty when none is.
+    static QString whyBusy(const FileId& file);
     // Queues interleaved stereo frames with the gain they are to get. False,
     // with nothing queued, when that would take what waits for the disk past
     // kMostQueuedFrames.

@@ -93,6 +93,35 @@ std::function<void(const QString&)>& beforeOpenHook() {
     return hook;
 }
 
+QString anotherRecording(const QString& path) {
+    return QStringLiteral(
+               "Another program is recording into %1; choose another file, or record into this one "
+               "once that recording has finished.")
+        .arg(path);
+}
+
+// Why a recording in `format` may not extend the wave file open at `fd`;
+// empty when it may, with what the file holds in `info`.
+QString whyNotExtendable(int fd, const WaveFormat& format, std::optional<WaveInfo>& info) {
+    QFile file;
+    QString why;
+    if (file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        info = readWaveInfo(file, &why);
+    else
+        why = file.errorString();
+    if (!info) return why;
+    if (info->format != format)
+        return QStringLiteral("The file holds audio of another format; choose another file or the file's own "
+                              "quality.");
+    if (!info->dataIsLast)
+        return QStringLiteral("More follows the audio in this file, so it cannot be extended.");
+    if (mostDataBytes(info->dataOffset, format.blockAlign()) - info->dataBytes < format.blockAlign())
+        return QStringLiteral(
+            "The file has reached the largest size a wave file can hold; choose another file "
+            "to record into.");
+    return {};
+}
+
 } // namespace
 
 std::optional<WaveFormat> formatForQuality(int bits) {
@@ -133,6 +162,35 @@ std::optional<QByteArray> readAt(QIODevice& file, qint64 pos, qint64 count) {
 }
 
 } // namespace
+
+QString whyNotRecordableInto(const QString& path, const WaveFormat& format, bool* exists,
+                             const std::function<QString(const FileId&)>& busy) {
+    *exists = false;
+    if (const QString why = whyNotRecordable(path); !why.isEmpty()) return why;
+    int e = 0;
+    struct stat st {};
+    const int fd = openRegularForReading(QFile::encodeName(path).constData(), e, &st);
+    if (fd < 0) {
+        // Nothing there (or a link that leads nowhere): a new file. What
+        // cannot be looked at is left to the writer, which says why.
+        if (e != ENOENT) *exists = true;
+        return {};
+    }
+    *exists = true;
+    QString why;
+    if (busy) why = busy({st.st_dev, st.st_ino});
+    if (why.isEmpty()) {
+        // Another process's writer holds its lock on the file.
+        struct flock whole {};
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        if (::fcntl(fd, F_OFD_GETLK, &whole) == 0 && whole.l_type != F_UNLCK) why = anotherRecording(path);
+    }
+    std::optional<WaveInfo> info;
+    if (why.isEmpty() && st.st_size > 0) why = whyNotExtendable(fd, format, info);
+    ::close(fd);
+    return why;
+}
 
 std::optional<WaveInfo> readWaveInfo(QIODevice& file, QString* error) {
     const qint64 size = file.size();
@@ -295,32 +353,14 @@ bool WaveWriter::open(const QString& path, const WaveFormat& format, QString* er
     if (::fcntl(fd, F_OFD_SETLK, &whole) != 0 && (errno == EAGAIN || errno == EACCES)) {
         // Not removed even when this open made it: the other's file it is.
         ::close(fd);
-        return refuse(QStringLiteral("Another program is recording into %1; choose another file, or "
-                                     "record into this one once that recording has finished.")
-                          .arg(path));
+        return refuse(anotherRecording(path));
     }
 
     if (st.st_size > 0) {
-        QFile file;
-        QString why;
         std::optional<WaveInfo> info;
-        if (file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-            info = readWaveInfo(file, &why);
-        else
-            why = file.errorString();
-        if (!info || info->format != format || !info->dataIsLast) {
+        if (const QString why = whyNotExtendable(fd, format, info); !why.isEmpty()) {
             ::close(fd);
-            return refuse(
-                !info ? why
-                : info->format != format
-                    ? QStringLiteral("The file holds audio of another format; choose another file "
-                                     "or the file's own quality.")
-                    : QStringLiteral("More follows the audio in this file, so it cannot be extended."));
-        }
-        if (mostDataBytes(info->dataOffset, format.blockAlign()) - info->dataBytes < format.blockAlign()) {
-            ::close(fd);
-            return refuse(QStringLiteral("The file has reached the largest size a wave file can hold; choose "
-                                         "another file to record into."));
+            return refuse(why);
         }
         m_dataOffset = info->dataOffset;
         m_dataBytes = info->dataBytes;

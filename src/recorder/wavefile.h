@@ -83,6 +83,18 @@ struct FileId {
     auto operator<=>(const FileId&) const = default;
 };
 
+// Why a recording in `format` may not go into `path` as it stands now, as a
+// sentence for the user: what stands at the name (whyNotRecordable), a file
+// this process is recording into (`busy`, asked with the file's identity),
+// one another process's recorder holds, or a file the recording could not
+// extend (not a wave file, another format, more after its samples, the
+// largest size reached). Empty when it may; `exists` then says whether it
+// extends a file already there. Asks the disk, without waiting on what
+// stands at the name: called off the window's thread. The writer's open
+// looks again, as the file may change meanwhile.
+QString whyNotRecordableInto(const QString& path, const WaveFormat& format, bool* exists,
+                             const std::function<QString(const FileId&)>& busy = {});
+
 class WaveWriter {
 public:
     ~WaveWriter();

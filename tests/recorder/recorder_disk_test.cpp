@@ -178,20 +178,21 @@ TEST_F(RecorderTest, ATakeEndsAtTheLargestSizeAWaveFileCanHold) {
     EXPECT_EQ(sizes.fileSize, 44 + most);
     EXPECT_EQ(w.ucsPos.max(), qRound64(double(most) * 1000 / (44100 * 4)));
 
-    // The next Record asks for a file; the full one is refused, and the row
-    // behind the box says nothing records.
+    // The next Record asks for a file; the full one is refused before the
+    // append question, and the row behind the box still says why nothing
+    // records.
     t.dialogs().clearCalls();
     QString behindTheBox;
     t.dialogs().whileMsgBoxOpen([&](const ovalis::test::DialogCall& call) {
-        if (call.prompt.startsWith("(3)")) behindTheBox = lcd1(2);
+        if (call.prompt.startsWith("The file has reached")) behindTheBox = lcd1(2);
     });
-    pressRecord(path, {vbYes, vbOK});
+    pressRecord(path, {vbOK});
     EXPECT_FALSE(w.dxVU1.recording());
-    ASSERT_EQ(t.dialogs().calls().size(), 3u);
+    ASSERT_EQ(t.dialogs().calls().size(), 2u) << "the file dialog, then the refusal alone";
     EXPECT_EQ(t.dialogs().calls().back().prompt,
-              "(3) The file has reached the largest size a wave file can hold; choose another file to record "
+              "The file has reached the largest size a wave file can hold; choose another file to record "
               "into.");
-    EXPECT_EQ(behindTheBox, " Status: Stopped");
+    EXPECT_EQ(behindTheBox, " Status: File full");
     EXPECT_EQ(waveSizes(path).fileSize, 44 + most);
 }
 
@@ -257,22 +258,22 @@ TEST_F(RecorderTest, RecordOnADiskThatTakesNothingHoldsNoWindow) {
     EXPECT_EQ(t.dialogs().calls().size(), 1u) << "the file dialog alone";
 }
 
-// A file the writer refuses once the disk answers (another format), after
-// Stop was pressed meanwhile: the refusal is still said, once, and the file
-// is left as it was.
+// A file the writer refuses once the disk answers (one of another format
+// put at the name after Record looked at it), after Stop was pressed
+// meanwhile: the refusal is still said, once, and the file is left as it was.
 TEST_F(RecorderTest, ARefusalThatComesAfterStopIsSaid) {
     FRMMAIN& w = window();
     const QString path = recording(QStringLiteral("mono.wav"));
+    StalledDisk disk;
+    diskAnswers = false;
+    disk.hold();
+    pressRecord(path);
+    ASSERT_TRUE(disk.writeWaits(std::chrono::seconds(2)));
     {
         WaveWriter writer;
         ASSERT_TRUE(writer.open(path, *formatForQuality(1), nullptr));
     }
     const QByteArray before = t.readFile(QStringLiteral("saved recordings/mono.wav"));
-    StalledDisk disk;
-    diskAnswers = false;
-    disk.hold();
-    pressRecord(path, {vbYes});
-    ASSERT_TRUE(disk.writeWaits(std::chrono::seconds(2)));
     w.cmdstop_Click();
     t.dialogs().clearCalls();
     t.dialogs().answerMsgBox(vbOK);

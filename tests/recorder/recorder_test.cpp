@@ -42,6 +42,25 @@ TEST(RecorderTexts, ProgressShowsSizeAndElapsedTime) {
         EXPECT_EQ(progressText(c.bytes, c.elapsed), QString::fromLatin1(c.text));
 }
 
+// The free-space row holds 21 columns: a drive's name is shown whole (its
+// last name standing for a long mount point) or not at all, never cut.
+TEST(RecorderTexts, TheSpaceRowShowsTheDrivesNameWholeOrNotAtAll) {
+    const struct {
+        qint32 freeMB;
+        const char* drive;
+        const char* row;
+    } rows[] = {
+        {5000, "/", " Space: 5000MBs (/)"},
+        {12, "/mnt/usb", " Space: 12MBs (usb)"},
+        {5000, "/mnt/share", " 5000MBs (share)"},
+        {123456, "/run/media/me/Music", " 123456MBs (Music)"},
+        {5000, "/media/me/a-volume-with-a-long-name", " Space: 5000MBs"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(FRMMAIN::spaceRow(row.freeMB, QString::fromLatin1(row.drive)),
+                  QString::fromLatin1(row.row));
+}
+
 TEST_F(RecorderTest, StartsMonitoringWithTheFirstDeviceAndShowsItsState) {
     FRMMAIN& w = window();
     EXPECT_TRUE(standIn->isOpen());
@@ -199,8 +218,9 @@ TEST_F(RecorderTest, ARecordThatDoesNotStartPutsEverythingBack) {
     EXPECT_EQ(w.LastRecording, "");
     EXPECT_EQ(w.RecordState, "");
 
-    // A refused start (a file of another format): one box, the cause;
-    // LastRecording names the file all the same.
+    // A file the recording cannot extend (another format): refused before
+    // the append question, which is for a file that can be extended; one
+    // box, the cause, and the file as it was.
     const QString other = recording(QStringLiteral("mono.wav"));
     {
         WaveWriter writer;
@@ -208,13 +228,14 @@ TEST_F(RecorderTest, ARecordThatDoesNotStartPutsEverythingBack) {
     }
     const QByteArray before = t.readFile(QStringLiteral("saved recordings/mono.wav"));
     t.dialogs().clearCalls();
-    pressRecord(other, {vbYes, vbOK});
+    pressRecord(other, {vbOK});
     const auto& calls = t.dialogs().calls();
-    ASSERT_EQ(calls.size(), 3u) << "the file dialog, the append question, the cause";
-    EXPECT_TRUE(calls.back().prompt.startsWith("(3) The file holds audio of another format"));
+    ASSERT_EQ(calls.size(), 2u) << "the file dialog, then the cause alone";
+    EXPECT_TRUE(calls.back().prompt.startsWith("The file holds audio of another format"));
+    EXPECT_EQ(calls.back().style, vbExclamation);
     EXPECT_EQ(calls.back().title, "Recorder");
-    EXPECT_EQ(w.LastRecording, other);
     EXPECT_EQ(w.RecordState, "");
+    EXPECT_TRUE(w.cmdstop.isHidden());
     EXPECT_EQ(t.readFile(QStringLiteral("saved recordings/mono.wav")), before);
 
     // And the next Record records.
