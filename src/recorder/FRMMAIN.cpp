@@ -483,6 +483,9 @@ void FRMMAIN::cmdrecord_Click() {
     cDlg.ShowSave();
     const QString path = cDlg.FileName;
     if (path.isEmpty()) return giveUpRecord();
+    // The take begins here: what comes in while its file is looked at (and
+    // the user is asked about it) is kept for it.
+    dxVU1.holdForTake();
     // What stands at the name, and whether the recording may go into it,
     // is looked at on the pool: a share that takes nothing holds that look,
     // never the window, which says the disk has stalled meanwhile and
@@ -523,7 +526,7 @@ void FRMMAIN::recordLooked(const RecordLook& look) {
             vbYesNo + vbQuestion, QStringLiteral("Warning"), this) == vbNo)
         return giveUpRecord();
     // The window may have begun to close while the question was open.
-    if (RecordState != kRecording || m_closing) return;
+    if (RecordState != kRecording || m_closing) return dxVU1.dropHeld();
 
     dxVU1.setFileName(path);
     LastRecording = path;
@@ -556,6 +559,7 @@ void FRMMAIN::dropRecordLook() {
 }
 
 void FRMMAIN::giveUpRecord() {
+    dxVU1.dropHeld();
     RecordState = m_stateBeforeRecord;
     showStopButtons(false);
 }
@@ -671,14 +675,17 @@ void FRMMAIN::dxVU1_Error(int code, const QString& text) {
 }
 
 void FRMMAIN::dxVU1_State(int state) {
-    if (state == RecorderEngine::RecordingEnded && dxVU1.reachedMostSize()) {
-        // Nothing more fits in the file: the take is over as Stop ends it,
-        // and Record asks for another file at once. (A time limit ends only
-        // the recording; Stop then prepares its playback.)
+    const RecorderEngine::TakeEnd end = dxVU1.takeEnd();
+    if (state == RecorderEngine::RecordingEnded && end != RecorderEngine::TakeEnd::TimeLimit &&
+        RecordState == kRecording) {
+        // The control ended the take itself (nothing more fits in the file,
+        // its file or disk failed): it is over as Stop ends it, and Record
+        // asks for another file at once. (A time limit ends only the
+        // recording; Stop then prepares its playback.)
         cmdrecord.show();
         cmdstop.hide();
         cmdstopplaying.show();
-        endRecording(Activity::FileFull);
+        endRecording(end == RecorderEngine::TakeEnd::MostSize ? Activity::FileFull : Activity::Stopped);
     } else if (state == 0 || state == 1 || state == 3)
         showActivity(Activity::Stopped);
 }

@@ -236,6 +236,13 @@ TEST(RecorderProcess, ATakeCutShortByAnotherProgramIsSaidAndKeepsAWholeHeader) {
     EXPECT_EQ(sizes.dataSaid, 0);
     EXPECT_EQ(sizes.dataThere, 0);
     EXPECT_EQ(sizes.riffSaid, sizes.riffThere);
+    // The take is over as Stop ends it: Record asks for a file again (the
+    // same one, which it would extend: No), the box that said the cut still up.
+    const qsizetype before = run.out.size();
+    run.process.write("answer No\nFRMMAIN.cmdrecord\n");
+    EXPECT_TRUE(run.readUntil("box question: Recording over an existing file", 10000))
+        << run.out.toStdString();
+    EXPECT_TRUE(run.out.mid(before).contains("file box")) << run.out.toStdString();
     run.signal(SIGTERM);
     ASSERT_TRUE(run.ended(15000)) << run.process.readAllStandardError().toStdString();
     EXPECT_EQ(run.process.exitCode(), 0);

@@ -4,6 +4,7 @@
 // that may hang.
 #include "recorderfixture.h"
 
+#include "platform/answerpatience.h"
 #include "platform/fifoguard.h"
 #include "recorder/recordingwriter.h"
 #include "recorder/wavefile.h"
@@ -147,6 +148,58 @@ TEST(RecordingWriter, TheWaitAtTheEndNamesItsFilePrintably) {
     ASSERT_TRUE(text.open(QIODevice::ReadOnly));
     EXPECT_EQ(text.readAll(), "Recorder: waiting for the disk to take the rest of \"" +
                                   QFile::encodeName(dir.path()) + "/take\\x1b[2J\\x0a.wav\".\n");
+}
+
+// Record onto a share whose look-ups hang: the sound from the press on is
+// kept while the look at the name waits, up to what may wait for a disk, and
+// written once the file opens; what that bound dropped is said at Stop.
+TEST_F(RecorderTest, TheSoundBeforeTheTakesFileOpensIsKept) {
+    ovalis::testing::HangingMount share;
+    if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
+    share.releaseAfter(std::chrono::seconds(120)); // a window that waits for it fails instead of hanging
+    setAnswerPatience(kAnswerPatience);
+    constexpr int kBoundMs = int(RecordingWriter::kMostQueuedFrames * 1000 / kCaptureRate);
+    const struct {
+        const char* what;
+        int lookMs; // how long the look at the name hangs, the sound coming in meanwhile
+        const char* says;
+    } rows[] = {
+        {"a look of 3 s", 3000, nullptr},
+        {"a look past the bound", kBoundMs + 5000,
+         "5.0 seconds of sound are missing from the recording: its file took longer to open than the 20 "
+         "seconds kept for it meanwhile."},
+    };
+    FRMMAIN& w = window();
+    int take = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string name = "take" + std::to_string(++take) + ".wav";
+        share.freezeLookups();
+        t.dialogs().clearCalls();
+        t.dialogs().answerFileDialog(QString::fromStdString(share.path(name).string()));
+        w.cmdrecord_Click();
+        ASSERT_TRUE(w.recordLookOut());
+        listen(row.lookMs);
+        share.answerLookups();
+        QElapsedTimer clock;
+        clock.start();
+        while (w.recordLookOut() && clock.elapsed() < 10000) {
+            QCoreApplication::processEvents();
+            QThread::msleep(1);
+        }
+        ASSERT_TRUE(w.dxVU1.recording());
+        listen(1000);
+        if (row.says) t.dialogs().answerMsgBox(vbOK);
+        w.cmdstop_Click();
+        ASSERT_TRUE(w.dxVU1.waitForWrites(std::chrono::seconds(10)));
+        const qint64 kept = std::min(row.lookMs, kBoundMs) + 1000;
+        const WaveSizes sizes = waveSizes(QString::fromStdString(share.source(name).string()));
+        EXPECT_EQ(sizes.dataSaid, kept * 441 / 10 * 4);
+        EXPECT_EQ(sizes.dataThere, sizes.dataSaid);
+        const auto& calls = t.dialogs().calls();
+        ASSERT_EQ(calls.size(), row.says ? 2u : 1u) << "the file dialog, and what was dropped";
+        if (row.says) EXPECT_EQ(calls.back().prompt, row.says);
+    }
 }
 
 // A take that reaches the most a RIFF header can declare ends there as a
