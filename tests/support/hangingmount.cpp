@@ -200,6 +200,13 @@ void HangingMount::answerReads() {
     std::filesystem::remove(m_dir / "unstatable", ec);
 }
 
+void HangingMount::die() {
+    if (m_helper <= 0) return;
+    kill(m_helper, SIGKILL);
+    reap(m_helper, std::chrono::seconds(3));
+    m_helper = -1;
+}
+
 void HangingMount::releaseAfter(std::chrono::milliseconds limit) {
     if (m_dir.empty() || m_releaser.joinable()) return;
     m_releaser = std::thread([this, limit] {

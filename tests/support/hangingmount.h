@@ -76,6 +76,9 @@ public:
     // Reads of files (and, `statsToo`, their stats) fail from now on; and answer again.
     void failReads(bool statsToo = false);
     void answerReads();
+    // The share's server dies for good: the helper is killed, whatever waits on the mount fails at once, and
+    // every later call on it fails (not connected). What reached the source stays there.
+    void die();
     // Releases everything (reads, look-ups, writes) after `limit` unless the test has ended by then: a test
     // of code that must not wait for the mount then fails, where that code waits, instead of hanging for
     // good.
