@@ -2,6 +2,7 @@
 // The disks the recorder watches. A "drive" here is a mount point: the one a file lives on, and its space
 // from statvfs, looked up off the window's thread. Which drives there are comes from the mount table
 // (platform/mounttable.h); how a size is written, from drivesizetext.h.
+#include "platform/answerpatience.h"
 #include "platform/poollookups.h"
 
 #include <QString>
@@ -44,7 +45,7 @@ class DriveLookups {
 public:
     // A disk that answers takes well under a millisecond; a stalled one costs the window this once, then
     // nothing until it answers.
-    static constexpr auto kPatience = std::chrono::milliseconds(50);
+    static constexpr auto kPatience = kAnswerPatience;
 
     // How a mount point's space is measured, on the pool; unset: statvfs.
     using Measure = std::function<std::optional<DriveSpace>(const QString& mountPoint)>;

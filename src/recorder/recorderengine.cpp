@@ -1,7 +1,7 @@
 #include "recorder/recorderengine.h"
 
 #include "controls/controls.h"
-#include "platform/watchedpool.h"
+#include "platform/answerpatience.h"
 
 #include <QPainter>
 
@@ -16,12 +16,6 @@ namespace {
 // The meter spans this many decibels below full scale, segment by segment.
 constexpr float kMeterRangeDb = 48.0f;
 constexpr int kPumpMs = 50;
-
-// Reads of a wave file the recorder did not write itself this run.
-WatchedPool::Client& readers() {
-    static WatchedPool::Client* const client = new WatchedPool::Client(std::chrono::milliseconds(500));
-    return *client;
-}
 
 } // namespace
 
@@ -421,11 +415,10 @@ std::optional<WaveInfo> RecorderEngine::fileInfo() const {
     // A file this run did not record (a Record that never opened it): read
     // on the pool, and taken only when it answers in a moment.
     if (m_fileName.isEmpty()) return std::nullopt;
-    auto answer = std::make_shared<Answer<std::optional<WaveInfo>>>();
-    readers().run(QStringLiteral("wave %1").arg(m_fileName).toStdString(),
-                  [answer, path = m_fileName] { answer->set(readWaveInfo(path)); });
-    if (!answer->wait(kReadWait)) return std::nullopt;
-    return answer->value();
+    const auto pending = m_fileReads.start(("file:" + m_fileName).toStdString(),
+                                           [path = m_fileName] { return readWaveInfo(path); });
+    if (!m_fileReads.wait({pending}, answerPatience())) return std::nullopt;
+    return pending->found();
 }
 
 double RecorderEngine::Length() const {

@@ -19,6 +19,7 @@
 // sound library, so a recording is heard like any other file the program
 // plays.
 #include "platform/mediaplayer.h"
+#include "platform/poollookups.h"
 #include "recorder/capture.h"
 #include "recorder/recordingwriter.h"
 #include "recorder/wavefile.h"
@@ -139,9 +140,6 @@ public:
     // be finished. A disk that answers takes a few milliseconds; one that
     // does not is left to the writer, which finishes the file when it can.
     static constexpr std::chrono::milliseconds kFinishWait{500};
-    // How long the length or the format of a file this run did not record
-    // is waited for.
-    static constexpr std::chrono::milliseconds kReadWait{200};
     // Waits (tests) up to `patience` until everything handed to the file is
     // written, then takes what the writer found.
     bool waitForWrites(std::chrono::milliseconds patience);
@@ -239,6 +237,9 @@ private:
     int m_numvus = 84;
     std::int64_t m_backgroundcolor = 0;
     bool m_drawgrid = false;
+    // Reads of a file this run did not record. Last, so they go first: no
+    // late answer outlives the control.
+    mutable PoolLookups<std::optional<WaveInfo>> m_fileReads;
 };
 
 } // namespace ovalis::recorder
