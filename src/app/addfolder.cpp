@@ -72,10 +72,6 @@ void startFolderLists(DirListBox& dir, DriveListBox& drive, const QString& folde
     });
 }
 
-bool stillLoaded(Form& form) {
-    return form.program().registry().find(form.formName()) == &form;
-}
-
 void readFolderFiles(DirListBox& dir, FileListBox& files, std::function<void(int count)> then) {
     dir.whenRead([&dir, &files, then = std::move(then)](bool) {
         setPathThen(files, dir.Path(), [&files, then](bool found) { then(found ? files.ListCount() : 0); });

@@ -64,10 +64,6 @@ private:
     WindowDrag* m_drag = nullptr;
 };
 
-// Whether `form` is still the loaded window of its name. An unloaded window is destroyed only from the event
-// loop: an answer that comes late, between the two, must leave it alone.
-bool stillLoaded(Form& form);
-
 // Points the folder list at `folder`, or at `fallback` when `folder` cannot
 // be read, and the drive list at the place it is on.
 void startFolderLists(DirListBox& dir, DriveListBox& drive, const QString& folder, const QString& fallback);

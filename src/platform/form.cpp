@@ -236,4 +236,8 @@ void Form::closeEvent(QCloseEvent* event) {
     registry.closedFromDesktop(*this);
 }
 
+bool stillLoaded(Form& form) {
+    return form.program().registry().find(form.formName()) == &form;
+}
+
 } // namespace ovalis

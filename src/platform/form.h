@@ -157,4 +157,8 @@ private:
     std::map<QString, double> m_placeRead;
 };
 
+// Whether `form` is still the loaded window of its name. An unloaded window is destroyed only from the event
+// loop: an answer that comes late, between the two, must leave it alone.
+bool stillLoaded(Form& form);
+
 } // namespace ovalis

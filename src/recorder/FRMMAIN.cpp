@@ -1,5 +1,6 @@
 #include "recorder/FRMMAIN.h"
 
+#include "platform/answerpatience.h"
 #include "platform/program.h"
 #include "platform/startupprobe.h"
 #include "recorder/drives.h"
@@ -59,15 +60,6 @@ QWidget* blackFrame(QWidget& frame, QWidget* parent, double left, double top, do
     return &frame;
 }
 
-// Record's looks at the chosen name: a stat or two on a disk that answers.
-WatchedPool::Client& recordLooks() {
-    static WatchedPool::Client* const client = new WatchedPool::Client(RecordingWriter::kStalledAfter);
-    return *client;
-}
-
-// How long Record waits for its look before it lets the event loop take the answer.
-constexpr auto kLookPatience = std::chrono::milliseconds(50);
-
 } // namespace
 
 QString progressText(double bytes, const std::array<float, 3>& elapsed) {
@@ -124,10 +116,11 @@ FRMMAIN::FRMMAIN(Program& program)
         giveUpRecord();
         showActivity(Activity::Stopped);
     };
-    m_lookCheck.setInterval(50);
-    connect(&m_lookCheck, &QTimer::timeout, this, [this] {
-        if (m_recordLook && m_recordLook->ready()) return recordLooked();
-        writeStatus(); // a look out past a moment is a stalled disk
+    m_lookStalled.setSingleShot(true);
+    m_lookStalled.setInterval(RecordingWriter::kStalledAfter);
+    connect(&m_lookStalled, &QTimer::timeout, this, [this] {
+        m_lookStalledShown = true;
+        writeStatus();
     });
     auto& maker = program.shared<CaptureMaker>();
     dxVU1.setCaptureSource(maker.make ? maker.make() : makeSystemCapture());
@@ -371,8 +364,7 @@ QString FRMMAIN::shownStatus() const {
     // While nothing comes in, or nothing goes to the disk, the status row
     // says so rather than "Recording" over nothing; a playback needs neither.
     if (m_activity == Activity::Playing) return m_status;
-    const bool stalled = dxVU1.diskStalled() ||
-                         (m_recordLook && m_lookClock.elapsed() >= RecordingWriter::kStalledAfter.count());
+    const bool stalled = dxVU1.diskStalled() || m_lookStalledShown;
     // A take stopped but not whole on its disk comes first: a user told
     // "Stopped" takes the stick out, or plays what is not there yet.
     if (dxVU1.writingOut() && !dxVU1.recording())
@@ -423,7 +415,21 @@ void FRMMAIN::showDriveSpace() {
         LCD2.write(QStringLiteral(" Space: unknown"), 1);
         return;
     }
-    LCD2.write(QStringLiteral(" Space: %1MBs (%2)").arg(FreeSpaceMB).arg(MonitoredDrive()), 1);
+    LCD2.write(spaceRow(FreeSpaceMB, MonitoredDrive()), 1);
+}
+
+QString FRMMAIN::spaceRow(qint32 freeMB, const QString& drive) {
+    // A mount point is often longer than the row: its last name stands for
+    // it, then the label goes, and a name that fits in no way is left out
+    // rather than cut to a piece of itself.
+    constexpr int kColumns = 21;
+    const QString last = QFileInfo(drive).fileName();
+    const QString space = QStringLiteral(" Space: %1MBs").arg(freeMB);
+    for (const QString& row : {space + QStringLiteral(" (%1)").arg(drive),
+                               space + QStringLiteral(" (%1)").arg(last.isEmpty() ? drive : last),
+                               QStringLiteral(" %1MBs (%2)").arg(freeMB).arg(last.isEmpty() ? drive : last)})
+        if (row.size() <= kColumns) return row;
+    return space;
 }
 
 bool FRMMAIN::lowSpace() const {
@@ -477,30 +483,38 @@ void FRMMAIN::cmdrecord_Click() {
     cDlg.ShowSave();
     const QString path = cDlg.FileName;
     if (path.isEmpty()) return giveUpRecord();
-    // What stands at the name is looked at on the pool: a share that takes
-    // nothing holds that look, never the window, which says the disk has
-    // stalled meanwhile and answers Stop and a request to end.
-    auto look = std::make_shared<Answer<RecordLook>>();
-    recordLooks().run(("record " + path).toStdString(), [look, path] {
-        RecordLook found;
-        found.whyNot = whyNotRecordable(path);
-        found.exists = QFileInfo::exists(path);
-        found.mountPoint = mountPointOf(path);
-        look->set(std::move(found));
-    });
-    m_recordLook = look;
+    // The take begins here: what comes in while its file is looked at (and
+    // the user is asked about it) is kept for it.
+    dxVU1.holdForTake();
+    // What stands at the name, and whether the recording may go into it,
+    // is looked at on the pool: a share that takes nothing holds that look,
+    // never the window, which says the disk has stalled meanwhile and
+    // answers Stop and a request to end.
+    const std::optional<WaveFormat> format = formatForQuality(dxVU1.quality());
     m_recordPath = path;
-    m_lookClock.start();
-    if (look->wait(kLookPatience)) return recordLooked();
-    m_lookCheck.start();
+    m_recordLook = m_recordLookups.start(("file:" + path).toStdString(), [path, format] {
+        RecordLook found;
+        found.whyNot = format ? whyNotRecordableInto(path, *format, &found.exists, RecordingWriter::whyBusy)
+                              : whyNotRecordable(path);
+        found.mountPoint = mountPointOf(path);
+        return found;
+    });
+    const auto pending = m_recordLook;
+    if (m_recordLookups.wait({pending}, answerPatience())) return recordLooked(pending->found());
+    m_recordLookups.whenAnswered(pending, [this, pending](const RecordLook& look) {
+        // A look that Stop or the close let go is not this one.
+        if (m_recordLook == pending) recordLooked(look);
+    });
+    m_lookStalled.start();
 }
 
-void FRMMAIN::recordLooked() {
-    const RecordLook look = std::move(m_recordLook->value());
+void FRMMAIN::recordLooked(const RecordLook& look) {
     dropRecordLook();
     const QString path = m_recordPath;
-    // A device, a pipe or a folder behind the name is refused before the
-    // append question, which would take it for a recording to extend.
+    // A device, a pipe or a folder behind the name, and a file the recording
+    // could not extend (full, another recorder's, another format), are
+    // refused before the append question, which is for a file that can be
+    // extended.
     if (!look.whyNot.isEmpty()) {
         program().MsgBox(look.whyNot, vbExclamation, programTitle(), this);
         return giveUpRecord();
@@ -512,7 +526,7 @@ void FRMMAIN::recordLooked() {
             vbYesNo + vbQuestion, QStringLiteral("Warning"), this) == vbNo)
         return giveUpRecord();
     // The window may have begun to close while the question was open.
-    if (RecordState != kRecording || m_closing) return;
+    if (RecordState != kRecording || m_closing) return dxVU1.dropHeld();
 
     dxVU1.setFileName(path);
     LastRecording = path;
@@ -539,11 +553,13 @@ void FRMMAIN::recordLooked() {
 
 void FRMMAIN::dropRecordLook() {
     m_recordLook.reset();
-    m_lookCheck.stop();
+    m_lookStalled.stop();
+    m_lookStalledShown = false;
     writeStatus();
 }
 
 void FRMMAIN::giveUpRecord() {
+    dxVU1.dropHeld();
     RecordState = m_stateBeforeRecord;
     showStopButtons(false);
 }
@@ -659,14 +675,17 @@ void FRMMAIN::dxVU1_Error(int code, const QString& text) {
 }
 
 void FRMMAIN::dxVU1_State(int state) {
-    if (state == RecorderEngine::RecordingEnded && dxVU1.reachedMostSize()) {
-        // Nothing more fits in the file: the take is over as Stop ends it,
-        // and Record asks for another file at once. (A time limit ends only
-        // the recording; Stop then prepares its playback.)
+    const RecorderEngine::TakeEnd end = dxVU1.takeEnd();
+    if (state == RecorderEngine::RecordingEnded && end != RecorderEngine::TakeEnd::TimeLimit &&
+        RecordState == kRecording) {
+        // The control ended the take itself (nothing more fits in the file,
+        // its file or disk failed): it is over as Stop ends it, and Record
+        // asks for another file at once. (A time limit ends only the
+        // recording; Stop then prepares its playback.)
         cmdrecord.show();
         cmdstop.hide();
         cmdstopplaying.show();
-        endRecording(Activity::FileFull);
+        endRecording(end == RecorderEngine::TakeEnd::MostSize ? Activity::FileFull : Activity::Stopped);
     } else if (state == 0 || state == 1 || state == 3)
         showActivity(Activity::Stopped);
 }

@@ -109,9 +109,13 @@ public:
 
     QString& MonitoredDrive();
 
-    // Record's look at the chosen name (what stands there, the drive it is
-    // on) is out on the pool: Record goes on when it answers.
+    // Record's look at the chosen name (what stands there, whether the
+    // recording may go into it, the drive it is on) is out on the pool:
+    // Record goes on when it answers.
     bool recordLookOut() const { return m_recordLook != nullptr; }
+    // Row 1 of LCD2: the free space and the drive's name, the name whole
+    // or not at all within the row's 21 columns.
+    static QString spaceRow(qint32 freeMB, const QString& drive);
 
     // The window's values.
     QString RecordState;
@@ -188,8 +192,6 @@ private:
     // (once the take is whole on its disk).
     void endRecording(Activity shown);
     QString shownStatus() const;
-    // Record, once the look at its name has answered.
-    void recordLooked();
     // A Record that does not start leaves everything as it was, so the next
     // press works at once.
     void giveUpRecord();
@@ -218,15 +220,18 @@ private:
     QString m_status; // what ShowStatus was last given
     Activity m_activity = Activity::Stopped;
     struct RecordLook {
-        QString whyNot; // why no recording may go there; empty when one may
-        bool exists = false;
+        QString whyNot;      // why no recording may go there; empty when one may
+        bool exists = false; // it extends a file already there
         QString mountPoint;
     };
-    std::shared_ptr<Answer<RecordLook>> m_recordLook;
+    void recordLooked(const RecordLook& look);
+    std::shared_ptr<PoolLookups<RecordLook>::Pending> m_recordLook;
     QString m_recordPath;
     QString m_stateBeforeRecord;
-    QElapsedTimer m_lookClock;
-    QTimer m_lookCheck;
+    // The look has been out past the time a disk that answers takes: the
+    // status row says the disk has stalled.
+    QTimer m_lookStalled;
+    bool m_lookStalledShown = false;
     int m_errorsSaid = 0;
     HandleDrag m_drag;
     // The close has begun: a request to end that comes during its wind-down
@@ -239,6 +244,7 @@ private:
     void showDriveSpace();
     QString m_spaceOf;
     // Last, so they go first: no late answer reaches a window being torn down.
+    PoolLookups<RecordLook> m_recordLookups;
     PoolLookups<FileLook> m_fileLookups;
     DriveLookups m_driveLookups;
 };

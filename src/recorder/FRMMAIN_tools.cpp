@@ -79,9 +79,7 @@ void FRMMAIN::lookAtFile(const QString& name, std::function<void(const FileLook&
                           return FileLook{file.isFile(), file.exists()};
                       },
                       [this, then = std::move(then)](const FileLook& look) {
-                          // The window is destroyed from the event loop after it unloads: an answer between
-                          // the two is not for it.
-                          if (program().registry().find(formName()) == this) then(look);
+                          if (stillLoaded(*this)) then(look);
                       },
                       answerPatience());
 }
@@ -172,7 +170,7 @@ void FRMMAIN::command2_Click() {
         return;
     }
     if (!program().shell().openAddress(folder))
-        program().MsgBox(QStringLiteral("The directory could not be opened."), vbInformation, QString(),
+        program().MsgBox(QStringLiteral("The directory could not be opened."), vbExclamation, QString(),
                          this);
 }
 

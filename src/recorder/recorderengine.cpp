@@ -1,12 +1,13 @@
 #include "recorder/recorderengine.h"
 
 #include "controls/controls.h"
-#include "platform/watchedpool.h"
+#include "platform/answerpatience.h"
 
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace ovalis::recorder {
 
@@ -15,12 +16,6 @@ namespace {
 // The meter spans this many decibels below full scale, segment by segment.
 constexpr float kMeterRangeDb = 48.0f;
 constexpr int kPumpMs = 50;
-
-// Reads of a wave file the recorder did not write itself this run.
-WatchedPool::Client& readers() {
-    static WatchedPool::Client* const client = new WatchedPool::Client(std::chrono::milliseconds(500));
-    return *client;
-}
 
 } // namespace
 
@@ -99,6 +94,7 @@ void RecorderEngine::StartMonitoring() {
 
 void RecorderEngine::ShutDown() {
     if (recording()) finishRecording();
+    dropHeld();
     StopPlaying();
     m_pump.stop();
     if (m_source) m_source->close();
@@ -107,29 +103,67 @@ void RecorderEngine::ShutDown() {
     update();
 }
 
+void RecorderEngine::holdForTake() {
+    if (recording() || !m_source) return;
+    m_source->take(); // what was heard before is not part of the take
+    m_source->takeDropped();
+    m_held.clear();
+    m_holding = true;
+    m_heldDropped = 0;
+    m_droppedFrames = 0;
+}
+
+void RecorderEngine::dropHeld() {
+    m_holding = false;
+    m_held.clear();
+    m_held.shrink_to_fit();
+}
+
 bool RecorderEngine::StartRecording(double seconds) {
     if (recording()) return false;
     const std::optional<WaveFormat> format = formatForQuality(m_quality);
-    if (!format || m_fileName.isEmpty()) return false;
-    if (!openDevice()) return false;
+    if (!format || m_fileName.isEmpty()) return dropHeld(), false;
+    if (!openDevice()) return dropHeld(), false;
     // The file is opened by the writer's job: what it finds (a file of
     // another format, a share that refuses it) comes back through the timer.
     m_writer = std::make_unique<RecordingWriter>();
     m_writer->open(m_fileName, *format);
-    m_reachedMostSize = false;
-    m_source->take(); // what was heard before Record is not part of the recording
-    m_source->takeDropped();
-    m_droppedFrames = 0;
+    m_takeEnd = TakeEnd::None;
+    if (!m_holding) {
+        m_source->take(); // what was heard before Record is not part of the recording
+        m_source->takeDropped();
+        m_droppedFrames = m_heldDropped = 0;
+    }
     m_recordedFrames = 0;
     m_limitFrames = seconds > 0 ? qint64(seconds * kCaptureRate) : 0;
     raiseState(Recording);
+    handOverHeld();
     checkHealth();
     return true;
 }
 
-bool RecorderEngine::reportFinish(const RecordingWriter& writer) {
+void RecorderEngine::handOverHeld() {
+    m_holding = false;
+    if (m_limitFrames > 0 && qint64(m_held.size() / 2) > m_limitFrames)
+        m_held.resize(size_t(2 * m_limitFrames));
+    m_handedOver.invalidate();
+    if (m_held.empty()) return;
+    // The writer's queue is empty: it takes all of what was kept, which is
+    // no more than it holds, and has a moment to begin on it before what
+    // comes next waits for room.
+    if (m_writer->write(m_held.data(), qint64(m_held.size() / 2), m_gain)) {
+        m_recordedFrames = qint64(m_held.size() / 2);
+        m_held.clear();
+    }
+    m_handedOver.start();
+}
+
+bool RecorderEngine::reportFinish(RecordingWriter& writer) {
     if (!writer.finished()) return false;
     if (writer.failureSaid()) return true;
+    if (!writer.startError().isEmpty() || writer.cutShort() || !writer.writeError().isEmpty() ||
+        !writer.closeError().isEmpty())
+        writer.setFailureSaid();
     // A file that could not be opened, or a write that failed after Stop, is
     // the cause; the finish that followed it adds nothing.
     if (const QString why = writer.startError(); !why.isEmpty())
@@ -148,6 +182,9 @@ bool RecorderEngine::reportFinish(const RecordingWriter& writer) {
 
 void RecorderEngine::finishRecording() {
     if (!m_writer) return;
+    // What the writer had no room for is past the take's end (its bound, a
+    // failure, its largest size).
+    dropHeld();
     std::unique_ptr<RecordingWriter> writer = std::move(m_writer);
     writer->finish(kFinishWait);
     // What is read back is what was recorded: the length comes from the
@@ -158,9 +195,12 @@ void RecorderEngine::finishRecording() {
 }
 
 void RecorderEngine::StopRecording() {
-    if (!recording()) return;
+    if (!recording()) return dropHeld();
     pump(); // keep what arrived up to the press
     if (!recording()) return;
+    // What the writer had no room for yet (just after the take began with
+    // what was kept for it) is missing, and said at Stop.
+    m_heldDropped += qint64(m_held.size() / 2);
     finishRecording();
     raiseState(Idle);
 }
@@ -194,6 +234,7 @@ void RecorderEngine::checkWriters() {
         // Nothing was recorded: the file is as it was, and Record is free
         // again, before the box that says why, which is up for as long as
         // the user leaves it.
+        m_writer->setFailureSaid();
         m_writer.reset();
         checkHealth();
         if (onStartRefused) onStartRefused();
@@ -201,21 +242,22 @@ void RecorderEngine::checkWriters() {
         return;
     }
     if (m_writer->full()) return endAtMostSize();
-    if (m_writer->cutShort()) return stopOnWriteFailure(m_writer->writeError(), false);
+    const QString why = m_writer->writeError();
+    if (why.isEmpty() && !m_writer->cutShort() && !m_writer->removed()) return;
+    // One box, the cause: the finish that follows says nothing of its own.
+    m_writer->setFailureSaid();
+    if (m_writer->cutShort()) return stopOnWriteFailure(why, false);
     if (m_writer->removed())
         return stopOnWriteFailure(QStringLiteral("its file was removed while recording; what was recorded is "
                                                  "lost."),
                                   false);
-    const QString why = m_writer->writeError();
-    if (why.isEmpty()) return;
     // The writer has dropped what waited and finishes the file with what it
     // holds (a full disk).
     stopOnWriteFailure(why);
 }
 
 void RecorderEngine::stopOnWriteFailure(const QString& why, bool writeFailed) {
-    // One box, the cause: the finish that follows says nothing of its own.
-    m_writer->setFailureSaid();
+    m_takeEnd = TakeEnd::Failure;
     finishRecording();
     raiseState(RecordingEnded);
     raiseError(5, writeFailed
@@ -225,7 +267,7 @@ void RecorderEngine::stopOnWriteFailure(const QString& why, bool writeFailed) {
 
 void RecorderEngine::endAtMostSize() {
     // As a time limit ends it, and said: a wave header can declare no more.
-    m_reachedMostSize = true;
+    m_takeEnd = TakeEnd::MostSize;
     finishRecording();
     raiseState(RecordingEnded);
     raiseError(7, QStringLiteral("The recording stopped: the file reached the largest size a wave file can "
@@ -262,7 +304,7 @@ void RecorderEngine::checkCapture() {
         if (onDevices) onDevices();
     }
     const qint64 dropped = m_source->takeDropped();
-    if (dropped > 0 && recording()) {
+    if (dropped > 0 && (recording() || m_holding)) {
         m_droppedFrames += dropped;
         if (onHealth) onHealth();
     }
@@ -275,12 +317,18 @@ QString RecorderEngine::droppedStatus() const {
 }
 
 QString RecorderEngine::droppedMessage() const {
-    if (m_droppedFrames <= 0) return {};
-    return QStringLiteral(
-               "%1 seconds of sound are missing from the recording: the window was held for longer "
-               "than the %2 seconds the capture keeps.")
-        .arg(double(m_droppedFrames) / kCaptureRate, 0, 'f', 1)
-        .arg(FrameQueue::kMostFrames / kCaptureRate);
+    QStringList said;
+    if (m_droppedFrames > 0)
+        said << QStringLiteral("%1 seconds of sound are missing from the recording: the window was held for "
+                               "longer than the %2 seconds the capture keeps.")
+                    .arg(double(m_droppedFrames) / kCaptureRate, 0, 'f', 1)
+                    .arg(FrameQueue::kMostFrames / kCaptureRate);
+    if (m_heldDropped > 0)
+        said << QStringLiteral("%1 seconds of sound are missing from the recording: its file took longer to "
+                               "open than the %2 seconds kept for it meanwhile.")
+                    .arg(double(m_heldDropped) / kCaptureRate, 0, 'f', 1)
+                    .arg(RecordingWriter::kMostQueuedFrames / kCaptureRate);
+    return said.join(u'\n');
 }
 
 void RecorderEngine::pump() {
@@ -291,25 +339,47 @@ void RecorderEngine::pump() {
     std::vector<float> frames = m_source->take();
     qint64 count = qint64(frames.size() / 2);
     float peak = 0;
-    if (recording() && m_limitFrames > 0) count = std::min(count, m_limitFrames - m_recordedFrames);
-    const qint64 left = recording() ? m_writer->framesLeft() : -1;
-    if (left >= 0) count = std::min(count, left);
     for (size_t i = 0; i < frames.size(); ++i)
         peak = std::max(peak, std::abs(frames[i]));
     m_level = std::min(1.0f, peak * m_gain);
     m_peakSinceStart = std::max(m_peakSinceStart, m_level);
     if (m_rendering) update();
     checkHealth();
-    if (!recording() || count <= 0) return;
+    if (m_holding) {
+        // Kept for the take until its file is chosen for good; past what may
+        // wait for a disk, dropped and counted.
+        const qint64 kept = std::min(
+            count, std::max<qint64>(0, RecordingWriter::kMostQueuedFrames - qint64(m_held.size() / 2)));
+        m_held.insert(m_held.end(), frames.begin(), frames.begin() + 2 * kept);
+        if (kept < count) {
+            m_heldDropped += count - kept;
+            if (onHealth) onHealth();
+        }
+        return;
+    }
+    if (!recording()) return;
 
-    if (!m_writer->write(frames.data(), count, m_gain)) {
-        // What the writer found since the check above says why itself;
-        // otherwise the queue is at its bound: the disk either takes less
-        // than the recording needs, or has taken nothing for as long. The
-        // recording stops here, and what waits is written as the disk takes it.
+    // What comes in goes behind what the writer has not taken yet.
+    const qint64 waiting = qint64(m_held.size() / 2);
+    if (m_limitFrames > 0) count = std::min(count, m_limitFrames - m_recordedFrames - waiting);
+    m_held.insert(m_held.end(), frames.begin(), frames.begin() + 2 * std::max<qint64>(0, count));
+    qint64 hand = qint64(m_held.size() / 2);
+    const qint64 left = m_writer->framesLeft();
+    if (left >= 0) hand = std::min(hand, left);
+    if (hand <= 0) return;
+
+    if (!m_writer->write(m_held.data(), hand, m_gain)) {
+        // What the writer found since the check above says why itself.
         if (!m_writer->startError().isEmpty() || !m_writer->writeError().isEmpty() || m_writer->full() ||
             m_writer->removed() || m_writer->cutShort())
             return checkWriters();
+        // The take began with what was kept for it: the disk has a moment
+        // to take that before what comes after counts as waiting too long.
+        if (m_handedOver.isValid() && !m_handedOver.hasExpired(RecordingWriter::kStalledAfter.count()))
+            return;
+        // Otherwise the queue is at its bound: the disk either takes less
+        // than the recording needs, or has taken nothing for as long. The
+        // recording stops here, and what waits is written as the disk takes it.
         const qint64 seconds = RecordingWriter::kMostQueuedFrames / kCaptureRate;
         stopOnWriteFailure(
             m_writer->wroteWithin(2 * RecordingWriter::kStalledAfter)
@@ -322,10 +392,14 @@ void RecorderEngine::pump() {
                       .arg(seconds));
         return;
     }
-    m_recordedFrames += count;
+    m_held.erase(m_held.begin(), m_held.begin() + 2 * hand);
+    m_recordedFrames += hand;
     if (onProgress) onProgress(double(m_writer->dataBytes()));
-    if (left >= 0 && count >= left) return endAtMostSize();
+    // The progress's low-space guard may have ended it.
+    if (!recording()) return;
+    if (left >= 0 && hand >= left) return endAtMostSize();
     if (m_limitFrames > 0 && m_recordedFrames >= m_limitFrames) {
+        m_takeEnd = TakeEnd::TimeLimit;
         finishRecording();
         raiseState(RecordingEnded);
     }
@@ -341,11 +415,10 @@ std::optional<WaveInfo> RecorderEngine::fileInfo() const {
     // A file this run did not record (a Record that never opened it): read
     // on the pool, and taken only when it answers in a moment.
     if (m_fileName.isEmpty()) return std::nullopt;
-    auto answer = std::make_shared<Answer<std::optional<WaveInfo>>>();
-    readers().run(QStringLiteral("wave %1").arg(m_fileName).toStdString(),
-                  [answer, path = m_fileName] { answer->set(readWaveInfo(path)); });
-    if (!answer->wait(kReadWait)) return std::nullopt;
-    return answer->value();
+    const auto pending = m_fileReads.start(("file:" + m_fileName).toStdString(),
+                                           [path = m_fileName] { return readWaveInfo(path); });
+    if (!m_fileReads.wait({pending}, answerPatience())) return std::nullopt;
+    return pending->found();
 }
 
 double RecorderEngine::Length() const {

@@ -19,10 +19,12 @@
 // sound library, so a recording is heard like any other file the program
 // plays.
 #include "platform/mediaplayer.h"
+#include "platform/poollookups.h"
 #include "recorder/capture.h"
 #include "recorder/recordingwriter.h"
 #include "recorder/wavefile.h"
 
+#include <QElapsedTimer>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
@@ -68,7 +70,18 @@ public:
 
     void StartMonitoring();
     void ShutDown();
+    // The take's file is chosen: what comes in from now on is the take's,
+    // though its file is not open yet (the look at it, the append question,
+    // a disk that does not answer). It is kept, up to the sound that may
+    // wait for a disk (RecordingWriter::kMostQueuedFrames), and what comes
+    // past that is dropped and said at Stop. StartRecording takes it.
+    void holdForTake();
+    // The take does not start after all: what was kept for it goes.
+    void dropHeld();
+    // Starts the take with what was kept for it since holdForTake, or from
+    // now when nothing was.
     bool StartRecording(double seconds);
+    // Ends the take under way, or one being kept for.
     void StopRecording();
     void Play(bool loop);
     void StopPlaying();
@@ -81,9 +94,10 @@ public:
     // has delivered nothing for a second (a server that stopped answering).
     // Nothing is heard or recorded meanwhile.
     bool captureAway() const { return m_captureAway; }
-    // Frames of the recording under way (or the last one) that the capture's
-    // bound threw away because the window did not take them in time.
-    qint64 droppedFrames() const { return m_droppedFrames; }
+    // Frames of the recording under way (or the last one) that were thrown
+    // away: by the capture's bound, because the window did not take them in
+    // time, or past what was kept for the take before its file was open.
+    qint64 droppedFrames() const { return m_droppedFrames + m_heldDropped; }
     // What the window says of them: on its status row while recording, and
     // at Stop. Empty while nothing was dropped.
     QString droppedStatus() const;
@@ -98,8 +112,11 @@ public:
     // The recording's disk takes writes, but less than the recording needs:
     // sound waits for it.
     bool diskBehind() const { return m_diskBehind; }
-    // The latest recording ended at the largest size a wave file can hold.
-    bool reachedMostSize() const { return m_reachedMostSize; }
+    // How the latest recording ended when it ended by itself (the state
+    // RecordingEnded): its time limit, the largest size a wave file can hold,
+    // or a failure of its file or disk (said through onError).
+    enum class TakeEnd { None, TimeLimit, MostSize, Failure };
+    TakeEnd takeEnd() const { return m_takeEnd; }
     // The time limit of the latest recording, in seconds (0: none).
     double timeLimit() const { return double(m_limitFrames) / kCaptureRate; }
     // The latest level, 0..1 (peak, after the gain).
@@ -123,9 +140,6 @@ public:
     // be finished. A disk that answers takes a few milliseconds; one that
     // does not is left to the writer, which finishes the file when it can.
     static constexpr std::chrono::milliseconds kFinishWait{500};
-    // How long the length or the format of a file this run did not record
-    // is waited for.
-    static constexpr std::chrono::milliseconds kReadWait{200};
     // Waits (tests) up to `patience` until everything handed to the file is
     // written, then takes what the writer found.
     bool waitForWrites(std::chrono::milliseconds patience);
@@ -158,10 +172,12 @@ private:
     void finishRecording();
     // Reports a finish that failed, unless its failure was said already;
     // true when it is over.
-    bool reportFinish(const RecordingWriter& writer);
-    // Ends the recording on a write that failed (or a file gone), saying why
-    // in one message.
+    bool reportFinish(RecordingWriter& writer);
+    // Ends the recording on a write that failed (or a file gone, or a disk
+    // given up), saying why in one message.
     void stopOnWriteFailure(const QString& why, bool writeFailed = true);
+    // Hands what was kept for the take to its writer, within its time limit.
+    void handOverHeld();
     // Ends the recording as a time limit does: the file holds the most its
     // header can declare.
     void endAtMostSize();
@@ -202,7 +218,14 @@ private:
     bool m_diskStalled = false;
     bool m_diskBehind = false;
     bool m_writingOut = false;
-    bool m_reachedMostSize = false;
+    TakeEnd m_takeEnd = TakeEnd::None;
+    // Kept for the take since holdForTake, or not yet taken by its writer
+    // (interleaved stereo); and what was dropped past that.
+    bool m_holding = false;
+    std::vector<float> m_held;
+    qint64 m_heldDropped = 0;
+    // When the writer was handed what was kept for the take.
+    QElapsedTimer m_handedOver;
     struct Recorded {
         QString path;
         WaveFormat format;
@@ -214,6 +237,9 @@ private:
     int m_numvus = 84;
     std::int64_t m_backgroundcolor = 0;
     bool m_drawgrid = false;
+    // Reads of a file this run did not record. Last, so they go first: no
+    // late answer outlives the control.
+    mutable PoolLookups<std::optional<WaveInfo>> m_fileReads;
 };
 
 } // namespace ovalis::recorder

@@ -28,6 +28,10 @@ struct Unfinished {
     std::condition_variable changed;
     std::set<RecordingWriter::Shared*> writers;
     std::map<FileId, RecordingWriter::Shared*> files;
+    // The recordings that ended in a failure, for the process's end to say
+    // what no window said; and whether it has said any.
+    std::vector<std::shared_ptr<RecordingWriter::Shared>> failed;
+    bool failureUnsaid = false;
     // An end request came after the run: the process ends from the signals'
     // thread, with its signal, once the writers have had their moment.
     bool endingBySignal = false;
@@ -58,9 +62,19 @@ std::function<void(const QString&)>& writeHook() {
     return hook;
 }
 
+QString beingWritten() {
+    return QStringLiteral("The recording before is still being written to this file; it can be recorded to "
+                          "again once that is finished.");
+}
+
+// "1.25 s" of the file's sound.
+std::string secondsOf(qint64 bytes, const WaveFormat& format) {
+    return QString::number(double(bytes) / format.byteRate(), 'f', 2).toStdString() + " s";
+}
+
 } // namespace
 
-struct RecordingWriter::Shared {
+struct RecordingWriter::Shared : std::enable_shared_from_this<RecordingWriter::Shared> {
     struct Piece {
         std::vector<float> frames;
         float gain;
@@ -78,6 +92,12 @@ struct RecordingWriter::Shared {
     bool removed = false;
     bool cutShort = false;
     QString startError, writeError, closeError;
+    // The window said what went wrong; and what the process's end says when
+    // it did not (empty while nothing did), once.
+    bool failureSaid = false;
+    std::string failureReport;
+    bool reportTold = false;
+    qint64 lostBytes = 0;                        // of the sound handed over, what never reached the file
     qint64 startBytes = 0;                       // what the file held when opened
     qint64 roomBytes = 0;                        // what fitted under the most a header declares, when opened
     qint64 finalBytes = -1;                      // what the file holds once finished
@@ -122,21 +142,49 @@ struct RecordingWriter::Shared {
     QString claim(const FileId& id) {
         Unfinished& all = Unfinished::get();
         std::lock_guard lock(all.mutex);
-        if (all.files.count(id))
-            return QStringLiteral("The recording before is still being written to this file; it can be "
-                                  "recorded to again once that is finished.");
+        if (all.files.count(id)) return beingWritten();
         all.files.emplace(id, this);
         claimed = true;
         return {};
     }
 
-    void release() {
+    // The writer is done with the file; `failed`: with a failure that the
+    // process's end says unless a window does.
+    void release(bool failed) {
         Unfinished& all = Unfinished::get();
         std::lock_guard lock(all.mutex);
         if (claimed) all.files.erase(file.fileId());
         claimed = false;
+        if (failed) all.failed.push_back(shared_from_this());
         all.writers.erase(this);
         all.changed.notify_all();
+    }
+
+    // With the mutex held: what the process's end tells of this recording
+    // when it failed with no window to say so.
+    void noteFailure(const QString& why) {
+        std::string text = "Recorder: the recording into \"" + printableName(path.toStdString()) +
+                           "\" failed: " + why.toStdString();
+        while (!text.empty() && text.back() == '.')
+            text.pop_back();
+        if (opened && startError.isEmpty()) {
+            const qint64 declared = declaredBytes, written = writtenBytes;
+            text += "; its header counts " + std::to_string(declared) + " bytes of sound (" +
+                    secondsOf(declared, format) + ")";
+            if (written > declared)
+                text += ", and " + std::to_string(written - declared) + " bytes (" +
+                        secondsOf(written - declared, format) + ") the file holds are past it";
+        }
+        if (lostBytes > 0) text += "; " + secondsOf(lostBytes, format) + " of sound were lost";
+        failureReport = text + ".\n";
+    }
+
+    // With the mutex held: what waits is dropped, and counted as lost.
+    void dropQueued() {
+        for (const Piece& piece : pieces)
+            lostBytes += bytesOf(qint64(piece.frames.size() / 2));
+        pieces.clear();
+        queuedFrames = 0;
     }
 
     // The job's first step: the checks, the file's creation and its header.
@@ -157,19 +205,12 @@ struct RecordingWriter::Shared {
             return true;
         }
         startError = why.isEmpty() ? QStringLiteral("The file could not be opened for recording.") : why;
-        pieces.clear();
-        queuedFrames = 0;
+        dropQueued();
+        noteFailure(startError);
         finishing = finished = true;
         finalBytes = 0;
         changed.notify_all();
         return false;
-    }
-
-    // What the file keeps once another program cut it short.
-    QString cutText() const {
-        return QStringLiteral(
-                   "another program cut its file short; the file keeps the %1 seconds it held there.")
-            .arg(double(file.dataBytes()) / format.byteRate(), 0, 'f', 1);
     }
 
     void closeFile() {
@@ -178,23 +219,32 @@ struct RecordingWriter::Shared {
         const bool closed = file.close();
         QString why = closed ? QString() : file.errorString();
         if (gone) why = QStringLiteral("the recording's file was removed while recording");
-        if (file.cutShort()) why = cutText();
+        if (file.cutShort()) why = file.cutText();
         const qint64 bytes = file.dataBytes();
         noteCounts();
+        bool failed = false;
+        {
+            std::lock_guard lock(mutex);
+            removed = removed || gone;
+            cutShort = cutShort || file.cutShort();
+            closeError = why;
+            finalBytes = bytes;
+            const QString failure = writeError.isEmpty() ? why : writeError;
+            failed = !failure.isEmpty();
+            if (failed) noteFailure(failure);
+        }
         // Let go first: once finished() says so, the file takes another recording.
-        release();
+        release(failed);
         std::lock_guard lock(mutex);
-        removed = removed || gone;
-        cutShort = cutShort || file.cutShort();
-        closeError = why;
-        finalBytes = bytes;
         finished = true;
     }
 
     // Runs on the pool until the queue is empty (and the file finished, when asked).
     void drain() {
         if (!opened && !openFile()) {
-            release();
+            // A file refused before anything went into it loses only what
+            // waited for it.
+            release(lostBytes > 0);
             std::lock_guard lock(mutex);
             jobOut = false;
             changed.notify_all();
@@ -219,6 +269,7 @@ struct RecordingWriter::Shared {
             writingBytes = bytesOf(count);
             writeSince = now();
             runHook(path);
+            const qint64 before = file.dataBytes();
             bool ok = file.writeStereo(piece.frames.data(), count, piece.gain);
             framesSinceSizes += count;
             bool gone = false;
@@ -240,9 +291,11 @@ struct RecordingWriter::Shared {
             queuedFrames -= count;
             if (!ok || gone || cut || file.full()) {
                 // What waits is dropped: the file ends with what it holds.
+                if (!ok) lostBytes += std::max<qint64>(0, bytesOf(count) - (file.dataBytes() - before));
+                if (!file.full()) dropQueued();
                 if (cut) {
                     cutShort = true;
-                    writeError = cutText();
+                    writeError = file.cutText();
                 } else if (gone) {
                     removed = true;
                     writeError = QStringLiteral("the recording's file was removed while recording");
@@ -250,7 +303,7 @@ struct RecordingWriter::Shared {
                     writeError = why.isEmpty() ? QStringLiteral("the write failed") : why;
                 }
                 full = file.full();
-                pieces.clear();
+                pieces.clear(); // past the most the header declares: not written, and said so
                 queuedFrames = 0;
                 finishing = true;
             }
@@ -400,11 +453,47 @@ bool RecordingWriter::cutShort() const {
     return m_shared->cutShort;
 }
 
+QString RecordingWriter::whyBusy(const FileId& file) {
+    Unfinished& all = Unfinished::get();
+    std::lock_guard lock(all.mutex);
+    return all.files.count(file) ? beingWritten() : QString();
+}
+
+void RecordingWriter::setFailureSaid() {
+    if (!m_shared) return;
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->failureSaid = true;
+}
+
+bool RecordingWriter::failureSaid() const {
+    if (!m_shared) return false;
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->failureSaid;
+}
+
+namespace {
+
+// With the process's list locked: what no window said of the recordings
+// that failed, once each.
+std::string unsaidFailures(Unfinished& all) {
+    std::string said;
+    for (const auto& writer : all.failed) {
+        std::lock_guard hold(writer->mutex);
+        if (writer->failureSaid || writer->reportTold) continue;
+        writer->reportTold = true;
+        all.failureUnsaid = true;
+        said += writer->failureReport;
+    }
+    return said;
+}
+
+} // namespace
+
 RecordingWriter::WaitAtEnd::WaitAtEnd() {
     EndSignals::setEndAfterRun(&endAfterRun);
 }
 
-void RecordingWriter::waitForAllFinished() {
+bool RecordingWriter::waitForAllFinished() {
     runOver = true;
     Unfinished& all = Unfinished::get();
     std::unique_lock lock(all.mutex);
@@ -417,6 +506,12 @@ void RecordingWriter::waitForAllFinished() {
                      printableName(writer->path.toStdString()).c_str());
     // An end request meanwhile ends the process from the signals' thread.
     all.changed.wait(lock, [&] { return all.writers.empty() && !all.endingBySignal; });
+    const std::string said = unsaidFailures(all);
+    if (!said.empty()) {
+        std::fputs(said.c_str(), stderr);
+        std::fflush(stderr);
+    }
+    return !all.failureUnsaid;
 }
 
 std::string RecordingWriter::endAfterRun(std::chrono::milliseconds patience) {
@@ -424,9 +519,7 @@ std::string RecordingWriter::endAfterRun(std::chrono::milliseconds patience) {
     std::unique_lock lock(all.mutex);
     all.endingBySignal = true;
     std::string said;
-    const auto seconds = [](qint64 bytes, const WaveFormat& format) {
-        return QString::number(double(bytes) / format.byteRate(), 'f', 2).toStdString() + " s";
-    };
+    const auto seconds = secondsOf;
     // What waits is not written: each file ends with the write it is in,
     // and gets its header once that is back.
     for (Shared* writer : all.writers) {
@@ -438,17 +531,17 @@ std::string RecordingWriter::endAfterRun(std::chrono::milliseconds patience) {
         writer->queuedFrames -= waiting;
         writer->finishing = true;
         if (writer->bytesOf(waiting) > 0)
-            said += "Recorder: \"" + printableName(writer->path.toStdString()) +
-                    "\" ends without the " + seconds(writer->bytesOf(waiting), writer->format) +
+            said += "Recorder: \"" + printableName(writer->path.toStdString()) + "\" ends without the " +
+                    seconds(writer->bytesOf(waiting), writer->format) +
                     " of sound that waited for the disk.\n";
     }
     all.changed.wait_for(lock, patience, [&] { return all.writers.empty(); });
+    said += unsaidFailures(all);
     for (const auto& [id, writer] : all.files) {
         const qint64 declared = writer->declaredBytes;
         const qint64 more = writer->writtenBytes - declared + writer->writingBytes;
-        said += "Recorder: the header of \"" + printableName(writer->path.toStdString()) +
-                "\" counts " + std::to_string(declared) + " bytes of sound (" +
-                seconds(declared, writer->format) + ")";
+        said += "Recorder: the header of \"" + printableName(writer->path.toStdString()) + "\" counts " +
+                std::to_string(declared) + " bytes of sound (" + seconds(declared, writer->format) + ")";
         said += more > 0
                     ? "; up to " + std::to_string(more) + " bytes more (" + seconds(more, writer->format) +
                           ") the disk may yet take are past it, and a player that goes by the header "

@@ -51,6 +51,9 @@ public:
     void open(const QString& path, const WaveFormat& format);
     // The file could not be opened: why (empty while it is opening or open).
     QString startError() const;
+    // Why `file` takes no recording now: a recording of this process is
+    // still being written into it. Empty when none is.
+    static QString whyBusy(const FileId& file);
     // Queues interleaved stereo frames with the gain they are to get. False,
     // with nothing queued, when that would take what waits for the disk past
     // kMostQueuedFrames.
@@ -94,16 +97,20 @@ public:
     std::chrono::milliseconds writeOutFor() const;
     qint64 queuedFrames() const;
 
-    // The window has said what went wrong with this recording: its finish
-    // says nothing more.
-    void setFailureSaid() { m_failureSaid = true; }
-    bool failureSaid() const { return m_failureSaid; }
+    // The window has said what went wrong with this recording (the file
+    // refused, a write that failed, a cut, the file removed): its finish says
+    // nothing more, and the process's end does not say it again.
+    void setFailureSaid();
+    bool failureSaid() const;
 
     // Blocks until every recording of the process is opened and finished: the process's
     // last step, so a file whose disk answers again gets its header. From
     // then on each piece written is followed by the header's sizes, and an
-    // end request ends the process through endAfterRun.
-    static void waitForAllFinished();
+    // end request ends the process through endAfterRun. What went wrong
+    // with a recording that no window said (the disk failed once the window
+    // had gone) is said on standard error: what its header counts, and the
+    // sound lost. False when there was any.
+    static bool waitForAllFinished();
     // An end request after the run, on the signals' thread: what waits for
     // the disk is dropped, and the writers are given up to `patience` to
     // finish the write they are in and their headers. What to tell whoever
@@ -117,6 +124,9 @@ public:
         WaitAtEnd(const WaitAtEnd&) = delete;
         WaitAtEnd& operator=(const WaitAtEnd&) = delete;
         ~WaitAtEnd() { waitForAllFinished(); }
+        // The process's status once they are: the run's, or 1 when a
+        // recording failed with no window left to say so.
+        int exitStatus(int runStatus) { return waitForAllFinished() ? runStatus : 1; }
     };
     // Tests and benchmarks stand in for a slow or stalled disk: `hook` runs
     // on the writing thread before the file is opened and before each piece
@@ -132,7 +142,6 @@ private:
     std::shared_ptr<Shared> m_shared;
     WaveFormat m_format;
     qint64 m_acceptedFrames = 0;
-    bool m_failureSaid = false;
 };
 
 } // namespace ovalis::recorder

@@ -93,6 +93,35 @@ std::function<void(const QString&)>& beforeOpenHook() {
     return hook;
 }
 
+QString anotherRecording(const QString& path) {
+    return QStringLiteral(
+               "Another program is recording into %1; choose another file, or record into this one "
+               "once that recording has finished.")
+        .arg(path);
+}
+
+// Why a recording in `format` may not extend the wave file open at `fd`;
+// empty when it may, with what the file holds in `info`.
+QString whyNotExtendable(int fd, const WaveFormat& format, std::optional<WaveInfo>& info) {
+    QFile file;
+    QString why;
+    if (file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        info = readWaveInfo(file, &why);
+    else
+        why = file.errorString();
+    if (!info) return why;
+    if (info->format != format)
+        return QStringLiteral("The file holds audio of another format; choose another file or the file's own "
+                              "quality.");
+    if (!info->dataIsLast)
+        return QStringLiteral("More follows the audio in this file, so it cannot be extended.");
+    if (mostDataBytes(info->dataOffset, format.blockAlign()) - info->dataBytes < format.blockAlign())
+        return QStringLiteral(
+            "The file has reached the largest size a wave file can hold; choose another file "
+            "to record into.");
+    return {};
+}
+
 } // namespace
 
 std::optional<WaveFormat> formatForQuality(int bits) {
@@ -114,14 +143,66 @@ QString whyNotRecordable(const QString& path) {
         .arg(path, why);
 }
 
+namespace {
+
+// Up to `count` bytes from `pos`; fewer only where the file ends. Nothing
+// when the read fails, which says nothing of what the file holds.
+std::optional<QByteArray> readAt(QIODevice& file, qint64 pos, qint64 count) {
+    if (!file.seek(pos)) return std::nullopt;
+    QByteArray bytes(count, '\0');
+    qint64 got = 0;
+    while (got < count) {
+        const qint64 n = file.read(bytes.data() + got, count - got);
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        got += n;
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
+} // namespace
+
+QString whyNotRecordableInto(const QString& path, const WaveFormat& format, bool* exists,
+                             const std::function<QString(const FileId&)>& busy) {
+    *exists = false;
+    if (const QString why = whyNotRecordable(path); !why.isEmpty()) return why;
+    int e = 0;
+    struct stat st {};
+    const int fd = openRegularForReading(QFile::encodeName(path).constData(), e, &st);
+    if (fd < 0) {
+        // Nothing there (or a link that leads nowhere): a new file. What
+        // cannot be looked at is left to the writer, which says why.
+        if (e != ENOENT) *exists = true;
+        return {};
+    }
+    *exists = true;
+    QString why;
+    if (busy) why = busy({st.st_dev, st.st_ino});
+    if (why.isEmpty()) {
+        // Another process's writer holds its lock on the file.
+        struct flock whole {};
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        if (::fcntl(fd, F_OFD_GETLK, &whole) == 0 && whole.l_type != F_UNLCK) why = anotherRecording(path);
+    }
+    std::optional<WaveInfo> info;
+    if (why.isEmpty() && st.st_size > 0) why = whyNotExtendable(fd, format, info);
+    ::close(fd);
+    return why;
+}
+
 std::optional<WaveInfo> readWaveInfo(QIODevice& file, QString* error) {
     const qint64 size = file.size();
-    if (!file.seek(0)) {
+    // A read that fails refuses the file, whatever it holds: a sample run or
+    // a chunk not read is never taken for one not there.
+    const auto unread = [&] {
         setError(error, QStringLiteral("The file could not be read."));
         return std::nullopt;
-    }
-    const QByteArray riff = file.read(12);
-    if (riff.size() < 12 || !riff.startsWith("RIFF") || riff.mid(8, 4) != "WAVE") {
+    };
+    const std::optional<QByteArray> riff = readAt(file, 0, 12);
+    if (!riff) return unread();
+    if (riff->size() < 12 || !riff->startsWith("RIFF") || riff->mid(8, 4) != "WAVE") {
         setError(error, QStringLiteral("The file is not a wave file."));
         return std::nullopt;
     }
@@ -130,15 +211,16 @@ std::optional<WaveInfo> readWaveInfo(QIODevice& file, QString* error) {
     qint64 pos = 12;
     // Chunks follow each other, each padded to an even length.
     while (pos + 8 <= size) {
-        if (!file.seek(pos)) break;
-        const QByteArray head = file.read(8);
-        if (head.size() < 8) break;
-        const quint32 length = qFromLittleEndian<quint32>(head.constData() + 4);
-        const QByteArray id = head.left(4);
+        const std::optional<QByteArray> head = readAt(file, pos, 8);
+        if (!head) return unread();
+        if (head->size() < 8) break;
+        const quint32 length = qFromLittleEndian<quint32>(head->constData() + 4);
+        const QByteArray id = head->left(4);
         if (id == "fmt ") {
-            const QByteArray fmt = file.read(std::min<quint32>(length, 16));
-            if (fmt.size() < 16) break;
-            const char* p = fmt.constData();
+            const std::optional<QByteArray> fmt = readAt(file, pos + 8, std::min<quint32>(length, 16));
+            if (!fmt) return unread();
+            if (fmt->size() < 16) break;
+            const char* p = fmt->constData();
             const quint16 tag = qFromLittleEndian<quint16>(p);
             info.format.channels = qFromLittleEndian<quint16>(p + 2);
             info.format.sampleRate = int(std::min<quint32>(qFromLittleEndian<quint32>(p + 4), 1u << 30));
@@ -159,13 +241,14 @@ std::optional<WaveInfo> readWaveInfo(QIODevice& file, QString* error) {
             // them, unless a proper chunk follows the declared samples.
             const qint64 after = info.dataOffset + bytes + (bytes & 1);
             bool chunkFollows = false;
-            if (after + 8 <= size && file.seek(after)) {
-                const QByteArray next = file.read(8);
+            if (after + 8 <= size) {
+                const std::optional<QByteArray> next = readAt(file, after, 8);
+                if (!next) return unread();
                 const bool named =
-                    next.size() == 8 &&
-                    std::all_of(next.begin(), next.begin() + 4, [](char c) { return c >= 0x20 && c < 0x7f; });
+                    next->size() == 8 && std::all_of(next->begin(), next->begin() + 4,
+                                                     [](char c) { return c >= 0x20 && c < 0x7f; });
                 chunkFollows =
-                    named && after + 8 + qint64(qFromLittleEndian<quint32>(next.constData() + 4)) <= size;
+                    named && after + 8 + qint64(qFromLittleEndian<quint32>(next->constData() + 4)) <= size;
             }
             if (!chunkFollows && after < size) bytes = present;
             info.dataBytes = bytes - bytes % info.format.blockAlign();
@@ -218,6 +301,7 @@ bool WaveWriter::open(const QString& path, const WaveFormat& format, QString* er
     m_format = format;
     m_full = false;
     m_cutShort = false;
+    m_cutText.clear();
     m_pendingCount = 0;
     m_error.clear();
     const auto refuse = [&](const QString& why) {
@@ -269,32 +353,14 @@ bool WaveWriter::open(const QString& path, const WaveFormat& format, QString* er
     if (::fcntl(fd, F_OFD_SETLK, &whole) != 0 && (errno == EAGAIN || errno == EACCES)) {
         // Not removed even when this open made it: the other's file it is.
         ::close(fd);
-        return refuse(QStringLiteral("Another program is recording into %1; choose another file, or "
-                                     "record into this one once that recording has finished.")
-                          .arg(path));
+        return refuse(anotherRecording(path));
     }
 
     if (st.st_size > 0) {
-        QFile file;
-        QString why;
         std::optional<WaveInfo> info;
-        if (file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-            info = readWaveInfo(file, &why);
-        else
-            why = file.errorString();
-        if (!info || info->format != format || !info->dataIsLast) {
+        if (const QString why = whyNotExtendable(fd, format, info); !why.isEmpty()) {
             ::close(fd);
-            return refuse(
-                !info ? why
-                : info->format != format
-                    ? QStringLiteral("The file holds audio of another format; choose another file "
-                                     "or the file's own quality.")
-                    : QStringLiteral("More follows the audio in this file, so it cannot be extended."));
-        }
-        if (mostDataBytes(info->dataOffset, format.blockAlign()) - info->dataBytes < format.blockAlign()) {
-            ::close(fd);
-            return refuse(QStringLiteral("The file has reached the largest size a wave file can hold; choose "
-                                         "another file to record into."));
+            return refuse(why);
         }
         m_dataOffset = info->dataOffset;
         m_dataBytes = info->dataBytes;
@@ -408,18 +474,45 @@ bool WaveWriter::removed() const {
 
 bool WaveWriter::foundCutShort(bool readHeader) {
     if (m_cutShort) return true;
+    // A cut is known only from what the file shows. A look that fails (a
+    // share's outage, a share that does not read back a file open for
+    // writing) says nothing of it: the file is looked at again at the next
+    // check, and a write that fails says why.
     struct stat st {};
-    // A file that cannot be looked at is written on; a write that fails says why.
     if (::fstat(m_fd, &st) != 0) return false;
     const qint64 expected = m_dataOffset + m_dataBytes;
-    char riff[4] = {};
-    const bool headerThere =
-        st.st_size >= 4 &&
-        (!readHeader || (::pread(m_fd, riff, 4, 0) == 4 && std::memcmp(riff, "RIFF", 4) == 0));
-    if (st.st_size >= expected && headerThere) return false;
+    const bool shorter = st.st_size < expected;
+    // Its first bytes: a wave header's, gone (the file too short for one, or
+    // something else there), or not known (the read failed).
+    enum class Start { Header, Gone, Unread } start = st.st_size >= 4 ? Start::Header : Start::Gone;
+    if (start == Start::Header && (readHeader || shorter)) {
+        char riff[4] = {};
+        const ssize_t n = ::pread(m_fd, riff, 4, 0);
+        start = n < 0                                         ? Start::Unread
+                : n == 4 && std::memcmp(riff, "RIFF", 4) == 0 ? Start::Header
+                                                              : Start::Gone;
+    }
+    if (!shorter && start != Start::Gone) return false;
     m_cutShort = true;
-    m_error = QStringLiteral("another program cut the file short");
-    if (headerThere && st.st_size >= m_dataOffset) {
+    const auto said = [this](const QString& text) {
+        m_cutText = text;
+        m_error = text;
+        return true;
+    };
+    if (start == Start::Unread) {
+        // Cut, as its length shows; what stands in its first bytes is not
+        // known, so nothing in it is changed.
+        const qint64 kept = std::clamp<qint64>(qint64(st.st_size) - m_dataOffset, 0, m_dataBytes);
+        m_dataBytes = kept - kept % m_format.blockAlign();
+        return said(
+            QStringLiteral("another program cut its file short; the file is left as the cut left it."));
+    }
+    const auto keeps = [this] {
+        return QStringLiteral(
+                   "another program cut its file short; the file keeps the %1 seconds it held there.")
+            .arg(double(m_dataBytes) / m_format.byteRate(), 0, 'f', 1);
+    };
+    if (start == Start::Header && st.st_size >= m_dataOffset) {
         // The take ends where the file was cut, in whole frames.
         const qint64 kept = std::min(m_dataBytes, qint64(st.st_size) - m_dataOffset);
         m_dataBytes = kept - kept % m_format.blockAlign();
@@ -428,7 +521,7 @@ bool WaveWriter::foundCutShort(bool readHeader) {
         m_dataBytes -= m_dataBytes & 1;
         (void)::ftruncate(m_fd, off_t(m_dataOffset + m_dataBytes));
         writeSizes();
-        return true;
+        return said(keeps());
     }
     // The header went with the cut: what is left of the take (a hole, at
     // best a piece of ours after it) is no sound of it. A header of its
@@ -437,7 +530,7 @@ bool WaveWriter::foundCutShort(bool readHeader) {
     m_dataBytes = 0;
     const QByteArray h = header(m_format, 0);
     if (::ftruncate(m_fd, 0) == 0 && writeAllAt(m_fd, h.constData(), h.size(), 0) == 0) m_declaredBytes = 0;
-    return true;
+    return said(keeps());
 }
 
 bool WaveWriter::updateSizes() {

@@ -83,6 +83,18 @@ struct FileId {
     auto operator<=>(const FileId&) const = default;
 };
 
+// Why a recording in `format` may not go into `path` as it stands now, as a
+// sentence for the user: what stands at the name (whyNotRecordable), a file
+// this process is recording into (`busy`, asked with the file's identity),
+// one another process's recorder holds, or a file the recording could not
+// extend (not a wave file, another format, more after its samples, the
+// largest size reached). Empty when it may; `exists` then says whether it
+// extends a file already there. Asks the disk, without waiting on what
+// stands at the name: called off the window's thread. The writer's open
+// looks again, as the file may change meanwhile.
+QString whyNotRecordableInto(const QString& path, const WaveFormat& format, bool* exists,
+                             const std::function<QString(const FileId&)>& busy = {});
+
 class WaveWriter {
 public:
     ~WaveWriter();
@@ -109,8 +121,12 @@ public:
     bool full() const { return m_full; }
     // Another program cut the file short (truncated it) while it was open:
     // nothing more is written, and the file was made a whole wave file of
-    // the samples it still held at the cut (none when the header went too).
+    // the samples it still held at the cut (none when the header went too),
+    // unless its first bytes could not be read, when it is left as cut.
+    // Known only from what the file shows: a look at it that fails is no cut.
     bool cutShort() const { return m_cutShort; }
+    // What the cut left, as a sentence.
+    const QString& cutText() const { return m_cutText; }
     // Bytes of samples that still fit.
     qint64 roomBytes() const { return mostDataBytes(m_dataOffset, m_format.blockAlign()) - m_dataBytes; }
     // The file has no name left: it was removed (or its folder was) while
@@ -148,6 +164,7 @@ private:
 
     int m_fd = -1;
     QString m_error;
+    QString m_cutText;
     WaveFormat m_format;
     qint64 m_dataOffset = 0;
     qint64 m_dataBytes = 0;

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -63,12 +64,8 @@ TEST(EndRequestsLate, ARecorderClosedWhileItsTakeWaitsForAShareEndsOnOneRequest)
     clock.start();
     run.process.write("close FRMMAIN\n");
     QByteArray errors;
-    while (!errors.contains("waiting for the disk") && clock.elapsed() < 15000 &&
-           run.process.state() == QProcess::Running) {
-        run.process.waitForReadyRead(50);
-        errors += run.process.readAllStandardError();
-    }
-    ASSERT_TRUE(errors.contains("waiting for the disk")) << "the run did not end: " << run.out.toStdString();
+    ASSERT_TRUE(run.readErrorsUntil(errors, "waiting for the disk", 15000))
+        << "the run did not end: " << run.out.toStdString();
     std::printf("the run was over %lld ms after the close\n", static_cast<long long>(clock.elapsed()));
     while (clock.elapsed() < 3000)
         QThread::msleep(10);
@@ -113,6 +110,60 @@ TEST(EndRequestsLate, ARecorderClosedWhileItsTakeWaitsForAShareEndsOnOneRequest)
     std::printf("the header counts %lld of the %lld bytes the take holds; said:\n%s",
                 static_cast<long long>(sizes.dataSaid), static_cast<long long>(sizes.dataThere),
                 errors.constData());
+}
+
+// The recorder closed by the user while its take waits for a share that
+// then takes writes again, slowly: past the run the take's header follows
+// each piece the share takes, never more than one short of what the file
+// holds. A logout's TERM drops what still waits (and says so); the share,
+// answering at once again within the request's grace, takes the write that
+// was out and the header after it, which then counts all the take holds.
+TEST(EndRequestsLate, ARecorderEndedWhileItsTakeWaitsForASlowShareLeavesATrueHeader) {
+    RecordingOntoAHungShare recording;
+    if (const std::string why = recording.unavailable(); !why.empty()) GTEST_SKIP() << why;
+    const std::string failed = recording.start();
+    ASSERT_TRUE(failed.empty()) << failed;
+    RunningProgram& run = recording.run;
+    QThread::msleep(2000); // sound waits for the share
+    run.process.write("close FRMMAIN\n");
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray errors;
+    ASSERT_TRUE(run.readErrorsUntil(errors, "waiting for the disk", 15000))
+        << "the run did not end: " << run.out.toStdString();
+
+    recording.share.holdWrites(std::chrono::milliseconds(100));
+    const qint64 declared = waveSizes(recording.source).dataSaid;
+    recording.share.answerWrites();
+    // From the first piece the share takes on.
+    clock.restart();
+    while (waveSizes(recording.source).dataSaid == declared && clock.elapsed() < 10000)
+        QThread::msleep(10);
+    ASSERT_NE(waveSizes(recording.source).dataSaid, declared) << "the header did not follow a piece";
+    qint64 mostUncounted = 0;
+    clock.restart();
+    while (clock.elapsed() < 2000) {
+        const WaveSizes sizes = waveSizes(recording.source);
+        if (sizes.dataSaid >= 0) mostUncounted = std::max(mostUncounted, sizes.dataThere - sizes.dataSaid);
+        QThread::msleep(20);
+    }
+    std::printf("past the run, the header was at most %lld bytes short of the take\n",
+                static_cast<long long>(mostUncounted));
+    EXPECT_LE(mostUncounted, kBytesPerSecond / 4) << "the header lagged the pieces the share took";
+
+    run.signal(SIGTERM);
+    recording.share.holdWrites(std::chrono::milliseconds(0));
+    ASSERT_TRUE(run.ended(20000));
+    errors += run.process.readAllStandardError();
+    std::printf("said:\n%s", errors.constData());
+    EXPECT_EQ(run.process.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(run.process.exitCode(), SIGTERM);
+    EXPECT_TRUE(errors.contains("of sound that waited for the disk")) << errors.toStdString();
+    EXPECT_FALSE(errors.contains("bytes more")) << "the take's end was not waited for";
+    const WaveSizes sizes = waveSizes(recording.source);
+    EXPECT_GE(sizes.dataThere, kBytesPerSecond / 2);
+    EXPECT_EQ(sizes.dataSaid, sizes.dataThere);
+    EXPECT_EQ(sizes.riffSaid, sizes.riffThere);
 }
 
 // The exit asked for under a box (the exit button, the tray's Quit App):

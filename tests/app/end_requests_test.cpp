@@ -616,12 +616,12 @@ TEST(RecorderProcess, WritesThatHangHoldNeitherTheWindowNorAnEndRequest) {
         const QString& source = recording.source;
         QElapsedTimer clock;
         if (stopFirst) {
-            // Stop is taken: the Record after it asks its append question
-            // (the window takes its commands in order), and the status row
-            // goes on saying the take is not on the disk yet.
+            // Stop is taken: the Record after it is refused the take still
+            // being written (the window takes its commands in order), and the
+            // status row goes on saying the take is not on the disk yet.
             clock.start();
-            run.process.write("answer No\nFRMMAIN.cmdstop\nFRMMAIN.cmdrecord\n");
-            ASSERT_TRUE(run.readUntil("box question: Recording over an existing file", 10000))
+            run.process.write("answer OK\nFRMMAIN.cmdstop\nFRMMAIN.cmdrecord\n");
+            ASSERT_TRUE(run.readUntil("box warning: The recording before is still being written", 10000))
                 << run.out.toStdString();
             std::printf("Stop taken %lld ms after it was pressed, the writes hanging\n",
                         static_cast<long long>(clock.elapsed()));

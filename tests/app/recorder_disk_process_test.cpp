@@ -104,11 +104,12 @@ TEST(RecorderProcess, APipePutAtTheRecordingsNameHoldsNeitherStopNorTheEnd) {
     EXPECT_EQ(sizes.riffSaid, sizes.riffThere);
 }
 
-// Appending to a take that already holds all but 4 MiB of what a wave header
-// can declare (sparse, so it costs no disk): about 24 s in, the recording
-// ends as a time limit ends it, the status row and a box say the file is
-// full, the header declares exactly what the file holds, and an end request
-// then ends the recorder cleanly.
+// Appending to a take that already holds all but 512 KiB of what a wave
+// header can declare (sparse, so it costs no disk): about 3 s in, past one of
+// the header's size updates there, the recording ends as a time limit ends
+// it, the status row and a box say the file is full, the header declares
+// exactly what the file holds, and an end request then ends the recorder
+// cleanly.
 TEST(RecorderProcess, AppendingToATakeNearTheLargestWaveEndsWithATrueHeader) {
     RecorderWithSoundServer recorder;
     if (recorder.pulseaudio.empty())
@@ -117,7 +118,7 @@ TEST(RecorderProcess, AppendingToATakeNearTheLargestWaveEndsWithATrueHeader) {
     RunningProgram& run = recorder.run;
     run.fileAnswer = run.dir.path() + QStringLiteral("/long take.wav");
 
-    constexpr qint64 kHeld = (qint64(4) << 30) - (qint64(4) << 20);
+    constexpr qint64 kHeld = (qint64(4) << 30) - (qint64(512) << 10);
     ASSERT_TRUE(sparseTake(run.fileAnswer, kHeld));
 
     ASSERT_TRUE(run.start()) << run.out.toStdString() << run.process.readAllStandardError().toStdString();
@@ -132,15 +133,14 @@ TEST(RecorderProcess, AppendingToATakeNearTheLargestWaveEndsWithATrueHeader) {
         run.readUntil("box noicon: (7) The recording stopped: the file reached the largest size", 5000))
         << run.out.toStdString();
 
-    // Record is up again: it asks for a file (the same one), the append
-    // question, and the refusal of a full file, with the row behind that box
-    // saying nothing records.
-    run.process.write("answer Yes\nFRMMAIN.cmdrecord\n");
-    ASSERT_TRUE(run.readUntil("box noicon: (3) The file has reached the largest size", 10000))
+    // Record is up again: it asks for a file (the same one), which is
+    // refused as full before any append question, nothing recording.
+    const qsizetype before = run.out.size();
+    run.process.write("answer OK\nFRMMAIN.cmdrecord\n");
+    ASSERT_TRUE(run.readUntil("box warning: The file has reached the largest size", 10000))
         << run.out.toStdString();
-    const QByteArray before = run.out.left(run.out.indexOf("box noicon: (3)"));
-    const QByteArray lastStatus = before.mid(before.lastIndexOf("status ")).split('\n').first();
-    EXPECT_EQ(lastStatus, "status Status: Stopped") << run.out.toStdString();
+    EXPECT_FALSE(run.out.mid(before).contains("box question")) << run.out.toStdString();
+    EXPECT_FALSE(run.out.mid(before).contains("status Status: Recording")) << run.out.toStdString();
 
     clock.restart();
     run.signal(SIGTERM);
@@ -164,11 +164,12 @@ TEST(RecorderProcess, StopOnAStalledShareSaysStoppedOnlyOnceTheTakeIsWhole) {
     ASSERT_EQ(recording.record(), "");
     RunningProgram& run = recording.run;
     recording.share.hangWrites();
-    // Record after Stop shows the append question: once it is up, Stop has
-    // been handled (the window takes its commands in order).
+    // Record after Stop, onto the same take, is refused while the take is
+    // still being written: once that box is up, Stop has been handled (the
+    // window takes its commands in order).
     const qsizetype stopAt = run.out.size(); // past the start-up's "Stopped"
-    run.process.write("answer No\nFRMMAIN.cmdstop\nFRMMAIN.cmdrecord\n");
-    ASSERT_TRUE(run.readUntil("box question: Recording over an existing file", 15000))
+    run.process.write("answer OK\nFRMMAIN.cmdstop\nFRMMAIN.cmdrecord\n");
+    ASSERT_TRUE(run.readUntil("box warning: The recording before is still being written to this file", 15000))
         << run.out.toStdString();
     const qsizetype stopped = run.out.count("status Status: Stopped");
     EXPECT_FALSE(run.out.mid(stopAt).contains("status Status: Stopped")) << run.out.toStdString();
@@ -180,6 +181,33 @@ TEST(RecorderProcess, StopOnAStalledShareSaysStoppedOnlyOnceTheTakeIsWhole) {
     std::printf("\"Stopped\" %lld ms after the share answered, the take %lld bytes\n",
                 static_cast<long long>(clock.elapsed()), static_cast<long long>(sizes.dataThere));
     EXPECT_GE(sizes.dataThere, kBytesPerSecond / 2);
+    EXPECT_EQ(sizes.dataSaid, sizes.dataThere);
+    EXPECT_EQ(sizes.riffSaid, sizes.riffThere);
+    run.signal(SIGTERM);
+    ASSERT_TRUE(run.ended(15000)) << run.process.readAllStandardError().toStdString();
+    EXPECT_EQ(run.process.exitCode(), 0);
+}
+
+// The take's share fails every read of it for 4 s while it records (an
+// outage, across two of the header's size updates): the take goes on, no box
+// comes, and after Stop it holds all it recorded, its header true.
+TEST(RecorderProcess, AShareWhoseReadsFailForAMomentLosesNothingOfTheTake) {
+    RecordingOntoAHungShare recording;
+    if (const std::string why = recording.unavailable(); !why.empty()) GTEST_SKIP() << why;
+    ASSERT_EQ(recording.record(), "");
+    RunningProgram& run = recording.run;
+    recording.share.failReads();
+    QThread::msleep(4000);
+    recording.share.answerReads();
+    QThread::msleep(1000);
+    const int stopped = int(run.out.count("status Status: Stopped"));
+    run.process.write("FRMMAIN.cmdstop\n");
+    ASSERT_TRUE(run.readUntil("status Status: Stopped", 10000, stopped + 1)) << run.out.toStdString();
+    EXPECT_FALSE(run.out.contains("message box")) << run.out.toStdString();
+    const WaveSizes sizes = waveSizes(recording.source);
+    std::printf("the take holds %lld bytes after the outage, its header counts %lld\n",
+                static_cast<long long>(sizes.dataThere), static_cast<long long>(sizes.dataSaid));
+    EXPECT_GE(sizes.dataThere, 5 * kBytesPerSecond);
     EXPECT_EQ(sizes.dataSaid, sizes.dataThere);
     EXPECT_EQ(sizes.riffSaid, sizes.riffThere);
     run.signal(SIGTERM);
@@ -208,6 +236,13 @@ TEST(RecorderProcess, ATakeCutShortByAnotherProgramIsSaidAndKeepsAWholeHeader) {
     EXPECT_EQ(sizes.dataSaid, 0);
     EXPECT_EQ(sizes.dataThere, 0);
     EXPECT_EQ(sizes.riffSaid, sizes.riffThere);
+    // The take is over as Stop ends it: Record asks for a file again (the
+    // same one, which it would extend: No), the box that said the cut still up.
+    const qsizetype before = run.out.size();
+    run.process.write("answer No\nFRMMAIN.cmdrecord\n");
+    EXPECT_TRUE(run.readUntil("box question: Recording over an existing file", 10000))
+        << run.out.toStdString();
+    EXPECT_TRUE(run.out.mid(before).contains("file box")) << run.out.toStdString();
     run.signal(SIGTERM);
     ASSERT_TRUE(run.ended(15000)) << run.process.readAllStandardError().toStdString();
     EXPECT_EQ(run.process.exitCode(), 0);
@@ -215,8 +250,8 @@ TEST(RecorderProcess, ATakeCutShortByAnotherProgramIsSaidAndKeepsAWholeHeader) {
 }
 
 // Two recorders, each with its own settings: the second, asked to record
-// into the take the first is writing (by a hard link, after Yes to the
-// append question), is refused at the open, and the take stays the first's
+// into the take the first is writing (by a hard link), is refused as Record
+// looks at it, before the append question, and the take stays the first's
 // alone, its header true once the first has finished.
 TEST(RecorderProcess, ASecondRecorderIsRefusedTheTakeTheFirstIsWriting) {
     RecorderWithSoundServer first;
@@ -239,12 +274,12 @@ TEST(RecorderProcess, ASecondRecorderIsRefusedTheTakeTheFirstIsWriting) {
     ASSERT_TRUE(second.start()) << second.out.toStdString();
     QElapsedTimer clock;
     clock.start();
-    second.process.write("answer Yes\nFRMMAIN.cmdrecord\n");
-    ASSERT_TRUE(second.readUntil("box noicon: (3) Another program is recording into", 15000))
+    second.process.write("answer OK\nFRMMAIN.cmdrecord\n");
+    ASSERT_TRUE(second.readUntil("box warning: Another program is recording into", 15000))
         << second.out.toStdString();
     std::printf("the second recorder refused %lld ms after its Record\n",
                 static_cast<long long>(clock.elapsed()));
-    EXPECT_EQ(second.out.count("message box"), 2) << "the append question and the refusal alone";
+    EXPECT_EQ(second.out.count("message box"), 1) << "the refusal alone, before any append question";
 
     for (RunningProgram* run : {&second, &first.run}) {
         run->signal(SIGTERM);

@@ -4,6 +4,7 @@
 // the late answer is taken once it comes.
 #include "recorderfixture.h"
 
+#include "platform/answerpatience.h"
 #include "platform/poollookups.h"
 #include "recorder/drives.h"
 #include "recorder/frmDRIVE.h"
@@ -141,9 +142,9 @@ TEST_F(RecorderTest, AShareThatAnswersNoStatfsHoldsNeitherTheWindowNorTheDriveBr
 
     share.answerStatfs();
     EXPECT_TRUE(eventsUntil([&] { return browser.lsvDrives.topLevelItemCount() == rows + 1; }));
-    // The row holds 21 characters: the drive's name is cut.
+    // The row holds 21 characters: the drive's last name stands for it, whole.
     EXPECT_TRUE(eventsUntil([&] { return w.FreeSpaceKnown; }));
-    EXPECT_TRUE(lcd2().startsWith(" Space: ") && lcd2().contains("MBs (/")) << lcd2().toStdString();
+    EXPECT_TRUE(lcd2().endsWith("MBs (mount)") && lcd2().size() <= 21) << lcd2().toStdString();
     EXPECT_EQ(t.program().shared<RecorderValues>().MonitoredDrive, mount);
 }
 
@@ -233,6 +234,7 @@ TEST_F(RecorderTest, RecordOnAShareWhoseLookUpsHangLeavesTheWindowLive) {
     if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
     // Where Record waits for the share, it waits this long and the test fails, rather than for good.
     share.releaseAfter(std::chrono::seconds(15));
+    setAnswerPatience(kAnswerPatience);
     FRMMAIN& w = window();
     share.freezeLookups();
     t.dialogs().answerFileDialog(QString::fromStdString(share.path("take.wav").string()));

@@ -6,6 +6,8 @@
 #include "support/hangingmount.h"
 #include "support/runningprogram.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -106,4 +108,40 @@ TEST(RecorderClose, AFurtherRequestInsideACloseThatWaitsForShareAndServerIsPartO
         recording.recorder.server.resume();
     });
     if (clock.isValid()) std::printf("ended %lld ms after TERM\n", static_cast<long long>(clock.elapsed()));
+}
+
+// Asked to end while its share holds the take's writes, the recorder closes
+// and waits for the disk; the share's server then dies for good. What the
+// disk never took is said on standard error with what the take's header
+// counts, and the process ends with a status that says it failed.
+TEST(RecorderClose, ATakeLostAfterTheEndRequestIsSaidAndTheProcessFails) {
+    RecordingOntoAHungShare recording;
+    if (const std::string why = recording.unavailable(); !why.empty()) GTEST_SKIP() << why;
+    ASSERT_EQ(recording.record(), "");
+    RunningProgram& run = recording.run;
+    QThread::msleep(2000);
+    recording.share.hangWrites();
+    QThread::msleep(3000); // sound waits for the share
+    run.signal(SIGTERM);
+    QByteArray errors;
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(run.readErrorsUntil(errors, "waiting for the disk", 15000))
+        << "the run did not end: " << run.out.toStdString();
+    recording.share.die();
+    clock.restart();
+    ASSERT_TRUE(run.ended(20000)) << errors.toStdString();
+    errors += run.process.readAllStandardError();
+    std::printf("ended %lld ms after the share died, status %d; said:\n%s",
+                static_cast<long long>(clock.elapsed()), run.process.exitCode(), errors.constData());
+    EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(run.process.exitCode(), 0) << "a lost take ended as a success";
+    const QRegularExpressionMatch said =
+        QRegularExpression(QStringLiteral("\"[^\"]*take\\.wav\" failed: [^\n]*its header counts (\\d+) bytes "
+                                          "of sound[^\n]*; ([0-9.]+) s of sound were lost"))
+            .match(QString::fromUtf8(errors));
+    ASSERT_TRUE(said.hasMatch()) << errors.toStdString();
+    const WaveSizes sizes = waveSizes(recording.source);
+    EXPECT_EQ(said.captured(1).toLongLong(), sizes.dataSaid);
+    EXPECT_GE(said.captured(2).toDouble(), 1.0) << "the sound that waited for the disk";
 }

@@ -4,11 +4,13 @@
 // that may hang.
 #include "recorderfixture.h"
 
+#include "platform/answerpatience.h"
 #include "platform/fifoguard.h"
 #include "recorder/recordingwriter.h"
 #include "recorder/wavefile.h"
 #include "support/deadline.h"
 #include "support/filesizelimit.h"
+#include "support/hangingmount.h"
 #include "support/wavesizes.h"
 
 #include <QFile>
@@ -148,6 +150,58 @@ TEST(RecordingWriter, TheWaitAtTheEndNamesItsFilePrintably) {
                                   QFile::encodeName(dir.path()) + "/take\\x1b[2J\\x0a.wav\".\n");
 }
 
+// Record onto a share whose look-ups hang: the sound from the press on is
+// kept while the look at the name waits, up to what may wait for a disk, and
+// written once the file opens; what that bound dropped is said at Stop.
+TEST_F(RecorderTest, TheSoundBeforeTheTakesFileOpensIsKept) {
+    ovalis::testing::HangingMount share;
+    if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
+    share.releaseAfter(std::chrono::seconds(120)); // a window that waits for it fails instead of hanging
+    setAnswerPatience(kAnswerPatience);
+    constexpr int kBoundMs = int(RecordingWriter::kMostQueuedFrames * 1000 / kCaptureRate);
+    const struct {
+        const char* what;
+        int lookMs; // how long the look at the name hangs, the sound coming in meanwhile
+        const char* says;
+    } rows[] = {
+        {"a look of 3 s", 3000, nullptr},
+        {"a look past the bound", kBoundMs + 5000,
+         "5.0 seconds of sound are missing from the recording: its file took longer to open than the 20 "
+         "seconds kept for it meanwhile."},
+    };
+    FRMMAIN& w = window();
+    int take = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string name = "take" + std::to_string(++take) + ".wav";
+        share.freezeLookups();
+        t.dialogs().clearCalls();
+        t.dialogs().answerFileDialog(QString::fromStdString(share.path(name).string()));
+        w.cmdrecord_Click();
+        ASSERT_TRUE(w.recordLookOut());
+        listen(row.lookMs);
+        share.answerLookups();
+        QElapsedTimer clock;
+        clock.start();
+        while (w.recordLookOut() && clock.elapsed() < 10000) {
+            QCoreApplication::processEvents();
+            QThread::msleep(1);
+        }
+        ASSERT_TRUE(w.dxVU1.recording());
+        listen(1000);
+        if (row.says) t.dialogs().answerMsgBox(vbOK);
+        w.cmdstop_Click();
+        ASSERT_TRUE(w.dxVU1.waitForWrites(std::chrono::seconds(10)));
+        const qint64 kept = std::min(row.lookMs, kBoundMs) + 1000;
+        const WaveSizes sizes = waveSizes(QString::fromStdString(share.source(name).string()));
+        EXPECT_EQ(sizes.dataSaid, kept * 441 / 10 * 4);
+        EXPECT_EQ(sizes.dataThere, sizes.dataSaid);
+        const auto& calls = t.dialogs().calls();
+        ASSERT_EQ(calls.size(), row.says ? 2u : 1u) << "the file dialog, and what was dropped";
+        if (row.says) EXPECT_EQ(calls.back().prompt, row.says);
+    }
+}
+
 // A take that reaches the most a RIFF header can declare ends there as a
 // time limit ends it: the header is true to the file (no size wraps past
 // 4 GiB), the status row and a box say why, Stop gets its length, and a
@@ -177,20 +231,21 @@ TEST_F(RecorderTest, ATakeEndsAtTheLargestSizeAWaveFileCanHold) {
     EXPECT_EQ(sizes.fileSize, 44 + most);
     EXPECT_EQ(w.ucsPos.max(), qRound64(double(most) * 1000 / (44100 * 4)));
 
-    // The next Record asks for a file; the full one is refused, and the row
-    // behind the box says nothing records.
+    // The next Record asks for a file; the full one is refused before the
+    // append question, and the row behind the box still says why nothing
+    // records.
     t.dialogs().clearCalls();
     QString behindTheBox;
     t.dialogs().whileMsgBoxOpen([&](const ovalis::test::DialogCall& call) {
-        if (call.prompt.startsWith("(3)")) behindTheBox = lcd1(2);
+        if (call.prompt.startsWith("The file has reached")) behindTheBox = lcd1(2);
     });
-    pressRecord(path, {vbYes, vbOK});
+    pressRecord(path, {vbOK});
     EXPECT_FALSE(w.dxVU1.recording());
-    ASSERT_EQ(t.dialogs().calls().size(), 3u);
+    ASSERT_EQ(t.dialogs().calls().size(), 2u) << "the file dialog, then the refusal alone";
     EXPECT_EQ(t.dialogs().calls().back().prompt,
-              "(3) The file has reached the largest size a wave file can hold; choose another file to record "
+              "The file has reached the largest size a wave file can hold; choose another file to record "
               "into.");
-    EXPECT_EQ(behindTheBox, " Status: Stopped");
+    EXPECT_EQ(behindTheBox, " Status: File full");
     EXPECT_EQ(waveSizes(path).fileSize, 44 + most);
 }
 
@@ -256,22 +311,22 @@ TEST_F(RecorderTest, RecordOnADiskThatTakesNothingHoldsNoWindow) {
     EXPECT_EQ(t.dialogs().calls().size(), 1u) << "the file dialog alone";
 }
 
-// A file the writer refuses once the disk answers (another format), after
-// Stop was pressed meanwhile: the refusal is still said, once, and the file
-// is left as it was.
+// A file the writer refuses once the disk answers (one of another format
+// put at the name after Record looked at it), after Stop was pressed
+// meanwhile: the refusal is still said, once, and the file is left as it was.
 TEST_F(RecorderTest, ARefusalThatComesAfterStopIsSaid) {
     FRMMAIN& w = window();
     const QString path = recording(QStringLiteral("mono.wav"));
+    StalledDisk disk;
+    diskAnswers = false;
+    disk.hold();
+    pressRecord(path);
+    ASSERT_TRUE(disk.writeWaits(std::chrono::seconds(2)));
     {
         WaveWriter writer;
         ASSERT_TRUE(writer.open(path, *formatForQuality(1), nullptr));
     }
     const QByteArray before = t.readFile(QStringLiteral("saved recordings/mono.wav"));
-    StalledDisk disk;
-    diskAnswers = false;
-    disk.hold();
-    pressRecord(path, {vbYes});
-    ASSERT_TRUE(disk.writeWaits(std::chrono::seconds(2)));
     w.cmdstop_Click();
     t.dialogs().clearCalls();
     t.dialogs().answerMsgBox(vbOK);
@@ -438,34 +493,46 @@ TEST(WaveWriterFailure, TheHeaderDeclaresEveryWholeFrameAtTheFailure) {
 // A take another program cuts short under the writer (truncate) ends where
 // it was cut, in whole frames, and is left a wave file with a whole header:
 // never the zeros a later write would put where the header was, under the
-// two sizes written back. Found before the next write, or at the close.
+// two sizes written back. Found before the next write, at a size update (a
+// cut the file's length no longer shows), or at the close: before its pad
+// byte, which would fill the cut up again.
 TEST(WaveWriterCut, ATakeCutShortEndsThereWithAWholeHeader) {
+    enum class Then { Write, SizeUpdate, Close };
     const struct {
         const char* what;
+        int quality;
+        qint64 frames; // recorded before the cut
         qint64 cutTo;
         bool refilled;    // the cut filled up again with zeros to its old length
-        bool writeAfter;  // a write follows the cut, else the close alone
+        Then then;        // what follows the cut, before the close
         qint64 dataBytes; // what the take keeps
     } rows[] = {
-        {"emptied, then a write", 0, false, true, 0},
-        {"emptied, then the close", 0, false, false, 0},
-        {"into the header", 20, false, true, 0},
-        {"into the samples, mid-frame", 44 + 1002, false, true, 1000},
-        {"into the samples, then the close", 44 + 1000, false, false, 1000},
-        {"emptied and refilled with a hole", 0, true, false, 0},
+        {"emptied, then a write", 2048, kCaptureRate, 0, false, Then::Write, 0},
+        {"emptied, then the close", 2048, kCaptureRate, 0, false, Then::Close, 0},
+        {"into the header", 2048, kCaptureRate, 20, false, Then::Write, 0},
+        {"into the samples, mid-frame", 2048, kCaptureRate, 44 + 1002, false, Then::Write, 1000},
+        {"into the samples, then the close", 2048, kCaptureRate, 44 + 1000, false, Then::Close, 1000},
+        {"emptied and refilled with a hole", 2048, kCaptureRate, 0, true, Then::Close, 0},
+        {"emptied and refilled, then a size update", 2048, kCaptureRate, 0, true, Then::SizeUpdate, 0},
+        {"an odd count of 8-bit mono samples, then the close", 256, kCaptureRate + 1, 44 + 1001, false,
+         Then::Close, 1000},
     };
     QTemporaryDir dir;
-    const std::vector<float> second(2 * kCaptureRate, 0.5f);
+    const std::vector<float> second(2 * (kCaptureRate + 1), 0.5f);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         const QString path = dir.filePath(QString::fromLatin1(row.what) + QStringLiteral(".wav"));
         WaveWriter writer;
-        ASSERT_TRUE(writer.open(path, *formatForQuality(2048), nullptr));
-        ASSERT_TRUE(writer.writeStereo(second.data(), kCaptureRate, 1.0f));
+        ASSERT_TRUE(writer.open(path, *formatForQuality(row.quality), nullptr));
+        ASSERT_TRUE(writer.writeStereo(second.data(), row.frames, 1.0f));
         const qint64 size = QFileInfo(path).size();
         ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), off_t(row.cutTo)), 0);
         if (row.refilled) ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), off_t(size)), 0);
-        if (row.writeAfter) EXPECT_TRUE(writer.writeStereo(second.data(), kCaptureRate, 1.0f));
+        if (row.then == Then::SizeUpdate) {
+            EXPECT_TRUE(writer.updateSizes());
+            EXPECT_TRUE(writer.cutShort()) << "not found by the size update";
+        }
+        if (row.then != Then::Close) EXPECT_TRUE(writer.writeStereo(second.data(), kCaptureRate, 1.0f));
         EXPECT_TRUE(writer.close());
         EXPECT_TRUE(writer.cutShort());
         const WaveSizes sizes = waveSizes(path);
@@ -475,9 +542,52 @@ TEST(WaveWriterCut, ATakeCutShortEndsThereWithAWholeHeader) {
     }
 }
 
+// A look at the take that fails (a share's outage: every read of the file,
+// or every read and stat, fails for a moment) is no cut: the take goes on,
+// through a size update or its close in the outage, and is whole once the
+// share answers again.
+TEST(WaveWriterCut, ALookAtTheTakeThatFailsIsNoCut) {
+    ovalis::testing::HangingMount share;
+    if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
+    const struct {
+        const char* what;
+        bool statsToo;
+        bool closeInTheOutage;
+    } rows[] = {
+        {"reads fail, a size update", false, false},
+        {"reads fail, the close", false, true},
+        {"reads and stats fail, a size update", true, false},
+    };
+    const std::vector<float> second(2 * kCaptureRate, 0.5f);
+    int take = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string name = "take" + std::to_string(++take) + ".wav";
+        WaveWriter writer;
+        ASSERT_TRUE(
+            writer.open(QString::fromStdString(share.path(name).string()), *formatForQuality(2048), nullptr));
+        ASSERT_TRUE(writer.writeStereo(second.data(), kCaptureRate, 1.0f));
+        share.failReads(row.statsToo);
+        EXPECT_TRUE(writer.writeStereo(second.data(), kCaptureRate, 1.0f));
+        EXPECT_TRUE(writer.updateSizes());
+        EXPECT_TRUE(writer.writeStereo(second.data(), kCaptureRate, 1.0f));
+        if (row.closeInTheOutage) EXPECT_TRUE(writer.close());
+        share.answerReads();
+        if (!row.closeInTheOutage) EXPECT_TRUE(writer.writeStereo(second.data(), kCaptureRate, 1.0f));
+        EXPECT_TRUE(writer.close());
+        EXPECT_FALSE(writer.cutShort());
+        const qint64 recorded = (row.closeInTheOutage ? 3 : 4) * kCaptureRate * 4;
+        const WaveSizes sizes = waveSizes(QString::fromStdString(share.source(name).string()));
+        EXPECT_EQ(sizes.dataSaid, recorded);
+        EXPECT_EQ(sizes.dataThere, recorded);
+        EXPECT_EQ(sizes.riffSaid, sizes.riffThere);
+    }
+}
+
 // A take another process records into holds its lock: a writer that finds
 // it (by the take's name or a hard link) is refused at its open, with
-// nothing of the file changed.
+// nothing of the file changed. The lock is the writer's own, however the
+// process looks at the take meanwhile.
 TEST(WaveWriterLock, ATakeAnotherProcessWritesIsRefusedBeforeAnythingIsWritten) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("theirs.wav"));
@@ -515,6 +625,15 @@ TEST(WaveWriterLock, ATakeAnotherProcessWritesIsRefusedBeforeAnythingIsWritten) 
     ::close(fd);
     WaveWriter again;
     EXPECT_TRUE(again.open(hardLink, *formatForQuality(2048), nullptr)) << "the lock went with its holder";
+
+    // The take keeps its lock while this process looks at it (a read of its
+    // header opens and closes the file by a descriptor of its own), as a lock
+    // of the process would not.
+    ASSERT_TRUE(readWaveInfo(path));
+    const int other = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    EXPECT_NE(::fcntl(other, F_OFD_SETLK, &whole), 0) << "the take's lock went with a look at it";
+    ::close(other);
 }
 
 // Every reader of a wave file opens only a regular file, and says what

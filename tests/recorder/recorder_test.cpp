@@ -20,6 +20,8 @@
 
 #include <optional>
 
+#include <unistd.h>
+
 using namespace ovalis;
 using namespace ovalis::recorder;
 using ovalis::recorder::test::RecorderTest;
@@ -40,6 +42,25 @@ TEST(RecorderTexts, ProgressShowsSizeAndElapsedTime) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(progressText(c.bytes, c.elapsed), QString::fromLatin1(c.text));
+}
+
+// The free-space row holds 21 columns: a drive's name is shown whole (its
+// last name standing for a long mount point) or not at all, never cut.
+TEST(RecorderTexts, TheSpaceRowShowsTheDrivesNameWholeOrNotAtAll) {
+    const struct {
+        qint32 freeMB;
+        const char* drive;
+        const char* row;
+    } rows[] = {
+        {5000, "/", " Space: 5000MBs (/)"},
+        {12, "/mnt/usb", " Space: 12MBs (usb)"},
+        {5000, "/mnt/share", " 5000MBs (share)"},
+        {123456, "/run/media/me/Music", " 123456MBs (Music)"},
+        {5000, "/media/me/a-volume-with-a-long-name", " Space: 5000MBs"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(FRMMAIN::spaceRow(row.freeMB, QString::fromLatin1(row.drive)),
+                  QString::fromLatin1(row.row));
 }
 
 TEST_F(RecorderTest, StartsMonitoringWithTheFirstDeviceAndShowsItsState) {
@@ -199,8 +220,9 @@ TEST_F(RecorderTest, ARecordThatDoesNotStartPutsEverythingBack) {
     EXPECT_EQ(w.LastRecording, "");
     EXPECT_EQ(w.RecordState, "");
 
-    // A refused start (a file of another format): one box, the cause;
-    // LastRecording names the file all the same.
+    // A file the recording cannot extend (another format): refused before
+    // the append question, which is for a file that can be extended; one
+    // box, the cause, and the file as it was.
     const QString other = recording(QStringLiteral("mono.wav"));
     {
         WaveWriter writer;
@@ -208,13 +230,14 @@ TEST_F(RecorderTest, ARecordThatDoesNotStartPutsEverythingBack) {
     }
     const QByteArray before = t.readFile(QStringLiteral("saved recordings/mono.wav"));
     t.dialogs().clearCalls();
-    pressRecord(other, {vbYes, vbOK});
+    pressRecord(other, {vbOK});
     const auto& calls = t.dialogs().calls();
-    ASSERT_EQ(calls.size(), 3u) << "the file dialog, the append question, the cause";
-    EXPECT_TRUE(calls.back().prompt.startsWith("(3) The file holds audio of another format"));
+    ASSERT_EQ(calls.size(), 2u) << "the file dialog, then the cause alone";
+    EXPECT_TRUE(calls.back().prompt.startsWith("The file holds audio of another format"));
+    EXPECT_EQ(calls.back().style, vbExclamation);
     EXPECT_EQ(calls.back().title, "Recorder");
-    EXPECT_EQ(w.LastRecording, other);
     EXPECT_EQ(w.RecordState, "");
+    EXPECT_TRUE(w.cmdstop.isHidden());
     EXPECT_EQ(t.readFile(QStringLiteral("saved recordings/mono.wav")), before);
 
     // And the next Record records.
@@ -472,6 +495,90 @@ TEST_F(RecorderTest, AWriteThatFailsEndsTheRecordingWithItsMessage) {
     w.cmdstop_Click();
     pressRecord(recording(QStringLiteral("after.wav")));
     EXPECT_TRUE(w.dxVU1.recording());
+}
+
+// Every end of a take the recorder makes itself (another program cuts its
+// file, its file is removed, a write fails, a disk that takes nothing is
+// given up, the space runs low) is over as Stop ends it, said once: Record
+// is up again, and the next press asks for a file and records.
+TEST_F(RecorderTest, EveryEndTheRecorderMakesItselfGivesRecordBack) {
+    enum class End { Cut, Removed, WriteFails, DiskGivenUp, LowSpace };
+    const struct {
+        const char* what;
+        End end;
+        const char* says; // the box's beginning; none for low space, said on LCD2
+    } rows[] = {
+        {"cut", End::Cut, "(5) The recording stopped: another program cut its file short"},
+        {"removed", End::Removed, "(5) The recording stopped: its file was removed while recording"},
+        {"a write fails", End::WriteFails, "(5) The recording stopped: the file could not be written: "},
+        {"the disk given up", End::DiskGivenUp,
+         "(5) The recording stopped: the file could not be written: the disk"},
+        {"low space", End::LowSpace, nullptr},
+    };
+    FRMMAIN& w = window();
+    int take = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("take.wav"));
+        pressRecord(path);
+        listen(500);
+        ASSERT_TRUE(w.dxVU1.recording());
+        t.dialogs().clearCalls();
+        if (row.says) t.dialogs().answerMsgBox(vbOK);
+        switch (row.end) {
+        case End::Cut:
+            ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), 0), 0);
+            listen(300);
+            break;
+        case End::Removed:
+            ASSERT_TRUE(folder.remove());
+            listen(3000); // the next size update finds it
+            break;
+        case End::WriteFails: {
+            const ovalis::testing::FileSizeLimit full(100000);
+            listen(2000);
+            break;
+        }
+        case End::DiskGivenUp: {
+            StalledDisk disk;
+            diskAnswers = false;
+            disk.hold();
+            listen(int(RecordingWriter::kMostQueuedFrames * 1000 / kCaptureRate) + 1000);
+            disk.answer();
+            w.dxVU1.waitForWrites(std::chrono::seconds(10));
+            diskAnswers = true;
+            break;
+        }
+        case End::LowSpace:
+            selectText(w.combo1, QStringLiteral("100"));
+            freeMB = 100;
+            listen(100);
+            selectText(w.combo1, QStringLiteral("Don't warn"));
+            freeMB = 5000;
+            break;
+        }
+        EXPECT_FALSE(w.dxVU1.recording());
+        QStringList boxes;
+        for (const auto& call : t.dialogs().calls())
+            boxes << call.prompt;
+        if (row.says) {
+            ASSERT_EQ(boxes.size(), 1) << boxes.join(u'|').toStdString();
+            EXPECT_TRUE(boxes[0].startsWith(QLatin1String(row.says))) << boxes[0].toStdString();
+        }
+        EXPECT_EQ(w.RecordState, "stopped");
+        EXPECT_TRUE(w.cmdstop.isHidden());
+        EXPECT_FALSE(w.cmdrecord.isHidden());
+        EXPECT_EQ(lcd1(2), " Status: Stopped");
+
+        t.dialogs().clearCalls();
+        pressRecord(recording(QStringLiteral("after%1.wav").arg(++take)));
+        ASSERT_FALSE(t.dialogs().calls().empty());
+        EXPECT_EQ(t.dialogs().calls().front().kind, ovalis::test::DialogCall::Kind::SaveFile)
+            << "Record asked for no file";
+        EXPECT_TRUE(w.dxVU1.recording());
+        w.cmdstop_Click();
+    }
 }
 
 TEST_F(RecorderTest, OnlyALeftDragMovesTheWindow) {

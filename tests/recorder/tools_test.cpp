@@ -277,7 +277,7 @@ TEST_F(RecorderTest, Mp3ChecksTheChosenFilesOffTheWindowsThread) {
     QCoreApplication::processEvents();
     std::printf("the MP3 button held the window %lld ms with the share dead\n",
                 static_cast<long long>(clock.elapsed()));
-    EXPECT_LT(clock.elapsed(), 5000); // a window that waited would take the share's full minute
+    EXPECT_LT(clock.elapsed(), 5000);          // a window that waited would take the share's full minute
     EXPECT_EQ(t.dialogs().calls().size(), 1u); // no verdict on the file yet: not "choose an existing file"
 
     share.answerLookups();
@@ -413,6 +413,7 @@ TEST_F(RecorderTest, EditMixerAndDirStartTheirProgramsWithoutAShell) {
     t.dialogs().answerMsgBox(vbOK);
     w.command2_Click();
     EXPECT_EQ(t.dialogs().calls().back().prompt, "The directory could not be opened.");
+    EXPECT_EQ(t.dialogs().calls().back().style, vbExclamation) << "a failure, said as one";
 }
 
 TEST(RecorderPaths, GetPathAndHasSpace) {

@@ -16,6 +16,10 @@
 //             share's server that stopped answering answers that no more than a write.
 //   slow      holds its number of milliseconds: every look-up below the top folder waits that long, then
 //             is answered (a slow link, a disk spinning up).
+//   unreadable  every read of a file fails with EIO at once, until the file goes: a share's brief outage, or
+//             one that does not read back a file open for writing. Writes and look-ups go on.
+//   unstatable  every look at a file's attributes (a stat, an fstat) fails with EIO at once, until the file
+//             goes. Looks at folders go on.
 // A read of a file whose name starts with "hang" that asks for bytes past AFTER, of a file that has bytes
 // there, hangs until "released" comes; every other read is served at once. Whatever hangs also ends when the
 // filesystem is being unmounted, and when the program that made it is being killed or ends: a share mounted
@@ -51,6 +55,8 @@ static char g_held[4096];
 static char g_hung[4096];
 static char g_statfsHung[4096];
 static char g_slow[4096];
+static char g_unreadable[4096];
+static char g_unstatable[4096];
 
 static const struct timespec kTick = {0, 10 * 1000 * 1000};
 
@@ -148,10 +154,13 @@ static void waitForWrites(void) {
 
 static int fsGetattr(const char* path, struct stat* st, struct fuse_file_info* fi) {
     waitForLookups(path);
+    if (fi && exists(g_unstatable)) return -EIO;
     if (fi) return fstat((int)fi->fh, st) == 0 ? 0 : -errno;
     char p[4096];
     sourcePath(p, sizeof p, path);
-    return lstat(p, st) == 0 ? 0 : -errno;
+    if (lstat(p, st) != 0) return -errno;
+    // An fstat comes here by the file's name.
+    return S_ISREG(st->st_mode) && exists(g_unstatable) ? -EIO : 0;
 }
 
 static int fsReadlink(const char* path, char* buf, size_t size) {
@@ -201,6 +210,7 @@ static int fsCreate(const char* path, mode_t mode, struct fuse_file_info* fi) {
 }
 
 static int fsRead(const char* path, char* buf, size_t size, off_t offset, struct fuse_file_info* fi) {
+    if (exists(g_unreadable)) return -EIO;
     struct stat st;
     const int hasMore = fstat((int)fi->fh, &st) == 0 && (long long)st.st_size > g_after;
     if (hangs(path) && hasMore && (long long)(offset + (off_t)size) > g_after) {
@@ -402,6 +412,8 @@ int main(int argc, char** argv) {
     snprintf(g_hung, sizeof g_hung, "%s/hung", argv[3]);
     snprintf(g_statfsHung, sizeof g_statfsHung, "%s/statfs-hung", argv[3]);
     snprintf(g_slow, sizeof g_slow, "%s/slow", argv[3]);
+    snprintf(g_unreadable, sizeof g_unreadable, "%s/unreadable", argv[3]);
+    snprintf(g_unstatable, sizeof g_unstatable, "%s/unstatable", argv[3]);
     // A thread per request, as many as a test hangs: libfuse's default of ten would make the eleventh hung
     // read hold up every other read of the mount, which a real share does not. Programs in it may be run
     // (no noexec).

@@ -108,7 +108,8 @@ HangingMount::HangingMount(long long after, Access allowed) {
     sayWhereItIsSeen();
     std::filesystem::create_directory(m_dir / "source");
     std::filesystem::create_directory(m_dir / "mount");
-    // The marker files that steer it (released, frozen, slow, held, hung, statfs-hung) are made in m_dir.
+    // The marker files that steer it (released, frozen, slow, held, hung, statfs-hung, unreadable, unstatable)
+    // are made in m_dir.
     m_helper = spawn({helper, (m_dir / "source").string(), (m_dir / "mount").string(), m_dir.string(),
                       std::to_string(after), allowed == Access::ReadOnly ? "ro" : "rw"});
     if (m_helper < 0) {
@@ -202,6 +203,26 @@ void HangingMount::answerStatfs() {
     if (m_dir.empty()) return;
     std::error_code ec;
     std::filesystem::remove(m_dir / "statfs-hung", ec);
+}
+
+void HangingMount::failReads(bool statsToo) {
+    if (m_dir.empty()) return;
+    std::ofstream(m_dir / "unreadable").put('\n');
+    if (statsToo) std::ofstream(m_dir / "unstatable").put('\n');
+}
+
+void HangingMount::answerReads() {
+    if (m_dir.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove(m_dir / "unreadable", ec);
+    std::filesystem::remove(m_dir / "unstatable", ec);
+}
+
+void HangingMount::die() {
+    if (m_helper <= 0) return;
+    kill(m_helper, SIGKILL);
+    reap(m_helper, std::chrono::seconds(3));
+    m_helper = -1;
 }
 
 void HangingMount::releaseAfter(std::chrono::milliseconds limit) {

@@ -29,6 +29,9 @@ namespace ovalis::testing {
 // - Free-space queries: after hangStatfs() every statfs (statvfs, df, QStorageInfo) blocks until
 // answerStatfs()
 //   or release(); holds and hangs of writes leave them alone.
+// - Reads: after failReads() every read of a file fails at once with EIO (a share's brief outage, or one that
+//   does not read back a file open for writing), and with `statsToo` every stat or fstat of a file too, until
+//   answerReads(); writes, and looks at folders, go on.
 // A program killed while it waits on the mount is let go at once, as a share lets it go (the operation it was
 // in is done, or not, as the kernel gives it up); a signal it takes leaves it waiting, as on a share mounted
 // "hard". The mount goes on as it was for every other program.
@@ -79,6 +82,12 @@ public:
     // Nothing is answered from now on, reads of every file (a program's own executable on it among them)
     // included: the share's server has stopped. Until release().
     void stopAnswering();
+    // Reads of files (and, `statsToo`, their stats) fail from now on; and answer again.
+    void failReads(bool statsToo = false);
+    void answerReads();
+    // The share's server dies for good: the helper is killed, whatever waits on the mount fails at once, and
+    // every later call on it fails (not connected). What reached the source stays there.
+    void die();
     // Releases everything (reads, look-ups, writes) after `limit` unless the test has ended by then: a test
     // of code that must not wait for the mount then fails, where that code waits, instead of hanging for
     // good.

@@ -39,6 +39,17 @@ struct WatchedProcess {
         return out.count(line) >= count;
     }
 
+    // Reads standard error into `errors` until it holds `text` (within `ms`), or the program has ended.
+    bool readErrorsUntil(QByteArray& errors, const QByteArray& text, int ms) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!errors.contains(text) && clock.elapsed() < ms && process.state() == QProcess::Running) {
+            process.waitForReadyRead(50);
+            errors += process.readAllStandardError();
+        }
+        return errors.contains(text);
+    }
+
     // Nothing once the program has ended: its id is then 0, and a kill of 0
     // would go to the test's own process group, the test runner with it.
     void signal(int number) {
