@@ -501,9 +501,9 @@ void FRMMAIN::cmdrecord_Click() {
     });
     const auto pending = m_recordLook;
     if (m_recordLookups.wait({pending}, answerPatience())) return recordLooked(pending->found());
-    m_recordLookups.whenAnswered(pending, [this, pending](const RecordLook& look) {
+    m_recordLookups.whenAnswered(pending, [this, asked = std::weak_ptr(pending)](const RecordLook& look) {
         // A look that Stop or the close let go is not this one.
-        if (m_recordLook == pending) recordLooked(look);
+        if (m_recordLook && m_recordLook == asked.lock()) recordLooked(look);
     });
     m_lookStalled.start();
 }

@@ -18,7 +18,6 @@
 #include "recorder/drives.h"
 #include "recorder/recorderengine.h"
 
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <functional>

@@ -105,6 +105,8 @@ TEST(RecordingWriter, WhatWaitsForAStalledDiskIsBoundedAndWrittenWholeWhenItAnsw
     again.open(hardLink, *formatForQuality(2048));
     ASSERT_TRUE(again.waitIdle(5s));
     EXPECT_TRUE(again.startError().isEmpty()) << again.startError().toStdString();
+    // Finished before its folder goes, which would be a take removed under it.
+    EXPECT_TRUE(again.finish(5s));
 }
 
 // The process's last wait names each file it waits for as a terminal line
