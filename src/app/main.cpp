@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
                   [&program] { Forms(program).frmmain().chameleonButton2.onClick(); }},
                  {"frmbackcustom.chameleonButton39",
                   [&program] { Forms(program).frmbackcustom().chameleonButton39_Click(); }},
-                 {"Form2.chameleonButton7", [&program] { Forms(program).Form2().chameleonButton7.onClick(); }}});
+                 {"Form2.chameleonButton7",
+                  [&program] { Forms(program).Form2().chameleonButton7.onClick(); }}});
             // A kill, Ctrl+C, a closed terminal or the session's end
             // leave through the exit routine, which stores the run; what it
             // could not store it says, for a while only: its message's limit

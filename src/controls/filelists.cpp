@@ -81,7 +81,8 @@ void FolderReads::read(const QString& folder, bool refuseMissing, bool throwRefu
     m_asks.push_back({++m_lastAsk, folder, refuseMissing, std::nullopt});
     setNote(QObject::tr("Reading…"));
     m_lookups.whenAnswered(pending, [this, id = m_lastAsk](const FolderListing& listing) {
-        const auto ask = std::find_if(m_asks.begin(), m_asks.end(), [id](const Ask& a) { return a.id == id; });
+        const auto ask =
+            std::find_if(m_asks.begin(), m_asks.end(), [id](const Ask& a) { return a.id == id; });
         if (ask == m_asks.end()) return; // dropped: a newer folder was taken
         ask->answer = listing;
         settle();
@@ -90,7 +91,7 @@ void FolderReads::read(const QString& folder, bool refuseMissing, bool throwRefu
 
 void FolderReads::settle() {
     while (!m_asks.empty() && m_asks.back().answer) {
-        const Ask ask = std::move(m_asks.back());
+        Ask ask = std::move(m_asks.back());
         m_asks.pop_back();
         const bool refused = !ask.answer->found && ask.refuseMissing;
         if (ask.id == m_lastAsk) m_newestFound = !refused && ask.answer->found;
@@ -128,7 +129,8 @@ void FolderReads::setNote(const QString& text) {
     const int rows = list ? list->count() : 0;
     const int height = m_note->sizeHint().height();
     int top = rows > 0 ? list->visualItemRect(list->item(rows - 1)).bottom() + 1 : 0;
-    top = std::max(0, std::min(top, m_view.viewport()->height() - height)); // in sight, below the rows or on the last
+    top = std::max(
+        0, std::min(top, m_view.viewport()->height() - height)); // in sight, below the rows or on the last
     m_note->setGeometry(4, top, m_view.viewport()->width() - 4, height);
     m_note->show();
     m_note->raise();

@@ -81,11 +81,11 @@ private:
     Look m_look;
     Take m_take;
     PoolLookups<FolderListing> m_lookups;
-    std::deque<Ask> m_asks;       // out, the oldest first
-    std::uint64_t m_lastAsk = 0;  // the folder last asked for
-    bool m_newestFound = true;    // that folder was taken, and is there: what those who wait are told
-    bool m_found = true;          // the folder the list holds is there
-    int m_generation = 0;         // folders asked for or taken
+    std::deque<Ask> m_asks;      // out, the oldest first
+    std::uint64_t m_lastAsk = 0; // the folder last asked for
+    bool m_newestFound = true;   // that folder was taken, and is there: what those who wait are told
+    bool m_found = true;         // the folder the list holds is there
+    int m_generation = 0;        // folders asked for or taken
     std::vector<std::function<void(bool)>> m_whenRead;
 };
 
@@ -161,7 +161,8 @@ private:
 // call when it answers within the moment, else from the event loop. `taken` false: the folder is not there
 // and the list kept its own. Nothing is thrown; a newer folder asked for meanwhile, or the list's end, drops
 // `then`.
-template <class List> void setPathThen(List& list, const QString& path, std::function<void(bool taken)> then) {
+template <class List>
+void setPathThen(List& list, const QString& path, std::function<void(bool taken)> then) {
     try {
         list.setPath(path);
     } catch (const ControlError&) {

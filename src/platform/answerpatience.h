@@ -2,8 +2,8 @@
 // How long a window waits, inside the call that asks, for an answer of the disk it would rather show at once
 // (a folder's listing, a drive's readiness, a chosen file's look-up, a sound's header): far longer than a
 // disk that answers takes, short enough that a dead share costs the window no more than a moment. Past it the
-// window takes the answer when it comes (PoolLookups). Tests of healthy disks set it long, so a loaded machine
-// cannot make an answer late; this is the one setting for every such wait.
+// window takes the answer when it comes (PoolLookups). Tests of healthy disks set it long, so a loaded
+// machine cannot make an answer late; this is the one setting for every such wait.
 #include <chrono>
 
 namespace ovalis {

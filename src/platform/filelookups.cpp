@@ -9,7 +9,8 @@ FileLookups::FileLookups(Poster post, WatchedPool& pool)
 
 FileLookups::~FileLookups() = default;
 
-std::shared_ptr<FileLookups::Pending> FileLookups::start(const QString& path, std::function<FoundFile()> look) {
+std::shared_ptr<FileLookups::Pending> FileLookups::start(const QString& path,
+                                                         std::function<FoundFile()> look) {
     // By share: a look-up never waits for a read of the same file that hangs on the sound's side, whose jobs
     // are keyed by the file.
     return m_lookups.start(shareKey(path), std::move(look));

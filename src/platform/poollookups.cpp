@@ -27,7 +27,8 @@ void postToEventLoop(std::function<void()> call) {
 
 std::string shareKey(const QString& path) {
     // The table is read again only when it has changed.
-    return (QStringLiteral("share:") + mountPointInTable(path, MountTable::current().mountPoints())).toStdString();
+    return (QStringLiteral("share:") + mountPointInTable(path, MountTable::current().mountPoints()))
+        .toStdString();
 }
 
 WatchedPool::Client& lookupClient() {

@@ -15,11 +15,11 @@
 #include "panels/customrandom/frmcustom.h"
 #include "panels/random/Form3.h"
 #include "panels/random/frmrandommain.h"
+#include "platform/answerpatience.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
 #include "scenariofixture.h"
 #include "scheduler/Alarm.h"
-#include "platform/answerpatience.h"
 #include "support/busypool.h"
 
 #include <QCoreApplication>
@@ -262,10 +262,11 @@ TEST(ExitAndPreviousRun, PreviousWithTheRemotesFolderGoneIsARecallErrorWhetherTh
         main.PreviousRemoteVideo = QStringLiteral("clip.avi");
         static QStringList warnings;
         warnings.clear();
-        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&,
-                                                                    const QString& text) {
-            if (type == QtWarningMsg && text.contains(QStringLiteral("stopped on an error"))) warnings << text;
-        });
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+                if (type == QtWarningMsg && text.contains(QStringLiteral("stopped on an error")))
+                    warnings << text;
+            });
         std::optional<ovalis::testing::BusyPool> busy;
         if (late) {
             busy.emplace();

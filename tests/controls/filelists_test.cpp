@@ -52,7 +52,8 @@ struct EscapedErrors {
     EscapedErrors() { previous = qInstallMessageHandler(&EscapedErrors::take); }
     ~EscapedErrors() { qInstallMessageHandler(previous); }
     static void take(QtMsgType type, const QMessageLogContext&, const QString& text) {
-        if (type == QtWarningMsg && text.contains(QStringLiteral("stopped on an error"))) logged().append(text);
+        if (type == QtWarningMsg && text.contains(QStringLiteral("stopped on an error")))
+            logged().append(text);
     }
     static QStringList& logged() {
         static QStringList list;

@@ -290,6 +290,7 @@ TEST(FormRegistry, TheLastWindowGoingAfterADesktopCloseBringsTheHomeWindowBack) 
 
         EXPECT_EQ(home.isVisible(), c.backFrom != nullptr);
         // The way back is the closed window's own, while it is loaded; taken once.
-        EXPECT_EQ(w.log.filter("back from").join(", "), c.backFrom ? QString("back from ") + c.backFrom : QString());
+        EXPECT_EQ(w.log.filter("back from").join(", "),
+                  c.backFrom ? QString("back from ") + c.backFrom : QString());
     }
 }

@@ -123,15 +123,16 @@ TEST(PoolLookups, QuestionsStuckOnAsManyDeadSharesAsThePoolHasThreadsLeaveTheSou
         });
     testing::TempDir dir;
     constexpr int kRate = 44100;
-    testing::writeSound(dir.path("local.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, kRate, 4 * kRate,
-                        [](int i, int) { return 0.05f * float(std::sin(2 * std::numbers::pi * 440 * i / kRate)); });
+    testing::writeSound(
+        dir.path("local.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, kRate, 4 * kRate,
+        [](int i, int) { return 0.05f * float(std::sin(2 * std::numbers::pi * 440 * i / kRate)); });
     SoundLibrary lib;
     lib.SetDriver(lib.GetNumDrivers() - 1); // the silent driver, mixing in real time
     lib.Init(kRate, 32, 0);
     lib.setStreamThreshold(std::size_t(256) << 10);
     setAnswerPatience(2s); // the header answers; a loaded machine is not late
-    const int channel =
-        lib.PlaySound(FSOUND_FREE, lib.Sample_Load(FSOUND_FREE, dir.path("local.wav").string(), FSOUND_LOOP_OFF, 0, 0));
+    const int channel = lib.PlaySound(
+        FSOUND_FREE, lib.Sample_Load(FSOUND_FREE, dir.path("local.wav").string(), FSOUND_LOOP_OFF, 0, 0));
     ASSERT_GT(channel, 0);
     EXPECT_TRUE(testing::eventually([&] { return !lib.IsPlaying(channel); })) << "the sound stopped short";
     gate->open();

@@ -3,8 +3,8 @@
 // taken by a job held on a gate, so whatever a window asks of the pool meanwhile waits its turn and its
 // answer is late, whatever the disk; it comes once the test lets the pool go.
 #include "gate.h"
-#include "polling.h"
 #include "platform/watchedpool.h"
+#include "polling.h"
 
 #include <chrono>
 #include <memory>

@@ -299,8 +299,8 @@ std::unique_ptr<CdDevice> openCdioDevice(const std::string& path, SoundLibrary& 
     (void)quiet;
     if (path.empty()) return nullptr;
     // What is at the path is asked on the pool, and waited for a moment (answerPatience), as every file a
-    // window opens is: nothing there opens nothing. A path that does not answer in time (an image on a share gone
-    // quiet) opens a device whose first look finds out; until it answers, the device has no disc.
+    // window opens is: nothing there opens nothing. A path that does not answer in time (an image on a share
+    // gone quiet) opens a device whose first look finds out; until it answers, the device has no disc.
     const auto what = std::make_shared<Answer<int>>();
     cdCalls().run(path, [what, path] {
         struct stat info {};
