@@ -73,15 +73,16 @@ void FRMMAIN::command1_Click() {
 
 void FRMMAIN::lookAtFile(const QString& name, std::function<void(const FileLook&)> then) {
     // By share: names tried one after another on a dead share hold one thread between them.
-    m_fileLookups.ask(shareKey(name),
-                      [name] {
-                          const QFileInfo file(name);
-                          return FileLook{file.isFile(), file.exists()};
-                      },
-                      [this, then = std::move(then)](const FileLook& look) {
-                          if (stillLoaded(*this)) then(look);
-                      },
-                      answerPatience());
+    m_fileLookups.ask(
+        shareKey(name),
+        [name] {
+            const QFileInfo file(name);
+            return FileLook{file.isFile(), file.exists()};
+        },
+        [this, then = std::move(then)](const FileLook& look) {
+            if (stillLoaded(*this)) then(look);
+        },
+        answerPatience());
 }
 
 void FRMMAIN::lookAtChosenFile(const QString& name, std::function<void(const FileLook&)> then) {
