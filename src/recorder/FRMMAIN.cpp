@@ -489,10 +489,11 @@ void FRMMAIN::cmdrecord_Click() {
     // What stands at the name, and whether the recording may go into it,
     // is looked at on the pool: a share that takes nothing holds that look,
     // never the window, which says the disk has stalled meanwhile and
-    // answers Stop and a request to end.
+    // answers Stop and a request to end. Keyed by the share, so names tried
+    // one after another on a dead one hold one thread between them.
     const std::optional<WaveFormat> format = formatForQuality(dxVU1.quality());
     m_recordPath = path;
-    m_recordLook = m_recordLookups.start(("file:" + path).toStdString(), [path, format] {
+    m_recordLook = m_recordLookups.start(shareKey(path), [path, format] {
         RecordLook found;
         found.whyNot = format ? whyNotRecordableInto(path, *format, &found.exists, RecordingWriter::whyBusy)
                               : whyNotRecordable(path);
