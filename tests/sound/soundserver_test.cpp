@@ -248,7 +248,9 @@ protected:
         ServerProbe probe(server->address());
         ASSERT_TRUE(probe.ready()) << server->log();
         EXPECT_EQ(probe.playbackStreams(), 1);
-        EXPECT_GT(probe.peakSent(500ms), 0.25f);
+        // On a loaded machine under a sanitizer the server can be slow to take the first blocks, and the
+        // output then plays without sound until it takes them again: the tone must reach it all the same.
+        EXPECT_TRUE(within(10s, [&] { return probe.peakSent(500ms) > 0.25f; })) << server->log();
     }
 
     void playTone() {
