@@ -27,9 +27,17 @@ asan_build() {
 }
 
 asan_tests() {
-  stage_begin "AddressSanitizer + UBSan: every test"
+  # With OVALIS_FUZZ_FOLLOWS set (.ci/run), the fuzz stage that comes next
+  # starts every fuzzer on its seeds, in this same build, and fails on any
+  # seed that fails: the seed tests would run each seed twice.
+  local name="every test" skip=()
+  if [[ -n ${OVALIS_FUZZ_FOLLOWS:-} ]]; then
+    name="every test but the seed runs, which the fuzz stage makes"
+    skip=(--label-exclude '^fuzz$')
+  fi
+  stage_begin "AddressSanitizer + UBSan: $name"
   learn_test_times build-asan
-  (cd build-asan && ctest --output-on-failure --parallel "$(test_jobs)" --timeout 900)
+  (cd build-asan && ctest --output-on-failure --parallel "$(test_jobs)" --timeout 900 "${skip[@]}")
   stage_end
 }
 
