@@ -66,19 +66,16 @@ void FolderReads::refresh(const QString& own) {
 
 void FolderReads::read(const QString& folder, bool refuseMissing, bool throwRefusal) {
     auto pending = m_lookups.start(shareKey(folder), m_look(folder));
-    if (m_lookups.waitAMoment({pending})) {
-        const FolderListing listing = pending->found();
-        // The list is left as it was, folders still out included: as if it had not been asked.
-        if (!listing.found && refuseMissing && throwRefusal) throw pathNotFound();
-        ++m_generation;
-        m_whenRead.clear(); // they asked about what the list held before
-        m_asks.push_back({++m_lastAsk, folder, refuseMissing, listing});
+    const bool answered = m_lookups.waitAMoment({pending});
+    // The list is left as it was, folders still out included: as if it had not been asked.
+    if (answered && !pending->found().found && refuseMissing && throwRefusal) throw pathNotFound();
+    m_whenRead.clear(); // they asked about what the list held before
+    m_asks.push_back(
+        {++m_lastAsk, folder, refuseMissing, answered ? std::optional(pending->found()) : std::nullopt});
+    if (answered) {
         settle();
         return;
     }
-    ++m_generation;
-    m_whenRead.clear();
-    m_asks.push_back({++m_lastAsk, folder, refuseMissing, std::nullopt});
     setNote(QObject::tr("Reading…"));
     m_lookups.whenAnswered(pending, [this, id = m_lastAsk](const FolderListing& listing) {
         const auto ask =
@@ -102,9 +99,9 @@ void FolderReads::settle() {
         }
         m_asks.clear(); // asked before it: dropped
         m_found = ask.answer->found;
-        const int generation = m_generation;
-        m_take(ask.folder, *ask.answer);        // may raise Change, whose handler may ask for another folder:
-        if (generation != m_generation) return; // what waits then waits for that one
+        const std::uint64_t asked = m_lastAsk;
+        m_take(ask.folder, *ask.answer); // may raise Change, whose handler may ask for another folder:
+        if (asked != m_lastAsk) return;  // what waits then waits for that one
         setNote(m_found ? QString() : QObject::tr("Not found"));
     }
     if (!m_asks.empty()) return;

@@ -85,7 +85,6 @@ private:
     std::uint64_t m_lastAsk = 0; // the folder last asked for
     bool m_newestFound = true;   // that folder was taken, and is there: what those who wait are told
     bool m_found = true;         // the folder the list holds is there
-    int m_generation = 0;        // folders asked for or taken
     std::vector<std::function<void(bool)>> m_whenRead;
 };
 

@@ -158,9 +158,9 @@ void FormRegistry::payOwedWayBack() {
     const QList<Form*> loaded = loadedForms();
     if (std::any_of(loaded.begin(), loaded.end(), [](Form* form) { return form->isVisible(); })) return;
     m_wayBackOwed = false;
-    Form* closed = m_owedBy ? find(m_owedBy->formName()) : nullptr;
-    if (closed == m_owedBy.data() && closed && closed != home)
-        closed->returnTo(*home);
+    // The window that owed it is never the main window (see closedFromDesktop).
+    if (m_owedBy && stillLoaded(*m_owedBy))
+        m_owedBy->returnTo(*home);
     else
         home->Show();
 }

@@ -66,8 +66,9 @@ QString programOf(qint64 pid) {
     return QFileInfo(QFile::decodeName(path)).fileName();
 }
 
-// This machine as a holder's file names it, read once.
+// This process and machine as a holder's file names them, read once.
 struct ThisMachine {
+    QString program = programOf(::getpid());
     QString host = QSysInfo::machineHostName();
     QByteArray id = QSysInfo::machineUniqueId();
     QByteArray boot = QSysInfo::bootUniqueId();
@@ -81,7 +82,7 @@ struct ThisMachine {
 QByteArray holderLines() {
     const qint64 pid = ::getpid();
     const ThisMachine& machine = ThisMachine::get();
-    return QByteArray::number(pid) + '\n' + programOf(pid).toUtf8() + '\n' + machine.host.toUtf8() + '\n' +
+    return QByteArray::number(pid) + '\n' + machine.program.toUtf8() + '\n' + machine.host.toUtf8() + '\n' +
            machine.id + '\n' + machine.boot + '\n';
 }
 

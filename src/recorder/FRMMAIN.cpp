@@ -424,10 +424,11 @@ QString FRMMAIN::spaceRow(qint32 freeMB, const QString& drive) {
     // rather than cut to a piece of itself.
     constexpr int kColumns = 21;
     const QString last = QFileInfo(drive).fileName();
+    const QString name = last.isEmpty() ? drive : last;
     const QString space = QStringLiteral(" Space: %1MBs").arg(freeMB);
-    for (const QString& row : {space + QStringLiteral(" (%1)").arg(drive),
-                               space + QStringLiteral(" (%1)").arg(last.isEmpty() ? drive : last),
-                               QStringLiteral(" %1MBs (%2)").arg(freeMB).arg(last.isEmpty() ? drive : last)})
+    for (const QString& row :
+         {space + QStringLiteral(" (%1)").arg(drive), space + QStringLiteral(" (%1)").arg(name),
+          QStringLiteral(" %1MBs (%2)").arg(freeMB).arg(name)})
         if (row.size() <= kColumns) return row;
     return space;
 }

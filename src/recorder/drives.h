@@ -2,7 +2,6 @@
 // The disks the recorder watches. A "drive" here is a mount point: the one a file lives on, and its space
 // from statvfs, looked up off the window's thread. Which drives there are comes from the mount table
 // (platform/mounttable.h); how a size is written, from drivesizetext.h.
-#include "platform/answerpatience.h"
 #include "platform/poollookups.h"
 
 #include <QString>

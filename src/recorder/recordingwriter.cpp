@@ -519,7 +519,6 @@ std::string RecordingWriter::endAfterRun(std::chrono::milliseconds patience) {
     std::unique_lock lock(all.mutex);
     all.endingBySignal = true;
     std::string said;
-    const auto seconds = secondsOf;
     // What waits is not written: each file ends with the write it is in,
     // and gets its header once that is back.
     for (Shared* writer : all.writers) {
@@ -532,7 +531,7 @@ std::string RecordingWriter::endAfterRun(std::chrono::milliseconds patience) {
         writer->finishing = true;
         if (writer->bytesOf(waiting) > 0)
             said += "Recorder: \"" + printableName(writer->path.toStdString()) + "\" ends without the " +
-                    seconds(writer->bytesOf(waiting), writer->format) +
+                    secondsOf(writer->bytesOf(waiting), writer->format) +
                     " of sound that waited for the disk.\n";
     }
     all.changed.wait_for(lock, patience, [&] { return all.writers.empty(); });
@@ -541,9 +540,9 @@ std::string RecordingWriter::endAfterRun(std::chrono::milliseconds patience) {
         const qint64 declared = writer->declaredBytes;
         const qint64 more = writer->writtenBytes - declared + writer->writingBytes;
         said += "Recorder: the header of \"" + printableName(writer->path.toStdString()) + "\" counts " +
-                std::to_string(declared) + " bytes of sound (" + seconds(declared, writer->format) + ")";
+                std::to_string(declared) + " bytes of sound (" + secondsOf(declared, writer->format) + ")";
         said += more > 0
-                    ? "; up to " + std::to_string(more) + " bytes more (" + seconds(more, writer->format) +
+                    ? "; up to " + std::to_string(more) + " bytes more (" + secondsOf(more, writer->format) +
                           ") the disk may yet take are past it, and a player that goes by the header "
                           "stops short of them.\n"
                     : ", all the disk has taken.\n";

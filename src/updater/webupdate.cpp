@@ -1,8 +1,6 @@
 #include "updater/webupdate.h"
 
-#include "platform/answerpatience.h"
 #include "platform/files.h"
-#include "platform/mounttable.h"
 #include "platform/poollookups.h"
 #include "platform/startupprobe.h"
 #include "updater/diskqueue.h"
@@ -391,9 +389,7 @@ void WebUpdate::download(const QUrl& url, const QString& version, const QByteArr
     PoolLookups<qint64> spaceLookups;
     const QString targetFolder = QFileInfo(target).absolutePath();
     const auto space = spaceLookups.start(
-        (QStringLiteral("drive:") + mountPointInTable(targetFolder, MountTable::current().mountPoints()))
-            .toStdString(),
-        [targetFolder] { return QStorageInfo(targetFolder).bytesAvailable(); });
+        shareKey(targetFolder), [targetFolder] { return QStorageInfo(targetFolder).bytesAvailable(); });
     const auto noRoom = [&](qint64 length, qint64 free) {
         return notWritten(
             QStringLiteral("%1 (the installer needs %2 MB, %3 MB are free)")
@@ -429,7 +425,7 @@ void WebUpdate::download(const QUrl& url, const QString& version, const QByteArr
             stop(reply, tooLarge);
             return;
         }
-        if (spaceLookups.wait({space}, answerPatience())) {
+        if (spaceLookups.waitAMoment({space})) {
             const qint64 free = space->found();
             if (free >= 0 && length > free) stop(reply, noRoom(length, free));
             return;

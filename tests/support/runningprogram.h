@@ -204,27 +204,6 @@ struct RecorderWithSoundServer {
     }
 };
 
-// Waits for a file box to open (the program's probe says so) and then to close; how long it stayed up, or
-// -1 when it did not open or close within `ms` each (said on standard output). The probe answers it as the
-// user would, with the file the test gave (fileAnswer) typed in and Return.
-inline qint64 fileBoxUpFor(RunningProgram& run, int ms = 10000) {
-    if (!run.readUntil("file box\n", ms)) return -1;
-    QElapsedTimer clock;
-    clock.start();
-    if (!run.readUntil("file box closed", ms)) return -1;
-    std::printf("the file box was up %lld ms\n", static_cast<long long>(clock.elapsed()));
-    return clock.elapsed();
-}
-
-// Starts the program, clicks `button` once it is up, and answers the file box that opens with `file`;
-// how long the box stayed up (fileBoxUpFor), or -1 when the program did not start or no box came and went.
-inline qint64 answerFileBox(RunningProgram& run, const QByteArray& button, const QString& file) {
-    run.click = button;
-    run.fileAnswer = file;
-    if (!run.start()) return -1;
-    return fileBoxUpFor(run);
-}
-
 // Waits until `path` exists while the program runs, `ms` at most; how long it took, or -1.
 inline qint64 fileWrittenWithin(RunningProgram& run, const QString& path, int ms) {
     QElapsedTimer clock;
