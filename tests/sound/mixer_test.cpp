@@ -46,24 +46,44 @@ protected:
 };
 
 TEST_F(MixerHandOverTest, NewPlayWaitsForTheVolumeSetRightAfterIt) {
-    send(CommandType::Play);
-    EXPECT_EQ(renderLevel(), 0.0f); // the device thread came in between PlaySound and SetVolume
+    // The device thread comes in between PlaySound and SetVolume. A busy machine can take this thread away
+    // for longer than the start grace between the two steps, and then the play is rightly heard; such a try
+    // shows nothing, so the play is sent again (which starts it over) until one whole try, the render
+    // included, stays inside the grace.
+    bool within = false;
+    for (int attempt = 0; attempt < 200 && !within; ++attempt) {
+        const std::int64_t sent = Mixer::nowNs();
+        send(CommandType::Play);
+        const float level = renderLevel();
+        within = Mixer::nowNs() - sent < Mixer::kStartGraceNs;
+        if (within) EXPECT_EQ(level, 0.0f);
+    }
+    ASSERT_TRUE(within) << "no try stayed inside the start grace";
     send(CommandType::SetGains);
     pastGrace();
     EXPECT_FLOAT_EQ(renderLevel(), 0.25f); // first heard at the volume set after it
 }
 
 TEST_F(MixerHandOverTest, PauseResumeBracketIsSeenWholeOrNotAtAll) {
-    send(CommandType::Play);
+    send(CommandType::Play, 1); // looped, so however many tries it takes the sound is still there
     pastGrace();
     EXPECT_FLOAT_EQ(renderLevel(), 0.5f);
 
-    mixer.beginHold(Mixer::nowNs());
-    send(CommandType::SystemPause, 1);
-    EXPECT_FLOAT_EQ(renderLevel(), 0.5f); // mid-bracket: no gap in the sound
-    send(CommandType::SystemPause, 0);
-    mixer.endHold();
-    EXPECT_FLOAT_EQ(renderLevel(), 0.5f);
+    // A try where this thread was away longer than the hold shows nothing (the pause has rightly gone
+    // through), so the bracket is tried again until one comes inside it.
+    bool within = false;
+    for (int attempt = 0; attempt < 200 && !within; ++attempt) {
+        const std::int64_t began = Mixer::nowNs();
+        mixer.beginHold(began);
+        send(CommandType::SystemPause, 1);
+        const float level = renderLevel();
+        within = Mixer::nowNs() - began < Mixer::kHoldNs;
+        if (within) EXPECT_FLOAT_EQ(level, 0.5f); // mid-bracket: no gap in the sound
+        send(CommandType::SystemPause, 0);
+        mixer.endHold();
+        EXPECT_FLOAT_EQ(renderLevel(), 0.5f);
+    }
+    ASSERT_TRUE(within) << "no try stayed inside the hold";
 }
 
 TEST_F(MixerHandOverTest, PauseWithoutResumeStillSilencesTheMix) {

@@ -12,11 +12,6 @@ namespace ovalis::sound {
 
 namespace {
 
-// A held-back pause that no resume follows within this time is a real pause and goes through.
-constexpr std::int64_t kHoldNs = 30'000'000;
-// A new play becomes audible only this long after it was sent, so the pan and volume that its caller sets in
-// the same handler (microseconds later) are already there: it is never heard at its default volume first.
-constexpr std::int64_t kStartGraceNs = 3'000'000;
 constexpr float kPcmScale = 1.0f / 32768.0f;
 constexpr float kRampSeconds = 0.005f;
 constexpr float kStartSeconds = 0.002f;

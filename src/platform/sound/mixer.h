@@ -104,6 +104,12 @@ public:
     // delivered anyway.
     void beginHold(std::int64_t nowNs);
     void endHold();
+    // A held-back pause that no resume follows within this time is a real pause and goes through.
+    static constexpr std::int64_t kHoldNs = 30'000'000;
+    // A new play becomes audible only this long after it was sent, so the pan and volume that its caller sets
+    // in the same handler (microseconds later) are already there: it is never heard at its default volume
+    // first.
+    static constexpr std::int64_t kStartGraceNs = 3'000'000;
 
     // Mixes `frames` stereo frames into out. realtime: honour the hold and the start grace (a device thread);
     // otherwise everything sent so far is applied first (offline rendering on the sending thread).
