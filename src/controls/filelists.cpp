@@ -65,7 +65,7 @@ void FolderReads::refresh(const QString& own) {
 }
 
 void FolderReads::read(const QString& folder, bool refuseMissing, bool throwRefusal) {
-    auto pending = m_lookups.start(shareKey(folder), m_look(folder));
+    auto pending = m_lookups.startAt(folder, m_look(folder));
     const bool answered = m_lookups.waitAMoment({pending});
     // The list is left as it was, folders still out included: as if it had not been asked.
     if (answered && !pending->found().found && refuseMissing && throwRefusal) throw pathNotFound();
@@ -291,7 +291,7 @@ DriveListBox::DriveListBox(QWidget* parent) : QComboBox(parent) {
     const QStringList points = volumeMountPoints(MountTable::current().entries());
     std::vector<std::shared_ptr<PoolLookups<bool>::Pending>> asked;
     for (const QString& point : points)
-        asked.push_back(m_lookups.start(shareKey(point), [point] {
+        asked.push_back(m_lookups.startAt(point, [point] {
             struct statvfs volume {};
             return ::statvfs(QFile::encodeName(point).constData(), &volume) == 0;
         }));
@@ -324,7 +324,7 @@ void DriveListBox::addPlace(const QString& place) {
 void DriveListBox::setDrive(const QString& path) {
     const QString place = folderPath(path);
     if (place.isEmpty()) throw pathNotFound();
-    const auto asked = m_lookups.start(shareKey(place), [place] { return QFileInfo(place).isDir(); });
+    const auto asked = m_lookups.startAt(place, [place] { return QFileInfo(place).isDir(); });
     if (m_lookups.waitAMoment({asked})) {
         if (!asked->found()) throw pathNotFound();
         m_asked = nullptr; // an older place asked for late is not chosen now

@@ -464,17 +464,17 @@ void FileBox::readFolder(const QString& folder, const QString& fallback, const Q
     }
     const int shown = ++m_listingShown;
     const bool folderBox = m_mode == Mode::Folder;
-    m_listings.ask(("folder:" + folder).toStdString(),
-                   [folder, fallback, folderBox] {
-                       const FolderReading reading{.folders = true, .files = !folderBox, .details = true};
-                       FolderListing listing = readFolderListing(resolvePath(folder), reading);
-                       if (!listing.found && !fallback.isEmpty())
-                           listing = readFolderListing(fallback, reading);
-                       return listing;
-                   },
-                   [this, shown](const FolderListing& listing) {
-                       if (shown == m_listingShown) listed(listing);
-                   });
+    m_listings.askAt(
+        folder,
+        [folder, fallback, folderBox] {
+            const FolderReading reading{.folders = true, .files = !folderBox, .details = true};
+            FolderListing listing = readFolderListing(resolvePath(folder), reading);
+            if (!listing.found && !fallback.isEmpty()) listing = readFolderListing(fallback, reading);
+            return listing;
+        },
+        [this, shown](const FolderListing& listing) {
+            if (shown == m_listingShown) listed(listing);
+        });
 }
 
 void FileBox::listed(const FolderListing& listing) {
@@ -587,13 +587,14 @@ void FileBox::lookUp(const QString& path, bool folderOnly, const QString& typed)
     stopWaiting();
     const int asked = m_asked;
     m_waitingFor = path; // until the answer comes, inside ask() for a disk that answers at once
-    m_looks.ask(("path:" + path).toStdString(), [path] { return findPath(path); },
-                [this, asked, folderOnly, typed](const FoundPath& found) {
-                    if (asked != m_asked) return; // given up, or the box has closed
-                    stopWaiting();
-                    looked(found, folderOnly, typed);
-                },
-                answerPatience());
+    m_looks.askAt(
+        path, [path] { return findPath(path); },
+        [this, asked, folderOnly, typed](const FoundPath& found) {
+            if (asked != m_asked) return; // given up, or the box has closed
+            stopWaiting();
+            looked(found, folderOnly, typed);
+        },
+        answerPatience());
     if (asked == m_asked) showStatus(); // still waiting: the box says for what
 }
 
@@ -645,13 +646,14 @@ void FileBox::makeFolder() {
     const QString folder = m_folder;
     const QString path = joined(folder, name);
     m_waitingFor = path;
-    m_makes.ask(("path:" + path).toStdString(), [path] { return makeFolderAt(path); },
-                [this, folder, name, path](const MadeFolder& result) {
-                    if (m_closed) return;
-                    if (m_waitingFor == path) stopWaiting();
-                    made(result, folder, name);
-                },
-                answerPatience());
+    m_makes.askAt(
+        path, [path] { return makeFolderAt(path); },
+        [this, folder, name, path](const MadeFolder& result) {
+            if (m_closed) return;
+            if (m_waitingFor == path) stopWaiting();
+            made(result, folder, name);
+        },
+        answerPatience());
     if (asked == m_asked) showStatus();
 }
 

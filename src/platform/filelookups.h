@@ -31,7 +31,7 @@ public:
     using Pending = PoolLookups<FoundFile>::Pending;
 
     // Starts `look` on the pool. It may hang; it must own what it touches. `path` names the file: a look-up
-    // on a share whose first one hangs waits behind it instead of taking another thread (shareKey).
+    // on a share whose first one hangs waits behind it instead of taking another thread (runOnDisk).
     std::shared_ptr<Pending> start(const QString& path, std::function<FoundFile()> look);
     // Waits for the look-ups a moment for all of them together (PoolLookups::waitAMoment); those back by
     // then are answered().

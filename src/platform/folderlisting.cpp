@@ -1,5 +1,7 @@
 #include "platform/folderlisting.h"
 
+#include "platform/answerpatience.h"
+#include "platform/pathwalk.h"
 #include "platform/poollookups.h"
 
 #include <dirent.h>
@@ -102,35 +104,77 @@ FolderListing readFolderListing(const QString& folder, const FolderReading& read
     };
 
     auto data = std::make_shared<FolderListing::Data>();
+    const auto keep = [&](const QString& name, bool isFolder, const struct stat* details) {
+        if (!(isFolder ? reading.folders : reading.files)) return;
+        if (!isFolder && !matches(name)) return;
+        FolderListing::Data::Entry kept;
+        kept.folder = isFolder;
+        if (reading.details && details) {
+            kept.bytes = isFolder ? 0 : qint64(details->st_size);
+            kept.modifiedMs = milliseconds(details->st_mtim);
+        }
+        kept.at = data->names.size();
+        kept.length = int(name.size());
+        data->names += name;
+        data->entries.push_back(kept);
+    };
+    // A link may lead onto another disk (`~/Music` into a share): what it leads to is asked there, on that
+    // disk's key, never here, where a dead share would hold the questions of this folder's disk. This
+    // folder's own path is walked first, so where its links lead is known.
+    PathWalk walked(folder);
+    while (walked.step()) {
+    }
+    const QString here = walked.reached();
+    std::vector<std::pair<QString, std::shared_ptr<Answer<std::optional<struct stat>>>>> elsewhere;
+
     DIR* dir = ::opendir(path.constData());
     if (dir) {
         const int at = ::dirfd(dir);
         while (const dirent* entry = ::readdir(dir)) {
             if (entry->d_name[0] == '.') continue; // hidden, and the folder itself and the one above
-            // The kind the folder tells, where it tells one; a link, or a disk that tells none, is looked at.
-            bool looked = false;
-            bool isFolder = entry->d_type == DT_DIR;
-            if (entry->d_type != DT_DIR && entry->d_type != DT_REG) {
-                if (::fstatat(at, entry->d_name, &info, 0) != 0) continue; // a link that leads nowhere
-                if (!S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode)) continue;
-                looked = true;
-                isFolder = S_ISDIR(info.st_mode);
-            }
-            if (!(isFolder ? reading.folders : reading.files)) continue;
             const QString name = QFile::decodeName(entry->d_name);
-            if (!isFolder && !matches(name)) continue;
-            FolderListing::Data::Entry kept;
-            kept.folder = isFolder;
-            if (reading.details && (looked || ::fstatat(at, entry->d_name, &info, 0) == 0)) {
-                kept.bytes = isFolder ? 0 : qint64(info.st_size);
-                kept.modifiedMs = milliseconds(info.st_mtim);
+            if (entry->d_type == DT_DIR || entry->d_type == DT_REG) {
+                const bool isFolder = entry->d_type == DT_DIR;
+                const bool details = reading.details && ::fstatat(at, entry->d_name, &info, 0) == 0;
+                keep(name, isFolder, details ? &info : nullptr);
+                continue;
             }
-            kept.at = data->names.size();
-            kept.length = int(name.size());
-            data->names += name;
-            data->entries.push_back(kept);
+            // A link, or a disk that tells no kind: looked at, the link followed only while it stays on
+            // this disk.
+            if (::fstatat(at, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            if (S_ISLNK(info.st_mode)) {
+                PathWalk link(here, name);
+                if (link.step()) {
+                    auto answer = std::make_shared<Answer<std::optional<struct stat>>>();
+                    runOnDisk(lookupClient(), std::move(link), [answer](const QString& reached) {
+                        struct stat found {};
+                        answer->set(::stat(QFile::encodeName(reached).constData(), &found) == 0
+                                        ? std::optional(found)
+                                        : std::nullopt);
+                    });
+                    elsewhere.emplace_back(name, std::move(answer));
+                    continue;
+                }
+                if (::fstatat(at, entry->d_name, &info, 0) != 0) continue; // a link that leads nowhere
+            }
+            if (S_ISDIR(info.st_mode) || S_ISREG(info.st_mode)) keep(name, S_ISDIR(info.st_mode), &info);
         }
         ::closedir(dir);
+    }
+    // The links onto other disks, asked all together for a moment: one whose disk does not answer by then
+    // is listed as what it most likely is, a folder (a file where only files are asked), rather than left
+    // out of a list that would then not show it while its disk is away.
+    const auto end = std::chrono::steady_clock::now() + answerPatience();
+    for (const auto& [name, answer] : elsewhere) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (!answer->wait(std::max(left, std::chrono::milliseconds(0)))) {
+            keep(name, reading.folders, nullptr);
+            continue;
+        }
+        const auto& found = answer->value();
+        if (found && (S_ISDIR(found->st_mode) || S_ISREG(found->st_mode)))
+            keep(name, S_ISDIR(found->st_mode), &*found);
     }
     std::sort(data->entries.begin(), data->entries.end(), [&](const auto& a, const auto& b) {
         return data->name(a).compare(data->name(b), Qt::CaseInsensitive) < 0;

@@ -1,7 +1,6 @@
 #include "platform/poollookups.h"
 
 #include "platform/answerpatience.h"
-#include "platform/mounttable.h"
 
 #include <QCoreApplication>
 
@@ -25,10 +24,26 @@ void postToEventLoop(std::function<void()> call) {
         Qt::QueuedConnection);
 }
 
-std::string shareKey(const QString& path) {
-    // The table is read again only when it has changed.
-    return (QStringLiteral("share:") + mountPointInTable(path, MountTable::current().mountPoints()))
-        .toStdString();
+void runOnDisk(WatchedPool::Client& client, PathWalk walk, std::function<void(const QString& reached)> call,
+               bool first) {
+    const std::string key = walk.key();
+    client.post(
+        key,
+        WatchedPool::MovingJob([walk = std::move(walk), call = std::move(call)](std::string& key) mutable {
+            if (walk.step()) {
+                key = walk.key(); // the rest is the other disk's to answer
+                return true;
+            }
+            call(walk.reached());
+            call = nullptr; // what it holds goes here, on the pool's thread
+            return false;
+        }),
+        first);
+}
+
+void runOnDisk(WatchedPool::Client& client, const QString& path,
+               std::function<void(const QString& reached)> call, bool first) {
+    runOnDisk(client, PathWalk(path), std::move(call), first);
 }
 
 WatchedPool::Client& lookupClient() {

@@ -6,6 +6,7 @@
 // takes the answer from its event loop when it comes; until then the answer is not yet known, which is not
 // the same as "nothing there".
 #include "platform/answerpatience.h"
+#include "platform/pathwalk.h"
 #include "platform/watchedpool.h"
 
 #include <chrono>
@@ -14,8 +15,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-class QString;
 
 namespace ovalis {
 
@@ -27,11 +26,14 @@ using Poster = std::function<void(std::function<void()>)>;
 // throws stops it alone: it is logged, and never reaches the event loop, which cannot carry it.
 void postToEventLoop(std::function<void()> call);
 
-// The key of a question about `path`: the share (the mount) it lies on, as the mount table names it, asking
-// no disk. A share whose server died answers nothing about any name on it, so a question there waits behind
-// the one already out instead of taking a thread of its own: a dead share holds one thread however many
-// names are tried on it, and the questions of the other disks go on beside it.
-std::string shareKey(const QString& path);
+// Runs `call` on the pool, under the key of the disk `walk` leads to: the walk goes on from disk to disk,
+// each step keyed by the disk it asks (PathWalk), so a question waits only behind those of the disks its path
+// leads through, and a dead share holds one thread however many names are tried on it, whatever path leads
+// there. `call` is handed where the walk got to: the path with no link left in the folders walked.
+void runOnDisk(WatchedPool::Client& client, PathWalk walk, std::function<void(const QString& reached)> call,
+               bool first = false);
+void runOnDisk(WatchedPool::Client& client, const QString& path,
+               std::function<void(const QString& reached)> call, bool first = false);
 
 // The pool's client for the windows' questions: never destroyed, so a question stuck on a dead share never
 // holds the close of the window that asked it. A question not back after 200 ms has its thread written off,
@@ -68,27 +70,18 @@ public:
     PoolLookups& operator=(const PoolLookups&) = delete;
 
     // Starts `look` on the pool. It may hang; it must own what it touches. `key` names what it touches (a
-    // file, a folder, a drive), so a second question about something whose first one hangs waits behind it
-    // instead of taking another thread.
+    // drive, a device), so a second question about something whose first one hangs waits behind it instead
+    // of taking another thread.
     std::shared_ptr<Pending> start(const std::string& key, std::function<T()> look) {
-        std::erase_if(m_out, [](const std::weak_ptr<Pending>& weak) {
-            const auto held = weak.lock();
-            return !held || held->m_taken;
+        return begin(std::move(look),
+                     [&](std::function<void()> call) { m_client.run(key, std::move(call)); });
+    }
+    // Starts `look`, a question about `path`, on the pool: under the key of the disk the path leads to
+    // (runOnDisk), which it waits behind, and no other.
+    std::shared_ptr<Pending> startAt(const QString& path, std::function<T()> look) {
+        return begin(std::move(look), [&](std::function<void()> call) {
+            runOnDisk(m_client, path, [call = std::move(call)](const QString&) mutable { call(); });
         });
-        auto pending = std::make_shared<Pending>();
-        m_out.push_back(pending);
-        m_client.run(key, [pending, look = std::move(look), post = m_post]() mutable {
-            pending->m_answer.set(look());
-            look = nullptr; // what it owns goes now, not when the window takes the answer
-            if (!post) return;
-            post([pending] {
-                if (pending->m_taken) return;
-                pending->m_taken = true;
-                if (const auto late = std::exchange(pending->m_late, nullptr))
-                    late(pending->m_answer.value());
-            });
-        });
-        return pending;
     }
 
     // Waits for the questions, at most `patience` for all of them together, and not at all for one an
@@ -123,17 +116,19 @@ public:
         if (!pending->m_taken) pending->m_late = std::move(late);
     }
 
-    // Starts `look` and hands its answer to `answer` on the window's thread: at once, inside this call, when
-    // it comes within `patience`, else from the event loop when it comes (while this object lives).
+    // Starts `look` (start) and hands its answer to `answer` on the window's thread: at once, inside this
+    // call, when it comes within `patience`, else from the event loop when it comes (while this object
+    // lives).
     std::shared_ptr<Pending> ask(const std::string& key, std::function<T()> look,
                                  std::function<void(const T&)> answer,
                                  std::chrono::milliseconds patience = std::chrono::milliseconds(0)) {
-        auto pending = start(key, std::move(look));
-        if (wait({pending}, patience))
-            answer(pending->found());
-        else
-            whenAnswered(pending, std::move(answer));
-        return pending;
+        return answerWhenThere(start(key, std::move(look)), std::move(answer), patience);
+    }
+    // The same for a question about `path` (startAt).
+    std::shared_ptr<Pending> askAt(const QString& path, std::function<T()> look,
+                                   std::function<void(const T&)> answer,
+                                   std::chrono::milliseconds patience = std::chrono::milliseconds(0)) {
+        return answerWhenThere(startAt(path, std::move(look)), std::move(answer), patience);
     }
 
     // Whether a question waited for in vain has still not come back.
@@ -145,6 +140,39 @@ public:
     }
 
 private:
+    // A question as the pool runs it, handed to `submit` to be queued: it sets the answer and hands it to
+    // the window's thread.
+    template <class Submit> std::shared_ptr<Pending> begin(std::function<T()> look, Submit&& submit) {
+        std::erase_if(m_out, [](const std::weak_ptr<Pending>& weak) {
+            const auto held = weak.lock();
+            return !held || held->m_taken;
+        });
+        auto pending = std::make_shared<Pending>();
+        m_out.push_back(pending);
+        submit([pending, look = std::move(look), post = m_post]() mutable {
+            pending->m_answer.set(look());
+            look = nullptr; // what it owns goes now, not when the window takes the answer
+            if (!post) return;
+            post([pending] {
+                if (pending->m_taken) return;
+                pending->m_taken = true;
+                if (const auto late = std::exchange(pending->m_late, nullptr))
+                    late(pending->m_answer.value());
+            });
+        });
+        return pending;
+    }
+
+    std::shared_ptr<Pending> answerWhenThere(std::shared_ptr<Pending> pending,
+                                             std::function<void(const T&)> answer,
+                                             std::chrono::milliseconds patience) {
+        if (wait({pending}, patience))
+            answer(pending->found());
+        else
+            whenAnswered(pending, std::move(answer));
+        return pending;
+    }
+
     WatchedPool::Client& m_client;
     Poster m_post;
     std::vector<std::weak_ptr<Pending>> m_out; // not yet taken, as far as known

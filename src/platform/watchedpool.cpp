@@ -30,14 +30,14 @@ struct WatchedPool::State {
     struct Item {
         std::shared_ptr<Client::Own> own;
         std::string key;
-        Job job;
+        MovingJob job;
         bool first = false; // goes before the jobs waiting, also when its key lets it go
     };
     struct Worker {
         bool busy = false;
-        bool writtenOff = false;         // its job is stuck: it no longer counts as one of the healthy threads
-        Clock::time_point deadline{};    // when its job is stuck, while `busy`
-        Client::Own* own = nullptr;      // whose job it runs, while `busy`
+        bool writtenOff = false;      // its job is stuck: it no longer counts as one of the healthy threads
+        Clock::time_point deadline{}; // when its job is stuck, while `busy`
+        Client::Own* own = nullptr;   // whose job it runs, while `busy`
     };
 
     explicit State(int threads) : threads(threads) {}
@@ -49,7 +49,7 @@ struct WatchedPool::State {
     std::deque<Item> queue;          // jobs that may run now: at most one per key, with the running ones
     std::set<std::string> keyTaken;  // keys with a job queued or running
     std::map<std::string, std::deque<Item>> keyWaiting; // the others, in order, until their key is free
-    std::list<Worker> workers;       // one per thread alive
+    std::list<Worker> workers;                          // one per thread alive
     int healthy = 0;
     int idle = 0;
     int stuck = 0;
@@ -102,7 +102,7 @@ struct WatchedPool::State {
 
     // With the mutex held: starts threads while jobs find none idle and the healthy threads are short.
     void startThreads(const std::shared_ptr<State>& self) {
-        while (!ending && healthy < threads && int(queue.size()) > idle) {
+        while (!ending && healthy<threads&& int(queue.size())> idle) {
             const auto w = workers.emplace(workers.end());
             ++healthy;
             ++idle; // it waits for work first: counted idle from now, so one job does not start two threads
@@ -129,7 +129,8 @@ struct WatchedPool::State {
             w->deadline = Clock::now() + own.stuckAfter;
             if (w->deadline < watchUntil) changed.notify_all(); // the watch looks too late for this one
             lock.unlock();
-            const bool again = item.job();
+            const std::string asked = item.key; // the job may move on to another
+            const bool again = item.job(item.key);
             if (!again) item.job = nullptr; // what it owns goes before the lock is taken
             lock.lock();
             const bool dropped = again && (own.stopped || ending);
@@ -144,10 +145,15 @@ struct WatchedPool::State {
             --own.running;
             w->busy = false;
             w->own = nullptr;
-            if (again && !dropped)
+            if (again && !dropped && item.key != asked) {
+                releaseKey(asked);
+                ++own.queued;
+                enqueue(std::move(item), false);
+            } else if (again && !dropped) {
                 requeue(std::move(item));
-            else
-                releaseKey(item.key);
+            } else {
+                releaseKey(asked);
+            }
             bool leave = false;
             if (w->writtenOff) {
                 // Back from a call that hung: serve on only while the healthy threads are short.
@@ -201,7 +207,8 @@ struct WatchedPool::State {
 
     int queuedCount() const {
         std::size_t n = queue.size();
-        for (const auto& [key, items] : keyWaiting) n += items.size();
+        for (const auto& [key, items] : keyWaiting)
+            n += items.size();
         return int(n);
     }
 };
@@ -257,12 +264,17 @@ WatchedPool::Client::~Client() {
 }
 
 void WatchedPool::Client::post(const std::string& key, Job job, bool first) {
+    post(key, MovingJob([job = std::move(job)](std::string&) mutable { return job(); }), first);
+}
+
+void WatchedPool::Client::post(const std::string& key, MovingJob job, bool first) {
     if (m_process != ::getpid()) {
         // In a child forked from the process (the tests' crash children) only the thread that forked goes
         // on, and the pool's lock may have been held by one that did not: the job runs here, now. So it is
         // for a client made in the child too: it names the process of its pool, whose threads stayed in the
         // parent.
-        while (job()) {
+        std::string moved = key;
+        while (job(moved)) {
         }
         return;
     }
@@ -327,7 +339,8 @@ void WatchedPool::Client::stop() {
                 ++i;
             }
         }
-        for (const std::string& key : freed) s.releaseKey(key);
+        for (const std::string& key : freed)
+            s.releaseKey(key);
         m_own->queued = 0;
         if (!s.queue.empty()) {
             s.startThreads(m_state);

@@ -34,6 +34,9 @@ class WatchedPool {
 public:
     // What a job gives back: true to be run again (behind the jobs already waiting), false when it is done.
     using Job = std::function<bool()>;
+    // A job that may go on under another key: it sets `key` to that key and asks to be run again (a
+    // question that finds it waits on another disk than the one it was asked under).
+    using MovingJob = std::function<bool(std::string& key)>;
 
     // Threads for the healthy work: the fill of every playing stream, decoding, look-ups and device calls.
     // Each job is a few milliseconds at most on a disk that answers; four keep a dozen streams filled while
@@ -86,6 +89,9 @@ public:
     // Queues a job under `key` (what it touches; "" for a job that touches nothing that can hang). `first`
     // puts it before the jobs already waiting. Nothing is run after stop().
     void post(const std::string& key, Job job, bool first = false);
+    // Queues a job that may move to another key each time it asks to run again: it then waits behind the
+    // jobs of that key, and its old key goes to the next job waiting for it.
+    void post(const std::string& key, MovingJob job, bool first = false);
     // Runs `call` once on the pool.
     void run(const std::string& key, std::function<void()> call, bool first = false);
 
@@ -111,8 +117,7 @@ private:
 // The answer of a call made on the pool, shared by the call and whoever asked: the asker may wait for it a
 // bounded time, or look later whether it has come. A late answer lands in it whether or not anyone still
 // looks; it is never waited for without a bound.
-template <class T>
-class Answer {
+template <class T> class Answer {
 public:
     // The call's side: once.
     void set(T value) {

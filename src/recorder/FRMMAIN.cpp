@@ -494,7 +494,7 @@ void FRMMAIN::cmdrecord_Click() {
     // one after another on a dead one hold one thread between them.
     const std::optional<WaveFormat> format = formatForQuality(dxVU1.quality());
     m_recordPath = path;
-    m_recordLook = m_recordLookups.start(shareKey(path), [path, format] {
+    m_recordLook = m_recordLookups.startAt(path, [path, format] {
         RecordLook found;
         found.whyNot = format ? whyNotRecordableInto(path, *format, &found.exists, RecordingWriter::whyBusy)
                               : whyNotRecordable(path);

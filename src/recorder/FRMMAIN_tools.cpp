@@ -72,9 +72,10 @@ void FRMMAIN::command1_Click() {
 }
 
 void FRMMAIN::lookAtFile(const QString& name, std::function<void(const FileLook&)> then) {
-    // By share: names tried one after another on a dead share hold one thread between them.
-    m_fileLookups.ask(
-        shareKey(name),
+    // By the disk the name leads to: names tried one after another on a dead share hold one thread between
+    // them.
+    m_fileLookups.askAt(
+        name,
         [name] {
             const QFileInfo file(name);
             return FileLook{file.isFile(), file.exists()};

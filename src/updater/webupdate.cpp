@@ -388,8 +388,8 @@ void WebUpdate::download(const QUrl& url, const QString& version, const QByteArr
     // Its answer is taken only while the download lasts.
     PoolLookups<qint64> spaceLookups;
     const QString targetFolder = QFileInfo(target).absolutePath();
-    const auto space = spaceLookups.start(
-        shareKey(targetFolder), [targetFolder] { return QStorageInfo(targetFolder).bytesAvailable(); });
+    const auto space = spaceLookups.startAt(
+        targetFolder, [targetFolder] { return QStorageInfo(targetFolder).bytesAvailable(); });
     const auto noRoom = [&](qint64 length, qint64 free) {
         return notWritten(
             QStringLiteral("%1 (the installer needs %2 MB, %3 MB are free)")
