@@ -285,6 +285,28 @@ TEST(FileBox, OnADeadShareTheBoxReadsAndWaitsAndEscapeOrCancelCloseItAtOnce) {
     }
 }
 
+// Names typed one after another into a box on a dead share, each given up on and written off in turn: they
+// wait behind the first question there, and the share holds one thread of the pool, not one a name.
+TEST(FileBox, NamesTriedOnADeadShareHoldOneThread) {
+    DeadShare dead;
+    if (!dead.share.unavailable().empty()) GTEST_SKIP() << dead.share.unavailable();
+    const int before = WatchedPool::shared().counts().stuck;
+    int stuck = -1;
+    QtDialogs dialogs;
+    whenUp([&](FileBox& box) {
+        for (int i = 0; i < 6; ++i) {
+            type(box, dead.path("takes/songs/take") + QString::number(i) + QStringLiteral(".wav"));
+            pressReturn(box);
+            serveFor(kLookupStuckAfter + 100ms); // past the write-off of a question that took a thread
+        }
+        stuck = WatchedPool::shared().counts().stuck - before;
+        test::key(nameOf(box), Qt::Key_Escape);
+    });
+    const FileDialogRequest request{FileDialogRequest::Kind::Save, {}, {}, kWaves, dead.path("takes"), 1};
+    dialogs.fileDialog(nullptr, request);
+    EXPECT_EQ(stuck, 1);
+}
+
 // A box that went from a folder on a dead share to one on a healthy disk: the dead folder's listing, which
 // comes once the share answers again, is not shown in its place.
 TEST(FileBox, ALateListingOfAFolderTheBoxHasLeftIsNotShown) {

@@ -1,0 +1,122 @@
+// A home folder on the local disk with a link into a network share (`~/Music -> /mnt/nas/music`), and the
+// share's server gone quiet. What is asked through the link waits for the share; what is asked of the local
+// disk, the folder holding the link included, answers as if there were no share at all.
+#include "platform/filelookups.h"
+#include "platform/folderlisting.h"
+#include "platform/pathwalk.h"
+#include "platform/poollookups.h"
+#include "support/hangingmount.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace ovalis {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::HangingMount;
+
+// The share, with a music folder, frozen; and a home folder on the local disk with presets of its own and
+// links into the share, one written absolute and one relative to a local link.
+struct LinkedHome {
+    HangingMount share;
+    QTemporaryDir home;
+    QString music = home.path() + QStringLiteral("/Music");
+    QString presets = home.path() + QStringLiteral("/presets");
+    LinkedHome() {
+        if (!share.unavailable().empty()) return;
+        std::filesystem::create_directories(share.source("music"));
+        QFile(QString::fromStdString(share.source("music/rain.wav").string())).open(QIODevice::WriteOnly);
+        QDir(home.path()).mkpath(QStringLiteral("presets"));
+        QFile(presets + QStringLiteral("/walk.pst")).open(QIODevice::WriteOnly);
+        QFile::link(QString::fromStdString(share.path("music").string()), music);
+        QFile::link(QStringLiteral("Music/."), home.path() + QStringLiteral("/Tunes"));
+        QFile::link(QStringLiteral("presets"), home.path() + QStringLiteral("/Mine"));
+        // Should anything here wait for the share, the test fails instead of hanging.
+        share.releaseAfter(60s);
+        share.freezeLookups();
+    }
+    // The share answers before the home folder, whose links lead into it, is removed.
+    ~LinkedHome() { share.release(); }
+    QString sharePoint() const { return QDir::cleanPath(QString::fromStdString(share.path("").string())); }
+};
+
+// The walk stops where a path leaves the local disk, without asking the share, and names the share; a path
+// that stays on the local disk, its links included, is walked to its end there.
+TEST(LinkedShare, APathIsWalkedOnTheLocalDiskUpToTheShareItLeadsTo) {
+    LinkedHome at;
+    if (!at.share.unavailable().empty()) GTEST_SKIP() << at.share.unavailable();
+    const QString local = PathWalk(at.home.path()).mount();
+    const struct {
+        QString path;
+        bool leads; // into the share
+    } cases[] = {
+        {at.music + QStringLiteral("/rain.wav"), true},
+        {at.home.path() + QStringLiteral("/Tunes/rain.wav"), true},
+        {at.music, true},
+        {at.presets + QStringLiteral("/walk.pst"), false},
+        {at.home.path() + QStringLiteral("/Mine/walk.pst"), false},
+        {at.home.path() + QStringLiteral("/missing/x.pst"), false},
+    };
+    const auto start = std::chrono::steady_clock::now();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        PathWalk walk(c.path);
+        bool left = false;
+        while (walk.step())
+            if (walk.mount() != local) {
+                left = true;
+                break;
+            }
+        EXPECT_EQ(left, c.leads);
+        EXPECT_EQ(walk.mount(), c.leads ? at.sharePoint() : local);
+    }
+    // The share is let go after a minute: a walk that asked it would have waited that long.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+}
+
+// A look-up of a file through the link waits for the share; the local disk's look-ups and listings answer
+// beside it, the listing of the folder that holds the link included, which shows the link as a folder.
+TEST(LinkedShare, TheLocalDiskAnswersWhileAQuestionThroughALinkWaitsOnTheShare) {
+    LinkedHome at;
+    if (!at.share.unavailable().empty()) GTEST_SKIP() << at.share.unavailable();
+    FileLookups files;
+    const auto look = [](const QString& path) {
+        return [path] { return FoundFile{path, QFileInfo(path).isFile()}; };
+    };
+    const auto stuck = files.start(at.music + QStringLiteral("/rain.wav"), look(at.music + "/rain.wav"));
+
+    PoolLookups<FoundFile> local(lookupClient(), Poster{});
+    const auto preset = local.startAt(at.presets + "/walk.pst", look(at.presets + "/walk.pst"));
+    PoolLookups<FolderListing> listings(lookupClient(), Poster{});
+    const auto home =
+        listings.startAt(at.home.path(), [folder = at.home.path()] { return readFolderListing(folder); });
+    const auto presets =
+        listings.startAt(at.presets, [folder = at.presets] { return readFolderListing(folder); });
+    // Far longer than a local disk takes; the share stays frozen for a minute.
+    ASSERT_TRUE(local.wait({preset}, 10s)) << "a local file's look-up waited for the share";
+    EXPECT_TRUE(preset->found().exists);
+    ASSERT_TRUE(listings.wait({home, presets}, 10s)) << "a local folder's listing waited for the share";
+    QStringList shown;
+    for (qsizetype i = 0; i < home->found().size(); ++i)
+        shown << home->found().name(i) + (home->found().isFolder(i) ? "/" : "");
+    EXPECT_EQ(shown, (QStringList{"Mine/", "Music/", "presets/", "Tunes/"}));
+    ASSERT_EQ(presets->found().size(), 1);
+    EXPECT_EQ(presets->found().name(0), QStringLiteral("walk.pst"));
+
+    EXPECT_FALSE(stuck->answered());
+    at.share.answerLookups();
+    files.waitIdle();
+    files.wait({stuck});
+    ASSERT_TRUE(stuck->answered());
+    EXPECT_TRUE(stuck->found().exists);
+}
+
+} // namespace
+} // namespace ovalis
