@@ -1,6 +1,7 @@
 #include "recorder/FRMMAIN.h"
 
 #include "platform/answerpatience.h"
+#include "platform/printable.h"
 #include "platform/program.h"
 #include "platform/startupprobe.h"
 #include "recorder/drives.h"
@@ -475,6 +476,20 @@ void FRMMAIN::showStopButtons(bool stopOnTop) {
 void FRMMAIN::cmdrecord_Click() {
     showStopButtons(true);
     if (RecordState == kRecording) return;
+    // One take at a time waits for its file to be chosen for good: a new one
+    // lets the stopped one go, when the user says so.
+    if (takeWaitsForItsFile() &&
+        program().MsgBox(
+            QStringLiteral("The take stopped before its file opened (%1 seconds) still waits for "
+                           "its disk. Record a new take, and let that one go?")
+                .arg(dxVU1.heldSeconds(), 0, 'f', 2),
+            vbYesNo + vbQuestion, programTitle(), this) == vbNo)
+        return showStopButtons(false);
+    // The box ran events: the stopped take may have been made meanwhile.
+    if (takeWaitsForItsFile()) {
+        dropRecordLook();
+        dxVU1.dropHeld();
+    }
     m_stateBeforeRecord = RecordState;
     RecordState = kRecording;
 
@@ -513,12 +528,14 @@ void FRMMAIN::cmdrecord_Click() {
 void FRMMAIN::recordLooked(const RecordLook& look) {
     dropRecordLook();
     const QString path = m_recordPath;
-    // A device, a pipe or a folder behind the name, and a file the recording
-    // could not extend (full, another recorder's, another format), are
-    // refused before the append question, which is for a file that can be
-    // extended.
+    // A device, a pipe or a folder behind the name, a name that could not be
+    // looked at, and a file the recording could not extend (full, another
+    // recorder's, another format), are refused before the append question,
+    // which is for a file that can be extended. What was captured for the
+    // take meanwhile is said with the refusal.
     if (!look.whyNot.isEmpty()) {
-        program().MsgBox(look.whyNot, vbExclamation, programTitle(), this);
+        program().MsgBox(look.whyNot + RecorderEngine::takeNotMade(dxVU1.heldSeconds()), vbExclamation,
+                         programTitle(), this);
         return giveUpRecord();
     }
     if (look.exists &&
@@ -527,8 +544,12 @@ void FRMMAIN::recordLooked(const RecordLook& look) {
                            "file.\r\nAre you sure this is what you want to do?"),
             vbYesNo + vbQuestion, QStringLiteral("Warning"), this) == vbNo)
         return giveUpRecord();
-    // The window may have begun to close while the question was open.
-    if (RecordState != kRecording || m_closing) return dxVU1.dropHeld();
+    // The window may have begun to close while the question was open (its
+    // close said what the take had captured).
+    if (m_closing) return giveUpRecord();
+    // Stop came while the name was looked at (or the question was open): the
+    // take is what was captured up to then, made now.
+    const bool stopped = RecordState != kRecording;
 
     dxVU1.setFileName(path);
     LastRecording = path;
@@ -538,7 +559,8 @@ void FRMMAIN::recordLooked(const RecordLook& look) {
     RefreshDriveSpace();
     if (lowSpace()) {
         LCD2.write(QStringLiteral(" Disk Space Warning"), 1);
-        program().MsgBox(lowSpaceMessage(), vbInformation, QString(), this);
+        program().MsgBox(lowSpaceMessage() + RecorderEngine::takeNotMade(dxVU1.heldSeconds()), vbInformation,
+                         QString(), this);
         return giveUpRecord();
     }
     const double seconds = leadingNumber(cmBtime2record.Text()) * 60.0;
@@ -550,7 +572,12 @@ void FRMMAIN::recordLooked(const RecordLook& look) {
                              this);
         return giveUpRecord();
     }
+    if (stopped) return PreparePlayback();
     showActivity(Activity::Recording);
+}
+
+bool FRMMAIN::takeWaitsForItsFile() const {
+    return m_recordLook && dxVU1.holding();
 }
 
 void FRMMAIN::dropRecordLook() {
@@ -576,8 +603,10 @@ void FRMMAIN::cmdstop_Click() {
 
 void FRMMAIN::endRecording(Activity shown) {
     RecordState = kStopped;
-    // A Record whose look has not answered is let go: nothing was recorded.
-    dropRecordLook();
+    // A Record whose look has not answered keeps what it captured up to
+    // here: the take is made once the look answers, or its loss said. The
+    // status row says the take is not on its disk meanwhile.
+    if (!takeWaitsForItsFile()) dropRecordLook();
     ucsPos.show();
     // The status follows the recording's end: until its file is whole on
     // the disk the row says it is still being written, never "Stopped".
@@ -695,7 +724,19 @@ void FRMMAIN::dxVU1_State(int state) {
 void FRMMAIN::chameleonButton1_Click() {
     if (m_closing) return;
     m_closing = true;
+    // A take whose file had not opened is not made: what it captured is
+    // said, in a box, or on standard error once asked to end from outside,
+    // where no box is seen.
+    const double notMade = takeWaitsForItsFile() ? dxVU1.heldSeconds() : -1;
     dropRecordLook();
+    dxVU1.dropHeld();
+    if (notMade >= 0 && m_endRequested)
+        RecordingWriter::sayLostAtEnd(
+            "Recorder: the take into \"" + printableName(m_recordPath.toStdString()) +
+            "\" was not made: its file had not opened; the " +
+            QString::number(notMade, 'f', 2).toStdString() + " s of sound captured for it are lost.\n");
+    else if (notMade >= 0)
+        program().MsgBox(RecorderEngine::takeNotMade(notMade).trimmed(), vbExclamation, programTitle(), this);
     setEnabled(false);
     QCoreApplication::processEvents();
     dxVU1.ShutDown();
@@ -826,6 +867,7 @@ void FRMMAIN::SelectDriver() {
 }
 
 void FRMMAIN::closeOnEndRequest() {
+    m_endRequested = true;
     if (Form* browser = program().registry().find(QStringLiteral("frmDRIVE"))) browser->hide();
     hide();
     chameleonButton1_Click();

@@ -224,6 +224,9 @@ private:
         QString mountPoint;
     };
     void recordLooked(const RecordLook& look);
+    // The take's sound is kept while Record's look is out (and after Stop,
+    // until the look answers).
+    bool takeWaitsForItsFile() const;
     std::shared_ptr<PoolLookups<RecordLook>::Pending> m_recordLook;
     QString m_recordPath;
     QString m_stateBeforeRecord;
@@ -236,6 +239,7 @@ private:
     // The close has begun: a request to end that comes during its wind-down
     // (a signal after "X") does not start it again.
     bool m_closing = false;
+    bool m_endRequested = false; // the close is an end request's: no box is seen
 
     // The free space as last answered, for the drive m_spaceOf; a look-up's
     // answer, taken when it comes.

@@ -108,14 +108,17 @@ void RecorderEngine::holdForTake() {
     m_source->takeDropped();
     m_held.clear();
     m_holding = true;
+    m_holdStopped = false;
     m_heldDropped = 0;
     m_droppedFrames = 0;
 }
 
 void RecorderEngine::dropHeld() {
-    m_holding = false;
+    const bool stopped = m_holdStopped;
+    m_holding = m_holdStopped = false;
     m_held.clear();
     m_held.shrink_to_fit();
+    if (stopped) checkHealth();
 }
 
 bool RecorderEngine::StartRecording(double seconds) {
@@ -123,6 +126,7 @@ bool RecorderEngine::StartRecording(double seconds) {
     const std::optional<WaveFormat> format = formatForQuality(m_quality);
     if (!format || m_fileName.isEmpty()) return dropHeld(), false;
     if (!openDevice()) return dropHeld(), false;
+    const bool stopped = m_holding && m_holdStopped;
     // The file is opened by the writer's job: what it finds (a file of
     // another format, a share that refuses it) comes back through the timer.
     m_writer = std::make_unique<RecordingWriter>();
@@ -137,12 +141,21 @@ bool RecorderEngine::StartRecording(double seconds) {
     m_limitFrames = seconds > 0 ? qint64(seconds * kCaptureRate) : 0;
     raiseState(Recording);
     handOverHeld();
+    if (stopped && recording()) {
+        // Stop came before the file was chosen for good: the take is what
+        // was kept till then, written as the disk takes it.
+        if (onProgress) onProgress(double(m_writer->dataBytes()));
+        if (recording()) {
+            finishRecording();
+            raiseState(Idle);
+        }
+    }
     checkHealth();
     return true;
 }
 
 void RecorderEngine::handOverHeld() {
-    m_holding = false;
+    m_holding = m_holdStopped = false;
     if (m_limitFrames > 0 && qint64(m_held.size() / 2) > m_limitFrames)
         m_held.resize(size_t(2 * m_limitFrames));
     m_handedOver.invalidate();
@@ -166,15 +179,21 @@ bool RecorderEngine::reportFinish(RecordingWriter& writer) {
     // A file that could not be opened, or a write that failed after Stop, is
     // the cause; the finish that followed it adds nothing.
     if (const QString why = writer.startError(); !why.isEmpty())
-        raiseError(3, why);
+        raiseError(3, why + takeNotMade(double(writer.lostBytes()) / writer.format().byteRate()));
     else if (writer.cutShort())
         raiseError(5, QStringLiteral("The recording could not be completed: %1")
                           .arg(writer.writeError().isEmpty() ? writer.closeError() : writer.writeError()));
-    else if (const QString why = writer.writeError(); !why.isEmpty())
-        raiseError(5,
-                   QStringLiteral("The recording could not be completed: the file could not be written: %1")
-                       .arg(why));
-    else if (const QString why = writer.closeError(); !why.isEmpty())
+    else if (const QString why = writer.writeError(); !why.isEmpty()) {
+        // The latest take's size and time are what its file holds.
+        if (!m_writer && writer.path() == m_lastRecording.path) {
+            m_lastRecording.dataBytes = writer.dataBytes();
+            m_recordedFrames = writer.takeFrames();
+            if (onProgress) onProgress(double(writer.dataBytes()));
+        }
+        raiseError(5, QStringLiteral("The recording could not be completed: the file could not be written: "
+                                     "%1. %2")
+                          .arg(why, keptAndLost(writer, 0)));
+    } else if (const QString why = writer.closeError(); !why.isEmpty())
         raiseError(4, QStringLiteral("The recording could not be completed: %1").arg(why));
     return true;
 }
@@ -194,7 +213,15 @@ void RecorderEngine::finishRecording() {
 }
 
 void RecorderEngine::StopRecording() {
-    if (!recording()) return dropHeld();
+    if (m_holding && !recording()) {
+        // The take's file is not chosen for good yet: its capture ends here,
+        // with what arrived up to the press, and what was kept waits for it.
+        pump();
+        m_holdStopped = true;
+        checkHealth();
+        return;
+    }
+    if (!recording()) return;
     pump(); // keep what arrived up to the press
     if (!recording()) return;
     // What the writer had no room for yet (just after the take began with
@@ -228,16 +255,20 @@ void RecorderEngine::checkWriters() {
     if (!finished.empty()) checkHealth();
     for (const auto& writer : finished)
         reportFinish(*writer);
+    for (const auto& writer : m_finishing)
+        writer->tryAgain();
     if (!m_writer) return;
     if (const QString why = m_writer->startError(); !why.isEmpty()) {
         // Nothing was recorded: the file is as it was, and Record is free
         // again, before the box that says why, which is up for as long as
         // the user leaves it.
+        const double lost = double(m_writer->lostBytes()) / m_writer->format().byteRate() +
+                            double(m_held.size() / 2) / kCaptureRate;
         m_writer->setFailureSaid();
         m_writer.reset();
         checkHealth();
         if (onStartRefused) onStartRefused();
-        raiseError(3, why);
+        raiseError(3, why + takeNotMade(lost));
         return;
     }
     if (m_writer->full()) return endAtMostSize();
@@ -251,14 +282,31 @@ void RecorderEngine::checkWriters() {
                                                  "lost."),
                                   false);
     // The writer has dropped what waited and finishes the file with what it
-    // holds (a full disk).
-    stopOnWriteFailure(why);
+    // holds (a full disk); the take's time is what reached it.
+    const QString said = why + QStringLiteral(". ") + keptAndLost(*m_writer, qint64(m_held.size() / 2));
+    m_recordedFrames = m_writer->takeFrames();
+    stopOnWriteFailure(said);
+}
+
+QString RecorderEngine::takeNotMade(double seconds) {
+    if (seconds <= 0) return {};
+    return QStringLiteral("\n\nThe take was not made: the %1 seconds of sound captured for it are lost.")
+        .arg(seconds, 0, 'f', 2);
+}
+
+QString RecorderEngine::keptAndLost(const RecordingWriter& writer, qint64 unwritten) {
+    const double byteRate = writer.format().byteRate();
+    const double lost = double(writer.lostBytes()) / byteRate + double(unwritten) / kCaptureRate;
+    return QStringLiteral("The take holds %1 seconds of sound; %2 seconds of it were lost.")
+        .arg(double(writer.takeBytes()) / byteRate, 0, 'f', 2)
+        .arg(lost, 0, 'f', 2);
 }
 
 void RecorderEngine::stopOnWriteFailure(const QString& why, bool writeFailed) {
     m_takeEnd = TakeEnd::Failure;
     finishRecording();
     raiseState(RecordingEnded);
+    if (onProgress) onProgress(double(m_lastRecording.dataBytes));
     raiseError(5, writeFailed
                       ? QStringLiteral("The recording stopped: the file could not be written: %1").arg(why)
                       : QStringLiteral("The recording stopped: %1").arg(why));
@@ -281,7 +329,7 @@ void RecorderEngine::checkHealth() {
     const bool stalled =
         stalledWriter(m_writer) || std::any_of(m_finishing.begin(), m_finishing.end(), stalledWriter);
     const bool behind = m_writer && !stalled && m_writer->behind();
-    const bool writingOut = !m_finishing.empty();
+    const bool writingOut = !m_finishing.empty() || m_holdStopped;
     if (away == m_captureAway && stalled == m_diskStalled && behind == m_diskBehind &&
         writingOut == m_writingOut)
         return;
@@ -303,7 +351,7 @@ void RecorderEngine::checkCapture() {
         if (onDevices) onDevices();
     }
     const qint64 dropped = m_source->takeDropped();
-    if (dropped > 0 && (recording() || m_holding)) {
+    if (dropped > 0 && (recording() || (m_holding && !m_holdStopped))) {
         m_droppedFrames += dropped;
         if (onHealth) onHealth();
     }
@@ -345,6 +393,8 @@ void RecorderEngine::pump() {
     if (m_rendering) update();
     checkHealth();
     if (m_holding) {
+        // The take was stopped before its file was chosen for good.
+        if (m_holdStopped) return;
         // Kept for the take until its file is chosen for good; past what may
         // wait for a disk, dropped and counted.
         const qint64 kept = std::min(
@@ -365,6 +415,8 @@ void RecorderEngine::pump() {
     qint64 hand = qint64(m_held.size() / 2);
     const qint64 left = m_writer->framesLeft();
     if (left >= 0) hand = std::min(hand, left);
+    // What was kept for the take may have filled its time limit by itself.
+    if (hand <= 0 && m_limitFrames > 0 && m_recordedFrames >= m_limitFrames) return endAtTimeLimit();
     if (hand <= 0) return;
 
     if (!m_writer->write(m_held.data(), hand, m_gain)) {
@@ -397,11 +449,13 @@ void RecorderEngine::pump() {
     // The progress's low-space guard may have ended it.
     if (!recording()) return;
     if (left >= 0 && hand >= left) return endAtMostSize();
-    if (m_limitFrames > 0 && m_recordedFrames >= m_limitFrames) {
-        m_takeEnd = TakeEnd::TimeLimit;
-        finishRecording();
-        raiseState(RecordingEnded);
-    }
+    if (m_limitFrames > 0 && m_recordedFrames >= m_limitFrames) endAtTimeLimit();
+}
+
+void RecorderEngine::endAtTimeLimit() {
+    m_takeEnd = TakeEnd::TimeLimit;
+    finishRecording();
+    raiseState(RecordingEnded);
 }
 
 std::optional<WaveInfo> RecorderEngine::fileInfo() const {

@@ -78,10 +78,20 @@ public:
     void holdForTake();
     // The take does not start after all: what was kept for it goes.
     void dropHeld();
+    // Sound is kept for a take whose file is not open yet (holdForTake); and
+    // how many seconds of it.
+    bool holding() const { return m_holding; }
+    double heldSeconds() const { return double(m_held.size() / 2) / kCaptureRate; }
+    // What a box says of a take that was not made (its file never opened):
+    // the seconds captured for it. Empty for none.
+    static QString takeNotMade(double seconds);
     // Starts the take with what was kept for it since holdForTake, or from
-    // now when nothing was.
+    // now when nothing was. A take stopped while it was kept for is only
+    // what was kept: it is handed to its writer and finished at once.
     bool StartRecording(double seconds);
-    // Ends the take under way, or one being kept for.
+    // Ends the take under way. One still being kept for ends its capture
+    // here, and what was kept waits for StartRecording (its file chosen for
+    // good) or dropHeld.
     void StopRecording();
     void Play(bool loop);
     void StopPlaying();
@@ -103,11 +113,12 @@ public:
     QString droppedStatus() const;
     QString droppedMessage() const;
     // The recording's disk has not taken a write for a while (or not opened
-    // the file yet): the recording's, or a stopped one's still being written.
+    // the file yet, or not taken the header after a failed write): the
+    // recording's, or a stopped one's still being written.
     bool diskStalled() const { return m_diskStalled; }
     // A recording stopped (by Stop, its time limit or its largest size) is
-    // not whole on its disk yet: what it took waits to be written, or its
-    // header to be finished.
+    // not whole on its disk yet: what it took waits to be written (or for
+    // its file to be chosen for good), or its header to be finished.
     bool writingOut() const { return m_writingOut; }
     // The recording's disk takes writes, but less than the recording needs:
     // sound waits for it.
@@ -176,11 +187,15 @@ private:
     // Ends the recording on a write that failed (or a file gone, or a disk
     // given up), saying why in one message.
     void stopOnWriteFailure(const QString& why, bool writeFailed = true);
+    // After a write that failed: what the take's file holds and what was
+    // lost, as a sentence. `unwritten`: frames that never reached the writer.
+    static QString keptAndLost(const RecordingWriter& writer, qint64 unwritten);
     // Hands what was kept for the take to its writer, within its time limit.
     void handOverHeld();
     // Ends the recording as a time limit does: the file holds the most its
     // header can declare.
     void endAtMostSize();
+    void endAtTimeLimit();
     // The writers' findings, taken by the timer: a file that could not be
     // opened frees Record again; a write that failed, a file removed or a
     // file at its largest size ends the recording; a finish that came late
@@ -222,6 +237,7 @@ private:
     // Kept for the take since holdForTake, or not yet taken by its writer
     // (interleaved stereo); and what was dropped past that.
     bool m_holding = false;
+    bool m_holdStopped = false; // Stop came while kept for: nothing more is kept
     std::vector<float> m_held;
     qint64 m_heldDropped = 0;
     // When the writer was handed what was kept for the take.

@@ -91,6 +91,11 @@ struct RecordingWriter::Shared : std::enable_shared_from_this<RecordingWriter::S
     bool full = false;
     bool removed = false;
     bool cutShort = false;
+    // The header was not taken at the finish: the file stays open, and the
+    // header is tried again (tryAgain) until it is, or the process ends.
+    bool headerOwed = false;
+    SteadyClock::rep lastTry = 0;
+    std::shared_ptr<Shared> keepAlive; // while owed, whoever held the writer may have gone
     QString startError, writeError, closeError;
     // The window said what went wrong; and what the process's end says when
     // it did not (empty while nothing did), once.
@@ -214,6 +219,19 @@ struct RecordingWriter::Shared : std::enable_shared_from_this<RecordingWriter::S
     }
 
     void closeFile() {
+        // A header the disk does not take (a share that fails every write,
+        // an overwrite too, after a write failed) would declare less than
+        // the file holds: while the window is up the file stays open and the
+        // header is tried again; once the run is over, the close says what
+        // it counts.
+        if (!runOver && file.declaredBytes() != file.dataBytes() && !file.updateSizes() && !file.cutShort()) {
+            std::lock_guard lock(mutex);
+            if (!headerOwed) writeSince = now();
+            headerOwed = true;
+            lastTry = now();
+            keepAlive = shared_from_this();
+            return;
+        }
         // A file with no name left is lost to the user whatever is written.
         const bool gone = file.removed();
         const bool closed = file.close();
@@ -232,11 +250,17 @@ struct RecordingWriter::Shared : std::enable_shared_from_this<RecordingWriter::S
             const QString failure = writeError.isEmpty() ? why : writeError;
             failed = !failure.isEmpty();
             if (failed) noteFailure(failure);
+            // What a window said of the file, the header does not declare:
+            // the process's end says what it counts.
+            if (failed && file.declaredBytes() < file.dataBytes()) failureSaid = false;
+            headerOwed = false;
+            writeSince = 0;
         }
         // Let go first: once finished() says so, the file takes another recording.
         release(failed);
         std::lock_guard lock(mutex);
         finished = true;
+        keepAlive.reset(); // the job that runs this holds it too
     }
 
     // Runs on the pool until the queue is empty (and the file finished, when asked).
@@ -335,6 +359,7 @@ void RecordingWriter::open(const QString& path, const WaveFormat& format) {
         all.writers.insert(m_shared.get());
     }
     m_format = format;
+    m_path = path;
     m_acceptedFrames = 0;
     std::lock_guard lock(m_shared->mutex);
     m_shared->post(m_shared);
@@ -365,7 +390,20 @@ bool RecordingWriter::finish(std::chrono::milliseconds patience) {
         m_shared->finishing = true;
         m_shared->post(m_shared);
     }
-    return m_shared->changed.wait_for(lock, patience, [this] { return m_shared->finished; });
+    // A header the disk did not take is not waited for: it is tried again.
+    m_shared->changed.wait_for(
+        lock, patience, [this] { return m_shared->finished || (m_shared->headerOwed && !m_shared->jobOut); });
+    return m_shared->finished;
+}
+
+void RecordingWriter::tryAgain() {
+    if (!m_shared) return;
+    std::lock_guard lock(m_shared->mutex);
+    if (!m_shared->headerOwed || m_shared->jobOut || m_shared->finished ||
+        SteadyClock::now() - SteadyClock::time_point(SteadyClock::duration(m_shared->lastTry)) <
+            kStalledAfter)
+        return;
+    m_shared->post(m_shared);
 }
 
 bool RecordingWriter::waitIdle(std::chrono::milliseconds patience) {
@@ -378,11 +416,29 @@ qint64 RecordingWriter::dataBytes() const {
     if (!m_shared) return 0;
     std::lock_guard lock(m_shared->mutex);
     if (m_shared->finished) return m_shared->finalBytes;
+    if (!m_shared->writeError.isEmpty()) return m_shared->writtenBytes;
     // The file's converter turns each group of capture frames into one frame
     // of the file's rate.
     const qint64 step = std::max(1, kCaptureRate / m_format.sampleRate);
     const qint64 bytes = m_shared->startBytes + m_acceptedFrames / step * m_format.blockAlign();
     return m_shared->opened ? std::min(bytes, m_shared->startBytes + m_shared->roomBytes) : bytes;
+}
+
+qint64 RecordingWriter::takeBytes() const {
+    if (!m_shared) return 0;
+    const qint64 bytes = dataBytes();
+    std::lock_guard lock(m_shared->mutex);
+    return std::max<qint64>(0, bytes - m_shared->startBytes);
+}
+
+qint64 RecordingWriter::takeFrames() const {
+    return takeBytes() / m_format.blockAlign() * std::max(1, kCaptureRate / m_format.sampleRate);
+}
+
+qint64 RecordingWriter::lostBytes() const {
+    if (!m_shared) return 0;
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->lostBytes;
 }
 
 qint64 RecordingWriter::framesLeft() const {
@@ -487,6 +543,15 @@ std::string unsaidFailures(Unfinished& all) {
     return said;
 }
 
+// With the process's list locked, once the run is over: the headers the
+// disk did not take are tried a last time, and their files closed.
+void tryOwedHeaders(Unfinished& all) {
+    for (RecordingWriter::Shared* writer : all.writers) {
+        std::lock_guard hold(writer->mutex);
+        if (writer->headerOwed) writer->post(writer->shared_from_this());
+    }
+}
+
 } // namespace
 
 RecordingWriter::WaitAtEnd::WaitAtEnd() {
@@ -504,6 +569,7 @@ bool RecordingWriter::waitForAllFinished() {
     for (const auto& [id, writer] : all.files)
         std::fprintf(stderr, "Recorder: waiting for the disk to take the rest of \"%s\".\n",
                      printableName(writer->path.toStdString()).c_str());
+    tryOwedHeaders(all);
     // An end request meanwhile ends the process from the signals' thread.
     all.changed.wait(lock, [&] { return all.writers.empty() && !all.endingBySignal; });
     const std::string said = unsaidFailures(all);
@@ -529,6 +595,7 @@ std::string RecordingWriter::endAfterRun(std::chrono::milliseconds patience) {
         writer->pieces.clear();
         writer->queuedFrames -= waiting;
         writer->finishing = true;
+        if (writer->headerOwed) writer->post(writer->shared_from_this());
         if (writer->bytesOf(waiting) > 0)
             said += "Recorder: \"" + printableName(writer->path.toStdString()) + "\" ends without the " +
                     secondsOf(writer->bytesOf(waiting), writer->format) +
@@ -548,6 +615,14 @@ std::string RecordingWriter::endAfterRun(std::chrono::milliseconds patience) {
                     : ", all the disk has taken.\n";
     }
     return said;
+}
+
+void RecordingWriter::sayLostAtEnd(const std::string& text) {
+    Unfinished& all = Unfinished::get();
+    std::lock_guard lock(all.mutex);
+    all.failureUnsaid = true;
+    std::fputs(text.c_str(), stderr);
+    std::fflush(stderr);
 }
 
 void RecordingWriter::setWriteHookForTesting(std::function<void(const QString& path)> hook) {

@@ -65,9 +65,17 @@ public:
     bool waitIdle(std::chrono::milliseconds patience);
 
     // What the file's samples will come to once everything handed over is
-    // written (the size the window shows); once finished, what the file
-    // holds.
+    // written (the size the window shows); once a write failed, or the file
+    // is finished, what the file holds.
     qint64 dataBytes() const;
+    // Of those, the samples of this take (not those of the file it extends);
+    // and the capture frames they come from.
+    qint64 takeBytes() const;
+    qint64 takeFrames() const;
+    // Of the sound handed over, what never reached the file: the write that
+    // failed, and what waited then.
+    qint64 lostBytes() const;
+    const QString& path() const { return m_path; }
     // Capture frames that still fit under the most a wave header can
     // declare; -1 while the file is not open yet.
     qint64 framesLeft() const;
@@ -93,8 +101,15 @@ public:
     // Finishing the file failed: why (empty while it has not, or has not
     // been tried yet).
     QString closeError() const;
-    // How long the write now out has been out (0 while none is).
+    // How long the write now out has been out (0 while none is); a header
+    // the disk did not take counts as one out since.
     std::chrono::milliseconds writeOutFor() const;
+    // Finishing, the disk did not take the header (a share that takes no
+    // write, an overwrite included, after a write failed): the file is kept
+    // open, and this tries the header again, once a kStalledAfter at most,
+    // while the window is up. The process's end tries once more and then
+    // says what the header counts.
+    void tryAgain();
     qint64 queuedFrames() const;
 
     // The window has said what went wrong with this recording (the file
@@ -117,6 +132,10 @@ public:
     // ended the process: the sound dropped, and for each file not finished
     // by then how much its header is short of what the disk may hold.
     static std::string endAfterRun(std::chrono::milliseconds patience);
+    // A take lost with no box to say it (an end request came before its file
+    // opened): `text` goes to standard error now, and the process's status
+    // is 1.
+    static void sayLostAtEnd(const std::string& text);
     // Held by main: waits for them as it goes, after the program's run; an
     // end request after the run goes through endAfterRun from its start.
     struct WaitAtEnd {
@@ -141,6 +160,7 @@ public:
 private:
     std::shared_ptr<Shared> m_shared;
     WaveFormat m_format;
+    QString m_path;
     qint64 m_acceptedFrames = 0;
 };
 

@@ -171,10 +171,14 @@ QString whyNotRecordableInto(const QString& path, const WaveFormat& format, bool
     struct stat st {};
     const int fd = openRegularForReading(QFile::encodeName(path).constData(), e, &st);
     if (fd < 0) {
-        // Nothing there (or a link that leads nowhere): a new file. What
-        // cannot be looked at is left to the writer, which says why.
-        if (e != ENOENT) *exists = true;
-        return {};
+        // Nothing there (or a link that leads nowhere): a new file. A look
+        // that failed (no permission, a name too long, a path through a
+        // file) refuses the name with the system's reason, before any
+        // question about a file there.
+        if (e == ENOENT) return {};
+        return e != 0
+                   ? notOpened(path, e)
+                   : QStringLiteral("The recording cannot go into %1: it is not a regular file.").arg(path);
     }
     *exists = true;
     QString why;

@@ -75,8 +75,8 @@ TEST(RecorderProcess, RecordOnAShareThatTakesNothingHoldsNeitherTheWindowNorAnEn
 }
 
 // A recording whose name is moved aside and a named pipe put there: Stop
-// reads nothing from the pipe, an end request two seconds later ends the
-// recorder with its settings stored, and the moved recording is whole.
+// reads nothing from the pipe, an end request after it ends the recorder
+// with its settings stored, and the moved recording is whole.
 TEST(RecorderProcess, APipePutAtTheRecordingsNameHoldsNeitherStopNorTheEnd) {
     RecorderWithSoundServer recorder;
     if (recorder.pulseaudio.empty())
@@ -88,7 +88,6 @@ TEST(RecorderProcess, APipePutAtTheRecordingsNameHoldsNeitherStopNorTheEnd) {
     ASSERT_EQ(::mkfifo(QFile::encodeName(run.fileAnswer).constData(), 0600), 0);
     run.process.write("FRMMAIN.cmdstop\n");
     EXPECT_TRUE(run.readUntil("status Status: Stopped", 5000, 2)) << run.out.toStdString();
-    QThread::msleep(2000);
     QElapsedTimer clock;
     clock.start();
     run.signal(SIGTERM);
@@ -196,10 +195,15 @@ TEST(RecorderProcess, AShareWhoseReadsFailForAMomentLosesNothingOfTheTake) {
     if (const std::string why = recording.unavailable(); !why.empty()) GTEST_SKIP() << why;
     ASSERT_EQ(recording.record(), "");
     RunningProgram& run = recording.run;
+    // The outage lasts while the take grows by 4 s, and the take goes on a
+    // second past it, however fast this machine records.
+    const qint64 before = waveSizes(recording.source).dataThere;
     recording.share.failReads();
-    QThread::msleep(4000);
+    EXPECT_GE(waitForSize(run, recording.source, 44 + before + 4 * kBytesPerSecond, 20000),
+              44 + before + 4 * kBytesPerSecond);
     recording.share.answerReads();
-    QThread::msleep(1000);
+    EXPECT_GE(waitForSize(run, recording.source, 44 + before + 5 * kBytesPerSecond, 20000),
+              44 + before + 5 * kBytesPerSecond);
     const int stopped = int(run.out.count("status Status: Stopped"));
     run.process.write("FRMMAIN.cmdstop\n");
     ASSERT_TRUE(run.readUntil("status Status: Stopped", 10000, stopped + 1)) << run.out.toStdString();

@@ -151,6 +151,7 @@ TEST_F(RecorderTest, AShareThatAnswersNoStatfsHoldsNeitherTheWindowNorTheDriveBr
 // The progress reports ask about the watched drive many times a second: while its look-up is out, each of
 // them is the same question, which answers once, to the last asker.
 TEST(DriveLookupsTest, AQuestionAskedAgainWhileItsLookUpIsOutAnswersOnceToTheLastAsker) {
+    setAnswerPatience(kAnswerPatience); // a window's test before may have set it long
     HeldMeasure held;
     held.hold();
     DriveLookups lookups;
@@ -228,7 +229,7 @@ TEST_F(RecorderTest, ADriveThatAnswersAfterTheWindowsClosedReachesNeither) {
 }
 
 // Record looks at the chosen name on a share whose look-ups hang: the window waits a moment for the look,
-// not for the share, says the disk has stalled, and takes Stop.
+// not for the share, says the disk has stalled, and takes Stop; the take is made once the share answers.
 TEST_F(RecorderTest, RecordOnAShareWhoseLookUpsHangLeavesTheWindowLive) {
     ovalis::testing::HangingMount share;
     if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
@@ -243,8 +244,10 @@ TEST_F(RecorderTest, RecordOnAShareWhoseLookUpsHangLeavesTheWindowLive) {
     EXPECT_TRUE(eventsUntil([&] { return lcd1(2) == " Status: Disk stalled"; })) << lcd1(2).toStdString();
 
     w.cmdstop_Click();
-    EXPECT_FALSE(w.recordLookOut());
-    EXPECT_EQ(lcd1(2), " Status: Stopped");
+    EXPECT_EQ(lcd1(2), " Status: Disk stalled");
     EXPECT_FALSE(w.dxVU1.recording());
     share.answerLookups();
+    EXPECT_TRUE(eventsUntil([&] { return !w.recordLookOut(); }));
+    EXPECT_TRUE(w.dxVU1.waitForWrites(std::chrono::seconds(10)));
+    EXPECT_EQ(lcd1(2), " Status: Stopped");
 }

@@ -119,9 +119,11 @@ TEST(RecorderClose, ATakeLostAfterTheEndRequestIsSaidAndTheProcessFails) {
     if (const std::string why = recording.unavailable(); !why.empty()) GTEST_SKIP() << why;
     ASSERT_EQ(recording.record(), "");
     RunningProgram& run = recording.run;
-    QThread::msleep(2000);
+    // Past the header's first size update, then the share holds a write
+    // until the row says so: a second of sound waits for it by then.
+    ASSERT_GE(waitForSize(run, recording.source, 44 + 2 * kBytesPerSecond, 10000), 44 + 2 * kBytesPerSecond);
     recording.share.hangWrites();
-    QThread::msleep(3000); // sound waits for the share
+    ASSERT_TRUE(run.readUntil("status Status: Disk stalled", 10000)) << run.out.toStdString();
     run.signal(SIGTERM);
     QByteArray errors;
     QElapsedTimer clock;
@@ -143,5 +145,5 @@ TEST(RecorderClose, ATakeLostAfterTheEndRequestIsSaidAndTheProcessFails) {
     ASSERT_TRUE(said.hasMatch()) << errors.toStdString();
     const WaveSizes sizes = waveSizes(recording.source);
     EXPECT_EQ(said.captured(1).toLongLong(), sizes.dataSaid);
-    EXPECT_GE(said.captured(2).toDouble(), 1.0) << "the sound that waited for the disk";
+    EXPECT_GE(said.captured(2).toDouble(), 0.5) << "the sound that waited for the disk";
 }

@@ -6,6 +6,7 @@
 
 #include "platform/answerpatience.h"
 #include "platform/fifoguard.h"
+#include "platform/poollookups.h"
 #include "recorder/recordingwriter.h"
 #include "recorder/wavefile.h"
 #include "support/deadline.h"
@@ -22,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
+#include <fstream>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -183,12 +185,7 @@ TEST_F(RecorderTest, TheSoundBeforeTheTakesFileOpensIsKept) {
         ASSERT_TRUE(w.recordLookOut());
         listen(row.lookMs);
         share.answerLookups();
-        QElapsedTimer clock;
-        clock.start();
-        while (w.recordLookOut() && clock.elapsed() < 10000) {
-            QCoreApplication::processEvents();
-            QThread::msleep(1);
-        }
+        ASSERT_TRUE(lookAnswered());
         ASSERT_TRUE(w.dxVU1.recording());
         listen(1000);
         if (row.says) t.dialogs().answerMsgBox(vbOK);
@@ -202,6 +199,162 @@ TEST_F(RecorderTest, TheSoundBeforeTheTakesFileOpensIsKept) {
         ASSERT_EQ(calls.size(), row.says ? 2u : 1u) << "the file dialog, and what was dropped";
         if (row.says) EXPECT_EQ(calls.back().prompt, row.says);
     }
+}
+
+// Stop while the look at the take's name hangs ends the take's capture
+// there: once the share answers, what it captured is written and the row
+// shows its size and time, or, when the name is refused, the box says so
+// and how much was captured. Nothing captured after Stop goes in.
+TEST_F(RecorderTest, ATakeStoppedBeforeItsFileOpensIsMadeOrItsLossSaid) {
+    ovalis::testing::HangingMount share;
+    if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
+    share.releaseAfter(std::chrono::seconds(120));
+    setAnswerPatience(kAnswerPatience);
+    std::ofstream(share.source("afile.wav")).put('x');
+    const struct {
+        const char* what;
+        const char* name;
+        const char* refusal; // in the box; none when the take is made
+    } rows[] = {
+        {"the file opens", "take.wav", nullptr},
+        {"the name is refused", "afile.wav/take.wav", "could not be opened for recording: Not a directory"},
+    };
+    FRMMAIN& w = window();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        share.freezeLookups();
+        t.dialogs().clearCalls();
+        t.dialogs().answerFileDialog(QString::fromStdString(share.path(row.name).string()));
+        w.cmdrecord_Click();
+        ASSERT_TRUE(w.recordLookOut());
+        listen(2000);
+        w.cmdstop_Click();
+        EXPECT_TRUE(saysTakeNotOnDisk()) << lcd1(2).toStdString();
+        listen(1000); // after Stop: no part of the take
+        if (row.refusal) t.dialogs().answerMsgBox(vbOK);
+        share.answerLookups();
+        ASSERT_TRUE(lookAnswered());
+        ASSERT_TRUE(w.dxVU1.waitForWrites(std::chrono::seconds(10)));
+        EXPECT_EQ(lcd1(2), " Status: Stopped");
+        const auto& calls = t.dialogs().calls();
+        if (!row.refusal) {
+            ASSERT_EQ(calls.size(), 1u) << "the file dialog alone";
+            const WaveSizes sizes = waveSizes(QString::fromStdString(share.source(row.name).string()));
+            EXPECT_EQ(sizes.dataSaid, 2 * 44100 * 4);
+            EXPECT_EQ(sizes.dataThere, sizes.dataSaid);
+            EXPECT_EQ(lcd1(3), " 344.53KB / 00:00:02");
+            EXPECT_EQ(w.ucsPos.max(), 2000);
+        } else {
+            ASSERT_EQ(calls.size(), 2u) << "the file dialog, then the refusal";
+            EXPECT_TRUE(calls.back().prompt.contains(row.refusal)) << calls.back().prompt.toStdString();
+            EXPECT_TRUE(calls.back().prompt.endsWith(
+                "The take was not made: the 2.00 seconds of sound captured for it are lost."))
+                << calls.back().prompt.toStdString();
+        }
+    }
+}
+
+// Names tried one after another on a share whose look-ups hang hold one
+// thread between them: Record's look waits behind the one out on the same
+// share. A new Record lets a take stopped before its file opened go only
+// when the user says so.
+TEST_F(RecorderTest, RecordsLooksOnADeadShareHoldOneThread) {
+    ovalis::testing::HangingMount share;
+    if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
+    share.releaseAfter(std::chrono::seconds(120));
+    setAnswerPatience(kAnswerPatience);
+    FRMMAIN& w = window();
+    share.freezeLookups();
+    t.dialogs().answerFileDialog(QString::fromStdString(share.path("first.wav").string()));
+    w.cmdrecord_Click();
+    ASSERT_TRUE(w.recordLookOut());
+    listen(500);
+    w.cmdstop_Click();
+    t.dialogs().clearCalls();
+    t.dialogs().answerMsgBox(vbNo);
+    w.cmdrecord_Click();
+    ASSERT_EQ(t.dialogs().calls().size(), 1u);
+    EXPECT_EQ(t.dialogs().calls().back().prompt,
+              "The take stopped before its file opened (0.50 seconds) still waits for its disk. Record a new "
+              "take, and let that one go?");
+    EXPECT_TRUE(w.recordLookOut());
+    EXPECT_TRUE(saysTakeNotOnDisk());
+
+    t.dialogs().answerMsgBox(vbYes);
+    t.dialogs().answerFileDialog(QString::fromStdString(share.path("second.wav").string()));
+    w.cmdrecord_Click();
+    ASSERT_TRUE(w.recordLookOut());
+    QElapsedTimer clock;
+    clock.start();
+    int most = 0;
+    while (clock.elapsed() < 500) {
+        most = std::max(most, lookupClient().running());
+        QThread::msleep(1);
+    }
+    EXPECT_EQ(most, 1) << "the second look took a thread of its own";
+    share.answerLookups();
+    ASSERT_TRUE(lookAnswered());
+    EXPECT_TRUE(w.dxVU1.recording());
+    w.cmdstop_Click();
+    EXPECT_TRUE(w.dxVU1.waitForWrites(std::chrono::seconds(10)));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(share.source("first.wav").string())));
+}
+
+// What was kept for a take before its file opened is cut to the take's
+// time limit, which it fills by itself.
+TEST_F(RecorderTest, WhatWasKeptForATakeIsCutToItsTimeLimit) {
+    RecorderEngine& engine = window().dxVU1;
+    const QString path = recording(QStringLiteral("limited.wav"));
+    engine.setFileName(path);
+    engine.holdForTake();
+    listen(3000);
+    ASSERT_TRUE(engine.StartRecording(1.0));
+    listen(500);
+    EXPECT_FALSE(engine.recording()) << "the time limit did not end it";
+    engine.StopRecording();
+    ASSERT_TRUE(engine.waitForWrites(std::chrono::seconds(10)));
+    EXPECT_EQ(waveSizes(path).dataSaid, 44100 * 4);
+}
+
+// A share that fails every write, an overwrite of the header too, while the
+// window is up: the box says what the take holds and what was lost, the row
+// shows the file's size and time, and the header counts what the file holds
+// once the share takes a write again.
+TEST_F(RecorderTest, AFailedWriteLeavesTheHeaderTrueAndSaysWhatWasKeptAndLost) {
+    ovalis::testing::HangingMount share;
+    if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
+    share.releaseAfter(std::chrono::seconds(120));
+    FRMMAIN& w = window();
+    const QString source = QString::fromStdString(share.source("full.wav").string());
+    pressRecord(QString::fromStdString(share.path("full.wav").string()));
+    ASSERT_TRUE(w.dxVU1.recording());
+    listen(3000); // the header was brought up to date at 2 s
+    share.failWrites();
+    t.dialogs().clearCalls();
+    t.dialogs().answerMsgBox(vbOK);
+    for (int i = 0; i < 50 && w.dxVU1.recording(); ++i)
+        listen(100);
+    ASSERT_FALSE(w.dxVU1.recording());
+    ASSERT_EQ(t.dialogs().calls().size(), 1u);
+    EXPECT_EQ(t.dialogs().calls().back().prompt,
+              "(5) The recording stopped: the file could not be written: No space left on device. The take "
+              "holds 3.00 seconds of sound; 0.10 seconds of it were lost.");
+    EXPECT_EQ(lcd1(3), " 516.80KB / 00:00:03");
+    EXPECT_TRUE(saysTakeNotOnDisk()) << lcd1(2).toStdString();
+    share.takeWrites();
+    QElapsedTimer clock;
+    clock.start();
+    while (waveSizes(source).dataSaid != 3 * 44100 * 4 && clock.elapsed() < 10000) {
+        w.dxVU1.pump();
+        QThread::msleep(20);
+    }
+    w.dxVU1.pump();
+    const WaveSizes sizes = waveSizes(source);
+    EXPECT_EQ(sizes.dataSaid, 3 * 44100 * 4);
+    EXPECT_EQ(sizes.fileSize, 44 + sizes.dataSaid);
+    EXPECT_EQ(sizes.riffSaid, sizes.fileSize - 8);
+    EXPECT_EQ(lcd1(2), " Status: Stopped");
+    EXPECT_EQ(t.dialogs().calls().size(), 1u);
 }
 
 // A take that reaches the most a RIFF header can declare ends there as a

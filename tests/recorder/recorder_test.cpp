@@ -245,6 +245,41 @@ TEST_F(RecorderTest, ARecordThatDoesNotStartPutsEverythingBack) {
     EXPECT_TRUE(w.dxVU1.recording());
 }
 
+// A name that could not be looked at is refused with the system's reason,
+// before the append question, which is for a file that is there and can be
+// extended; nothing is made at the name.
+TEST_F(RecorderTest, ANameThatCannotBeLookedAtIsRefusedBeforeTheAppendQuestion) {
+    FRMMAIN& w = window();
+    const QString file = recording(QStringLiteral("afile.wav"));
+    ASSERT_TRUE(QFile(file).open(QIODevice::WriteOnly));
+    struct Row {
+        QString what;
+        QString path;
+        QString says;
+    };
+    std::vector<Row> rows = {
+        {"a path through a file", file + QStringLiteral("/take.wav"), "Not a directory"},
+        {"a name too long", recording(QString(300, u'n') + QStringLiteral(".wav")), "File name too long"},
+    };
+    if (::geteuid() != 0) {
+        const QString locked = recording(QStringLiteral("locked.wav"));
+        ASSERT_TRUE(QFile(locked).open(QIODevice::WriteOnly));
+        ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::Permissions()));
+        rows.push_back({"no permission", locked, "Permission denied"});
+    }
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what.toStdString());
+        t.dialogs().clearCalls();
+        pressRecord(row.path, {vbOK});
+        const auto& calls = t.dialogs().calls();
+        ASSERT_EQ(calls.size(), 2u) << "the file dialog, then the refusal alone";
+        EXPECT_EQ(calls.back().prompt, row.path + " could not be opened for recording: " + row.says);
+        EXPECT_EQ(calls.back().style, vbExclamation);
+        EXPECT_FALSE(w.dxVU1.recording());
+        EXPECT_TRUE(w.cmdstop.isHidden());
+    }
+}
+
 TEST_F(RecorderTest, AppendingToARecordingOfTheSameFormatGivesOneLongerFile) {
     const QString path = recording(QStringLiteral("twice.wav"));
     pressRecord(path);
@@ -897,9 +932,10 @@ TEST_F(RecorderTest, FullDiskChild) {
         for (const auto& call : t.dialogs().calls())
             if (call.kind == ovalis::test::DialogCall::Kind::MsgBox && call.prompt.startsWith(u'('))
                 boxes << call.prompt;
-        EXPECT_EQ(boxes,
-                  QStringList{"(5) The recording stopped: the file could not be written: No space left "
-                              "on device"});
+        ASSERT_EQ(boxes.size(), 1) << boxes.join(u'\n').toStdString();
+        EXPECT_TRUE(boxes[0].startsWith("(5) The recording stopped: the file could not be written: No space "
+                                        "left on device. The take holds "))
+            << boxes[0].toStdString();
 
         const ovalis::testing::WaveSizes sizes = ovalis::testing::waveSizes(path);
         const qint64 dataSize = sizes.dataSaid;

@@ -107,13 +107,18 @@ protected:
         // The look at the name answers from the event loop, and the file is
         // opened by the writer: on a disk that answers, both are done before
         // the user would press anything else.
+        lookAnswered();
+        if (diskAnswers) window().dxVU1.waitForWrites(std::chrono::seconds(10));
+    }
+    // Runs events until Record's look at the name has answered (10 s at most).
+    bool lookAnswered() {
         QElapsedTimer clock;
         clock.start();
         while (window().recordLookOut() && clock.elapsed() < 10000) {
             QCoreApplication::processEvents();
             QThread::msleep(1);
         }
-        if (diskAnswers) window().dxVU1.waitForWrites(std::chrono::seconds(10));
+        return !window().recordLookOut();
     }
     // What the stand-in plays for `ms`, taken in by the recorder.
     // Unless `diskAnswers` is off, each piece is on the disk before the next

@@ -20,6 +20,8 @@
 //             one that does not read back a file open for writing. Writes and look-ups go on.
 //   unstatable  every look at a file's attributes (a stat, an fstat) fails with EIO at once, until the file
 //             goes. Looks at folders go on.
+//   unwritable  every write to a file and every truncation of one fails with ENOSPC at once, until the file
+//             goes: a full share whose server takes no overwrite either. Reads and look-ups go on.
 // A read of a file whose name starts with "hang" that asks for bytes past AFTER, of a file that has bytes
 // there, hangs until "released" comes; every other read is served at once. Whatever hangs also ends when the
 // filesystem is being unmounted, and when the program that made it is being killed or ends: a share mounted
@@ -57,6 +59,7 @@ static char g_statfsHung[4096];
 static char g_slow[4096];
 static char g_unreadable[4096];
 static char g_unstatable[4096];
+static char g_unwritable[4096];
 
 static const struct timespec kTick = {0, 10 * 1000 * 1000};
 
@@ -224,6 +227,7 @@ static int fsRead(const char* path, char* buf, size_t size, off_t offset, struct
 static int fsWrite(const char* path, const char* buf, size_t size, off_t offset, struct fuse_file_info* fi) {
     (void)path;
     waitForWrites();
+    if (exists(g_unwritable)) return -ENOSPC;
     const ssize_t n = pwrite((int)fi->fh, buf, size, offset);
     return n < 0 ? -errno : (int)n;
 }
@@ -262,6 +266,7 @@ static int fsRelease(const char* path, struct fuse_file_info* fi) {
 
 static int fsTruncate(const char* path, off_t size, struct fuse_file_info* fi) {
     waitForWrites();
+    if (exists(g_unwritable)) return -ENOSPC;
     char p[4096];
     sourcePath(p, sizeof p, path);
     const int r = fi ? ftruncate((int)fi->fh, size) : truncate(p, size);
@@ -414,6 +419,7 @@ int main(int argc, char** argv) {
     snprintf(g_slow, sizeof g_slow, "%s/slow", argv[3]);
     snprintf(g_unreadable, sizeof g_unreadable, "%s/unreadable", argv[3]);
     snprintf(g_unstatable, sizeof g_unstatable, "%s/unstatable", argv[3]);
+    snprintf(g_unwritable, sizeof g_unwritable, "%s/unwritable", argv[3]);
     // A thread per request, as many as a test hangs: libfuse's default of ten would make the eleventh hung
     // read hold up every other read of the mount, which a real share does not. Programs in it may be run
     // (no noexec).

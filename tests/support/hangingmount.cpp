@@ -108,8 +108,8 @@ HangingMount::HangingMount(long long after, Access allowed) {
     sayWhereItIsSeen();
     std::filesystem::create_directory(m_dir / "source");
     std::filesystem::create_directory(m_dir / "mount");
-    // The marker files that steer it (released, frozen, slow, held, hung, statfs-hung, unreadable, unstatable)
-    // are made in m_dir.
+    // The marker files that steer it (released, frozen, slow, held, hung, statfs-hung, unreadable,
+    // unstatable, unwritable) are made in m_dir.
     m_helper = spawn({helper, (m_dir / "source").string(), (m_dir / "mount").string(), m_dir.string(),
                       std::to_string(after), allowed == Access::ReadOnly ? "ro" : "rw"});
     if (m_helper < 0) {
@@ -216,6 +216,17 @@ void HangingMount::answerReads() {
     std::error_code ec;
     std::filesystem::remove(m_dir / "unreadable", ec);
     std::filesystem::remove(m_dir / "unstatable", ec);
+}
+
+void HangingMount::failWrites() {
+    if (m_dir.empty()) return;
+    std::ofstream(m_dir / "unwritable").put('\n');
+}
+
+void HangingMount::takeWrites() {
+    if (m_dir.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove(m_dir / "unwritable", ec);
 }
 
 void HangingMount::die() {

@@ -32,6 +32,8 @@ namespace ovalis::testing {
 // - Reads: after failReads() every read of a file fails at once with EIO (a share's brief outage, or one that
 //   does not read back a file open for writing), and with `statsToo` every stat or fstat of a file too, until
 //   answerReads(); writes, and looks at folders, go on.
+// - Writes that fail: after failWrites() every write to a file, and every truncation, fails at once with
+//   ENOSPC, an overwrite too (a full share whose server takes nothing), until takeWrites().
 // A program killed while it waits on the mount is let go at once, as a share lets it go (the operation it was
 // in is done, or not, as the kernel gives it up); a signal it takes leaves it waiting, as on a share mounted
 // "hard". The mount goes on as it was for every other program.
@@ -85,6 +87,10 @@ public:
     // Reads of files (and, `statsToo`, their stats) fail from now on; and answer again.
     void failReads(bool statsToo = false);
     void answerReads();
+    // Writes to files (and truncations) fail with ENOSPC from now on, an overwrite too: a full share; and
+    // are taken again.
+    void failWrites();
+    void takeWrites();
     // The share's server dies for good: the helper is killed, whatever waits on the mount fails at once, and
     // every later call on it fails (not connected). What reached the source stays there.
     void die();
