@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 #include <unistd.h>
@@ -284,20 +285,48 @@ TEST_F(RecorderTest, RecordsLooksOnADeadShareHoldOneThread) {
     t.dialogs().answerFileDialog(QString::fromStdString(share.path("second.wav").string()));
     w.cmdrecord_Click();
     ASSERT_TRUE(w.recordLookOut());
-    QElapsedTimer clock;
-    clock.start();
-    int most = 0;
-    while (clock.elapsed() < 500) {
-        most = std::max(most, lookupClient().running());
-        QThread::msleep(1);
-    }
-    EXPECT_EQ(most, 1) << "the second look took a thread of its own";
+    // Past the write-off of the second look, had it taken a thread of its own.
+    QThread::msleep(500);
+    EXPECT_EQ(lookupClient().running(), 1) << "the second look took a thread of its own";
     share.answerLookups();
     ASSERT_TRUE(lookAnswered());
     EXPECT_TRUE(w.dxVU1.recording());
     w.cmdstop_Click();
     EXPECT_TRUE(w.dxVU1.waitForWrites(std::chrono::seconds(10)));
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(share.source("first.wav").string())));
+}
+
+// Record's look of a name in a local folder that links into a share whose
+// look-ups hang waits for the share; a look of a name on the local disk
+// answers beside it, and the take records there.
+TEST_F(RecorderTest, RecordsLookOnTheLocalDiskAnswersWhileOneThroughALinkWaitsOnTheShare) {
+    ovalis::testing::HangingMount share;
+    if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
+    share.releaseAfter(std::chrono::seconds(120));
+    setAnswerPatience(kAnswerPatience);
+    std::filesystem::create_directories(share.source("takes"));
+    const QString linked = t.folder() + QStringLiteral("/Music");
+    ASSERT_TRUE(QFile::link(QString::fromStdString(share.path("takes").string()), linked));
+    FRMMAIN& w = window();
+    share.freezeLookups();
+    t.dialogs().answerFileDialog(linked + QStringLiteral("/first.wav"));
+    w.cmdrecord_Click();
+    ASSERT_TRUE(w.recordLookOut());
+    listen(200);
+    w.cmdstop_Click();
+    t.dialogs().answerMsgBox(vbYes); // let the stopped take go
+    const QString local = t.folder() + QStringLiteral("/local.wav");
+    t.dialogs().answerFileDialog(local);
+    w.cmdrecord_Click();
+    EXPECT_TRUE(lookAnswered()) << "the local disk's look waited behind the share";
+    EXPECT_TRUE(w.dxVU1.recording());
+    listen(300);
+    w.cmdstop_Click();
+    EXPECT_TRUE(w.dxVU1.waitForWrites(std::chrono::seconds(10)));
+    EXPECT_GT(QFileInfo(local).size(), 44);
+    share.answerLookups();
+    lookupClient().waitIdle();
+    QFile::remove(linked); // before the share goes
 }
 
 // What was kept for a take before its file opened is cut to the take's
