@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -106,6 +107,26 @@ int openLeftover(const QByteArray& name) {
     return fd;
 }
 
+// The names in the folder that read as a save's leftovers, read from the
+// folder itself: nothing in it is looked at, so a link a user keeps there to a
+// share that stopped answering holds nothing (a leftover is never a link).
+QList<QByteArray> leftoverNamesIn(int dirFd) {
+    QList<QByteArray> names;
+    const int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0) return names;
+    DIR* const dir = ::fdopendir(listFd);
+    if (!dir) {
+        ::close(listFd);
+        return names;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (entry->d_type != DT_LNK && isSaveLeftover(QFile::decodeName(name))) names.append(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
 // The leftovers of one folder (see removeSaveLeftovers).
 int removeLeftoversIn(const QString& folder, const QDateTime& startedAt) {
     const QByteArray folderName = QFile::encodeName(folder);
@@ -122,10 +143,8 @@ int removeLeftoversIn(const QString& folder, const QDateTime& startedAt) {
                   AT_SYMLINK_NOFOLLOW) != 0 &&
         errno == ENOENT) {
         const qint64 before = startedAt.toMSecsSinceEpoch();
-        const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
-        for (const QString& name : names) {
-            if (!isSaveLeftover(name)) continue;
-            const QByteArray path = folderName + '/' + QFile::encodeName(name);
+        for (const QByteArray& name : leftoverNamesIn(dirFd)) {
+            const QByteArray path = folderName + '/' + name;
             const int fd = openLeftover(path);
             if (fd < 0) continue;
             struct stat st {};

@@ -1,6 +1,7 @@
 // The real main program's file box, answered with a path into a share whose server has died: the box stays
 // up, waiting for the share, instead of taking a path nobody has seen; the window goes on, and an end
-// request closes the box and stores the run while the share still answers nothing.
+// request closes the box and stores the run while the share still answers nothing. A link from the local disk
+// into that share holds nothing of the local disk: a list saved beside the link is saved at once.
 #include "support/hangingmount.h"
 #include "support/runningprogram.h"
 
@@ -8,6 +9,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 
 using namespace ovalis::testing;
 
@@ -40,6 +42,36 @@ TEST(MainFileBox, APathTypedIntoADeadShareKeepsTheBoxUpAndHoldsNeitherTheWindowN
     EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(run.process.exitCode(), 0);
     EXPECT_TRUE(run.out.contains("file box closed")) << run.out.toStdString();
+}
+
+// Save Preset List opens its local folder, which holds a link into the dead share (a user's shortcut to the
+// presets on a network drive): the listing that follows the link waits for the share, the save of a name
+// in the local folder does not.
+TEST(MainFileBox, ASaveBesideALinkIntoADeadShareIsSavedAtOnce) {
+    HangingMount share;
+    if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
+    std::filesystem::create_directories(share.source("presets"));
+    share.releaseAfter(std::chrono::seconds(60)); // should the program wait for it, the test fails instead
+    share.freezeLookups();
+    RunningProgram run;
+    run.leakCheckAtEnd = false; // it ends with the look through the link still out on the dead share
+    const QString presets = run.dir.path() + QStringLiteral("/program/config/presets");
+    run.prepare = [&](RunningProgram&) {
+        QFile::link(QString::fromStdString(share.path("presets").string()),
+                    presets + QStringLiteral("/On NAS"));
+    };
+    run.click = "frmmain.chameleonButton14";
+    run.fileAnswer = presets + QStringLiteral("/walk.pst");
+    ASSERT_TRUE(run.start()) << run.out.toStdString() << run.process.readAllStandardError().toStdString();
+    const qint64 saved = fileWrittenWithin(run, run.fileAnswer, 20000);
+    std::printf("the list was saved %lld ms after the main window, beside a link into a dead share\n",
+                static_cast<long long>(saved));
+    EXPECT_GE(saved, 0) << run.out.toStdString();
+    EXPECT_LT(saved, 10000);
+    run.signal(SIGTERM);
+    ASSERT_TRUE(run.ended(20000)) << run.process.readAllStandardError().toStdString();
+    EXPECT_EQ(run.process.exitCode(), 0);
+    QFile::remove(presets + QStringLiteral("/On NAS")); // before the share goes
 }
 
 } // namespace
