@@ -1,5 +1,6 @@
 #include "app/scenariofiles.h"
 
+#include "platform/folderlisting.h"
 #include "platform/paths.h"
 
 #include <QDir>
@@ -21,11 +22,11 @@ QString ScenarioFiles::partFile(const QString& name, int part) const {
 
 QStringList ScenarioFiles::names() const {
     QStringList out;
-    const QStringList files =
-        QDir(resolvePath(m_folder))
-            .entryList({QStringLiteral("*.[sS][nN][lL]")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
-    for (const QString& file : files)
-        out.append(file.left(file.size() - 4));
+    // A link kept here into a share that stopped answering costs the list a moment, not the window.
+    const FolderListing files = readFolderListing(
+        resolvePath(m_folder), {.folders = false, .nameFilters = {QStringLiteral("*.snl")}});
+    for (qsizetype i = 0; i < files.size(); ++i)
+        out.append(files.nameView(i).chopped(4).toString());
     return out;
 }
 

@@ -21,6 +21,7 @@
 #include "panels/random/Frmsoundindent.h"
 #include "panels/random/frmrandommain.h"
 #include "platform/errors.h"
+#include "platform/folderlisting.h"
 #include "platform/paths.h"
 #include "scheduler/Alarm.h"
 #include "scheduler/Timers.h"
@@ -451,8 +452,10 @@ void frmDemo::LoadSchemeRecord(const QString& path) {
 }
 
 void frmDemo::RefreshSchemeList(const QString& folder) {
-    QDir dir(folder);
-    QStringList names = dir.entryList(QDir::Files);
+    const FolderListing files = readFolderListing(folder, {.folders = false});
+    QStringList names;
+    for (qsizetype i = 0; i < files.size(); ++i)
+        names.append(files.name(i));
     names.sort(Qt::CaseInsensitive);
     for (const QString& file : names)
         if (file.endsWith(QLatin1String(".clr"), Qt::CaseInsensitive))
@@ -564,7 +567,8 @@ void frmDemo::xpbs1_Click() {
             }
             WriteSchemeRecord(path);
         } catch (const Error& error) {
-            p.MsgBox(QStringLiteral("The color scheme \"%1\" could not be saved.\n\n%2").arg(name, error.message()),
+            p.MsgBox(QStringLiteral("The color scheme \"%1\" could not be saved.\n\n%2")
+                         .arg(name, error.message()),
                      vbExclamation);
             continue;
         }

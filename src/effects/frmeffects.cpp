@@ -7,6 +7,7 @@
 #include "appearance/FRMOPTIONS.h"
 #include "platform/colorvalue.h"
 #include "platform/errors.h"
+#include "platform/folderlisting.h"
 #include "platform/paths.h"
 #include "platform/program.h"
 #include "platform/records.h"
@@ -400,9 +401,9 @@ void frmeffects::fill(ComboBox& box, const QString& folder, const QString& exten
     // keeps names the same preset from one run to the next. A file named
     // only by the extension would be an entry without a name: left out.
     QStringList names;
-    const QFileInfoList files = QDir(program().path(folder)).entryInfoList(QDir::Files | QDir::Hidden);
-    for (const QFileInfo& file : files) {
-        const QString name = file.fileName();
+    const FolderListing files = readFolderListing(program().path(folder), {.folders = false, .hidden = true});
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString name = files.name(i);
         if (name.size() > extension.size() && name.endsWith(extension, Qt::CaseInsensitive))
             names << name.left(name.size() - extension.size());
     }

@@ -4,6 +4,7 @@
 #include "platform/pathwalk.h"
 #include "platform/poollookups.h"
 
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <malloc.h>
@@ -131,7 +132,9 @@ FolderListing readFolderListing(const QString& folder, const FolderReading& read
     if (dir) {
         const int at = ::dirfd(dir);
         while (const dirent* entry = ::readdir(dir)) {
-            if (entry->d_name[0] == '.') continue; // hidden, and the folder itself and the one above
+            if (entry->d_name[0] == '.' && (!reading.hidden || std::strcmp(entry->d_name, ".") == 0 ||
+                                            std::strcmp(entry->d_name, "..") == 0))
+                continue; // hidden, and the folder itself and the one above
             const QString name = QFile::decodeName(entry->d_name);
             if (entry->d_type == DT_DIR || entry->d_type == DT_REG) {
                 const bool isFolder = entry->d_type == DT_DIR;

@@ -17,13 +17,14 @@
 
 namespace ovalis {
 
-// What a read takes from a folder. Hidden entries (a name beginning with '.') are left out, and so is what
-// is neither a file nor a folder (a pipe, a device, a link that leads nowhere).
+// What a read takes from a folder. Hidden entries (a name beginning with '.') are left out unless asked for,
+// and so is what is neither a file nor a folder (a pipe, a device, a link that leads nowhere).
 struct FolderReading {
     bool folders = true;
     bool files = true;
     QStringList nameFilters; // the files' names must match one ("*.wav", without regard to case); empty: any
     bool details = false;    // sizes and times too: each entry is looked at, where the kinds alone need not
+    bool hidden = false;     // entries whose name begins with '.' too
 };
 
 class FolderListing {

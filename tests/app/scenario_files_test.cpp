@@ -6,10 +6,14 @@
 #include "platform/files.h"
 #include "platform/fileset.h"
 #include "platform/records.h"
+#include "support/hangingmount.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
 
 #include <cerrno>
+#include <filesystem>
 
 using namespace ovalis;
 using ovalis::test::ScenarioTest;
@@ -21,6 +25,27 @@ QStringList setFiles(const QString& name) {
     for (int part = 1; part <= 12; ++part)
         files << name + QString::number(part) + QStringLiteral(".scs");
     return files;
+}
+
+// The scenarios folder with a user's link to a scenario kept on a network share whose server has gone
+// quiet: the list comes at once, the linked one in it, rather than when the share answers.
+TEST(ScenarioList, ALinkIntoADeadShareDoesNotHoldTheList) {
+    using namespace std::chrono_literals;
+    ovalis::testing::HangingMount share;
+    if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
+    QFile(QString::fromStdString(share.source("Night.snl").string())).open(QIODevice::WriteOnly);
+    QTemporaryDir folder;
+    QFile(folder.path() + QStringLiteral("/Rain.snl")).open(QIODevice::WriteOnly);
+    QFile::link(QString::fromStdString(share.path("Night.snl").string()),
+                folder.path() + QStringLiteral("/Nas.snl"));
+    share.releaseAfter(60s); // should the list wait for the share, the test fails instead of hanging
+    share.freezeLookups();
+    QElapsedTimer clock;
+    clock.start();
+    const QStringList names = ScenarioFiles(folder.path()).names();
+    EXPECT_LT(clock.elapsed(), 20000);
+    EXPECT_EQ(names, QStringList({QStringLiteral("Nas"), QStringLiteral("Rain")}));
+    share.release();
 }
 
 } // namespace
