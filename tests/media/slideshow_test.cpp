@@ -7,11 +7,18 @@
 #include "media/Formfolderselect.h"
 #include "media/folderselect.h"
 #include "media/frmremote2.h"
+#include "platform/answerpatience.h"
+#include "platform/watchedpool.h"
+#include "support/hangingmount.h"
+#include "support/polling.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -23,18 +30,28 @@ QRgb colourOf(int picture) {
     return qRgb(40 * picture, 255 - 40 * picture, 100);
 }
 
+// `count` pictures <name>0.jpg ... in `folder`; the colour of picture i is colourOf(first + i). JPEG blurs a
+// solid colour by a step at most, which pictureShown allows for.
+void writePictures(const QString& folder, int count, const QString& name = {}, int first = 0,
+                   const char* format = "JPG", const char* suffix = ".jpg") {
+    QDir().mkpath(folder);
+    for (int i = 0; i < count; ++i) {
+        QImage image(32, 24, QImage::Format_RGB32);
+        image.fill(colourOf(first + i));
+        EXPECT_TRUE(
+            image.save(folder + u'/' + name + QString::number(i) + QString::fromLatin1(suffix), format));
+    }
+}
+
 struct Slideshow : ::testing::Test, test::MainWindowFixture {
-    // `count` pictures 0.jpg ... in visual/slideshow/<set>; the colour of picture i is colourOf(i). JPEG
-    // blurs a solid colour by a step at most, which pictureShown allows for.
+    // The pictures are on a healthy disk: a loaded machine never makes one late.
+    Slideshow() { setAnswerPatience(std::chrono::seconds(30)); }
+    ~Slideshow() override { setAnswerPatience(kAnswerPatience); }
+
+    // `count` pictures 0.jpg ... in visual/slideshow/<set>; the colour of picture i is colourOf(i).
     QString writeSet(const QString& set, int count, const char* format = "JPG", const char* suffix = ".jpg") {
         const QString folder = t.folder() + QStringLiteral("/visual/slideshow/") + set;
-        QDir().mkpath(folder);
-        for (int i = 0; i < count; ++i) {
-            QImage image(32, 24, QImage::Format_RGB32);
-            image.fill(colourOf(i));
-            EXPECT_TRUE(
-                image.save(folder + QStringLiteral("/%1").arg(i) + QString::fromLatin1(suffix), format));
-        }
+        writePictures(folder, count, {}, 0, format, suffix);
         return folder;
     }
     Form1& slideshow() { return f().Form1(); }
@@ -133,6 +150,60 @@ TEST_F(Slideshow, RandomOrderThenSequentialGoesOnFromItsOwnPlace) {
     s.dochange();
     EXPECT_EQ(remote().File3.ListIndex(), 2);
     EXPECT_EQ(pictureShown(), 2);
+}
+
+// A set that is a link into a share whose server has stopped answering reads: the slideshow's timer, in
+// either order, leaves the window's thread answering while the picture waits, the picture on screen stays,
+// and once the share answers the newest picture asked for is shown (the list following it).
+TEST_F(Slideshow, APictureOnAHungShareLeavesTheWindowsAnswering) {
+    writeSet(QStringLiteral("default"), 2);
+    main();
+    for (const bool random : {false, true}) {
+        SCOPED_TRACE(random ? "at random" : "in order");
+        ovalis::testing::HangingMount share(0); // every read of a picture there hangs
+        if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
+        // Pictures 3, 4 and 5, as hang0.jpg ...
+        writePictures(QString::fromStdString(share.source("pictures").string()), 3, QStringLiteral("hang"),
+                      3);
+        const QString set = t.folder() + QStringLiteral("/visual/slideshow/Shared");
+        QFile::remove(set);
+        ASSERT_TRUE(QFile::link(QString::fromStdString(share.path("pictures").string()), set));
+        t.program().registry().unload(QStringLiteral("Form1"));
+        remote().Check1.setValue(false);
+        remote().Dir1.setPath(QStringLiteral("%1/visual/slideshow/default").arg(t.folder()));
+        Form1& s = slideshow();
+        ASSERT_EQ(pictureShown(), 1);
+        remote().Check1.setValue(random);
+        remote().Dir1.setPath(set);
+        ASSERT_EQ(remote().File3.ListCount(), 3);
+
+        // A slideshow that waited for the share would wait for its release.
+        share.releaseAfter(std::chrono::seconds(30));
+        setAnswerPatience(kAnswerPatience);
+        t.random().script({0.1f, 0.5f, 0.9f});
+        QElapsedTimer answering;
+        answering.start();
+        for (int change = 0; change < 3; ++change)
+            s.dochange();
+        bool ticked = false;
+        QTimer::singleShot(0, [&] { ticked = true; });
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(ticked);
+        EXPECT_LT(answering.elapsed(), 10000);
+        EXPECT_EQ(pictureShown(), 1) << "the picture on screen stays while the next one waits";
+        EXPECT_TRUE(ovalis::testing::eventually([] { return WatchedPool::shared().counts().queued == 0; }))
+            << "one picture read at a time waits on the share, not one a change";
+
+        // In order the list went on to 2, 0 and 1; at random 0, 1 and 2 were drawn.
+        const int newest = random ? 2 : 1;
+        share.release();
+        EXPECT_TRUE(ovalis::testing::eventually([&] {
+            QCoreApplication::processEvents();
+            return pictureShown() == 3 + newest && remote().File3.ListIndex() == newest;
+        })) << pictureShown();
+        EXPECT_TRUE(t.dialogs().calls().empty());
+        setAnswerPatience(std::chrono::seconds(30));
+    }
 }
 
 TEST_F(Slideshow, MarksAfterEscapeExitVisualModeAndExitApplication) {
