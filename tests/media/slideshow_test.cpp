@@ -340,6 +340,32 @@ TEST_F(SlideshowDialog, RefusesABrowseOutsideTheSetsAndASetWithoutJpegs) {
     EXPECT_EQ(main().Label23.Caption(), "Default");
 }
 
+// A set browsed to that is a link into a share that has stopped answering look-ups: the browse leaves the
+// window's thread answering, and the set is taken once the share answers.
+TEST_F(SlideshowDialog, ABrowsedSetOnAHungShareIsTakenOnceTheShareAnswers) {
+    ovalis::testing::HangingMount share;
+    if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
+    writePictures(QString::fromStdString(share.source("pictures").string()), 2);
+    ASSERT_TRUE(QFile::link(QString::fromStdString(share.path("pictures").string()),
+                            t.folder() + QStringLiteral("/visual/slideshow/Shared")));
+    dialog().Show();
+    // A browse that waited for the share would wait for its release.
+    share.releaseAfter(std::chrono::seconds(30));
+    share.freezeLookups();
+    setAnswerPatience(kAnswerPatience);
+    QElapsedTimer answering;
+    answering.start();
+    browse(QStringLiteral("Shared"));
+    EXPECT_LT(answering.elapsed(), 10000);
+    EXPECT_EQ(dialog().Label3.Caption(), "Default");
+    share.answerLookups();
+    EXPECT_TRUE(ovalis::testing::eventually([&] {
+        QCoreApplication::processEvents();
+        return dialog().Label3.Caption() == "Shared" && dialog().File3.ListCount() == 2;
+    }));
+    EXPECT_EQ(t.dialogs().calls().size(), 1u) << "no message";
+}
+
 TEST_F(Slideshow, TheDialogWithTheCurrentSetMissingHandsNothingOn) {
     writeSet(QStringLiteral("default"), 1);
     main();
