@@ -69,7 +69,7 @@ void Form1::Form_Activate() {
     ProgramValues& v = values(program());
     v.SlideshowShowing = 2;
     v.PanoramicShowing = 0;
-    hidePointer(program().path(QStringLiteral("blank.cur")));
+    hidePointer(program().folder() + QStringLiteral("/blank.cur"));
 }
 
 void Form1::showOverTheScreen(Layer layer) {

@@ -189,7 +189,7 @@ void form999::Form_Activate() {
     ProgramValues& v = values(program());
     v.PanoramicShowing = 2;
     v.SlideshowShowing = 0;
-    hidePointer(program().path(QStringLiteral("blank.cur")));
+    hidePointer(program().folder() + QStringLiteral("/blank.cur"));
 }
 
 bool form999::event(QEvent* event) {

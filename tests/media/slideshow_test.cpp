@@ -7,6 +7,7 @@
 #include "media/Formfolderselect.h"
 #include "media/folderselect.h"
 #include "media/frmremote2.h"
+#include "media/visualpointer.h"
 #include "platform/answerpatience.h"
 #include "platform/watchedpool.h"
 #include "support/hangingmount.h"
@@ -245,6 +246,30 @@ TEST_F(Slideshow, MarksAfterEscapeExitVisualModeAndExitApplication) {
     const StatesFile states = StatesFile::read(t.folder() + QStringLiteral("/STATES.tmp"));
     EXPECT_EQ(states.SlideshowShowing, 2);
     EXPECT_EQ(states.PanoramicShowing, 0);
+}
+
+// The cursor file of a program folder on a share that has stopped answering reads: the pointer is hidden at
+// once with Qt's blank cursor, and drawn as the file has it once the share answers.
+TEST(VisualPointer, ACursorFileOnAHungShareHidesThePointerAtOnce) {
+    ovalis::testing::HangingMount share(0); // every read of hang.cur hangs
+    if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
+    QImage blank(32, 32, QImage::Format_ARGB32);
+    blank.fill(Qt::transparent);
+    ASSERT_TRUE(blank.save(QString::fromStdString(share.source("hang.cur").string()), "PNG"));
+    share.releaseAfter(std::chrono::seconds(30)); // a pointer that waited for the share waits for this
+    setAnswerPatience(kAnswerPatience);
+    QElapsedTimer answering;
+    answering.start();
+    hidePointer(QString::fromStdString(share.path("HANG.cur").string()));
+    EXPECT_LT(answering.elapsed(), 10000);
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BlankCursor);
+    share.release();
+    EXPECT_TRUE(ovalis::testing::eventually([] {
+        QCoreApplication::processEvents();
+        return QGuiApplication::overrideCursor()->shape() == Qt::BitmapCursor;
+    }));
+    showArrowPointer();
 }
 
 TEST_F(Slideshow, MenuShowsMainOrRemote) {
