@@ -1,5 +1,7 @@
 #include "media/picturereads.h"
 
+#include "platform/paths.h"
+
 #include <QFileInfo>
 #include <QImageReader>
 
@@ -14,10 +16,10 @@ QString folderOf(const QString& path) {
     return QFileInfo(path).path();
 }
 
-// The picture, decoded by its content (the pool's side: a QImage, unlike a pixmap, may be made off the
-// window's thread).
+// The picture, its names matched without regard to case, decoded by its content (the pool's side: a QImage,
+// unlike a pixmap, may be made off the window's thread).
 QImage decodedPicture(const QString& path) {
-    QImageReader reader(path);
+    QImageReader reader(resolvePath(path));
     reader.setDecideFormatFromContent(true);
     return reader.read();
 }

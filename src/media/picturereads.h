@@ -20,12 +20,13 @@ public:
     // What is done with a picture once read, on the window's thread; a null picture could not be read.
     using Then = std::function<void(const QImage& picture)>;
 
-    // Reads the picture at `path` and hands it to `then`: inside this call when its disk answers within the
-    // moment, else from the event loop when it answers. One read is out at a time per folder, so a timer that
-    // asks again and again of a dead share piles nothing up on it: a picture asked for while one of the same
-    // folder is out waits for that one, in the place of any that waited before it (those are skipped), and is
-    // read once that one is back, which is then dropped as no longer wanted. A picture of another folder is
-    // read at once, and the one out is dropped whenever it comes.
+    // Reads the picture at `path` (its names matched without regard to case) and hands it to `then`: inside
+    // this call when its disk answers within the moment, else from the event loop when it answers. One read
+    // is out at a time per folder, so a timer that asks again and again of a dead share piles nothing up on
+    // it: a picture asked for while one of the same folder is out waits for that one, in the place of any
+    // that waited before it (those are skipped), and is read once that one is back, which is then dropped as
+    // no longer wanted. A picture of another folder is read at once, and the one out is dropped whenever it
+    // comes.
     void read(const QString& path, Then then);
 
 private:
