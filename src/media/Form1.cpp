@@ -10,8 +10,8 @@
 
 #include <QCursor>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QScreen>
 
 namespace ovalis {
@@ -69,7 +69,7 @@ void Form1::Form_Activate() {
     ProgramValues& v = values(program());
     v.SlideshowShowing = 2;
     v.PanoramicShowing = 0;
-    hidePointer(program().path(QStringLiteral("blank.cur")));
+    hidePointer(program().folder() + QStringLiteral("/blank.cur"));
 }
 
 void Form1::showOverTheScreen(Layer layer) {
@@ -113,13 +113,13 @@ void Form1::changeEvent(QEvent* event) {
 
 // ---- Pictures ----------------------------------------------------------------------------------
 
-bool Form1::loadPicture(const QString& path) {
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    const QImage picture = reader.read();
-    if (picture.isNull()) return false;
-    Image1.setPicture(QPixmap::fromImage(picture));
-    return true;
+void Form1::loadPicture(const QString& path, std::function<void(bool shown)> then) {
+    m_pictures.read(path, [this, then = std::move(then)](const QImage& picture) {
+        // A picture that comes after the slideshow was unloaded (and before it is gone) is no longer shown.
+        if (!stillLoaded(*this)) return;
+        if (!picture.isNull()) Image1.setPicture(QPixmap::fromImage(picture));
+        if (then) then(!picture.isNull());
+    });
 }
 
 void Form1::dochange() {
@@ -129,8 +129,12 @@ void Form1::dochange() {
         if (remote.Check1.Value()) {
             // At random; the same picture may come again. The sequential place is kept for later.
             const int i = int(program().Rnd() * float(pictures.ListCount()));
-            if (!loadPicture(joinedPath(remote.Dir1.Path(), pictures.List(i)))) return;
-            pictures.setListIndex(i);
+            // The list follows once the picture is shown, whenever its disk answers.
+            loadPicture(joinedPath(remote.Dir1.Path(), pictures.List(i)),
+                        [remote = QPointer<frmremote2>(&remote), i](bool shown) {
+                            if (!shown || !remote || !stillLoaded(*remote)) return;
+                            resumeNext([&] { remote->File3.setListIndex(i); });
+                        });
         } else {
             const int n = pictures.ListCount();
             SlidePictureIndex = SlidePictureIndex < n - 1 ? qint16(SlidePictureIndex + 1) : qint16(0);

@@ -5,9 +5,12 @@
 #include "controls/menuitem.h"
 #include "controls/picture.h"
 #include "controls/timer.h"
+#include "media/picturereads.h"
 #include "platform/form.h"
 
 #include <QMenu>
+
+#include <functional>
 
 namespace ovalis {
 
@@ -52,8 +55,10 @@ public:
     void exyr_Click();
     void exitapp_Click();
 
-    // Shows the picture file in Image1; false when it cannot be read (the picture stays as it was).
-    bool loadPicture(const QString& path);
+    // Shows the picture file in Image1, read off the window's thread (PictureReads): inside this call when
+    // its disk answers within the moment, else when it answers, unless a newer picture was asked for by then.
+    // `then` is told whether it was shown; not, where it could not be read: the picture stays as it was.
+    void loadPicture(const QString& path, std::function<void(bool shown)> then = {});
 
     // The number a text starts with, as the minutes box is read: "5 min" gives 5, "1.5" gives 1.5, a text
     // that starts with no number 0.
@@ -68,6 +73,8 @@ protected:
 private:
     void Image1_MouseDown();
     void Image1_MouseUp(const MouseArgs& args);
+
+    PictureReads m_pictures;
 };
 
 } // namespace ovalis

@@ -143,13 +143,23 @@ void Formfolderselect::mouseMoveEvent(QMouseEvent* event) {
     Form::mouseMoveEvent(event);
 }
 
-QString Formfolderselect::setName(const QString& root, const QString& chosen) {
-    if (chosen.isEmpty()) return {};
+namespace {
+
+// The name the folder browser's answer ends in, where it can be a set's; "" for a cancel or a name that
+// cannot be one. From the text alone.
+QString chosenName(const QString& chosen) {
     QString path = QString(chosen).replace(u'\\', u'/');
     while (path.endsWith(u'/'))
         path.chop(1);
     const QString name = lastPathComponent(path);
-    if (!isSafeFileName(name)) return {};
+    return isSafeFileName(name) ? name : QString();
+}
+
+} // namespace
+
+QString Formfolderselect::setName(const QString& root, const QString& chosen) {
+    const QString name = chosenName(chosen);
+    if (name.isEmpty()) return {};
     return FolderExists(resolveIn(root, name)) ? name : QString();
 }
 
@@ -157,25 +167,35 @@ void Formfolderselect::chameleonButton21_Click() {
     SlideshowRoot = program().folder() + QStringLiteral("/visual/slideshow/");
     const QString chosen =
         program().dialogs().browseForFolder(this, QStringLiteral("Select Folder"), SlideshowRoot);
-    const QString name = setName(SlideshowRoot, chosen);
     const auto refuse = [this] {
         program().MsgBox(QStringLiteral("Please choose one of the subfolders."), vbInformation, QString(),
                          this);
     };
-    QString folder;
-    if (name.isEmpty() || !resumeNext([&] { folder = resolveIn(SlideshowRoot, name); })) {
-        refuse();
-        return;
-    }
-    setPathThen(Dir1, folder, [this, name, refuse](bool taken) {
-        if (!stillLoaded(*this)) return;
-        if (!taken) {
-            refuse();
-            return;
-        }
-        Dir1_Change();
-        Label3.setCaption(name);
-    });
+    const QString name = chosenName(chosen);
+    if (name.isEmpty()) return refuse();
+    // Whether the set is there is asked off the window's thread, under the key of the disk it leads to: a
+    // set may be a link into a share that has stopped answering. Only the newest browse's answer is taken.
+    const int browse = ++m_browses;
+    m_sets.askAt(
+        SlideshowRoot + name,
+        [root = SlideshowRoot, chosen, name]() -> std::optional<QString> {
+            if (setName(root, chosen).isEmpty()) return std::nullopt;
+            return resolveIn(root, name);
+        },
+        [this, browse, name, refuse](const std::optional<QString>& folder) {
+            if (browse != m_browses || !stillLoaded(*this)) return;
+            if (!folder) return refuse();
+            setPathThen(Dir1, *folder, [this, name, refuse](bool taken) {
+                if (!stillLoaded(*this)) return;
+                if (!taken) {
+                    refuse();
+                    return;
+                }
+                Dir1_Change();
+                Label3.setCaption(name);
+            });
+        },
+        answerPatience());
 }
 
 void Formfolderselect::Dir1_Change() {

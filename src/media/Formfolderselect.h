@@ -7,6 +7,9 @@
 #include "controls/label.h"
 #include "controls/picture.h"
 #include "platform/form.h"
+#include "platform/poollookups.h"
+
+#include <optional>
 
 namespace ovalis {
 
@@ -45,11 +48,18 @@ public:
 
     // The set the folder browser's answer names: the last component of `chosen` when a folder of that name
     // lies directly inside `root` (so a deeper folder of the same name takes the direct one); "" when there
-    // is none (a cancel, the root itself, a name found nowhere directly inside it).
+    // is none (a cancel, the root itself, a name found nowhere directly inside it). It asks the disk: the
+    // window asks it on the pool.
     static QString setName(const QString& root, const QString& chosen);
 
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    int m_browses = 0; // counts the browses: the answer for one the user has browsed past is dropped
+    // The set a browse chose, looked at on the pool: its folder as the disk spells it, none where it is not
+    // a set. Declared last: destroyed first, so no late answer reaches a member already gone.
+    PoolLookups<std::optional<QString>> m_sets;
 };
 
 } // namespace ovalis

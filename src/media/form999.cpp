@@ -11,7 +11,6 @@
 
 #include <QCursor>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
@@ -34,15 +33,6 @@ const QString kLoadFailed =
     QStringLiteral("There was a problem opening the image. It may have been renamed or deleted since the "
                    "scenario was saved.\r\n If you are using a custom image, please ensure the filesize is "
                    "below 5 MB");
-
-// The picture, decoded by its content, in the view's 32-bit format; a null image when it cannot be read.
-QImage readPicture(const QString& path) {
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    const QImage image = reader.read();
-    if (image.isNull()) return {};
-    return image.convertToFormat(QImage::Format_RGB32);
-}
 
 } // namespace
 
@@ -189,7 +179,7 @@ void form999::Form_Activate() {
     ProgramValues& v = values(program());
     v.PanoramicShowing = 2;
     v.SlideshowShowing = 0;
-    hidePointer(program().path(QStringLiteral("blank.cur")));
+    hidePointer(program().folder() + QStringLiteral("/blank.cur"));
 }
 
 bool form999::event(QEvent* event) {
@@ -216,29 +206,30 @@ void form999::layoutStrip() {
 // ---- The picture -------------------------------------------------------------------------------
 
 void form999::LoadThePicture() {
-    Forms f(program());
-    QString name = f.frmmain().Label24.Caption();
+    QString name = forms(program()).frmmain().Label24.Caption();
     name.remove(QStringLiteral("Panoramic: "));
+    // The picture installed with the program stands still.
+    const bool still = name == QStringLiteral("default.jpg") || name == QStringLiteral("Default.jpg");
+    m_pictures.read(program().folder() + QStringLiteral("/visual/panoramics/") +
+                        (still ? QStringLiteral("default.jpg") : name),
+                    [this, still](const QImage& picture) {
+                        if (stillLoaded(*this)) showPicture(picture, still);
+                    });
+}
 
-    if (name == QStringLiteral("default.jpg") || name == QStringLiteral("Default.jpg")) {
-        // The picture installed with the program stands still.
-        const QImage picture = readPicture(program().path(QStringLiteral("visual/panoramics/default.jpg")));
-        if (picture.isNull()) {
-            program().MsgBox(kLoadFailed, vbOKOnly, QString(), this);
-            f.frmremote2().Show();
-            return;
-        }
+void form999::showPicture(const QImage& read, bool still) {
+    if (read.isNull()) {
+        // The previous picture, its range and the timers stay as they were.
+        program().MsgBox(kLoadFailed, vbOKOnly, QString(), this);
+        forms(program()).frmremote2().Show();
+        return;
+    }
+    // In the view's 32-bit format.
+    QImage picture = read.convertToFormat(QImage::Format_RGB32);
+    if (still) {
         picDefault.setPicture(picture);
         Timer1.setEnabled(false);
         Timer2.setEnabled(false);
-        return;
-    }
-
-    QImage picture = readPicture(program().path(QStringLiteral("visual/panoramics/") + name));
-    if (picture.isNull()) {
-        // The previous picture, its range and the timers stay as they were.
-        program().MsgBox(kLoadFailed, vbOKOnly, QString(), this);
-        f.frmremote2().Show();
         return;
     }
     picRender = std::move(picture);

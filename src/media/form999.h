@@ -8,6 +8,7 @@
 #include "controls/mouseevents.h"
 #include "controls/timer.h"
 #include "controls/ucslider.h"
+#include "media/picturereads.h"
 #include "platform/form.h"
 
 #include <QImage>
@@ -71,7 +72,9 @@ public:
     void Form_Unload(int& Cancel) override;
     void Form_Activate() override;
 
-    // Loads the picture that the main window's Label24 names from visual/panoramics and starts panning.
+    // Loads the picture that the main window's Label24 names from visual/panoramics and starts panning. The
+    // picture is read off the window's thread (PictureReads): shown inside this call when its disk answers
+    // within the moment, else when it answers.
     void LoadThePicture();
     // The other direction; with panning stopped it starts towards the left edge.
     void chameleonButton1_Click();
@@ -98,6 +101,10 @@ private:
     void picDefault_MouseDown(const MouseArgs& args);
     // The view's Escape: the viewer closes and the main window comes back.
     void closeToMain();
+    // Shows the picture read for LoadThePicture: standing `still` (the installed default), or panned.
+    void showPicture(const QImage& picture, bool still);
+
+    PictureReads m_pictures;
 };
 
 } // namespace ovalis

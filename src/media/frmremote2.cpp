@@ -22,6 +22,7 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
 
 namespace ovalis {
@@ -598,9 +599,14 @@ void frmremote2::Dir1_Change() {
 }
 
 void frmremote2::File3_Click() {
-    if (!forms(program()).Form1().loadPicture(joinedPath(Dir1.Path(), File3.FileName())))
-        program().MsgBox(QStringLiteral("There was a problem opening the image file."), vbInformation,
-                         QString(), this);
+    // The picture is read off the window's thread; one that cannot be read is said whenever its disk answers,
+    // while the remote is up.
+    forms(program()).Form1().loadPicture(
+        joinedPath(Dir1.Path(), File3.FileName()), [self = QPointer<frmremote2>(this)](bool shown) {
+            if (shown || !self || !stillLoaded(*self)) return;
+            self->program().MsgBox(QStringLiteral("There was a problem opening the image file."),
+                                   vbInformation, QString(), self);
+        });
 }
 
 // ---- Panoramic panel -----------------------------------------------------------------------------------

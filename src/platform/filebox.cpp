@@ -353,8 +353,12 @@ FileBox::FileBox(const Request& request, QWidget* parent)
                 if (!current.isValid()) return;
                 // As the user picks from the list, the name to open follows; a folder only where folders are
                 // chosen.
-                if (m_model->isFolder(current.row()) == (m_mode == Mode::Folder))
-                    m_name->setText(m_model->name(current.row()));
+                if (m_model->isFolder(current.row()) != (m_mode == Mode::Folder)) return;
+                // The box's own pick as the listing comes leaves a name the user typed meanwhile alone; the
+                // name it sets stays proposed, so typing replaces it.
+                if (m_picking && m_name->isModified()) return;
+                m_name->setText(m_model->name(current.row()));
+                if (m_picking) m_name->selectAll();
             });
     // A place picked, by a click or the keys, leads to its folder. (Not the list's current row: the list
     // makes its first row current as it takes the focus, and tabbing through the box goes nowhere.)
@@ -381,7 +385,9 @@ FileBox::FileBox(const Request& request, QWidget* parent)
         folder = name.left(std::max<qsizetype>(slash, 1));
         name = name.mid(slash + 1);
     }
+    // Proposed, so what the user types replaces it; a click in it or Backspace edits it.
     m_name->setText(name);
+    m_name->selectAll();
     m_name->setFocus();
     const QString working = QDir::currentPath();
     readFolder(folder.isEmpty() ? working : QDir::cleanPath(folder), working, name);
@@ -491,8 +497,10 @@ void FileBox::listed(const FolderListing& listing) {
         // The proposed file, or the folder just made, is picked out as the box shows it.
         if (const int row = m_model->rowOf(std::exchange(m_select, QString())); row >= 0) {
             const QModelIndex index = m_model->index(row, FolderEntries::Name);
+            m_picking = true;
             m_entries->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
                                                                     QItemSelectionModel::Rows);
+            m_picking = false;
             m_entries->scrollTo(index, QAbstractItemView::PositionAtCenter);
         }
     }

@@ -18,7 +18,8 @@
 //   and Alt+Up go to the folder above; the places (home, the program folder, the file system and the
 //   mounted disks, from the kernel's mount table alone) lead to their folders; New Folder in the save and
 //   folder boxes; the columns sort by name, size or date, folders first; the proposed file is selected
-//   when the box opens in its folder.
+//   when the box opens in its folder. The proposed name stands selected in the name field, so what the user
+//   types replaces it; a click in the field or Backspace edits it.
 #include "platform/folderlisting.h"
 #include "platform/poollookups.h"
 
@@ -118,6 +119,7 @@ private:
     FolderListing m_listing;
     int m_listingShown = 0; // counts the folders entered: an answer for one left meanwhile is dropped
     QString m_select;       // a name to select once the listing shows it
+    bool m_picking = false; // the box itself selects that name in the list
     int m_asked = 0;        // counts the paths asked for: an answer for one given up meanwhile is dropped
     QString m_waitingFor;   // the path whose disk has not answered yet
     bool m_closed = false;

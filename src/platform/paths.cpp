@@ -1,6 +1,9 @@
 #include "platform/paths.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -21,6 +24,14 @@ QString matchInFolder(const QString& folder, const QString& name) {
         if (entry.compare(name, Qt::CaseInsensitive) == 0) return entry;
     }
     return {};
+}
+
+// Whether the folder holds an entry of that name. A link is matched by its own entry: what it leads to is not
+// asked, so naming a link into a share that has stopped answering (a slideshow set kept on one) waits for
+// nothing.
+bool entryThere(const QString& path) {
+    struct stat entry {};
+    return ::lstat(QFile::encodeName(path).constData(), &entry) == 0;
 }
 
 QString join(const QString& folder, const QString& name) {
@@ -44,7 +55,7 @@ QString resolvePath(const QString& path) {
     for (const QString& part : parts) {
         if (onDisk && part != u"." && part != u"..") {
             const QString exact = join(current, part);
-            if (QFileInfo::exists(exact)) {
+            if (entryThere(exact)) {
                 current = exact;
                 continue;
             }

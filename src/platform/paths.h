@@ -13,6 +13,8 @@ namespace ovalis {
 // from the first one that does not exist on are kept as given, so a file about
 // to be created lands in the right folder under its own name. Doubled
 // separators collapse; a trailing separator is kept. Returns "/"-separated text.
+// A link is matched by its own name: where it leads is asked only for the names
+// that come after it.
 QString resolvePath(const QString& path);
 
 // Joins a folder and a relative path (either separator) and resolves the result.

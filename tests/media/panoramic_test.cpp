@@ -3,8 +3,13 @@
 #include "app/mainwindow_fixture.h"
 #include "media/form999.h"
 #include "media/frmremote2.h"
+#include "platform/answerpatience.h"
+#include "support/hangingmount.h"
+#include "support/polling.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QKeyEvent>
 
@@ -23,18 +28,22 @@ QRgb marker(int x, int y) {
 
 struct Panoramic : ::testing::Test, test::MainWindowFixture {
     Panoramic() {
+        // The pictures are on a healthy disk: a loaded machine never makes one late.
+        setAnswerPatience(std::chrono::seconds(30));
         main();
         viewer().resize(kViewWidth, kViewHeight);
     }
+    ~Panoramic() override { setAnswerPatience(kAnswerPatience); }
     form999& viewer() { return f().form999(); }
 
-    // A lossless picture in visual/panoramics whose every pixel says where it is.
-    void writePicture(const QString& name, int width, int height) {
+    // A lossless picture in visual/panoramics (or at `path`) whose every pixel says where it is.
+    void writePicture(const QString& name, int width, int height, QString path = {}) {
         QImage image(width, height, QImage::Format_RGB32);
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
                 image.setPixel(x, y, marker(x, y));
-        ASSERT_TRUE(image.save(t.folder() + QStringLiteral("/visual/panoramics/") + name, "BMP"));
+        if (path.isEmpty()) path = t.folder() + QStringLiteral("/visual/panoramics/") + name;
+        ASSERT_TRUE(image.save(path, "BMP"));
     }
     void show(const QString& caption) {
         main().Label24.setCaption(caption);
@@ -195,6 +204,32 @@ TEST_F(Panoramic, APictureThatCannotBeReadIsReportedThenTheRemoteShows) {
         EXPECT_EQ(viewer().PictureWidth, 400);
         EXPECT_TRUE(viewer().Timer1.Enabled());
     }
+}
+
+// A panorama that is a link into a share that has stopped answering reads: the viewer's window thread
+// answers while it waits, the picture shown pans on, and the new one is shown once the share answers.
+TEST_F(Panoramic, APictureOnAHungShareIsShownOnceTheShareAnswers) {
+    ovalis::testing::HangingMount share(0); // every read of the picture hangs
+    if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
+    writePicture(QStringLiteral("p.bmp"), 400, 100);
+    show(QStringLiteral("p.bmp"));
+    writePicture({}, 600, 100, QString::fromStdString(share.source("hang.bmp").string()));
+    ASSERT_TRUE(QFile::link(QString::fromStdString(share.path("hang.bmp").string()),
+                            t.folder() + QStringLiteral("/visual/panoramics/shared.bmp")));
+    share.releaseAfter(std::chrono::seconds(30)); // a viewer that waited for the share waits for this
+    setAnswerPatience(kAnswerPatience);
+    QElapsedTimer answering;
+    answering.start();
+    show(QStringLiteral("shared.bmp"));
+    EXPECT_LT(answering.elapsed(), 10000);
+    EXPECT_EQ(viewer().PictureWidth, 400);
+    EXPECT_TRUE(viewer().Timer1.Enabled());
+    share.release();
+    EXPECT_TRUE(ovalis::testing::eventually([&] {
+        QCoreApplication::processEvents();
+        return viewer().PictureWidth == 600;
+    }));
+    EXPECT_TRUE(t.dialogs().calls().empty());
 }
 
 TEST_F(Panoramic, TheStripShowsWhileThePointerIsOverIt) {

@@ -7,11 +7,19 @@
 #include "media/Formfolderselect.h"
 #include "media/folderselect.h"
 #include "media/frmremote2.h"
+#include "media/visualpointer.h"
+#include "platform/answerpatience.h"
+#include "platform/watchedpool.h"
+#include "support/hangingmount.h"
+#include "support/polling.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -23,18 +31,28 @@ QRgb colourOf(int picture) {
     return qRgb(40 * picture, 255 - 40 * picture, 100);
 }
 
+// `count` pictures <name>0.jpg ... in `folder`; the colour of picture i is colourOf(first + i). JPEG blurs a
+// solid colour by a step at most, which pictureShown allows for.
+void writePictures(const QString& folder, int count, const QString& name = {}, int first = 0,
+                   const char* format = "JPG", const char* suffix = ".jpg") {
+    QDir().mkpath(folder);
+    for (int i = 0; i < count; ++i) {
+        QImage image(32, 24, QImage::Format_RGB32);
+        image.fill(colourOf(first + i));
+        EXPECT_TRUE(
+            image.save(folder + u'/' + name + QString::number(i) + QString::fromLatin1(suffix), format));
+    }
+}
+
 struct Slideshow : ::testing::Test, test::MainWindowFixture {
-    // `count` pictures 0.jpg ... in visual/slideshow/<set>; the colour of picture i is colourOf(i). JPEG
-    // blurs a solid colour by a step at most, which pictureShown allows for.
+    // The pictures are on a healthy disk: a loaded machine never makes one late.
+    Slideshow() { setAnswerPatience(std::chrono::seconds(30)); }
+    ~Slideshow() override { setAnswerPatience(kAnswerPatience); }
+
+    // `count` pictures 0.jpg ... in visual/slideshow/<set>; the colour of picture i is colourOf(i).
     QString writeSet(const QString& set, int count, const char* format = "JPG", const char* suffix = ".jpg") {
         const QString folder = t.folder() + QStringLiteral("/visual/slideshow/") + set;
-        QDir().mkpath(folder);
-        for (int i = 0; i < count; ++i) {
-            QImage image(32, 24, QImage::Format_RGB32);
-            image.fill(colourOf(i));
-            EXPECT_TRUE(
-                image.save(folder + QStringLiteral("/%1").arg(i) + QString::fromLatin1(suffix), format));
-        }
+        writePictures(folder, count, {}, 0, format, suffix);
         return folder;
     }
     Form1& slideshow() { return f().Form1(); }
@@ -135,6 +153,60 @@ TEST_F(Slideshow, RandomOrderThenSequentialGoesOnFromItsOwnPlace) {
     EXPECT_EQ(pictureShown(), 2);
 }
 
+// A set that is a link into a share whose server has stopped answering reads: the slideshow's timer, in
+// either order, leaves the window's thread answering while the picture waits, the picture on screen stays,
+// and once the share answers the newest picture asked for is shown (the list following it).
+TEST_F(Slideshow, APictureOnAHungShareLeavesTheWindowsAnswering) {
+    writeSet(QStringLiteral("default"), 2);
+    main();
+    for (const bool random : {false, true}) {
+        SCOPED_TRACE(random ? "at random" : "in order");
+        ovalis::testing::HangingMount share(0); // every read of a picture there hangs
+        if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
+        // Pictures 3, 4 and 5, as hang0.jpg ...
+        writePictures(QString::fromStdString(share.source("pictures").string()), 3, QStringLiteral("hang"),
+                      3);
+        const QString set = t.folder() + QStringLiteral("/visual/slideshow/Shared");
+        QFile::remove(set);
+        ASSERT_TRUE(QFile::link(QString::fromStdString(share.path("pictures").string()), set));
+        t.program().registry().unload(QStringLiteral("Form1"));
+        remote().Check1.setValue(false);
+        remote().Dir1.setPath(QStringLiteral("%1/visual/slideshow/default").arg(t.folder()));
+        Form1& s = slideshow();
+        ASSERT_EQ(pictureShown(), 1);
+        remote().Check1.setValue(random);
+        remote().Dir1.setPath(set);
+        ASSERT_EQ(remote().File3.ListCount(), 3);
+
+        // A slideshow that waited for the share would wait for its release.
+        share.releaseAfter(std::chrono::seconds(30));
+        setAnswerPatience(kAnswerPatience);
+        t.random().script({0.1f, 0.5f, 0.9f});
+        QElapsedTimer answering;
+        answering.start();
+        for (int change = 0; change < 3; ++change)
+            s.dochange();
+        bool ticked = false;
+        QTimer::singleShot(0, [&] { ticked = true; });
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(ticked);
+        EXPECT_LT(answering.elapsed(), 10000);
+        EXPECT_EQ(pictureShown(), 1) << "the picture on screen stays while the next one waits";
+        EXPECT_TRUE(ovalis::testing::eventually([] { return WatchedPool::shared().counts().queued == 0; }))
+            << "one picture read at a time waits on the share, not one a change";
+
+        // In order the list went on to 2, 0 and 1; at random 0, 1 and 2 were drawn.
+        const int newest = random ? 2 : 1;
+        share.release();
+        EXPECT_TRUE(ovalis::testing::eventually([&] {
+            QCoreApplication::processEvents();
+            return pictureShown() == 3 + newest && remote().File3.ListIndex() == newest;
+        })) << pictureShown();
+        EXPECT_TRUE(t.dialogs().calls().empty());
+        setAnswerPatience(std::chrono::seconds(30));
+    }
+}
+
 TEST_F(Slideshow, MarksAfterEscapeExitVisualModeAndExitApplication) {
     writeSet(QStringLiteral("default"), 2);
     main();
@@ -174,6 +246,30 @@ TEST_F(Slideshow, MarksAfterEscapeExitVisualModeAndExitApplication) {
     const StatesFile states = StatesFile::read(t.folder() + QStringLiteral("/STATES.tmp"));
     EXPECT_EQ(states.SlideshowShowing, 2);
     EXPECT_EQ(states.PanoramicShowing, 0);
+}
+
+// The cursor file of a program folder on a share that has stopped answering reads: the pointer is hidden at
+// once with Qt's blank cursor, and drawn as the file has it once the share answers.
+TEST(VisualPointer, ACursorFileOnAHungShareHidesThePointerAtOnce) {
+    ovalis::testing::HangingMount share(0); // every read of hang.cur hangs
+    if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
+    QImage blank(32, 32, QImage::Format_ARGB32);
+    blank.fill(Qt::transparent);
+    ASSERT_TRUE(blank.save(QString::fromStdString(share.source("hang.cur").string()), "PNG"));
+    share.releaseAfter(std::chrono::seconds(30)); // a pointer that waited for the share waits for this
+    setAnswerPatience(kAnswerPatience);
+    QElapsedTimer answering;
+    answering.start();
+    hidePointer(QString::fromStdString(share.path("HANG.cur").string()));
+    EXPECT_LT(answering.elapsed(), 10000);
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BlankCursor);
+    share.release();
+    EXPECT_TRUE(ovalis::testing::eventually([] {
+        QCoreApplication::processEvents();
+        return QGuiApplication::overrideCursor()->shape() == Qt::BitmapCursor;
+    }));
+    showArrowPointer();
 }
 
 TEST_F(Slideshow, MenuShowsMainOrRemote) {
@@ -267,6 +363,32 @@ TEST_F(SlideshowDialog, RefusesABrowseOutsideTheSetsAndASetWithoutJpegs) {
     EXPECT_TRUE(dialog().isVisible());
     EXPECT_EQ(remote().Dir1.Path(), t.folder() + "/visual/slideshow/default");
     EXPECT_EQ(main().Label23.Caption(), "Default");
+}
+
+// A set browsed to that is a link into a share that has stopped answering look-ups: the browse leaves the
+// window's thread answering, and the set is taken once the share answers.
+TEST_F(SlideshowDialog, ABrowsedSetOnAHungShareIsTakenOnceTheShareAnswers) {
+    ovalis::testing::HangingMount share;
+    if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
+    writePictures(QString::fromStdString(share.source("pictures").string()), 2);
+    ASSERT_TRUE(QFile::link(QString::fromStdString(share.path("pictures").string()),
+                            t.folder() + QStringLiteral("/visual/slideshow/Shared")));
+    dialog().Show();
+    // A browse that waited for the share would wait for its release.
+    share.releaseAfter(std::chrono::seconds(30));
+    share.freezeLookups();
+    setAnswerPatience(kAnswerPatience);
+    QElapsedTimer answering;
+    answering.start();
+    browse(QStringLiteral("Shared"));
+    EXPECT_LT(answering.elapsed(), 10000);
+    EXPECT_EQ(dialog().Label3.Caption(), "Default");
+    share.answerLookups();
+    EXPECT_TRUE(ovalis::testing::eventually([&] {
+        QCoreApplication::processEvents();
+        return dialog().Label3.Caption() == "Shared" && dialog().File3.ListCount() == 2;
+    }));
+    EXPECT_EQ(t.dialogs().calls().size(), 1u) << "no message";
 }
 
 TEST_F(Slideshow, TheDialogWithTheCurrentSetMissingHandsNothingOn) {

@@ -4,7 +4,7 @@
 // file is said as a file box says it; the filters, the folder shown first and the filter chosen are what
 // the window asked for; a typed name is completed from the listing; Backspace and Alt+Up go up; the places
 // lead to their folders, a dead share's too; New Folder makes its folder on the pool; the proposed file is
-// selected; the box's size is kept.
+// selected, and a name typed replaces the proposed one; the box's size is kept.
 #include "controls/events.h"
 #include "platform/dialogs.h"
 #include "platform/filebox.h"
@@ -76,15 +76,19 @@ QLineEdit* nameOf(FileBox& box) {
     return box.findChild<QLineEdit*>(QStringLiteral("name"));
 }
 
-// Types `text` into the box's name key by key, as the user does.
-void type(FileBox& box, const QString& text) {
-    QLineEdit* name = nameOf(box);
-    name->setFocus();
-    name->clear();
+// Types `text` into the box's name key by key, as the user does, over what the name holds.
+void typeOn(FileBox& box, const QString& text) {
     for (QChar c : text) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(name, &press);
+        QCoreApplication::sendEvent(nameOf(box), &press);
     }
+}
+
+// Types `text` into the box's emptied name.
+void type(FileBox& box, const QString& text) {
+    nameOf(box)->setFocus();
+    nameOf(box)->clear();
+    typeOn(box, text);
 }
 
 void pressReturn(FileBox& box) {
@@ -477,6 +481,36 @@ TEST(FileBox, PicksOutTheProposedFileAsItOpens) {
         EXPECT_EQ(box.folder(), sounds.folder);
         EXPECT_EQ(picked(box), c.picked);
         EXPECT_EQ(nameOf(box)->text(), c.picked.isEmpty() ? c.name : c.picked);
+    }
+}
+
+// The proposed name stands selected, so a name typed replaces it: typed once the folder is listed (which
+// picks the proposed file out, and names it as the disk does), or while the folder is still being read, which
+// the listing coming after leaves as typed. Return saves under the name typed.
+TEST(FileBox, ANameTypedReplacesTheProposedOne) {
+    Sounds sounds;
+    DeadShare slow;
+    for (const bool whileRead : {false, true}) {
+        SCOPED_TRACE(whileRead ? "typed while the folder is read" : "typed once it is listed");
+        if (whileRead && !slow.share.unavailable().empty()) GTEST_SKIP() << slow.share.unavailable();
+        const QString folder = whileRead ? slow.path("takes") : sounds.folder;
+        QFile(whileRead ? pathOf(slow.share.source("takes/first.wav")) : folder + "/first.wav")
+            .open(QIODevice::WriteOnly);
+        FileBox box(
+            {FileBox::Mode::Save, {}, QtDialogs::qtNameFilters(kWaves), 1, folder, "FIRST.wav", {}, {}});
+        box.show();
+        if (!whileRead) ASSERT_TRUE(listed(box));
+        EXPECT_EQ(nameOf(box)->selectedText(), nameOf(box)->text());
+        typeOn(box, QStringLiteral("second"));
+        if (whileRead) {
+            EXPECT_TRUE(box.reading());
+            slow.share.answerLookups();
+            ASSERT_TRUE(listed(box));
+        }
+        EXPECT_EQ(nameOf(box)->text(), "second");
+        pressReturn(box);
+        ASSERT_TRUE(servedUntil([&] { return !box.isVisible(); }));
+        EXPECT_EQ(box.chosen(), folder + "/second");
     }
 }
 

@@ -3,6 +3,7 @@
 // disk, the folder holding the link included, answers as if there were no share at all.
 #include "platform/filelookups.h"
 #include "platform/folderlisting.h"
+#include "platform/paths.h"
 #include "platform/pathwalk.h"
 #include "platform/poollookups.h"
 #include "support/hangingmount.h"
@@ -78,6 +79,20 @@ TEST(LinkedShare, APathIsWalkedOnTheLocalDiskUpToTheShareItLeadsTo) {
         EXPECT_EQ(walk.mount(), c.leads ? at.sharePoint() : local);
     }
     // The share is let go after a minute: a walk that asked it would have waited that long.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+}
+
+// The link itself, named in either case (a slideshow set that is a link into the share), is resolved on the
+// local disk: the share it leads to is not asked.
+TEST(LinkedShare, ALinkIsResolvedWithoutAskingTheShareItLeadsTo) {
+    LinkedHome at;
+    if (!at.share.unavailable().empty()) GTEST_SKIP() << at.share.unavailable();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(resolvePath(at.music), at.music);
+    EXPECT_EQ(resolvePath(at.home.path() + QStringLiteral("/MUSIC")), at.music);
+    EXPECT_EQ(resolvePath(at.home.path() + QStringLiteral("/mine/walk.pst")),
+              at.home.path() + "/Mine/walk.pst");
+    // The share is let go after a minute: a resolution that asked it would have waited that long.
     EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
 }
 
