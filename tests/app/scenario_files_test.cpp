@@ -3,6 +3,7 @@
 // part files two scenarios would share, and saves that fail.
 #include "scenariofixture.h"
 
+#include "platform/answerpatience.h"
 #include "platform/files.h"
 #include "platform/fileset.h"
 #include "platform/records.h"
@@ -40,6 +41,7 @@ TEST(ScenarioList, ALinkIntoADeadShareDoesNotHoldTheList) {
                 folder.path() + QStringLiteral("/Nas.snl"));
     share.releaseAfter(60s); // should the list wait for the share, the test fails instead of hanging
     share.freezeLookups();
+    setAnswerPatience(kAnswerPatience); // a user's moment, whatever an earlier test here set
     QElapsedTimer clock;
     clock.start();
     const QStringList names = ScenarioFiles(folder.path()).names();

@@ -1,6 +1,7 @@
 // A home folder on the local disk with a link into a network share (`~/Music -> /mnt/nas/music`), and the
 // share's server gone quiet. What is asked through the link waits for the share; what is asked of the local
 // disk, the folder holding the link included, answers as if there were no share at all.
+#include "platform/answerpatience.h"
 #include "platform/filelookups.h"
 #include "platform/folderlisting.h"
 #include "platform/paths.h"
@@ -31,6 +32,8 @@ struct LinkedHome {
     QString music = home.path() + QStringLiteral("/Music");
     QString presets = home.path() + QStringLiteral("/presets");
     LinkedHome() {
+        // A user's moment for the links onto the share, whatever an earlier test in this process set.
+        setAnswerPatience(kAnswerPatience);
         if (!share.unavailable().empty()) return;
         std::filesystem::create_directories(share.source("music"));
         QFile(QString::fromStdString(share.source("music/rain.wav").string())).open(QIODevice::WriteOnly);
