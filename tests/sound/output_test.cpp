@@ -296,16 +296,16 @@ TEST(SoundLibraryOutput, TheMixGoesOnWhereItWasAcrossTheLossOfTheOutput) {
     lib.SetPan(h, 0);
     lib.SetPan(s, 255);
 
-    // Both well under way, then the output goes, and stays away for a second and a half.
-    ASSERT_TRUE(outputs->waitUntil([](FakeOutputs& o) { return o.m_playing; }));
-    std::this_thread::sleep_for(milliseconds(1000));
+    // Both well under way (heard half a second in), then the output goes, and stays away for a second and a
+    // half.
+    ASSERT_TRUE(outputs->waitUntil([](FakeOutputs& o) {
+        return !o.m_heard.empty() && rampSeconds(o.m_heard.back().left) > 0.5 &&
+               rampSeconds(o.m_heard.back().right) > 0.5;
+    }));
     outputs->refuse(true);
     outputs->loseOutput();
     const auto before = outputs->heard();
-    ASSERT_FALSE(before.empty());
     const auto& last = before.back();
-    EXPECT_GT(rampSeconds(last.left), 0.5);
-    EXPECT_GT(rampSeconds(last.right), 0.5);
     ASSERT_TRUE(outputs->waitUntil([](FakeOutputs& o) { return o.m_closed == 1 && o.m_waits.size() >= 2; }));
     EXPECT_EQ(lib.activeDriverName(), "No sound");
     std::this_thread::sleep_for(milliseconds(1500));
