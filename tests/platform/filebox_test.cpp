@@ -333,6 +333,50 @@ TEST(FileBox, ALateListingOfAFolderTheBoxHasLeftIsNotShown) {
     EXPECT_FALSE(box.reading());
 }
 
+// A typed path the box waits for on a dead share, given up by the user (typed on, Cancel, the box closed):
+// the answer that comes once the share answers again acts on nothing, and takes no file.
+TEST(FileBox, ALateAnswerForAPathGivenUpIsNotActedOn) {
+    DeadShare dead;
+    if (!dead.share.unavailable().empty()) GTEST_SKIP() << dead.share.unavailable();
+    QFile(pathOf(dead.share.source("takes/songs/take.wav"))).open(QIODevice::WriteOnly);
+    Sounds sounds;
+    const struct {
+        const char* what;
+        std::function<void(FileBox&)> giveUp;
+        bool stays; // the box is still up
+    } cases[] = {
+        {"typed on",
+         [](FileBox& box) {
+             QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("x"));
+             QCoreApplication::sendEvent(nameOf(box), &press);
+         },
+         true},
+        {"Cancel", [](FileBox& box) { box.findChild<QPushButton*>(QStringLiteral("cancel"))->click(); },
+         false},
+        {"closed", [](FileBox& box) { box.close(); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dead.share.freezeLookups();
+        FileBox box(openIn(sounds.folder));
+        box.show();
+        ASSERT_TRUE(listed(box));
+        type(box, dead.path("takes/songs/take.wav"));
+        pressReturn(box);
+        ASSERT_TRUE(box.waiting());
+        c.giveUp(box);
+        EXPECT_FALSE(box.waiting());
+        dead.share.answerLookups();
+        lookupClient().waitIdle(); // the answer is back and handed to the event loop
+        serveFor(100ms);
+        EXPECT_EQ(box.chosen().toStdString(), "");
+        EXPECT_EQ(box.isVisible(), c.stays);
+        if (c.stays)
+            EXPECT_EQ(nameOf(box)->text().toStdString(), dead.path("takes/songs/take.wavx").toStdString());
+        EXPECT_EQ(box.folder(), sounds.folder);
+    }
+}
+
 // Answered, the message leaves the box up for another name; the session ending while it is up closes both.
 TEST(FileBox, OpeningAFileThatIsNotThereSaysSoAndTheBoxStays) {
     Sounds sounds;

@@ -768,6 +768,50 @@ TEST(WaveWriterCut, ALookAtTheTakeThatFailsIsNoCut) {
     }
 }
 
+// A take cut short while a look at its first bytes fails (the share's
+// reads fail as the writer finds the cut, by a write, a size update or the
+// close): what stands there is not known, so the file is left exactly as
+// the cut left it, never given a header of the writer's.
+TEST(WaveWriterCut, ACutWhoseFirstBytesCannotBeReadIsLeftAsTheCutLeftIt) {
+    ovalis::testing::HangingMount share;
+    if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
+    enum class Then { Write, SizeUpdate, Close };
+    const struct {
+        const char* what;
+        qint64 cutTo;
+        Then then;
+    } rows[] = {
+        {"into the samples, then a write", 44 + 1000, Then::Write},
+        {"into the header, then a size update", 20, Then::SizeUpdate},
+        {"into the samples, then the close", 44 + 1000, Then::Close},
+    };
+    const std::vector<float> second(2 * kCaptureRate, 0.5f);
+    int take = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string name = "cut" + std::to_string(++take) + ".wav";
+        const QString source = QString::fromStdString(share.source(name).string());
+        WaveWriter writer;
+        ASSERT_TRUE(
+            writer.open(QString::fromStdString(share.path(name).string()), *formatForQuality(2048), nullptr));
+        ASSERT_TRUE(writer.writeStereo(second.data(), kCaptureRate, 1.0f));
+        ASSERT_EQ(::truncate(QFile::encodeName(source).constData(), off_t(row.cutTo)), 0);
+        QFile cut(source);
+        ASSERT_TRUE(cut.open(QIODevice::ReadOnly));
+        const QByteArray left = cut.readAll();
+        cut.close();
+        share.failReads();
+        if (row.then == Then::Write) EXPECT_TRUE(writer.writeStereo(second.data(), kCaptureRate, 1.0f));
+        if (row.then == Then::SizeUpdate) EXPECT_TRUE(writer.updateSizes());
+        if (row.then != Then::Close) EXPECT_TRUE(writer.cutShort()) << "not found before the close";
+        EXPECT_TRUE(writer.close());
+        share.answerReads();
+        EXPECT_TRUE(writer.cutShort());
+        ASSERT_TRUE(cut.open(QIODevice::ReadOnly));
+        EXPECT_EQ(cut.readAll(), left);
+    }
+}
+
 // A take another process records into holds its lock: a writer that finds
 // it (by the take's name or a hard link) is refused at its open, with
 // nothing of the file changed. The lock is the writer's own, however the

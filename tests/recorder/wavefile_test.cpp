@@ -2,6 +2,7 @@
 #include "recorder/capture.h"
 #include "recorder/wavefile.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -9,8 +10,10 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <sys/stat.h>
@@ -137,6 +140,59 @@ TEST(WaveFileTest, AFileCutShortPlaysUpToTheLastSizeUpdateAndCanBeExtended) {
     EXPECT_EQ(readWaveInfo(copy)->dataBytes, 66150 * 2);
     ASSERT_TRUE(writeTone(copy, format, 100));
     EXPECT_EQ(readBack(copy).frames, 66250);
+}
+
+// A wave file whose reads fail from `failFrom` on, as a share's outage fails them: a read is served up to
+// there, and the next one fails.
+class FailingFile : public QBuffer {
+public:
+    FailingFile(const QByteArray& bytes, qint64 failFrom) : m_failFrom(failFrom) { setData(bytes); }
+
+protected:
+    qint64 readData(char* data, qint64 most) override {
+        if (pos() >= m_failFrom) return -1;
+        return QBuffer::readData(data, std::min(most, m_failFrom - pos()));
+    }
+
+private:
+    qint64 m_failFrom;
+};
+
+// A read that fails part-way through a file refuses it as not read: the place it failed is never taken for
+// the file's end, nor the chunk after the samples for more samples.
+TEST(WaveFileTest, AReadThatFailsRefusesTheFileRatherThanEndingItThere) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("noted.wav"));
+    ASSERT_TRUE(writeTone(path, *formatForQuality(2048), 4410));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    // A note after the samples, as other programs add one.
+    const QByteArray bytes = file.readAll() + QByteArray("LIST\4\0\0\0INFO", 12);
+    const qint64 samplesEnd = 44 + 4410 * 4;
+    const struct {
+        const char* what;
+        qint64 failFrom;
+    } rows[] = {
+        {"its first bytes", 0},
+        {"the format chunk", 24},
+        {"the chunk after the samples", samplesEnd + 4},
+        {"nowhere", bytes.size()},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        FailingFile failing(bytes, row.failFrom);
+        ASSERT_TRUE(failing.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+        QString why;
+        const std::optional<WaveInfo> info = readWaveInfo(failing, &why);
+        if (row.failFrom == bytes.size()) {
+            ASSERT_TRUE(info) << why.toStdString();
+            EXPECT_EQ(info->dataBytes, 4410 * 4);
+            EXPECT_FALSE(info->dataIsLast);
+            continue;
+        }
+        EXPECT_FALSE(info) << "taken as " << info->dataBytes << " bytes of samples";
+        EXPECT_EQ(why.toStdString(), "The file could not be read.");
+    }
 }
 
 // The writer refuses what is not a regular file by itself, whoever opens

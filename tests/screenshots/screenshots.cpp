@@ -14,6 +14,7 @@
 #include "media/frmcd.h"
 #include "media/frmremote2.h"
 #include "panels/random/frmrandommain.h"
+#include "platform/answerpatience.h"
 #include "platform/cd/cdaudio.h"
 #include "platform/dialogs.h"
 #include "platform/filebox.h"
@@ -262,6 +263,9 @@ int main(int argc, char** argv) {
             }
             auto* name = box.findChild<QLineEdit*>(QStringLiteral("name"));
             name->setText(QString::fromStdString(share.path("songs/").string()));
+            // The patience a user's box has: the test programs' own (long, for a loaded machine's healthy
+            // disk) would keep the Return waiting that long for the frozen share before the box says so.
+            ovalis::setAnswerPatience(ovalis::kAnswerPatience);
             QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
             QApplication::sendEvent(name, &press);
             QApplication::processEvents();

@@ -50,17 +50,44 @@ struct RealTimeLibrary {
         EXPECT_NE(sample, 0) << file;
         return lib.PlaySound(FSOUND_FREE, sample);
     }
-    // A 4 s sound streamed from the local disk, longer than its read-ahead: it plays to its end, in real
-    // time, only while its ring is kept filled. False when it is still playing after a bound far beyond that.
-    bool localSoundPlaysThrough(const TempDir& dir) {
+    // Seconds of sound a bus stream plays a second, over a second and a half. A slow machine, or one under
+    // the thread sanitizer, mixes slower than real time: a pace is judged against the one the library kept
+    // here before the disk hung (paceBeforeTheHang), never against the clock.
+    double pace(int stream) {
+        const std::int64_t from = lib.Stream_Position(stream);
+        const auto t = Clock::now();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        return double(lib.Stream_Position(stream) - from) / kRate / secondsSince(t);
+    }
+    // The pace of a stream from the local disk playing on a bus while nothing hangs.
+    double paceBeforeTheHang(const TempDir& dir) {
+        writeTone(dir.path("before.wav"), 2, 10.0, 550, 0.05f);
+        std::int64_t frames = 0;
+        const int bus =
+            lib.Stream_Start(sound::openFileStream(dir.path("before.wav").string(), kRate, frames), 0, 1.0f);
+        EXPECT_GT(bus, 0);
+        EXPECT_TRUE(eventually([&] { return lib.Stream_Position(bus) > 0; }));
+        const double before = pace(bus);
+        lib.Stream_Stop(bus);
+        std::printf("before the disk hung, a bus played %.2f s a second\n", before);
+        return before;
+    }
+    // A 4 s sound streamed from the local disk, longer than its read-ahead: it plays to its end only while
+    // its ring is kept filled. False when it is still playing well past the time it takes at `pace`.
+    bool localSoundPlaysThrough(const TempDir& dir, double pace) {
         writeTone(dir.path("local.wav"), 2, 4.0, 440, 0.05f);
         const int channel = play(dir.path("local.wav"), FSOUND_LOOP_OFF);
         const auto t = Clock::now();
-        const bool ended = eventually([&] { return !lib.IsPlaying(channel); });
+        const auto bound = std::chrono::duration<double>(1.0 + 4.0 / (kSlower * pace));
+        const bool ended = within(std::chrono::duration_cast<Clock::duration>(bound),
+                                  [&] { return !lib.IsPlaying(channel); });
         std::printf("the local 4 s sound %s after %.2f s\n", ended ? "ended" : "was still playing",
                     secondsSince(t));
         return ended;
     }
+    // A busier moment of the machine may slow the mix this much, and no more, below the pace it kept
+    // before; a sound whose ring is not refilled stops altogether.
+    static constexpr double kSlower = 0.6;
     SoundLibrary lib;
 };
 
@@ -84,7 +111,8 @@ TEST(SoundLibraryHangingDisk, AHeldSoundWhoseReadsHangHoldsUpNeitherTheSoundsLoa
         OfflineLibrary mix;
         setAnswerPatience(kAnswerPatience);
         const auto t = Clock::now();
-        const int held = mix.lib.Sample_Load(FSOUND_FREE, disk.path("hang.wav").string(), FSOUND_LOOP_NORMAL, 0, 0);
+        const int held =
+            mix.lib.Sample_Load(FSOUND_FREE, disk.path("hang.wav").string(), FSOUND_LOOP_NORMAL, 0, 0);
         ASSERT_NE(held, 0);
         ASSERT_GT(mix.lib.PlaySound(FSOUND_FREE, held), 0);
         for (int k = 0; k < 5; ++k) {
@@ -154,10 +182,11 @@ struct BlockingReader : sound::StreamReader {
 
 // Three stalling readers started on a library playing in real time, then a fourth from a disk that answers:
 // past the moment the three hang and the fourth's ring (0.74 s) would have run dry, it still plays as fast
-// as time goes.
+// as the library played before.
 void expectAFourthStreamPlays(const std::function<std::unique_ptr<sound::StreamReader>(int)>& stalling) {
     TempDir dir;
     RealTimeLibrary rt;
+    const double before = rt.paceBeforeTheHang(dir);
     for (int k = 0; k < 3; ++k) {
         auto reader = stalling(k);
         ASSERT_TRUE(reader);
@@ -169,13 +198,9 @@ void expectAFourthStreamPlays(const std::function<std::unique_ptr<sound::StreamR
         rt.lib.Stream_Start(sound::openFileStream(dir.path("healthy.wav").string(), kRate, frames), 0, 1.0f);
     ASSERT_GT(healthy, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-    const std::int64_t from = rt.lib.Stream_Position(healthy);
-    const auto t = Clock::now();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    const double played = double(rt.lib.Stream_Position(healthy) - from) / kRate;
-    const double elapsed = secondsSince(t);
-    std::printf("the fourth stream played %.2f s in %.2f s\n", played, elapsed);
-    EXPECT_GT(played, 0.75 * elapsed);
+    const double now = rt.pace(healthy);
+    std::printf("the fourth stream played %.2f s a second\n", now);
+    EXPECT_GT(now, RealTimeLibrary::kSlower * before);
     const auto closing = Clock::now();
     rt.lib.Close();
     EXPECT_LT(secondsSince(closing), 5.0);
@@ -205,6 +230,7 @@ TEST(SoundLibraryHangingDisk, ThirteenStreamedSoundsOnAHungShareLeaveTheLocalOne
     if (!disk.unavailable().empty()) GTEST_SKIP() << "no hanging disk: " << disk.unavailable();
     TempDir dir;
     RealTimeLibrary rt;
+    const double before = rt.paceBeforeTheHang(dir);
     // Long backgrounds streamed from a share whose reads hang after their first moments: each hung file
     // holds one call, written off, never more.
     constexpr int kHung = 13;
@@ -214,7 +240,7 @@ TEST(SoundLibraryHangingDisk, ThirteenStreamedSoundsOnAHungShareLeaveTheLocalOne
         ASSERT_GT(rt.play(disk.path(name), FSOUND_LOOP_NORMAL), 0);
     }
     EXPECT_TRUE(eventually([&] { return rt.lib.stuckFilling() == kHung; })) << rt.lib.stuckFilling();
-    EXPECT_TRUE(rt.localSoundPlaysThrough(dir));
+    EXPECT_TRUE(rt.localSoundPlaysThrough(dir, before));
     EXPECT_EQ(rt.lib.stuckFilling(), kHung);
     std::printf("threads alive: %d, of them stuck: %d\n", WatchedPool::shared().threadCount(),
                 WatchedPool::shared().counts().stuck);
@@ -225,6 +251,7 @@ TEST(SoundLibraryHangingDisk, AHungStreamedFilePlayedAgainAndAgainTiesUpOneCallA
     if (!disk.unavailable().empty()) GTEST_SKIP() << "no hanging disk: " << disk.unavailable();
     TempDir dir;
     RealTimeLibrary rt;
+    const double before = rt.paceBeforeTheHang(dir);
     writeTone(disk.source("hang.wav"), 2, 4.0, 330, 0.05f);
     int channel = rt.play(disk.path("hang.wav"), FSOUND_LOOP_NORMAL);
     ASSERT_GT(channel, 0);
@@ -245,14 +272,11 @@ TEST(SoundLibraryHangingDisk, AHungStreamedFilePlayedAgainAndAgainTiesUpOneCallA
     const int bus =
         rt.lib.Stream_Start(sound::openFileStream(dir.path("bus.wav").string(), kRate, frames), 0, 1.0f);
     ASSERT_GT(bus, 0);
-    EXPECT_TRUE(rt.localSoundPlaysThrough(dir));
-    const std::int64_t from = rt.lib.Stream_Position(bus);
-    const auto t = Clock::now();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    const double played = double(rt.lib.Stream_Position(bus) - from) / kRate;
-    std::printf("the bus played %.2f s in %.2f s; stuck refills %d, threads alive %d\n", played,
-                secondsSince(t), rt.lib.stuckFilling(), WatchedPool::shared().threadCount());
-    EXPECT_GT(played, 0.75 * secondsSince(t));
+    EXPECT_TRUE(rt.localSoundPlaysThrough(dir, before));
+    const double now = rt.pace(bus);
+    std::printf("the bus played %.2f s a second; stuck refills %d, threads alive %d\n", now,
+                rt.lib.stuckFilling(), WatchedPool::shared().threadCount());
+    EXPECT_GT(now, RealTimeLibrary::kSlower * before);
     EXPECT_EQ(rt.lib.stuckFilling(), 1);
 }
 

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
 #include <thread>
+#include <utility>
 
 using namespace ovalis::sound;
 
@@ -30,38 +33,54 @@ protected:
         c.voice = 0;
         c.playId = 1;
         if (type == CommandType::Play) c.play = {&sample, nullptr, 1.0f, 1.0f, Mixer::nowNs()};
-        if (type == CommandType::SetGains) c.gains[0] = c.gains[1] = 0.5f;
-        ASSERT_TRUE(mixer.commands.push(c));
+        if (type == CommandType::SetGains) c.gains[0] = c.gains[1] = 0.1f;
+        ASSERT_TRUE(mixer->commands.push(c));
     }
     // Level of the last frame of a real-time render.
     float renderLevel() {
-        mixer.render(out.data(), kFrames, true);
+        mixer->render(out.data(), kFrames, true);
         return out[2 * kFrames - 2];
+    }
+    // The lowest and the highest level of a real-time render of `frames` frames.
+    std::pair<float, float> renderRange(int frames) {
+        mixer->render(out.data(), frames, true);
+        const auto [low, high] = std::minmax_element(out.begin(), out.begin() + 2 * frames);
+        return {*low, *high};
     }
     static void pastGrace() { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }
 
     Sample sample;
-    Mixer mixer{44100, 8};
+    std::unique_ptr<Mixer> mixer = std::make_unique<Mixer>(44100, 8);
     std::vector<float> out = std::vector<float>(2 * kFrames);
 };
+
+// What the start grace and the hold decide is taken as a render begins (its drain), so each try times only
+// that: a render of a few frames, then what came of it shows in the next renders, through the limiter's
+// delay. A render of a whole device period takes longer than the hold under a sanitizer on a slow machine.
+constexpr int kDecidingFrames = 16;
 
 TEST_F(MixerHandOverTest, NewPlayWaitsForTheVolumeSetRightAfterIt) {
     // The device thread comes in between PlaySound and SetVolume. A busy machine can take this thread away
     // for longer than the start grace between the two steps, and then the play is rightly heard; such a try
-    // shows nothing, so the play is sent again (which starts it over) until one whole try, the render
-    // included, stays inside the grace.
+    // shows nothing, so the play is tried again, on a mixer of its own (a late try leaves its sound in the
+    // limiter's delay), until one comes inside the grace.
+    float loudest = 0;
     bool within = false;
     for (int attempt = 0; attempt < 200 && !within; ++attempt) {
+        mixer = std::make_unique<Mixer>(44100, 8);
         const std::int64_t sent = Mixer::nowNs();
         send(CommandType::Play);
-        const float level = renderLevel();
+        loudest = renderRange(kDecidingFrames).second;
         within = Mixer::nowNs() - sent < Mixer::kStartGraceNs;
-        if (within) EXPECT_EQ(level, 0.0f);
     }
     ASSERT_TRUE(within) << "no try stayed inside the start grace";
     send(CommandType::SetGains);
     pastGrace();
-    EXPECT_FLOAT_EQ(renderLevel(), 0.25f); // first heard at the volume set after it
+    // First heard at the volume set after it (0.1 x 0.5), never on its way to the default volume: a start
+    // at that volume passes this one within the grace.
+    loudest = std::max(loudest, renderRange(kFrames).second);
+    EXPECT_FLOAT_EQ(out[2 * kFrames - 2], 0.05f);
+    EXPECT_NEAR(loudest, 0.05f, 1e-4f);
 }
 
 TEST_F(MixerHandOverTest, PauseResumeBracketIsSeenWholeOrNotAtAll) {
@@ -74,14 +93,15 @@ TEST_F(MixerHandOverTest, PauseResumeBracketIsSeenWholeOrNotAtAll) {
     bool within = false;
     for (int attempt = 0; attempt < 200 && !within; ++attempt) {
         const std::int64_t began = Mixer::nowNs();
-        mixer.beginHold(began);
+        mixer->beginHold(began);
         send(CommandType::SystemPause, 1);
-        const float level = renderLevel();
+        float quietest = renderRange(kDecidingFrames).first; // mid-bracket
         within = Mixer::nowNs() - began < Mixer::kHoldNs;
-        if (within) EXPECT_FLOAT_EQ(level, 0.5f); // mid-bracket: no gap in the sound
         send(CommandType::SystemPause, 0);
-        mixer.endHold();
-        EXPECT_FLOAT_EQ(renderLevel(), 0.5f);
+        mixer->endHold();
+        quietest = std::min(quietest, renderRange(kFrames).first);
+        if (within) EXPECT_NEAR(quietest, 0.5f, 1e-4f); // no gap in the sound, not even a dip
+        EXPECT_FLOAT_EQ(out[2 * kFrames - 2], 0.5f);
     }
     ASSERT_TRUE(within) << "no try stayed inside the hold";
 }
@@ -90,7 +110,7 @@ TEST_F(MixerHandOverTest, PauseWithoutResumeStillSilencesTheMix) {
     send(CommandType::Play);
     pastGrace();
     renderLevel();
-    mixer.beginHold(Mixer::nowNs());
+    mixer->beginHold(Mixer::nowNs());
     send(CommandType::SystemPause, 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(renderLevel(), 0.0f);
@@ -104,12 +124,12 @@ TEST_F(MixerHandOverTest, PlayOfASampleStillDecodingWaitsInPlaceForMore) {
     sample.complete = false;
     send(CommandType::Play);
     pastGrace();
-    const int lag = mixer.latency(); // the output limiter's look-ahead
-    mixer.render(out.data(), kFrames, true);
+    const int lag = mixer->latency(); // the output limiter's look-ahead
+    mixer->render(out.data(), kFrames, true);
     EXPECT_EQ(out[2 * (999 + lag)], 999.0f / 32768); // up to what is decoded
     EXPECT_EQ(out[2 * (1000 + lag)], 0.0f);          // then it waits
     sample.ready = 3000;
-    mixer.render(out.data(), kFrames, true);
+    mixer->render(out.data(), kFrames, true);
     EXPECT_EQ(out[2 * lag], 1000.0f / 32768); // and goes on where it stopped, nothing skipped
     EXPECT_EQ(out[2 * (1899 + lag)], 2899.0f / 32768);
 }

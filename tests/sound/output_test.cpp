@@ -296,16 +296,16 @@ TEST(SoundLibraryOutput, TheMixGoesOnWhereItWasAcrossTheLossOfTheOutput) {
     lib.SetPan(h, 0);
     lib.SetPan(s, 255);
 
-    // Both well under way, then the output goes, and stays away for a second and a half.
-    ASSERT_TRUE(outputs->waitUntil([](FakeOutputs& o) { return o.m_playing; }));
-    std::this_thread::sleep_for(milliseconds(1000));
+    // Both well under way (heard half a second in), then the output goes, and stays away for a second and a
+    // half.
+    ASSERT_TRUE(outputs->waitUntil([](FakeOutputs& o) {
+        return !o.m_heard.empty() && rampSeconds(o.m_heard.back().left) > 0.5 &&
+               rampSeconds(o.m_heard.back().right) > 0.5;
+    }));
     outputs->refuse(true);
     outputs->loseOutput();
     const auto before = outputs->heard();
-    ASSERT_FALSE(before.empty());
     const auto& last = before.back();
-    EXPECT_GT(rampSeconds(last.left), 0.5);
-    EXPECT_GT(rampSeconds(last.right), 0.5);
     ASSERT_TRUE(outputs->waitUntil([](FakeOutputs& o) { return o.m_closed == 1 && o.m_waits.size() >= 2; }));
     EXPECT_EQ(lib.activeDriverName(), "No sound");
     std::this_thread::sleep_for(milliseconds(1500));
@@ -318,13 +318,19 @@ TEST(SoundLibraryOutput, TheMixGoesOnWhereItWasAcrossTheLossOfTheOutput) {
     EXPECT_EQ(lib.activeDriverName(), "Default output");
 
     // The first periods after the return carry on from where the mix had got to meanwhile: each sound is
-    // as far on as the time since the loss, not where the output left it, nor at its beginning.
+    // as far on as the time since the loss, not where the output left it, nor at its beginning. A slow
+    // machine (a sanitizer) mixes slower than real time, so "as far on" is judged by the pace the output
+    // heard before the loss, over its second half.
+    const auto& mid = before[before.size() / 2];
+    const double pace = (rampSeconds(last.left) - rampSeconds(mid.left)) /
+                        std::chrono::duration<double>(last.when - mid.when).count();
     const auto after = outputs->heard();
     const auto& first = after[count + 10]; // past the device's first periods
     const double away = std::chrono::duration<double>(first.when - last.when).count();
     for (const auto& [was, is] : {std::pair{last.left, first.left}, std::pair{last.right, first.right}}) {
         const double moved = rampSeconds(is) - rampSeconds(was);
-        EXPECT_GT(moved, 0.6 * away) << "heard at " << rampSeconds(is) << " s, away " << away << " s";
+        EXPECT_GT(moved, 0.6 * pace * away)
+            << "heard at " << rampSeconds(is) << " s, away " << away << " s, pace " << pace;
         EXPECT_LT(moved, away + 0.6) << "heard at " << rampSeconds(is) << " s, away " << away << " s";
     }
     lib.Close();

@@ -1,11 +1,13 @@
 #include "loopbackserver.h"
 #include "platform/answerpatience.h"
+#include "platform/files.h"
 #include "platform/nodekinds.h"
 #include "platform/smalldisk.h"
 #include "platform/testing/testprogram.h"
 #include "support/hangingmount.h"
 #include "support/polling.h"
 #include "updater/Form3.h"
+#include "updater/diskqueue.h"
 #include "updater/forms.h"
 #include "updater/webupdate.h"
 
@@ -15,10 +17,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
 
 using namespace ovalis;
 using namespace ovalis::updater;
@@ -524,6 +530,36 @@ TEST_F(UpdaterTest, AStalledBodyIsGivenUpAfterTheInactivityLimit) {
     EXPECT_TRUE(display().contains("nothing of the installer arrived for 1.5 s, so it was given up"))
         << display().toStdString();
     EXPECT_TRUE(installerFiles().isEmpty()) << installerFiles().join(' ').toStdString();
+}
+
+// The steps after one that failed are skipped, all but those that must run whatever came before: the
+// installer given up after a write the disk refused is removed, and nothing more is written into it.
+TEST(DiskQueueTest, AFailedWriteSkipsTheWritesAfterItButNotTheRemovalOfTheInstaller) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("snmovalis.exe"));
+    auto save = std::make_shared<PieceSave>();
+    std::atomic<int> writesAfter{0};
+    DiskQueue disk(target, {});
+    disk.then([save, target] { return save->open(target); });
+    disk.then([save] { return save->write("MZ"); }, 2);
+    disk.then([] { return QStringLiteral("No space left on device"); }, 2);
+    disk.then(
+        [save, &writesAfter] {
+            ++writesAfter;
+            return save->write("more");
+        },
+        4);
+    disk.then(
+        [save] {
+            save->discard();
+            return QString();
+        },
+        0, DiskQueue::Run::Always);
+    ASSERT_TRUE(ovalis::testing::eventually([&] { return disk.idle(); }));
+    EXPECT_EQ(disk.failure().toStdString(), "No space left on device");
+    EXPECT_EQ(writesAfter, 0);
+    const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
 }
 
 // A real full disk (a small file system of its own) takes the download.
