@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
                   [&program] { Forms(program).frmmain().chameleonButton14.onClick(); }},
                  {"frmmain.chameleonButton2",
                   [&program] { Forms(program).frmmain().chameleonButton2.onClick(); }},
+                 {"frmmain.xpbs15", [&program] { Forms(program).frmmain().xpbs15.onClick(); }},
                  {"frmbackcustom.chameleonButton39",
                   [&program] { Forms(program).frmbackcustom().chameleonButton39_Click(); }},
                  {"Form2.chameleonButton7",
