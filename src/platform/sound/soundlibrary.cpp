@@ -100,12 +100,12 @@ struct SoundLibrary::Lookup {
 struct SoundLibrary::Notice {
     std::mutex mutex;
     std::function<void(std::function<void()>)> post;
-    std::vector<std::function<void()>> finished; // what update() runs for readInBackground
+    std::vector<std::function<void()>> finished; // what update() runs: the late look-ups' answers
     SoundLibrary* library = nullptr; // cleared when the library goes; only touched on the UI thread
 
-    static void fire(const std::shared_ptr<Notice>& notice, std::function<void()> then = {}) {
+    static void fire(const std::shared_ptr<Notice>& notice, std::function<void()> then) {
         std::lock_guard lock(notice->mutex);
-        if (then) notice->finished.push_back(std::move(then));
+        notice->finished.push_back(std::move(then));
         if (!notice->post) return;
         notice->post([weak = std::weak_ptr<Notice>(notice)] {
             const auto n = weak.lock();
@@ -962,18 +962,6 @@ void SoundLibrary::setPoster(std::function<void(std::function<void()>)> post) {
 
 void SoundLibrary::setDiskReads(DiskReads reads) {
     m_diskReads = std::move(reads);
-}
-
-bool SoundLibrary::readInBackground(const std::string& file, std::function<void()> work,
-                                    std::function<void()> then) {
-    if (!m_engine) return false;
-    m_engine->decoder.post(file,
-                           [work = std::move(work), then = std::move(then), notice = m_notice]() mutable {
-                               work();
-                               work = nullptr; // what it holds goes here, on this thread
-                               Notice::fire(notice, std::move(then));
-                           });
-    return true;
 }
 
 } // namespace ovalis

@@ -192,12 +192,6 @@ public:
     using DiskReads =
         std::function<void(WatchedPool::Client& client, const std::string& file, WatchedPool::Job read)>;
     void setDiskReads(DiskReads reads);
-    // Runs `work` (which reads `file`, the path the user gave: it may hang) on the watched pool as the
-    // decoder's, never holding the calling thread, and then `then` on the calling thread from update(). A
-    // stuck `work` holds up only itself, and later work on the same file waits behind it; it must own what
-    // it touches. False, with nothing run, before Init or after Close.
-    bool readInBackground(const std::string& file, std::function<void()> work, std::function<void()> then);
-
     // The effect chain in order, for tests of the windows that build it.
     std::vector<FxUnitInfo> fxChain() const;
 
