@@ -3,7 +3,6 @@
 #include "platform/answerpatience.h"
 #include "platform/sound/soundlibrary.h"
 #include "platform/sound/stream.h"
-#include "platform/watchedpool.h"
 
 #include <QPointer>
 
@@ -17,55 +16,24 @@ namespace ovalis {
 namespace {
 // Often enough that the next track follows without a noticeable pause.
 constexpr int kPollMs = 50;
-// How often the window looks whether the length is measured: decoding a whole file takes far longer.
-constexpr int kMeasureCheckMs = 100;
 constexpr int kSilent = -10000;
+} // namespace
 
-// The players' length measurements on the watched pool. A stretch of one is a fraction of a second on a disk
-// that answers; the client lives as long as the process, so no player waits for a measurement when it goes.
-WatchedPool::Client& measurements() {
-    static WatchedPool::Client* const client =
-        new WatchedPool::Client(std::chrono::milliseconds(500));
-    return *client;
-}
-
-// What opening a file on the pool gives.
-struct Opened {
+// What opening a file on the pool gives. A result that comes after another file was opened, or after the
+// player has gone, is dropped.
+struct MediaPlayer::Opened {
     std::unique_ptr<sound::StreamReader> reader; // null: the file cannot be opened
     std::int64_t frames = 0;
     sound::FileStreamState state;
-};
-} // namespace
-
-// A file opened on the watched pool, shared with the job: a read that hangs holds up only that job, and a
-// result that comes after another file was opened, or after the player has gone, is dropped.
-struct MediaPlayer::Opening {
-    std::string path;
-    std::atomic<bool> dropped{false}; // another file was opened meanwhile: a look that has not begun is saved
-    Answer<Opened> answer;
-};
-
-// The length measured on the pool a stretch at a time, shared with the job: the job is never waited for (a
-// read from a hung disk must not hold the window), and the window looks for the answer on a timer.
-struct MediaPlayer::Measurement {
-    std::atomic<bool> cancel{false};
-    Answer<std::int64_t> frames; // -1 when the file could not be measured
 };
 
 MediaPlayer::MediaPlayer(SoundLibrary& sound, QObject* parent) : QObject(parent), m_sound(sound) {
     m_poll.setInterval(kPollMs);
     connect(&m_poll, &QTimer::timeout, this, [this] { m_sound.update(); });
-    m_measureCheck.setInterval(kMeasureCheckMs);
-    connect(&m_measureCheck, &QTimer::timeout, this, [this] {
-        const auto m = m_measurement;
-        if (!m || !m->frames.ready()) return;
-        m_measureCheck.stop();
-        takeLength(m_opened);
-    });
 }
 
 MediaPlayer::~MediaPlayer() {
-    if (m_opening) m_opening->dropped.store(true);
+    if (m_openingDropped) m_openingDropped->store(true);
     stopMeasuring();
     halt();
 }
@@ -85,37 +53,35 @@ bool MediaPlayer::start(std::int64_t fromFrame) {
     m_resumeAt = fromFrame;
     m_playWhenOpen = true;
     if (m_opening) return true; // it plays once the file has opened
-    auto opening = std::make_shared<Opening>();
-    opening->path = m_fileName.toStdString();
-    QPointer<MediaPlayer> self(this);
-    const bool posted = m_sound.readInBackground(
-        opening->path,
-        [opening, rate = m_sound.mixRate()] {
-            Opened o;
-            if (!opening->dropped.load())
-                o.reader = sound::openFileStream(opening->path, rate, o.frames, &o.state);
-            opening->answer.set(std::move(o));
+    const int rate = m_sound.mixRate();
+    if (rate <= 0) return false; // no sound to play it on
+    // Its path is walked under the key of the disk it leads to, and the file then opened under its own
+    // name, as its stream's refills read it: a read that hangs holds up only this file.
+    const std::string path = m_fileName.toStdString();
+    auto dropped = std::make_shared<std::atomic<bool>>(false);
+    auto opening = m_openings.startReadAt(
+        m_fileName, path,
+        [path, rate, dropped]() -> std::optional<std::shared_ptr<Opened>> {
+            auto o = std::make_shared<Opened>();
+            // Another file was opened meanwhile: an open that has not begun is saved.
+            if (!dropped->load()) o->reader = sound::openFileStream(path, rate, o->frames, &o->state);
+            return o;
         },
-        [self, opening] {
-            // From the library's update: on to the event loop, so it never runs inside another call.
-            QMetaObject::invokeMethod(
-                self.data(),
-                [self, opening] {
-                    if (self && self->m_opening == opening && !self->opened(opening, true))
-                        std::fprintf(stderr, "Media player: \"%s\" cannot be played.\n", opening->path.c_str());
-                },
-                Qt::QueuedConnection);
-        });
-    if (!posted) return false;
+        true);
     m_opening = opening;
+    m_openingDropped = dropped;
     // A disk that answers has opened it by now; one that does not leaves the window free meanwhile.
-    if (!opening->answer.wait(answerPatience())) return true;
-    return opened(opening, false);
+    if (m_openings.wait({opening}, answerPatience())) return opened(*opening->found(), false);
+    m_openings.whenAnswered(opening, [this, asked = opening.get(), path](const std::shared_ptr<Opened>& o) {
+        if (m_opening.get() == asked && !opened(*o, true))
+            std::fprintf(stderr, "Media player: \"%s\" cannot be played.\n", path.c_str());
+    });
+    return true;
 }
 
-bool MediaPlayer::opened(const std::shared_ptr<Opening>& opening, bool late) {
+bool MediaPlayer::opened(Opened& o, bool late) {
     m_opening.reset();
-    Opened& o = opening->answer.value();
+    m_openingDropped.reset();
     std::unique_ptr<sound::StreamReader> reader = std::move(o.reader);
     const std::int64_t frames = o.frames;
     const sound::FileStreamState state = o.state;
@@ -128,8 +94,7 @@ bool MediaPlayer::opened(const std::shared_ptr<Opening>& opening, bool late) {
     }
     // A measured length stands; a header's is taken only until the measurement comes.
     const std::int64_t before = m_frames;
-    if (!m_measurement || !m_measurement->frames.ready() || m_measurement->frames.value() < 0)
-        m_frames = frames;
+    if (!m_measurement || !m_measurement->answered() || m_measurement->found() < 0) m_frames = frames;
     if (state.lengthIsEstimate && !m_measurement) measure();
     m_failed = state.failed;
     m_resumeAt = std::clamp<std::int64_t>(m_resumeAt, 0, m_frames);
@@ -140,7 +105,8 @@ bool MediaPlayer::opened(const std::shared_ptr<Opening>& opening, bool late) {
         const int handle = m_sound.Stream_Start(
             std::move(reader), m_resumeAt, gain(),
             [self, failed = m_failed] {
-                // From the library's poll: hand the end to the event loop, so it never runs inside another call.
+                // From the library's poll: hand the end to the event loop, so it never runs inside another
+                // call.
                 QMetaObject::invokeMethod(
                     self.data(),
                     [self, failed] {
@@ -171,8 +137,9 @@ bool MediaPlayer::opened(const std::shared_ptr<Opening>& opening, bool late) {
 bool MediaPlayer::setFileName(const QString& path) {
     halt();
     stopMeasuring();
-    if (m_opening) m_opening->dropped.store(true); // a file still opening is let go
+    if (m_openingDropped) m_openingDropped->store(true); // a file still opening is let go
     m_opening.reset();
+    m_openingDropped.reset();
     m_playWhenOpen = false;
     ++m_opened;
     m_fileName = path;
@@ -225,46 +192,39 @@ void MediaPlayer::Stop() {
 }
 
 void MediaPlayer::measure() {
-    auto m = std::make_shared<Measurement>();
-    m_measurement = m;
-    // A stretch at a time on the pool, keyed by the file: a measurement that hangs on a hung disk ties up
-    // one thread, counted apart, and a result that comes after another file was opened, or after the
-    // player has gone, is not looked at.
-    auto measure = std::make_shared<sound::FileMeasure>(m_fileName.toStdString(), m_sound.mixRate());
-    measurements().post(m_fileName.toStdString(), [m, measure] {
-        if (m->cancel.load()) {
-            m->frames.set(-1);
-            return false;
-        }
-        // Short stretches: the refills of the same file, while it plays, wait behind each one.
-        if (measure->step(2)) return true;
-        m->frames.set(measure->frames());
-        return false;
-    });
-    m_measureCheck.start();
+    // A stretch at a time, under the file's key: the refills of the same file, while it plays, go on
+    // between the stretches. A measurement that hangs on a hung disk ties up one thread, written off, and a
+    // result that comes after another file was opened, or after the player has gone, is not looked at.
+    const std::string path = m_fileName.toStdString();
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    auto measure = std::make_shared<sound::FileMeasure>(path, m_sound.mixRate());
+    m_measureCancel = cancel;
+    m_measurement =
+        m_measurements.startReadAt(m_fileName, path, [cancel, measure]() -> std::optional<std::int64_t> {
+            if (cancel->load()) return -1;
+            if (measure->step(2)) return std::nullopt;
+            return measure->frames();
+        });
+    m_measurements.whenAnswered(
+        m_measurement, [this, opened = m_opened](const std::int64_t& frames) { takeLength(opened, frames); });
 }
 
 void MediaPlayer::stopMeasuring() {
-    if (m_measurement) m_measurement->cancel.store(true);
+    if (m_measureCancel) m_measureCancel->store(true);
+    if (m_measurement) m_measurements.whenAnswered(m_measurement, {});
     m_measurement.reset();
-    m_measureCheck.stop();
+    m_measureCancel.reset();
 }
 
-void MediaPlayer::takeLength(int opened) {
-    if (opened != m_opened || !m_measurement) return;
-    if (!m_measurement->frames.ready()) return;
-    const std::int64_t frames = m_measurement->frames.value();
-    if (frames < 0 || frames == m_frames) return;
+void MediaPlayer::takeLength(int opened, std::int64_t frames) {
+    if (opened != m_opened || frames < 0 || frames == m_frames) return;
     m_frames = frames;
     if (DurationChange) DurationChange();
 }
 
 void MediaPlayer::waitForDuration() {
-    if (const auto m = m_measurement)
-        while (!m->frames.wait(std::chrono::hours(1))) {
-        }
-    m_measureCheck.stop();
-    takeLength(m_opened);
+    const auto m = m_measurement;
+    if (m && m_measurements.wait({m}, std::chrono::hours(1))) takeLength(m_opened, m->found());
 }
 
 } // namespace ovalis

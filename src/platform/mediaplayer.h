@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/poollookups.h"
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -17,10 +19,10 @@ class SoundLibrary;
 // on a stream bus of the sound library, so it is heard beside the soundscape, outside its effects and its
 // pause. Members keep the names the windows know them by.
 //
-// The window's thread never reads the file: it is opened on the watched pool (WatchedPool), and the window
-// waits for that only a moment (answerPatience). A file that has not opened by then (a disk that
-// hangs) plays once it opens, from where it was asked to, with DurationChange telling its length; one that
-// then will not open stays silent (said on stderr), as a file refused at once does.
+// The window's thread never reads the file: it is opened on the watched pool as every question of a disk is
+// (PoolLookups), and the window waits for that only a moment (answerPatience). A file that has not opened by
+// then (a disk that hangs) plays once it opens, from where it was asked to, with DurationChange telling its
+// length; one that then will not open stays silent (said on stderr), as a file refused at once does.
 class MediaPlayer : public QObject {
     Q_OBJECT
 
@@ -62,14 +64,14 @@ public:
     void waitForDuration();
 
 private:
-    struct Opening;
+    struct Opened;
     bool start(std::int64_t fromFrame);
-    bool opened(const std::shared_ptr<Opening>& opening, bool late);
+    bool opened(Opened& found, bool late);
     void halt();
     float gain() const;
     void measure();
     void stopMeasuring();
-    void takeLength(int opened);
+    void takeLength(int opened, std::int64_t frames);
 
     SoundLibrary& m_sound;
     QString m_fileName;
@@ -80,13 +82,18 @@ private:
     QTimer m_poll; // lets the library report the end while nothing else calls it
     std::shared_ptr<const std::atomic<bool>> m_failed; // the playing reader's: it stopped on damage
     int m_opened = 0;                                  // counts the files opened, to match a measurement
-    // The measurement's result, shared with its job on the pool: the job is never waited for (a read from
-    // a hung disk must not hold the window), and the window looks for the result on a timer.
-    struct Measurement;
-    std::shared_ptr<Measurement> m_measurement;
-    QTimer m_measureCheck;
-    // The file being opened on another thread, and whether to play it once it is.
-    std::shared_ptr<Opening> m_opening;
+    // The opens and the measurements of the files, asked of the disk on the pool; a late answer is handed
+    // over only while the player lives.
+    PoolLookups<std::shared_ptr<Opened>> m_openings;
+    PoolLookups<std::int64_t> m_measurements;
+    // The measurement out, never waited for (a read from a hung disk must not hold the window), and what
+    // stops it once another file is opened or the player goes.
+    std::shared_ptr<PoolLookups<std::int64_t>::Pending> m_measurement;
+    std::shared_ptr<std::atomic<bool>> m_measureCancel;
+    // The file being opened on the pool, what lets it go before it begins once another file is opened, and
+    // whether to play it once it is.
+    std::shared_ptr<PoolLookups<std::shared_ptr<Opened>>::Pending> m_opening;
+    std::shared_ptr<std::atomic<bool>> m_openingDropped;
     bool m_playWhenOpen = false;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/poollookups.h"
 
 #include "platform/answerpatience.h"
+#include "platform/pathwalk.h"
 
 #include <QCoreApplication>
 
@@ -44,6 +45,29 @@ void runOnDisk(WatchedPool::Client& client, PathWalk walk, std::function<void(co
 void runOnDisk(WatchedPool::Client& client, const QString& path,
                std::function<void(const QString& reached)> call, bool first) {
     runOnDisk(client, PathWalk(path), std::move(call), first);
+}
+
+void readOnDisk(WatchedPool::Client& client, const QString& path, std::string fileKey, WatchedPool::Job read,
+                bool first) {
+    PathWalk walk(path);
+    const std::string key = walk.key();
+    client.post(key,
+                WatchedPool::MovingJob([walk = std::move(walk), fileKey = std::move(fileKey),
+                                        read = std::move(read), walked = false](std::string& key) mutable {
+                    if (!walked) {
+                        if (walk.step()) {
+                            key = walk.key(); // the rest is the other disk's to answer
+                            return true;
+                        }
+                        walked = true;
+                        key = fileKey; // behind the file's other reads
+                        return true;
+                    }
+                    if (read()) return true;
+                    read = nullptr; // what it holds goes here, on the pool's thread
+                    return false;
+                }),
+                first);
 }
 
 WatchedPool::Client& lookupClient() {

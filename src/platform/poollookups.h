@@ -5,18 +5,25 @@
 // the question on the watched pool, waits a bounded moment where it needs the answer at once, and otherwise
 // takes the answer from its event loop when it comes; until then the answer is not yet known, which is not
 // the same as "nothing there".
+//
+// Paths are only named here, not walked: the walk, which reads the mount table, is the platform's (Qt), and
+// the sound library, which has no Qt, asks its questions through the same shape with the walk handed to it.
 #include "platform/answerpatience.h"
-#include "platform/pathwalk.h"
 #include "platform/watchedpool.h"
 
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+class QString;
+
 namespace ovalis {
+
+class PathWalk;
 
 // Hands a function to the window's thread, to be run there later from its event loop (called on the pool's
 // threads).
@@ -34,6 +41,12 @@ void runOnDisk(WatchedPool::Client& client, PathWalk walk, std::function<void(co
                bool first = false);
 void runOnDisk(WatchedPool::Client& client, const QString& path,
                std::function<void(const QString& reached)> call, bool first = false);
+// Walks `path` as runOnDisk does, and then runs `read` under `fileKey`, behind the jobs of that key, again
+// and again while it gives true. A path leads through a disk's folders, but a read touches only its file:
+// a disk that does not answer holds the walk, and a file whose reads hang on a disk that answers holds only
+// the reads of that file, not the disk's other questions.
+void readOnDisk(WatchedPool::Client& client, const QString& path, std::string fileKey, WatchedPool::Job read,
+                bool first = false);
 
 // The pool's client for the windows' questions: never destroyed, so a question stuck on a dead share never
 // holds the close of the window that asked it. A question not back after 200 ms has its thread written off,
@@ -73,15 +86,42 @@ public:
     // drive, a device), so a second question about something whose first one hangs waits behind it instead
     // of taking another thread.
     std::shared_ptr<Pending> start(const std::string& key, std::function<T()> look) {
-        return begin(std::move(look),
-                     [&](std::function<void()> call) { m_client.run(key, std::move(call)); });
+        auto pending = track();
+        m_client.run(key, once(pending, std::move(look)));
+        return pending;
     }
     // Starts `look`, a question about `path`, on the pool: under the key of the disk the path leads to
     // (runOnDisk), which it waits behind, and no other.
     std::shared_ptr<Pending> startAt(const QString& path, std::function<T()> look) {
-        return begin(std::move(look), [&](std::function<void()> call) {
-            runOnDisk(m_client, path, [call = std::move(call)](const QString&) mutable { call(); });
+        auto pending = track();
+        runOnDisk(m_client, path, [call = once(pending, std::move(look))](const QString&) { call(); });
+        return pending;
+    }
+    // Starts `read`, a question answered by reading the file at `path` (its header, its length), on the
+    // pool: the path is walked under the key of the disk it leads to, as startAt's questions are, and `read`
+    // then runs under `fileKey`, the key of the file's other reads (its decoding, a stream's refills), behind
+    // them (readOnDisk). It runs again, each time behind the jobs waiting for that key, until it gives the
+    // answer: a long read goes a stretch at a time, and the file's other reads go on between. `first` puts
+    // it before the jobs waiting (a read the window waits a moment for, which must not wait for decoding).
+    std::shared_ptr<Pending> startReadAt(const QString& path, const std::string& fileKey,
+                                         std::function<std::optional<T>()> read, bool first = false) {
+        return startRead(
+            [&](WatchedPool::Job job) { readOnDisk(m_client, path, fileKey, std::move(job), first); },
+            std::move(read));
+    }
+    // The same, queued on the pool by `queue` (on this object's client), which is handed the job that runs
+    // `read`: for an asker that finds the keys of its reads its own way.
+    std::shared_ptr<Pending> startRead(const std::function<void(WatchedPool::Job)>& queue,
+                                       std::function<std::optional<T>()> read) {
+        auto pending = track();
+        queue([pending, read = std::move(read), post = m_post]() mutable {
+            std::optional<T> found = read();
+            if (!found) return true;
+            read = nullptr; // what it owns goes now, not when the window takes the answer
+            answer(pending, std::move(*found), post);
+            return false;
         });
+        return pending;
     }
 
     // Waits for the questions, at most `patience` for all of them together, and not at all for one an
@@ -140,27 +180,35 @@ public:
     }
 
 private:
-    // A question as the pool runs it, handed to `submit` to be queued: it sets the answer and hands it to
-    // the window's thread.
-    template <class Submit> std::shared_ptr<Pending> begin(std::function<T()> look, Submit&& submit) {
+    // A new question, kept track of until it is taken.
+    std::shared_ptr<Pending> track() {
         std::erase_if(m_out, [](const std::weak_ptr<Pending>& weak) {
             const auto held = weak.lock();
             return !held || held->m_taken;
         });
         auto pending = std::make_shared<Pending>();
         m_out.push_back(pending);
-        submit([pending, look = std::move(look), post = m_post]() mutable {
-            pending->m_answer.set(look());
-            look = nullptr; // what it owns goes now, not when the window takes the answer
-            if (!post) return;
-            post([pending] {
-                if (pending->m_taken) return;
-                pending->m_taken = true;
-                if (const auto late = std::exchange(pending->m_late, nullptr))
-                    late(pending->m_answer.value());
-            });
-        });
         return pending;
+    }
+
+    // A question asked once, as the pool runs it.
+    std::function<void()> once(std::shared_ptr<Pending> pending, std::function<T()> look) const {
+        return [pending = std::move(pending), look = std::move(look), post = m_post]() mutable {
+            T found = look();
+            look = nullptr; // what it owns goes now, not when the window takes the answer
+            answer(pending, std::move(found), post);
+        };
+    }
+
+    // On the pool: sets the question's answer and hands it to the window's thread.
+    static void answer(const std::shared_ptr<Pending>& pending, T found, const Poster& post) {
+        pending->m_answer.set(std::move(found));
+        if (!post) return;
+        post([pending] {
+            if (pending->m_taken) return;
+            pending->m_taken = true;
+            if (const auto late = std::exchange(pending->m_late, nullptr)) late(pending->m_answer.value());
+        });
     }
 
     std::shared_ptr<Pending> answerWhenThere(std::shared_ptr<Pending> pending,

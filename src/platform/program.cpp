@@ -3,6 +3,7 @@
 #include "platform/endrequests.h"
 #include "platform/endsignals.h"
 #include "platform/paths.h"
+#include "platform/poollookups.h"
 #include "platform/residentcode.h"
 #include "platform/startupprobe.h"
 
@@ -52,8 +53,15 @@ Program::Program(QString folder, QString title, QString exeName, ProgramServices
     if (m_services.dialogs && m_services.settings)
         m_services.dialogs->serveProgram(m_folder, *m_services.settings, m_title);
     // A sound file read in the background (a disk that is slow to answer) hands its result to the window's
-    // thread through the event loop.
-    if (m_services.sound) m_services.sound->setPoster(postToEventLoop);
+    // thread through the event loop; its look-up waits on the disk its path leads to, as every question the
+    // windows ask a disk does.
+    if (m_services.sound) {
+        m_services.sound->setPoster(postToEventLoop);
+        m_services.sound->setDiskReads(
+            [](WatchedPool::Client& client, const std::string& file, WatchedPool::Job read) {
+                readOnDisk(client, QString::fromStdString(file), file, std::move(read), true);
+            });
+    }
     // A settings file that cannot be read keeps the program from nothing:
     // the store runs on in memory, and the user hears once which file and why.
     if (m_services.settings) {

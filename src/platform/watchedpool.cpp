@@ -148,7 +148,8 @@ struct WatchedPool::State {
             if (again && !dropped && item.key != asked) {
                 releaseKey(asked);
                 ++own.queued;
-                enqueue(std::move(item), false);
+                const bool first = item.first; // a job posted first goes first under its new key too
+                enqueue(std::move(item), first);
             } else if (again && !dropped) {
                 requeue(std::move(item));
             } else {

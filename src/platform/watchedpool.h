@@ -90,7 +90,8 @@ public:
     // puts it before the jobs already waiting. Nothing is run after stop().
     void post(const std::string& key, Job job, bool first = false);
     // Queues a job that may move to another key each time it asks to run again: it then waits behind the
-    // jobs of that key, and its old key goes to the next job waiting for it.
+    // jobs of that key (before the others waiting, if posted `first`), and its old key goes to the next job
+    // waiting for it.
     void post(const std::string& key, MovingJob job, bool first = false);
     // Runs `call` once on the pool.
     void run(const std::string& key, std::function<void()> call, bool first = false);

@@ -13,6 +13,7 @@
 #include "platform/fifoguard.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
+#include "platform/poollookups.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,6 +26,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 using namespace ovalis;
 
@@ -813,6 +815,56 @@ TEST_F(Mp3Player, OnADiskWhoseReadsHangTheWindowAnswersAtOnceAndTheTrackPlaysOnc
         return mp3().MediaPlayer1.CurrentPosition() > 0.1;
     }));
     EXPECT_EQ(mp3().MediaPlayer1.FileName(), QString::fromStdString(disk.path("hang2.mp3").string()));
+}
+
+// Tracks reached through a link into a share that stopped answering, tried one after another: they wait on
+// one thread there between them; a track of the local disk plays beside them, and one through the link plays
+// once the share answers.
+TEST_F(Mp3Player, TracksThroughALinkIntoADeadShareHoldOneThreadAndALocalTrackPlays) {
+    ovalis::testing::HangingMount share;
+    if (!share.unavailable().empty()) GTEST_SKIP() << "no hanging share: " << share.unavailable();
+    share.releaseAfter(std::chrono::seconds(60)); // a click that waits for it fails instead of hanging
+    setAnswerPatience(kAnswerPatience);
+    const QString linked = t.folder() + QStringLiteral("/Music");
+    std::filesystem::create_directories(share.source("music"));
+    ASSERT_TRUE(QFile::link(QString::fromStdString(share.path("music").string()), linked));
+    for (const char* name : {"one.mp3", "two.mp3", "three.mp3"}) {
+        ovalis::testing::writeSound(
+            share.source(std::string("music/") + name), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, kRate, 3 * kRate,
+            [](int i, int) { return 0.5f * float(std::sin(2 * M_PI * 440 * i / kRate)); });
+        addEntry(linked + u'/' + QLatin1String(name));
+    }
+    const QStringList healthy = addTracks({"healthy.mp3"}, 3.0);
+    // Written off, whichever the opens run on.
+    const auto stuck = [&] { return lookupClient().stuck() + t.sound().stuckDecoding(); };
+    const int before = stuck();
+    share.freezeLookups();
+    for (int i = 0; i < 3; ++i) {
+        list().list1.setListIndex(i);
+        QCoreApplication::processEvents();
+    }
+    // The first open there is written off; any other that had taken a thread of its own would be by the
+    // time a second write-off is past.
+    ASSERT_TRUE(ovalis::testing::eventually([&] { return stuck() > before; }));
+    std::this_thread::sleep_for(2 * kLookupStuckAfter);
+    EXPECT_EQ(stuck() - before, 1) << "the tracks through the link took a thread each";
+
+    list().list1.setListIndex(3);
+    EXPECT_EQ(mp3().MediaPlayer1.FileName(), healthy[0]);
+    EXPECT_TRUE(ovalis::testing::eventually([&] {
+        render(kRate / 10);
+        return mp3().MediaPlayer1.CurrentPosition() > 0.1;
+    })) << "the local track waited for the share";
+
+    share.answerLookups();
+    list().list1.setListIndex(1);
+    EXPECT_TRUE(ovalis::testing::eventually([&] {
+        render(kRate / 10);
+        return mp3().MediaPlayer1.CurrentPosition() > 0.1;
+    })) << "the track through the link stayed silent after the share answered";
+    EXPECT_EQ(mp3().MediaPlayer1.FileName(), linked + QStringLiteral("/two.mp3"));
+    lookupClient().waitIdle();
+    QFile::remove(linked); // before the share goes
 }
 
 } // namespace

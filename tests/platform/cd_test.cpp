@@ -1,11 +1,16 @@
 // CD audio: the libcdio backend on a disc image the test writes, and the command strings the CD player
 // sends, answered from the stand-in disc.
+#include "platform/answerpatience.h"
 #include "platform/cd/cdaudio.h"
 #include "platform/cd/cddevice.h"
 #include "platform/cdimage.h"
+#include "platform/poollookups.h"
 #include "sound/soundfixtures.h"
+#include "support/hangingmount.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace ovalis;
 using namespace ovalis::testing;
@@ -62,8 +67,9 @@ TEST_F(CdImage, PauseThenPlayGoesOnAtTheFrameThePauseLeftOff) {
     // Played, paused mid-sector, and played on with a bare "play cd", as the CD player's buttons do.
     CdAudio audio;
     audio.openDevice = [&](const QString& drive) { return cd::openCdioDevice(drive.toStdString(), mix.lib); };
-    ASSERT_EQ(audio.mciSendString(QStringLiteral("open %1 type cdaudio alias cd").arg(QString::fromStdString(cue))),
-              mci::Ok);
+    ASSERT_EQ(
+        audio.mciSendString(QStringLiteral("open %1 type cdaudio alias cd").arg(QString::fromStdString(cue))),
+        mci::Ok);
     ASSERT_EQ(audio.mciSendString(QStringLiteral("set cd time format tmsf")), mci::Ok);
     ASSERT_TRUE(eventually([&] {
         QString reply;
@@ -83,7 +89,8 @@ TEST_F(CdImage, PauseThenPlayGoesOnAtTheFrameThePauseLeftOff) {
     const int resumedAt = kBefore + mix.lib.outputLatency();
     for (int i = 200; i < cd::kCdRate / 4; ++i)
         for (int c = 0; c < 2; ++c)
-            ASSERT_EQ(after[std::size_t(2 * i + c)], whole[std::size_t(2 * (resumedAt + i) + c)]) << "frame " << i;
+            ASSERT_EQ(after[std::size_t(2 * i + c)], whole[std::size_t(2 * (resumedAt + i) + c)])
+                << "frame " << i;
 }
 
 TEST_F(CdImage, NothingOpensWhereThereIsNoDiscOrImage) {
@@ -101,6 +108,45 @@ TEST_F(CdImage, NothingOpensWhereThereIsNoDiscOrImage) {
         EXPECT_EQ(notes->trackCount(), 0);
         EXPECT_FALSE(notes->play(0));
     }
+}
+
+// Images tried one after another through a link into a share that stopped answering: each opens a device
+// without a disc, and their questions wait on one thread there between them; an image of the local disk
+// shows its tracks beside them, and those through the link show theirs once the share answers.
+TEST_F(CdImage, ImagesThroughALinkIntoADeadShareHoldOneThreadAndALocalImageShowsItsTracks) {
+    HangingMount share;
+    if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
+    share.releaseAfter(std::chrono::seconds(60)); // a call that waits for it fails instead of hanging
+    setAnswerPatience(kAnswerPatience);
+    std::filesystem::create_directories(share.source("discs"));
+    std::filesystem::create_directory_symlink(share.path("discs"), dir.path("Discs"));
+    std::vector<std::unique_ptr<cd::CdDevice>> linked;
+    share.freezeLookups();
+    for (const char* name : {"one", "two", "three"}) {
+        test::writeCdImage(share.source("discs").string(), name, {75});
+        linked.push_back(cd::openCdioDevice(dir.path("Discs").string() + "/" + name + ".cue", mix.lib));
+        ASSERT_TRUE(linked.back());
+        EXPECT_FALSE(linked.back()->mediaPresent());
+    }
+    // Running, written off or not, whichever client asks.
+    const auto asking = [] { return lookupClient().running() + cd::cdCalls().running(); };
+    ASSERT_TRUE(eventually([&] { return asking() >= 1; }));
+    std::this_thread::sleep_for(2 * kLookupStuckAfter); // past a write-off that would free a thread for more
+    EXPECT_EQ(asking(), 1) << "the images through the link took a thread each";
+
+    auto local = cd::openCdioDevice(test::writeCdImage(dir.path("").string(), "local", {75, 75}), mix.lib);
+    ASSERT_TRUE(local);
+    EXPECT_TRUE(eventually([&] { return local->mediaPresent(); })) << "the local image waited for the share";
+    EXPECT_EQ(local->trackCount(), 2);
+
+    share.answerLookups();
+    for (auto& device : linked) {
+        EXPECT_TRUE(eventually([&] { return device->mediaPresent(); }));
+        EXPECT_EQ(device->trackCount(), 1);
+    }
+    linked.clear();
+    cd::cdCalls().waitIdle();
+    std::filesystem::remove(dir.path("Discs")); // before the share goes
 }
 
 struct Commands : ::testing::Test {

@@ -7,6 +7,8 @@
 #include "platform/paths.h"
 #include "platform/pathwalk.h"
 #include "platform/poollookups.h"
+#include "platform/testing/testprogram.h"
+#include "sound/soundfixtures.h"
 #include "support/hangingmount.h"
 
 #include <QDir>
@@ -15,8 +17,12 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
+#include <cmath>
 #include <filesystem>
+#include <numbers>
+#include <thread>
 
 namespace ovalis {
 namespace {
@@ -134,6 +140,54 @@ TEST(LinkedShare, TheLocalDiskAnswersWhileAQuestionThroughALinkWaitsOnTheShare) 
     files.wait({stuck});
     ASSERT_TRUE(stuck->answered());
     EXPECT_TRUE(stuck->found().exists);
+}
+
+// Sounds loaded through the link wait for the share, one thread there between them, however many; a sound of
+// the local disk loads and plays beside them, and those through the link join it once the share answers.
+TEST(LinkedShare, SoundsThroughTheLinkHoldOneThreadAndALocalSoundPlaysBesideThem) {
+    LinkedHome at;
+    if (!at.share.unavailable().empty()) GTEST_SKIP() << at.share.unavailable();
+    constexpr int kRate = 44100;
+    constexpr float kAmplitude = 0.05f;
+    const auto writeTone = [](const std::filesystem::path& file, double hz) {
+        testing::writeSound(file, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, kRate, kRate, [hz](int i, int) {
+            return kAmplitude * float(std::sin(2 * std::numbers::pi * hz * i / kRate));
+        });
+    };
+    const QStringList linked{"tone1.wav", "tone2.wav", "tone3.wav"};
+    for (qsizetype k = 0; k < linked.size(); ++k)
+        writeTone(at.share.source("music/" + linked[k].toStdString()), 330.0 + 110.0 * double(k));
+    const QString local = at.home.path() + QStringLiteral("/local.wav");
+    writeTone(local.toStdString(), 220.0);
+
+    test::TestProgram t; // the program's library, which walks the paths of the sounds it loads
+    SoundLibrary& lib = t.sound();
+    lib.Init(kRate, 32, 0);
+    ASSERT_GT(lib.mixRate(), 0);
+    setAnswerPatience(kAnswerPatience);
+    for (const QString& name : linked + QStringList{local}) {
+        const QString path = name == local ? local : at.music + u'/' + name;
+        const int sample = lib.Sample_Load(FSOUND_FREE, path.toStdString(), FSOUND_LOOP_NORMAL, 0, 0);
+        ASSERT_NE(sample, 0) << path.toStdString();
+        ASSERT_GT(lib.PlaySound(FSOUND_FREE, sample), 0);
+    }
+    const auto playing = [&](int tones) {
+        return testing::eventually([&] {
+            std::vector<float> out(2 * kRate / 10);
+            lib.renderOffline(out.data(), kRate / 10);
+            return std::abs(testing::rms(out, 0, 0, kRate / 10) - std::sqrt(tones / 2.0) * kAmplitude) <
+                   0.005;
+        });
+    };
+    EXPECT_TRUE(playing(1)) << "the local sound waited for the share";
+    // The first look-up there is written off; any other that had taken a thread of its own would be by the
+    // time a second write-off is past.
+    ASSERT_TRUE(testing::eventually([&] { return lib.stuckDecoding() >= 1; }));
+    std::this_thread::sleep_for(2 * kLookupStuckAfter);
+    EXPECT_EQ(lib.stuckDecoding(), 1) << "the sounds through the link took a thread each";
+
+    at.share.answerLookups();
+    EXPECT_TRUE(playing(4)) << "the sounds through the link stayed silent after the share answered";
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
@@ -138,6 +139,43 @@ TEST(PoolLookups, QuestionsStuckOnAsManyDeadSharesAsThePoolHasThreadsLeaveTheSou
     gate->open();
     lib.Close();
     setAnswerPatience(kAnswerPatience);
+}
+
+// A read of a file goes on under the file's own key once its path is walked: a file whose reads hang holds
+// up neither the other files of its disk nor, read a stretch at a time, the other reads of its own file.
+TEST(PoolLookups, AReadOfAFileWaitsOnlyBehindTheOtherReadsOfThatFile) {
+    testing::TempDir dir;
+    const QString hung = QString::fromStdString(dir.path("hung.wav").string());
+    const QString other = QString::fromStdString(dir.path("other.wav").string());
+    PoolLookups<int> lookups;
+    const auto gate = std::make_shared<Gate>();
+    const auto held = lookups.startReadAt(hung, hung.toStdString(), [gate]() -> std::optional<int> {
+        gate->pass();
+        return 1;
+    });
+    const auto beside = lookups.startReadAt(other, other.toStdString(), [] { return std::optional<int>(2); });
+    EXPECT_TRUE(lookups.wait({beside}, 10s)) << "a read of another file of the disk waited for the hung one";
+
+    // A long read of the file, held in its first stretch until a refill of the file is queued: the refill
+    // goes before its next stretch.
+    const auto first = std::make_shared<Gate>();
+    const auto stretches = std::make_shared<std::atomic<int>>(0);
+    const auto refilled = std::make_shared<std::atomic<bool>>(false);
+    const auto measured =
+        lookups.startReadAt(other, other.toStdString(), [first, stretches, refilled]() -> std::optional<int> {
+            if (++*stretches == 1) {
+                first->pass();
+                return std::nullopt;
+            }
+            return refilled->load() ? 1 : 0;
+        });
+    ASSERT_TRUE(testing::eventually([&] { return stretches->load() == 1; }));
+    lookupClient().run(other.toStdString(), [refilled] { *refilled = true; });
+    first->open();
+    ASSERT_TRUE(lookups.wait({measured}, 10s));
+    EXPECT_EQ(measured->found(), 1) << "the refill waited for the whole read";
+    gate->open();
+    EXPECT_TRUE(lookups.wait({held}, 10s));
 }
 
 } // namespace

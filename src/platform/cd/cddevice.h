@@ -115,9 +115,10 @@ private:
 };
 
 // The libcdio backend: an optical drive by its device path (read through cdparanoia) or a disc image
-// (a .cue sheet with its .bin, read directly). Null when nothing is at the path (as far as the path answers
-// within the sound library's read patience). The drive or image is opened and its table of contents read on
-// the pool: the device has no disc until that answers, and looks again in the background as it is polled.
+// (a .cue sheet with its .bin, read directly). Null when nothing is at the path (as far as the disk the path
+// leads to answers within a moment, answerPatience). The drive or image is opened and its table of contents
+// read on the pool: the device has no disc until that answers, and looks again in the background as it is
+// polled.
 std::unique_ptr<CdDevice> openCdioDevice(const std::string& path, SoundLibrary& sound);
 // Whether every data file that a disc image's sheet (a .cue, or cdrdao's .toc) names, relative to the sheet's
 // folder, is a regular file or missing; openCdioDevice opens no image for which this is false. True for any

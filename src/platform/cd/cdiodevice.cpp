@@ -1,7 +1,10 @@
 // The libcdio backend of CdDevice.
 #include "platform/answerpatience.h"
 #include "platform/cd/cddevice.h"
+#include "platform/poollookups.h"
 #include "platform/sound/soundlibrary.h"
+
+#include <QString>
 
 #include <cdio/cdio.h>
 #include <cdio/logging.h>
@@ -33,7 +36,7 @@ void quietLog(cdio_log_level_t, const char*) {}
 // handle all the same. The window's side never touches it.
 struct Handle {
     std::mutex mutex;
-    std::optional<bool> image;      // a disc image (a regular file) or a drive; unknown until looked at
+    std::optional<bool> image; // a disc image (a regular file) or a drive; unknown until looked at
     CdIo_t* cdio = nullptr;
     cdrom_drive_t* drive = nullptr; // cdparanoia, set up on the first read of a real drive
     cdrom_paranoia_t* paranoia = nullptr;
@@ -97,8 +100,8 @@ private:
 };
 
 // What a look at the disc found. Looks run on the pool (a disc image on a disk gone quiet, or a drive stuck
-// on a scratch, can take any time to answer); the window polls, and is told what the last look that came
-// back found.
+// on a scratch, can take any time to answer) under the drive's or image's path, behind its other calls; the
+// window polls, and is told what the last look that came back found.
 struct Look {
     bool answered = true;             // false: the same disc as before, what was read stands
     bool changed = false;             // the disc was found changed: the play of the old one ends
@@ -108,15 +111,23 @@ struct Look {
 
 class CdioDevice : public StreamedCdDevice {
 public:
-    // `image`: what is at the path, when known (a regular file is a disc image; anything else is taken as a
-    // drive); otherwise the first look finds it out.
-    CdioDevice(std::string path, std::optional<bool> image, SoundLibrary& sound)
-        : StreamedCdDevice(sound), m_path(std::move(path)), m_handle(std::make_shared<Handle>()), m_image(image) {
-        m_handle->image = image;
-    }
+    CdioDevice(std::string path, SoundLibrary& sound)
+        : StreamedCdDevice(sound), m_path(std::move(path)), m_handle(std::make_shared<Handle>()) {}
 
-    // Starts the first look at the disc.
-    void open() { look(true); }
+    // Asks what is at the path (a regular file is a disc image; anything else is taken as a drive) and
+    // starts the first look at the disc. The question waits on the disk the path leads to, a moment
+    // (answerPatience) as every file a window opens does: false when nothing is there. A path that does not
+    // answer in time (an image on a share gone quiet) leaves a device without a disc, whose first look waits
+    // for the answer: images tried one after another on a dead share wait on one thread there.
+    bool open() {
+        m_kind = m_kinds.startAt(QString::fromStdString(m_path), [path = m_path] {
+            struct stat info {};
+            return stat(path.c_str(), &info) != 0 ? -1 : S_ISREG(info.st_mode) ? 1 : 0;
+        });
+        if (m_kinds.wait({m_kind}, answerPatience()) && m_kind->found() < 0) return false;
+        look(true);
+        return true;
+    }
 
     bool mediaPresent() override {
         takeAnswer();
@@ -170,15 +181,22 @@ private:
     // What the window knows of the path; until a look tells, it is taken as a drive.
     bool isImage() const { return m_image.value_or(false); }
 
-    // Starts a look at the disc unless one is out: `reopen` opens the drive or image afresh, otherwise the
-    // drive is asked whether its disc changed and opened afresh only then.
+    // Starts a look at the disc unless one is out or what is at the path is not known yet: `reopen` opens
+    // the drive or image afresh, otherwise the drive is asked whether its disc changed and opened afresh
+    // only then. The first look, once what is at the path is known, opens it.
     void look(bool reopen) {
         if (m_look) return;
-        m_look = std::make_shared<Answer<Look>>();
-        cdCalls().run(m_path, [handle = m_handle, answer = m_look, path = m_path, reopen] {
+        if (m_kind) {
+            if (!m_kinds.wait({m_kind}, std::chrono::milliseconds(0))) return;
+            if (m_kind->found() >= 0) m_image = m_kind->found() == 1;
+            m_kind.reset();
+            reopen = true;
+        }
+        m_look = m_looks.start(m_path, [handle = m_handle, path = m_path, image = m_image, reopen] {
             Look found;
             {
                 std::lock_guard lock(handle->mutex);
+                if (!handle->image) handle->image = image;
                 if (!handle->image) {
                     struct stat info {};
                     if (stat(path.c_str(), &info) == 0) handle->image = S_ISREG(info.st_mode);
@@ -197,14 +215,14 @@ private:
                     if (handle->cdio) found.starts = readToc(handle->cdio);
                 }
             }
-            answer->set(std::move(found));
+            return found;
         });
     }
 
     // Takes in what the last look found, once it is back.
     void takeAnswer() {
-        if (!m_look || !m_look->ready()) return;
-        const Look found = std::move(m_look->value());
+        if (!m_look || !m_looks.wait({m_look}, std::chrono::milliseconds(0))) return;
+        const Look found = m_look->found();
         m_look.reset();
         if (found.image) m_image = found.image;
         if (std::exchange(m_lookStale, false) || !found.answered) return;
@@ -238,15 +256,22 @@ private:
 
     std::string m_path;
     std::shared_ptr<Handle> m_handle;
-    std::optional<bool> m_image;          // as far as known on the window's side
-    std::shared_ptr<Answer<Look>> m_look; // the look out, or back and not yet taken
-    bool m_lookStale = false;             // it was started before an eject
-    std::vector<std::int32_t> m_starts;   // as the last look found them
+    std::optional<bool> m_image; // as far as known on the window's side
+    // What is at the path (-1 nothing, 1 a regular file), asked of the disk it leads to; until it is taken
+    // in, no look starts.
+    PoolLookups<int> m_kinds{lookupClient(), Poster{}};
+    std::shared_ptr<PoolLookups<int>::Pending> m_kind;
+    // The looks at the disc, calls to the drive or image: the window polls for their answers.
+    PoolLookups<Look> m_looks{cdCalls(), Poster{}};
+    std::shared_ptr<PoolLookups<Look>::Pending> m_look; // the look out, or back and not yet taken
+    bool m_lookStale = false;                           // it was started before an eject
+    std::vector<std::int32_t> m_starts;                 // as the last look found them
     bool m_trayOpen = false;
 };
 
 std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     return text;
 }
 
@@ -298,21 +323,8 @@ std::unique_ptr<CdDevice> openCdioDevice(const std::string& path, SoundLibrary& 
     }();
     (void)quiet;
     if (path.empty()) return nullptr;
-    // What is at the path is asked on the pool, and waited for a moment (answerPatience), as every file a
-    // window opens is: nothing there opens nothing. A path that does not answer in time (an image on a share
-    // gone quiet) opens a device whose first look finds out; until it answers, the device has no disc.
-    const auto what = std::make_shared<Answer<int>>();
-    cdCalls().run(path, [what, path] {
-        struct stat info {};
-        what->set(stat(path.c_str(), &info) != 0 ? -1 : S_ISREG(info.st_mode) ? 1 : 0);
-    });
-    std::optional<bool> image;
-    if (what->wait(answerPatience())) {
-        if (what->value() < 0) return nullptr;
-        image = what->value() == 1;
-    }
-    auto device = std::make_unique<CdioDevice>(path, image, sound);
-    device->open();
+    auto device = std::make_unique<CdioDevice>(path, sound);
+    if (!device->open()) return nullptr;
     return device;
 }
 

@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -35,12 +34,6 @@ public:
     std::shared_ptr<Sample> open(const std::string& path);
     // The same for a file whose header has been read (null file: null). Reads nothing on the caller's thread.
     std::shared_ptr<Sample> start(std::unique_ptr<SoundFile> file, const std::string& path);
-    // Runs other file work (the library's look-ups of a file and its header) on the pool as the decoder's,
-    // first in the queue; `file` is what it touches (the path the user gave).
-    void post(const std::string& file, std::function<void()> call) {
-        m_client.run(file, std::move(call), true);
-    }
-
     // Blocks until every queued file is decoded, a stuck read included.
     void waitIdle() { m_client.waitIdle(); }
     // The decoder's jobs running, stuck ones included; and of those, the ones written off (tests).

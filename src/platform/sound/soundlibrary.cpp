@@ -1,6 +1,7 @@
 #include "platform/sound/soundlibrary.h"
 
 #include "platform/answerpatience.h"
+#include "platform/poollookups.h"
 #include "platform/sound/decoder.h"
 #include "platform/sound/mixer.h"
 #include "platform/sound/output.h"
@@ -74,8 +75,8 @@ struct KnownFiles {
 } // namespace
 
 // What a look-up for Sample_Load finds on the pool: the file's name resolved, its date and size, and its
-// header read (unless the sound is known already). It comes back in an Answer shared by the look-up and the
-// library, so a library closed before a stuck look-up returns frees nothing under it.
+// header read (unless the sound is known already). The look-up owns it until the library takes it, so a
+// library closed before a stuck look-up returns frees nothing under it.
 struct SoundLibrary::Lookup {
     bool found = false; // a plain file that is there
     std::string key;
@@ -99,12 +100,12 @@ struct SoundLibrary::Lookup {
 struct SoundLibrary::Notice {
     std::mutex mutex;
     std::function<void(std::function<void()>)> post;
-    std::vector<std::function<void()>> finished; // what update() runs for readInBackground
+    std::vector<std::function<void()>> finished; // what update() runs: the late look-ups' answers
     SoundLibrary* library = nullptr; // cleared when the library goes; only touched on the UI thread
 
-    static void fire(const std::shared_ptr<Notice>& notice, std::function<void()> then = {}) {
+    static void fire(const std::shared_ptr<Notice>& notice, std::function<void()> then) {
         std::lock_guard lock(notice->mutex);
-        if (then) notice->finished.push_back(std::move(then));
+        notice->finished.push_back(std::move(then));
         if (!notice->post) return;
         notice->post([weak = std::weak_ptr<Notice>(notice)] {
             const auto n = weak.lock();
@@ -114,8 +115,9 @@ struct SoundLibrary::Notice {
 };
 
 struct SoundLibrary::Engine {
-    Engine(int rate, int voices, bool offline)
-        : offline(offline), mixer(rate, voices), decoder(rate), voiceStream(std::size_t(voices)) {}
+    Engine(int rate, int voices, bool offline, Poster post)
+        : offline(offline), mixer(rate, voices), decoder(rate), lookups(lookupCalls, std::move(post)),
+          voiceStream(std::size_t(voices)) {}
     ~Engine() {
         if (output) output->stop();
         filler.stop();
@@ -141,13 +143,6 @@ struct SoundLibrary::Engine {
         bool pending = false; // looked up still
     };
     std::vector<Handle> handles;
-    // Loads whose file did not answer within the patience: each handle waits for its look-up.
-    struct PendingLoad {
-        std::size_t handle;
-        std::string name;
-        std::shared_ptr<Answer<Lookup>> lookup;
-    };
-    std::vector<PendingLoad> pendingLoads;
     std::shared_ptr<KnownFiles> known = std::make_shared<KnownFiles>();
     // Streamed sounds that a play found short enough to hold (their headers promised far more): every handle
     // of such a sound plays it from here from then on.
@@ -171,6 +166,10 @@ struct SoundLibrary::Engine {
     };
     std::map<std::string, Decoded> decoded; // by canonical path
     sound::Decoder decoder;
+    // The look-ups of the files loaded, written off as every question of a disk is. A load whose file has
+    // not answered within the moment takes its answer when it comes (tookLookup).
+    WatchedPool::Client lookupCalls{kLookupStuckAfter};
+    PoolLookups<std::shared_ptr<Lookup>> lookups;
     std::deque<Command> overflow; // commands that found the queue full, sent in order later
     // What plays the mix in real time; none offline. Stopped before the mixer and the samples go.
     std::unique_ptr<sound::Output> output;
@@ -262,7 +261,10 @@ bool SoundLibrary::Init(int mixRate, int maxSoftwareChannels, unsigned flags) {
     if (mixRate < 8000 || mixRate > 192000) return false;
     const int channels = std::clamp(maxSoftwareChannels, kMinChannels, kMaxChannels);
     const int voices = 2 * channels + 16; // room for stopped sounds still fading out
-    m_engine = std::make_unique<Engine>(mixRate, voices, m_output == FSOUND_OUTPUT_NOSOUND_NONREALTIME);
+    // A late look-up's answer is taken from update(), which the poster has the window's thread call.
+    Poster post = [notice = m_notice](std::function<void()> take) { Notice::fire(notice, std::move(take)); };
+    m_engine = std::make_unique<Engine>(mixRate, voices, m_output == FSOUND_OUTPUT_NOSOUND_NONREALTIME,
+                                        std::move(post));
     m_engine->decoder.setStreamThreshold(m_streamThreshold);
     m_channels.assign(std::size_t(channels), Channel{});
     m_voiceBusy.assign(std::size_t(voices), false);
@@ -341,7 +343,6 @@ void SoundLibrary::poll() {
         m_streams.erase(slot);
     }
     flushOverflow();
-    if (!m_engine->pendingLoads.empty()) takeLookups();
     {
         std::lock_guard lock(m_notice->mutex);
         for (auto& f : m_notice->finished)
@@ -378,23 +379,34 @@ int SoundLibrary::Sample_Load(int index, const std::string& name, unsigned mode,
     if (!m_engine) return 0;
     Engine& e = *m_engine;
     const bool loop = (mode & FSOUND_LOOP_NORMAL) != 0;
-    // The file is read on the pool, never here: a disk that hangs must not hold the window.
-    auto lookup = std::make_shared<Answer<Lookup>>();
-    e.decoder.post(name, [lookup, name, known = e.known, notice = m_notice] {
-        lookup->set(Lookup::run(name, *known));
-        Notice::fire(notice); // the window takes the result, if it did not wait for it
-    });
+    // The file is read on the pool, never here: a disk that hangs must not hold the window. Its path is
+    // walked under the key of the disk it leads to, and the file then read under its own name, as its
+    // decoding is: a share that does not answer holds one thread however many sounds are loaded from it, and
+    // a file whose reads hang on a disk that answers holds up only itself.
+    auto lookup = e.lookups.startRead(
+        [&](WatchedPool::Job read) {
+            if (m_diskReads)
+                m_diskReads(e.lookupCalls, name, std::move(read));
+            else
+                e.lookupCalls.post(name, std::move(read), true);
+        },
+        [name, known = e.known]() -> std::optional<std::shared_ptr<Lookup>> {
+            return std::make_shared<Lookup>(Lookup::run(name, *known));
+        });
     // Waited for a moment (answerpatience.h), so that a missing file or one that is not sound still gives 0
     // at once. A file that has not answered by then (a hung disk) gets a handle that is silent until its
     // look-up comes back; while an earlier one is still out, a scenario whose sounds all sit on a hung disk
     // must not hold the window the whole moment for each of them.
-    if (lookup->wait(e.pendingLoads.empty() ? answerPatience() : answerPatienceWhileLate())) {
-        const sound::Sample* sample = bind(lookup->value(), name);
+    if (e.lookups.waitAMoment({lookup})) {
+        const sound::Sample* sample = bind(*lookup->found(), name);
         if (!sample) return 0;
         e.handles.push_back({sample, loop});
     } else {
         e.handles.push_back({nullptr, loop, true});
-        e.pendingLoads.push_back({e.handles.size() - 1, name, std::move(lookup)});
+        e.lookups.whenAnswered(
+            lookup, [this, handle = e.handles.size() - 1, name](const std::shared_ptr<Lookup>& found) {
+                tookLookup(handle, name, *found);
+            });
     }
     return int(e.handles.size());
 }
@@ -417,41 +429,28 @@ const sound::Sample* SoundLibrary::bind(Lookup& lookup, const std::string& name)
     return e.samples.back().get();
 }
 
-void SoundLibrary::takeLookups() {
-    Engine& e = *m_engine;
-    for (std::size_t i = 0; i < e.pendingLoads.size();) {
-        Engine::PendingLoad& p = e.pendingLoads[i];
-        if (!p.lookup->ready()) {
-            ++i;
+void SoundLibrary::tookLookup(std::size_t handle, const std::string& name, Lookup& lookup) {
+    Engine::Handle& h = m_engine->handles[handle];
+    h.sample = bind(lookup, name);
+    h.pending = false;
+    if (!h.sample)
+        std::fprintf(stderr, "Sound: \"%s\" is missing or is not a sound; it stays silent.\n", name.c_str());
+    // The plays asked for meanwhile start now, with the volume, pan, loop and pause given them since.
+    for (std::size_t k = 0; k < m_deferred.size();) {
+        const Deferred d = m_deferred[k];
+        if (d.sample != handle) {
+            ++k;
             continue;
         }
-        const std::shared_ptr<Answer<Lookup>> lookup = std::move(p.lookup);
-        const std::string name = std::move(p.name);
-        const std::size_t handle = p.handle;
-        e.pendingLoads.erase(e.pendingLoads.begin() + std::ptrdiff_t(i));
-        Engine::Handle& h = e.handles[handle];
-        h.sample = bind(lookup->value(), name);
-        h.pending = false;
-        if (!h.sample)
-            std::fprintf(stderr, "Sound: \"%s\" is missing or is not a sound; it stays silent.\n",
-                         name.c_str());
-        // The plays asked for meanwhile start now, with the volume, pan, loop and pause given them since.
-        for (std::size_t k = 0; k < m_deferred.size();) {
-            const Deferred d = m_deferred[k];
-            if (d.sample != handle) {
-                ++k;
-                continue;
-            }
-            m_deferred.erase(m_deferred.begin() + std::ptrdiff_t(k));
-            Channel& c = m_channels[d.channel];
-            c.deferred = false;
-            if (!h.sample) {
-                m_voiceBusy[std::size_t(c.voice)] = false;
-                c.active = false; // as if it had played to its end
-                continue;
-            }
-            startVoice(c, int(d.channel), handle);
+        m_deferred.erase(m_deferred.begin() + std::ptrdiff_t(k));
+        Channel& c = m_channels[d.channel];
+        c.deferred = false;
+        if (!h.sample) {
+            m_voiceBusy[std::size_t(c.voice)] = false;
+            c.active = false; // as if it had played to its end
+            continue;
         }
+        startVoice(c, int(d.channel), handle);
     }
 }
 
@@ -942,12 +941,14 @@ void SoundLibrary::setStreamThreshold(std::size_t bytes) {
 
 void SoundLibrary::waitForDecoding() {
     if (!m_engine) return;
+    m_engine->lookupCalls.waitIdle();
+    poll(); // the look-ups that came late start their decoding
     m_engine->decoder.waitIdle();
     poll();
 }
 
 int SoundLibrary::stuckDecoding() const {
-    return m_engine ? m_engine->decoder.stuck() : 0;
+    return m_engine ? m_engine->decoder.stuck() + m_engine->lookupCalls.stuck() : 0;
 }
 
 int SoundLibrary::stuckFilling() const {
@@ -959,16 +960,8 @@ void SoundLibrary::setPoster(std::function<void(std::function<void()>)> post) {
     m_notice->post = std::move(post);
 }
 
-bool SoundLibrary::readInBackground(const std::string& file, std::function<void()> work,
-                                    std::function<void()> then) {
-    if (!m_engine) return false;
-    m_engine->decoder.post(file,
-                           [work = std::move(work), then = std::move(then), notice = m_notice]() mutable {
-                               work();
-                               work = nullptr; // what it holds goes here, on this thread
-                               Notice::fire(notice, std::move(then));
-                           });
-    return true;
+void SoundLibrary::setDiskReads(DiskReads reads) {
+    m_diskReads = std::move(reads);
 }
 
 } // namespace ovalis

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/sound/effects.h"
+#include "platform/watchedpool.h"
 
 namespace ovalis {
 
@@ -182,12 +183,15 @@ public:
     // `post` is called on another thread and must run the function it is given on the UI thread, later, from
     // its event loop. Without it the result is taken at the next library call.
     void setPoster(std::function<void(std::function<void()>)> post);
-    // Runs `work` (which reads `file`, the path the user gave: it may hang) on the watched pool as the
-    // decoder's, never holding the calling thread, and then `then` on the calling thread from update(). A
-    // stuck `work` holds up only itself, and later work on the same file waits behind it; it must own what
-    // it touches. False, with nothing run, before Init or after Close.
-    bool readInBackground(const std::string& file, std::function<void()> work, std::function<void()> then);
-
+    // How a file that Sample_Load looks up is asked for on the pool: `reads` queues the job that reads it
+    // (`read`, run again while it gives true) on `client`, before the jobs waiting (the load waits a moment
+    // for it, and must not wait for decoding). The program walks the path under the keys of the disks it
+    // leads to and reads the file under its own name (readOnDisk), so that a share that does not answer
+    // holds only what leads into it. Without it, the job waits behind the other reads of the file alone: the
+    // library knows nothing of disks.
+    using DiskReads =
+        std::function<void(WatchedPool::Client& client, const std::string& file, WatchedPool::Job read)>;
+    void setDiskReads(DiskReads reads);
     // The effect chain in order, for tests of the windows that build it.
     std::vector<FxUnitInfo> fxChain() const;
 
@@ -250,7 +254,8 @@ private:
 
     void poll();
     const sound::Sample* bind(Lookup& lookup, const std::string& name);
-    void takeLookups();
+    // A look-up that came after Sample_Load gave its handle: the plays asked for meanwhile start.
+    void tookLookup(std::size_t handle, const std::string& name, Lookup& lookup);
     void startVoice(Channel& c, int index, std::size_t sample);
     void refreshDrivers();
     sound::OutputDevices& devices();
@@ -289,6 +294,7 @@ private:
     std::uint32_t m_nextStreamId = 1;
     std::vector<Deferred> m_deferred;
     std::shared_ptr<Notice> m_notice;
+    DiskReads m_diskReads;
 };
 
 } // namespace ovalis
