@@ -6,7 +6,7 @@
 # each for its full time. A crash, a broken rule, a hang or a run past its
 # memory limit fails the run; the input that did it is left in
 # build-asan/findings/.
-#   scripts/fuzz.sh                  every target, 20 s each (what CI runs)
+#   scripts/fuzz.sh                  every target, 20 s each (CI runs 10 s each)
 #   scripts/fuzz.sh 600              every target, ten minutes each
 #   scripts/fuzz.sh 3600 records     one target for an hour
 # The corpus each run grows is kept in build-asan/corpus/NAME for the next run.
