@@ -36,7 +36,11 @@ void PictureReads::read(const QString& path, Then then) {
 }
 
 void PictureReads::start(Asked asked) {
-    const auto pending = m_lookups.startAt(asked.path, [path = asked.path] { return decodedPicture(path); });
+    // The path walked under the key of the disk it leads to, the file then read under its own name: a
+    // picture whose reads hang on a share that still answers holds up only that file, not the disk's lists.
+    const auto pending = m_lookups.startReadAt(
+        asked.path, asked.path.toStdString(),
+        [path = asked.path]() -> std::optional<QImage> { return decodedPicture(path); });
     if (m_lookups.waitAMoment({pending})) {
         m_out = nullptr; // one of another folder still out is no longer wanted
         asked.then(pending->found());

@@ -2,8 +2,8 @@
 // The pictures the visual modes show, read off the window's thread. A picture may sit on a network share (a
 // slideshow set that is a link into one, or the program folder on one), and a share whose server died
 // answers no read for minutes: read on the window's thread, it would hold every window, and the end request,
-// for as long. The read and the decode run on the watched pool, under the key of the disk the path leads to;
-// the window waits a moment for the picture and otherwise takes it when it comes.
+// for as long. The read and the decode run on the watched pool, after a walk of the path under the keys of
+// the disks it leads to; the window waits a moment for the picture and otherwise takes it when it comes.
 #include "platform/poollookups.h"
 
 #include <QImage>
