@@ -15,7 +15,7 @@
 #include "panels/custombackground/frmbackcustom.h"
 #include "panels/customrandom/frmcustom.h"
 #include "platform/testing/testprogram.h"
-#include "platform/watchedpool.h"
+#include "platform/disk/watchedpool.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -10,7 +10,7 @@
 #include "app/programvalues.h"
 #include "panels/custombackground/Form2.h"
 #include "platform/filebox.h"
-#include "platform/poollookups.h"
+#include "platform/disk/poollookups.h"
 #include "platform/testing/testprogram.h"
 
 #include <fcntl.h>

@@ -11,10 +11,10 @@
 // takes about thirty seconds.
 #include "benchsounds.h"
 #include "hangingmount.h"
-#include "platform/answerpatience.h"
+#include "platform/disk/answerpatience.h"
 #include "platform/sound/soundlibrary.h"
 #include "platform/sound/stream.h"
-#include "platform/watchedpool.h"
+#include "platform/disk/watchedpool.h"
 
 #include <sndfile.h>
 

@@ -1,6 +1,6 @@
 #include "app/scenariofiles.h"
 
-#include "platform/folderlisting.h"
+#include "platform/disk/folderlisting.h"
 #include "platform/paths.h"
 
 #include <QDir>

@@ -21,7 +21,7 @@
 #include "panels/random/Frmsoundindent.h"
 #include "panels/random/frmrandommain.h"
 #include "platform/errors.h"
-#include "platform/folderlisting.h"
+#include "platform/disk/folderlisting.h"
 #include "platform/paths.h"
 #include "scheduler/Alarm.h"
 #include "scheduler/Timers.h"

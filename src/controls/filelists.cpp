@@ -1,6 +1,6 @@
 #include "controls/filelists.h"
 
-#include "platform/mounttable.h"
+#include "platform/disk/mounttable.h"
 
 #include <sys/statvfs.h>
 

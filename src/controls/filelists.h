@@ -21,9 +21,9 @@
 // refused. A newer folder drops an older late listing. So a folder's answer is the same whatever the timing:
 // only when it comes differs.
 #include "controls/listbox.h"
-#include "platform/folderlisting.h"
-#include "platform/mounttable.h"
-#include "platform/poollookups.h"
+#include "platform/disk/folderlisting.h"
+#include "platform/disk/mounttable.h"
+#include "platform/disk/poollookups.h"
 
 #include <deque>
 #include <functional>

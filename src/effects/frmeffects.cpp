@@ -7,7 +7,7 @@
 #include "appearance/FRMOPTIONS.h"
 #include "platform/colorvalue.h"
 #include "platform/errors.h"
-#include "platform/folderlisting.h"
+#include "platform/disk/folderlisting.h"
 #include "platform/paths.h"
 #include "platform/program.h"
 #include "platform/records.h"

@@ -7,7 +7,7 @@
 #include "controls/label.h"
 #include "controls/picture.h"
 #include "platform/form.h"
-#include "platform/poollookups.h"
+#include "platform/disk/poollookups.h"
 
 #include <optional>
 

@@ -4,7 +4,7 @@
 // answers no read for minutes: read on the window's thread, it would hold every window, and the end request,
 // for as long. The read and the decode run on the watched pool, after a walk of the path under the keys of
 // the disks it leads to; the window waits a moment for the picture and otherwise takes it when it comes.
-#include "platform/poollookups.h"
+#include "platform/disk/poollookups.h"
 
 #include <QImage>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "media/visualpointer.h"
 
 #include "platform/paths.h"
-#include "platform/poollookups.h"
+#include "platform/disk/poollookups.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #include "platform/dialogs.h"
 
 #include "platform/filebox.h"
-#include "platform/filelookups.h"
+#include "platform/disk/filelookups.h"
 #include "platform/program.h"
 #include "platform/settings.h"
 #include "platform/startupprobe.h"

@@ -1,7 +1,7 @@
 #include "platform/filebox.h"
 
-#include "platform/answerpatience.h"
-#include "platform/mounttable.h"
+#include "platform/disk/answerpatience.h"
+#include "platform/disk/mounttable.h"
 #include "platform/paths.h"
 #include "platform/screenarea.h"
 

@@ -20,8 +20,8 @@
 //   folder boxes; the columns sort by name, size or date, folders first; the proposed file is selected
 //   when the box opens in its folder. The proposed name stands selected in the name field, so what the user
 //   types replaces it; a click in the field or Backspace edits it.
-#include "platform/folderlisting.h"
-#include "platform/poollookups.h"
+#include "platform/disk/folderlisting.h"
+#include "platform/disk/poollookups.h"
 
 #include <QDialog>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "platform/mediaplayer.h"
 
-#include "platform/answerpatience.h"
+#include "platform/disk/answerpatience.h"
 #include "platform/sound/soundlibrary.h"
 #include "platform/sound/stream.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/poollookups.h"
+#include "platform/disk/poollookups.h"
 
 #include <QObject>
 #include <QString>

@@ -3,7 +3,7 @@
 #include "platform/endrequests.h"
 #include "platform/endsignals.h"
 #include "platform/paths.h"
-#include "platform/poollookups.h"
+#include "platform/disk/poollookups.h"
 #include "platform/residentcode.h"
 #include "platform/startupprobe.h"
 

@@ -11,7 +11,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/directx.h"
-#include "platform/filelookups.h"
+#include "platform/disk/filelookups.h"
 #include "platform/formregistry.h"
 #include "platform/random.h"
 #include "platform/settings.h"

@@ -1,6 +1,6 @@
 #include "recorder/FRMMAIN.h"
 
-#include "platform/answerpatience.h"
+#include "platform/disk/answerpatience.h"
 #include "platform/printable.h"
 #include "platform/program.h"
 #include "platform/startupprobe.h"

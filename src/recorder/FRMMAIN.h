@@ -13,8 +13,8 @@
 #include "controls/ucslider.h"
 #include "platform/dialogs.h"
 #include "platform/form.h"
-#include "platform/poollookups.h"
-#include "platform/watchedpool.h"
+#include "platform/disk/poollookups.h"
+#include "platform/disk/watchedpool.h"
 #include "recorder/drives.h"
 #include "recorder/recorderengine.h"
 

@@ -2,7 +2,7 @@
 // helpers they use.
 #include "recorder/FRMMAIN.h"
 
-#include "platform/answerpatience.h"
+#include "platform/disk/answerpatience.h"
 #include "platform/program.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "recorder/drives.h"
 
-#include "platform/mounttable.h"
+#include "platform/disk/mounttable.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #pragma once
 // The disks the recorder watches. A "drive" here is a mount point: the one a file lives on, and its space
 // from statvfs, looked up off the window's thread. Which drives there are comes from the mount table
-// (platform/mounttable.h); how a size is written, from drivesizetext.h.
-#include "platform/poollookups.h"
+// (platform/disk/mounttable.h); how a size is written, from drivesizetext.h.
+#include "platform/disk/poollookups.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "recorder/frmDRIVE.h"
 
-#include "platform/mounttable.h"
+#include "platform/disk/mounttable.h"
 #include "platform/program.h"
 #include "recorder/FRMMAIN.h"
 #include "recorder/drivesizetext.h"

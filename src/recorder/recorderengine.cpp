@@ -1,7 +1,7 @@
 #include "recorder/recorderengine.h"
 
 #include "controls/controls.h"
-#include "platform/answerpatience.h"
+#include "platform/disk/answerpatience.h"
 
 #include <QPainter>
 

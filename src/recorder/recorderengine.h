@@ -19,7 +19,7 @@
 // sound library, so a recording is heard like any other file the program
 // plays.
 #include "platform/mediaplayer.h"
-#include "platform/poollookups.h"
+#include "platform/disk/poollookups.h"
 #include "recorder/capture.h"
 #include "recorder/recordingwriter.h"
 #include "recorder/wavefile.h"

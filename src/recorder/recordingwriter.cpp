@@ -2,7 +2,7 @@
 
 #include "platform/endsignals.h"
 #include "platform/printable.h"
-#include "platform/watchedpool.h"
+#include "platform/disk/watchedpool.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -1,9 +1,9 @@
 #include "updater/diskqueue.h"
 
 #include "platform/endsignals.h"
-#include "platform/poollookups.h"
+#include "platform/disk/poollookups.h"
 #include "platform/printable.h"
-#include "platform/watchedpool.h"
+#include "platform/disk/watchedpool.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
 #include "updater/webupdate.h"
 
 #include "platform/files.h"
-#include "platform/poollookups.h"
+#include "platform/disk/poollookups.h"
 #include "platform/startupprobe.h"
 #include "updater/diskqueue.h"
 

@@ -15,7 +15,7 @@
 #include "panels/customrandom/frmcustom.h"
 #include "panels/random/Form3.h"
 #include "panels/random/frmrandommain.h"
-#include "platform/answerpatience.h"
+#include "platform/disk/answerpatience.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
 #include "scenariofixture.h"

@@ -8,7 +8,7 @@
 #include "panels/background/frmback.h"
 #include "panels/custombackground/frmbackcustom.h"
 #include "panels/customrandom/frmcustom.h"
-#include "platform/answerpatience.h"
+#include "platform/disk/answerpatience.h"
 #include "scheduler/Timers.h"
 #include "sound/soundfixtures.h"
 

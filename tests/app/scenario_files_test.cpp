@@ -3,7 +3,7 @@
 // part files two scenarios would share, and saves that fail.
 #include "scenariofixture.h"
 
-#include "platform/answerpatience.h"
+#include "platform/disk/answerpatience.h"
 #include "platform/files.h"
 #include "platform/fileset.h"
 #include "platform/records.h"

@@ -3,8 +3,8 @@
 #include "busypool.h"
 #include "events.h"
 #include "hangingmount.h"
-#include "platform/answerpatience.h"
-#include "platform/filelookups.h"
+#include "platform/disk/answerpatience.h"
+#include "platform/disk/filelookups.h"
 #include "polling.h"
 
 #include <sys/mount.h>

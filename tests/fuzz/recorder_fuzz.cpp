@@ -9,7 +9,7 @@
 // wave's channels and rate.
 #include "fuzzing.h"
 
-#include "platform/mounttable.h"
+#include "platform/disk/mounttable.h"
 #include "recorder/mp3conversion.h"
 #include "recorder/wavefile.h"
 

@@ -9,11 +9,11 @@
 #include "media/frmcd.h"
 #include "media/frmmainmp3.h"
 #include "media/frmremote2.h"
-#include "platform/answerpatience.h"
+#include "platform/disk/answerpatience.h"
 #include "platform/fifoguard.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
-#include "platform/poollookups.h"
+#include "platform/disk/poollookups.h"
 
 #include <QCoreApplication>
 #include <QDir>

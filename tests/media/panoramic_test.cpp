@@ -3,7 +3,7 @@
 #include "app/mainwindow_fixture.h"
 #include "media/form999.h"
 #include "media/frmremote2.h"
-#include "platform/answerpatience.h"
+#include "platform/disk/answerpatience.h"
 #include "support/hangingmount.h"
 #include "support/polling.h"
 

@@ -8,8 +8,8 @@
 #include "media/folderselect.h"
 #include "media/frmremote2.h"
 #include "media/visualpointer.h"
-#include "platform/answerpatience.h"
-#include "platform/watchedpool.h"
+#include "platform/disk/answerpatience.h"
+#include "platform/disk/watchedpool.h"
 #include "support/hangingmount.h"
 #include "support/polling.h"
 

@@ -1,10 +1,10 @@
 // CD audio: the libcdio backend on a disc image the test writes, and the command strings the CD player
 // sends, answered from the stand-in disc.
-#include "platform/answerpatience.h"
+#include "platform/disk/answerpatience.h"
 #include "platform/cd/cdaudio.h"
 #include "platform/cd/cddevice.h"
 #include "platform/cdimage.h"
-#include "platform/poollookups.h"
+#include "platform/disk/poollookups.h"
 #include "sound/soundfixtures.h"
 #include "support/hangingmount.h"
 

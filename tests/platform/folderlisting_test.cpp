@@ -1,6 +1,6 @@
 // The one folder reader of the folder lists and the file boxes: what it takes from a folder, in which
 // order, and what it tells of each entry.
-#include "platform/folderlisting.h"
+#include "platform/disk/folderlisting.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,12 +1,12 @@
 // A home folder on the local disk with a link into a network share (`~/Music -> /mnt/nas/music`), and the
 // share's server gone quiet. What is asked through the link waits for the share; what is asked of the local
 // disk, the folder holding the link included, answers as if there were no share at all.
-#include "platform/answerpatience.h"
-#include "platform/filelookups.h"
-#include "platform/folderlisting.h"
+#include "platform/disk/answerpatience.h"
+#include "platform/disk/filelookups.h"
+#include "platform/disk/folderlisting.h"
 #include "platform/paths.h"
-#include "platform/pathwalk.h"
-#include "platform/poollookups.h"
+#include "platform/disk/pathwalk.h"
+#include "platform/disk/poollookups.h"
 #include "platform/testing/testprogram.h"
 #include "sound/soundfixtures.h"
 #include "support/hangingmount.h"

@@ -1,5 +1,5 @@
 // The mount table: what it says, and that it is read again when, and only when, the kernel says it changed.
-#include "platform/mounttable.h"
+#include "platform/disk/mounttable.h"
 
 #include <QDir>
 #include <QProcess>

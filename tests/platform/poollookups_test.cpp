@@ -1,7 +1,7 @@
 // A window's questions to a disk: answered at once when the disk answers, later from the event loop when it
 // does not, and never handed to an asker that has gone; a question stuck there leaves the sounds playing. A
 // question held on a gate the test opens stands in for a look-up on a share whose server died.
-#include "platform/poollookups.h"
+#include "platform/disk/poollookups.h"
 #include "sound/soundfixtures.h"
 #include "support/gate.h"
 #include "support/polling.h"

@@ -4,8 +4,8 @@
 // the late answer is taken once it comes.
 #include "recorderfixture.h"
 
-#include "platform/answerpatience.h"
-#include "platform/poollookups.h"
+#include "platform/disk/answerpatience.h"
+#include "platform/disk/poollookups.h"
 #include "recorder/drives.h"
 #include "recorder/frmDRIVE.h"
 #include "support/hangingmount.h"

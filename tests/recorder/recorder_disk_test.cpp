@@ -4,9 +4,9 @@
 // that may hang.
 #include "recorderfixture.h"
 
-#include "platform/answerpatience.h"
+#include "platform/disk/answerpatience.h"
 #include "platform/fifoguard.h"
-#include "platform/poollookups.h"
+#include "platform/disk/poollookups.h"
 #include "recorder/recordingwriter.h"
 #include "recorder/wavefile.h"
 #include "support/deadline.h"

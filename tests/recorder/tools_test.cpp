@@ -1,6 +1,6 @@
 #include "recorderfixture.h"
 
-#include "platform/answerpatience.h"
+#include "platform/disk/answerpatience.h"
 #include "platform/settings.h"
 #include "recorder/drivesizetext.h"
 #include "recorder/frmDRIVE.h"

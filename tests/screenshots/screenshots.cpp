@@ -14,7 +14,7 @@
 #include "media/frmcd.h"
 #include "media/frmremote2.h"
 #include "panels/random/frmrandommain.h"
-#include "platform/answerpatience.h"
+#include "platform/disk/answerpatience.h"
 #include "platform/cd/cdaudio.h"
 #include "platform/dialogs.h"
 #include "platform/filebox.h"

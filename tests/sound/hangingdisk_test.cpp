@@ -2,9 +2,9 @@
 // The disk is the tests' own FUSE filesystem (hangfs) where the machine allows a mount, and a reader or a
 // task that blocks where a test can do without the disk.
 #include "hangingmount.h"
-#include "platform/answerpatience.h"
+#include "platform/disk/answerpatience.h"
 #include "platform/sound/stream.h"
-#include "platform/watchedpool.h"
+#include "platform/disk/watchedpool.h"
 #include "soundfixtures.h"
 
 #include <gtest/gtest.h>

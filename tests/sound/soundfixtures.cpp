@@ -1,6 +1,6 @@
 #include "soundfixtures.h"
 
-#include "platform/answerpatience.h"
+#include "platform/disk/answerpatience.h"
 
 #include <sndfile.h>
 

@@ -1,7 +1,7 @@
 // The watched pool: jobs that hang (held on a gate the test opens) stand in for reads on a disk
 // that stopped answering.
-#include "platform/answerpatience.h"
-#include "platform/watchedpool.h"
+#include "platform/disk/answerpatience.h"
+#include "platform/disk/watchedpool.h"
 #include "soundfixtures.h"
 #include "support/gate.h"
 

@@ -3,7 +3,7 @@
 // taken by a job held on a gate, so whatever a window asks of the pool meanwhile waits its turn and its
 // answer is late, whatever the disk; it comes once the test lets the pool go.
 #include "gate.h"
-#include "platform/watchedpool.h"
+#include "platform/disk/watchedpool.h"
 #include "polling.h"
 
 #include <chrono>

@@ -1,5 +1,5 @@
 #include "loopbackserver.h"
-#include "platform/answerpatience.h"
+#include "platform/disk/answerpatience.h"
 #include "platform/files.h"
 #include "platform/nodekinds.h"
 #include "platform/smalldisk.h"

@@ -2,7 +2,7 @@
 // Audio CDs. A CdDevice is one drive, or a disc image standing in for one, that plays its audio on a stream
 // bus of the sound library: beside the soundscape, outside its effects and its pause, at a gain of its own.
 // Positions are sectors (1/75 s) from the start of the disc.
-#include "platform/watchedpool.h"
+#include "platform/disk/watchedpool.h"
 
 #include <chrono>
 #include <cstdint>

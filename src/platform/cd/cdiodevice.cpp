@@ -1,7 +1,7 @@
 // The libcdio backend of CdDevice.
-#include "platform/answerpatience.h"
+#include "platform/disk/answerpatience.h"
 #include "platform/cd/cddevice.h"
-#include "platform/poollookups.h"
+#include "platform/disk/poollookups.h"
 #include "platform/sound/soundlibrary.h"
 
 #include <QString>

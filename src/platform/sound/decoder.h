@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/sound/sample.h"
-#include "platform/watchedpool.h"
+#include "platform/disk/watchedpool.h"
 
 #include <chrono>
 #include <cstddef>

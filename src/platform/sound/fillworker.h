@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/watchedpool.h"
+#include "platform/disk/watchedpool.h"
 
 namespace ovalis::sound {
 

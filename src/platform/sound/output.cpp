@@ -4,7 +4,7 @@
 #include "platform/printable.h"
 #include "platform/sound/mixer.h"
 #include "platform/sound/sdlaudio.h"
-#include "platform/watchedpool.h"
+#include "platform/disk/watchedpool.h"
 
 #include <SDL.h>
 

@@ -1,12 +1,12 @@
 #include "platform/sound/soundlibrary.h"
 
-#include "platform/answerpatience.h"
-#include "platform/poollookups.h"
+#include "platform/disk/answerpatience.h"
+#include "platform/disk/poollookups.h"
 #include "platform/sound/decoder.h"
 #include "platform/sound/mixer.h"
 #include "platform/sound/output.h"
 #include "platform/sound/stream.h"
-#include "platform/watchedpool.h"
+#include "platform/disk/watchedpool.h"
 
 #include <algorithm>
 #include <chrono>

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/sound/effects.h"
-#include "platform/watchedpool.h"
+#include "platform/disk/watchedpool.h"
 
 namespace ovalis {
 

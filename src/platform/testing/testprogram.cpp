@@ -1,6 +1,6 @@
 #include "platform/testing/testprogram.h"
 
-#include "platform/answerpatience.h"
+#include "platform/disk/answerpatience.h"
 #include "platform/programfolders.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "platform/pathwalk.h"
+#include "platform/disk/pathwalk.h"
 
-#include "platform/mounttable.h"
+#include "platform/disk/mounttable.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
-#include "platform/filelookups.h"
+#include "platform/disk/filelookups.h"
 
-#include "platform/answerpatience.h"
+#include "platform/disk/answerpatience.h"
 
 namespace ovalis {
 

@@ -1,8 +1,8 @@
-#include "platform/folderlisting.h"
+#include "platform/disk/folderlisting.h"
 
-#include "platform/answerpatience.h"
-#include "platform/pathwalk.h"
-#include "platform/poollookups.h"
+#include "platform/disk/answerpatience.h"
+#include "platform/disk/pathwalk.h"
+#include "platform/disk/poollookups.h"
 
 #include <cstring>
 #include <dirent.h>

@@ -4,7 +4,7 @@
 // the window never makes one itself. It starts the look-ups of what it loads, waits a moment for them all
 // together, and takes the late answers from the event loop; until then the file is not yet known, which is
 // not the same as missing.
-#include "platform/poollookups.h"
+#include "platform/disk/poollookups.h"
 
 #include <QString>
 

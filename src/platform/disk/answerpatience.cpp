@@ -1,4 +1,4 @@
-#include "platform/answerpatience.h"
+#include "platform/disk/answerpatience.h"
 
 #include <atomic>
 

@@ -8,8 +8,8 @@
 //
 // Paths are only named here, not walked: the walk, which reads the mount table, is the platform's (Qt), and
 // the sound library, which has no Qt, asks its questions through the same shape with the walk handed to it.
-#include "platform/answerpatience.h"
-#include "platform/watchedpool.h"
+#include "platform/disk/answerpatience.h"
+#include "platform/disk/watchedpool.h"
 
 #include <chrono>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "platform/mounttable.h"
+#include "platform/disk/mounttable.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "platform/watchedpool.h"
+#include "platform/disk/watchedpool.h"
 
 #include <deque>
 #include <list>

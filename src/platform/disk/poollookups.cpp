@@ -1,7 +1,7 @@
-#include "platform/poollookups.h"
+#include "platform/disk/poollookups.h"
 
-#include "platform/answerpatience.h"
-#include "platform/pathwalk.h"
+#include "platform/disk/answerpatience.h"
+#include "platform/disk/pathwalk.h"
 
 #include <QCoreApplication>
 
