@@ -183,8 +183,10 @@ void Form1::Timer20_Timer() {
     }
     double minutes = 0;
     resumeNext([&] { minutes = leadingNumber(forms(program()).frmremote2().Text1.Text()); });
-    // Compared on every tick, so a minutes text of 0 (or none) changes the picture every second.
-    if (SlideMinuteCount == minutes) {
+    // Compared on every tick. A minutes text of 0 (or none) changes the picture every second, whatever minute
+    // the count has reached: the count becomes 1 at the 60th tick, and would match 0 again only an hour
+    // later.
+    if (SlideMinuteCount == minutes || minutes == 0) {
         dochange();
         SlideMinuteCount = 0;
     }

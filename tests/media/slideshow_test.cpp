@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 using namespace ovalis;
 
 namespace {
@@ -86,9 +88,15 @@ TEST_F(Slideshow, TheTimerChangesAfterTheMinutesInTheRemote) {
         int ticks;
         std::vector<int> changes; // the ticks on which the picture changed
     };
+    const auto everyTick = [](int ticks) {
+        std::vector<int> all(std::size_t(ticks), 0);
+        std::iota(all.begin(), all.end(), 1);
+        return all;
+    };
+    // No number changes the picture every second past the first minute too.
     const Case cases[] = {
-        {"20", 2400, {1200, 2400}}, {"0", 3, {1, 2, 3}}, {"", 2, {1, 2}},  {"abc", 2, {1, 2}},
-        {"61", 3700, {}},           {"1.5", 3700, {}},   {"-2", 3700, {}},
+        {"20", 2400, {1200, 2400}}, {"0", 121, everyTick(121)}, {"", 61, everyTick(61)}, {"abc", 2, {1, 2}},
+        {"61", 3700, {}},           {"1.5", 3700, {}},          {"-2", 3700, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -102,7 +110,8 @@ TEST_F(Slideshow, TheTimerChangesAfterTheMinutesInTheRemote) {
             s.Timer20_Timer();
             if (s.SlidePictureIndex != before) changes.push_back(tick);
         }
-        EXPECT_EQ(changes, c.changes);
+        EXPECT_EQ(changes, c.changes)
+            << changes.size() << " changes, the last on tick " << (changes.empty() ? 0 : changes.back());
     }
 }
 
