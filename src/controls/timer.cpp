@@ -1,9 +1,16 @@
 #include "controls/timer.h"
 
+#include "platform/laterboxes.h"
+
 namespace ovalis {
 
 Timer::Timer(QObject* parent) : QObject(parent) {
-    connect(&m_timer, &QTimer::timeout, this, [this] { fire(onTimer); });
+    // A box the tick's work asks for comes after the tick (laterboxes.h), so this timer and every other
+    // one go on under it.
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        const TimerSlot slot;
+        fire(onTimer);
+    });
 }
 
 void Timer::setInterval(int milliseconds) {

@@ -219,9 +219,12 @@ void form999::LoadThePicture() {
 
 void form999::showPicture(const QImage& read, bool still) {
     if (read.isNull()) {
-        // The previous picture, its range and the timers stay as they were.
-        program().MsgBox(kLoadFailed, vbOKOnly, QString(), this);
-        forms(program()).frmremote2().Show();
+        // The previous picture, its range and the timers stay as they were. The remote comes once the box is
+        // answered; a scheduled load that asked for the picture goes on meanwhile.
+        program().MsgBoxThen(kLoadFailed, vbOKOnly, QString(), this, [&p = program()](int) {
+            Forms f(p);
+            if (f.isLoaded(QStringLiteral("frmremote2"))) f.frmremote2().Show();
+        });
         return;
     }
     // In the view's 32-bit format.

@@ -1,6 +1,7 @@
 #include "platform/mediaplayer.h"
 
 #include "platform/disk/answerpatience.h"
+#include "platform/laterboxes.h"
 #include "platform/sound/soundlibrary.h"
 #include "platform/sound/stream.h"
 
@@ -29,7 +30,11 @@ struct MediaPlayer::Opened {
 
 MediaPlayer::MediaPlayer(SoundLibrary& sound, QObject* parent) : QObject(parent), m_sound(sound) {
     m_poll.setInterval(kPollMs);
-    connect(&m_poll, &QTimer::timeout, this, [this] { m_sound.update(); });
+    // The end of a track starts the next one from here: a box that start asks for comes after the poll.
+    connect(&m_poll, &QTimer::timeout, this, [this] {
+        const TimerSlot slot;
+        m_sound.update();
+    });
 }
 
 MediaPlayer::~MediaPlayer() {

@@ -8,8 +8,10 @@
 #include "platform/startupprobe.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdio>
@@ -139,6 +141,35 @@ QString Program::storedSoundPath(const QString& path) const {
 }
 
 int Program::MsgBox(const QString& prompt, int style, const QString& title, QWidget* owner) {
+    if ((style & 0x7) != vbOKOnly || !boxesWaitForTheLoop()) return showMsgBox(prompt, style, title, owner);
+    MsgBoxThen(prompt, style, title, owner, {});
+    return vbOK;
+}
+
+void Program::MsgBoxThen(const QString& prompt, int style, const QString& title, QWidget* owner,
+                         std::function<void(int answer)> then) {
+    if (!boxesWaitForTheLoop()) {
+        const int answer = showMsgBox(prompt, style, title, owner);
+        if (then) then(answer);
+        return;
+    }
+    LaterBoxes::Box box;
+    // A box that only tells, told again before it is shown, is shown once.
+    if ((style & 0x7) == vbOKOnly) box.sameAs = QString::number(style) + u'\n' + title + u'\n' + prompt;
+    // The owner may go before the box's turn comes: the box then stands on its own.
+    box.show = [this, prompt, style, title, owner = QPointer<QWidget>(owner)] {
+        return showMsgBox(prompt, style, title, owner.data());
+    };
+    box.answers.push_back(std::move(then));
+    m_laterBoxes.add(std::move(box));
+}
+
+// Inside a timer's slot; not once the exit gathers its message, which takes what a box would say at once.
+bool Program::boxesWaitForTheLoop() const {
+    return TimerSlot::running() && !m_gathered;
+}
+
+int Program::showMsgBox(const QString& prompt, int style, const QString& title, QWidget* owner) {
     if (m_gathered) {
         // The exit is under way: a box that only tells waits for no one and
         // joins the exit's message; a question still waits for its answer,

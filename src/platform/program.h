@@ -13,6 +13,7 @@
 #include "platform/directx.h"
 #include "platform/disk/filelookups.h"
 #include "platform/formregistry.h"
+#include "platform/laterboxes.h"
 #include "platform/random.h"
 #include "platform/settings.h"
 #include "platform/shell.h"
@@ -134,8 +135,18 @@ public:
     // An empty title shows the program's title. Returns the button pressed.
     // While the exit's message is being gathered, a box that only tells
     // (an OK button alone) is not shown: its text joins the message.
+    // A box that only tells, asked for while a timer's slot runs, is shown
+    // from the event loop once the slot has returned (laterboxes.h): the
+    // slot goes on at once with the box's one answer, vbOK.
     int MsgBox(const QString& prompt, int style = vbOKOnly, const QString& title = QString(),
                QWidget* owner = nullptr);
+    // The same box, with `then` run on its answer once it is answered: for a
+    // timer's slot whose next steps must wait for the box. Outside a timer's
+    // slot the box is shown at once and `then` runs before this returns;
+    // inside one, both come from the event loop after the slot has returned,
+    // whatever the box asks.
+    void MsgBoxThen(const QString& prompt, int style, const QString& title, QWidget* owner,
+                    std::function<void(int answer)> then);
     // From now on every box MsgBox shows closes by itself, as by its close
     // box, after `limit`: the program is ending on a request from outside,
     // and nobody may be there to answer. (The exit's gathering, above, comes
@@ -201,6 +212,9 @@ public:
     void Randomize() { random().Randomize(clock().timer()); }
 
 private:
+    bool boxesWaitForTheLoop() const;
+    int showMsgBox(const QString& prompt, int style, const QString& title, QWidget* owner);
+
     QString m_folder;
     QString m_title;
     QString m_exeName;
@@ -216,6 +230,7 @@ private:
     std::chrono::milliseconds m_questionTimeout{0};
     std::chrono::milliseconds m_boxLimit{0};
     EndRequestPath m_endRequestPath;
+    LaterBoxes m_laterBoxes;
     std::unique_ptr<FileLookups> m_lookups;
     // Last, so the windows go before the services they use.
     std::unique_ptr<FormRegistry> m_forms;

@@ -1,10 +1,20 @@
 // The scenario scheduler's engine: the time-of-day rows under the settable
 // clock, the interval playlist in order and at random, and what it shows.
+#include "media/Form1.h"
+#include "media/form999.h"
 #include "media/frmremote2.h"
+#include "platform/disk/answerpatience.h"
 #include "schedulerfixture.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QImage>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -250,4 +260,104 @@ TEST_F(Interval, ANewUserSetsUpAPlaylistAndItChangesFiveMinutesLater) {
     // "Auto Change In Progress..." stands on the status line until the load writes its result.
     EXPECT_EQ(scenarioShown(), "B");
     EXPECT_EQ(statusShown(), "Scenario Autochanged");
+}
+
+// ---- A box behind the timers ------------------------------------------------------------
+
+namespace {
+
+// Runs the event loop, timers and all, until `done` holds or a slow machine's patience has run out; `then`
+// runs the moment it holds, before any further event.
+template <class Done> bool runUntil(Done done, const std::function<void()>& then = {}) {
+    QElapsedTimer waited;
+    waited.start();
+    QEventLoop loop;
+    QTimer look;
+    bool held = false;
+    look.callOnTimeout([&] {
+        if (held) return;
+        held = done();
+        if (held && then) then();
+        if (held || waited.elapsed() > 20000) loop.quit();
+    });
+    look.start(5);
+    loop.exec();
+    return held;
+}
+
+} // namespace
+
+// The panoramic viewer, loaded but hidden, says inside a scheduled load that the scenario's picture is gone.
+// While its box waits for the user the next changes fall due: they come on time (the scheduler's own timer
+// runs) and the slideshow goes on with them. The same box, raised again by each of those loads, comes once,
+// after the first is answered.
+TEST_F(Interval, ABoxFromAScheduledLoadStopsNoLaterChange) {
+    setAnswerPatience(std::chrono::seconds(30)); // a healthy disk answers inside the load
+    QImage panorama(8, 8, QImage::Format_RGB32);
+    panorama.fill(Qt::blue);
+    ASSERT_TRUE(panorama.save(t.folder() + QStringLiteral("/visual/panoramics/Here.bmp"), "BMP"));
+    main.Label24.setCaption(QStringLiteral("Here.bmp"));
+    f.form999().Hide();
+    ASSERT_TRUE(v().PanoramicActive);
+    // More pictures than changes can come while the box is up.
+    const QString slides = t.folder() + QStringLiteral("/visual/slideshow/Forest");
+    QDir().mkpath(slides);
+    for (int i = 0; i < 7; ++i) {
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(qRgb(30 * i, 0, 0));
+        ASSERT_TRUE(picture.save(slides + QStringLiteral("/%1.jpg").arg(i), "JPG"));
+    }
+    // Both scenarios show the panoramic picture Dawn.jpg, which is not there, and the slideshow Forest.
+    loadPlaylist("A.snl\r\nB.snl\r\n");
+    timers.Optionex3.setValue(true);
+    timers.Combo1.setText(QStringLiteral("1 min"));
+    timers.ParseInterval();
+    timers.Timerinterval.setInterval(50); // a minute is 50 ms here
+
+    struct FirstBox {
+        QString scenario, status;
+        QStringList changes; // the scenarios loaded while it was up
+        int slideBefore = 0, slideAfter = 0;
+    } first;
+    int boxes = 0;
+    bool inFirstBox = false, stacked = false;
+    t.dialogs().answerEveryMsgBox(vbOK);
+    t.dialogs().whileMsgBoxOpen([&](const test::DialogCall&) {
+        stacked = stacked || inFirstBox;
+        if (++boxes > 1) return;
+        // The first box stays up over three changes.
+        inFirstBox = true;
+        first.scenario = scenarioShown();
+        first.status = statusShown();
+        first.slideBefore = f.Form1().SlidePictureIndex;
+        runUntil(
+            [&] {
+                if (scenarioShown() != (first.changes.isEmpty() ? first.scenario : first.changes.back()))
+                    first.changes << scenarioShown();
+                return first.changes.size() == 3;
+            },
+            [&] {
+                first.slideAfter = f.Form1().SlidePictureIndex;
+                timers.Timerinterval.setEnabled(false);
+            });
+        timers.Timerinterval.setEnabled(false);
+        inFirstBox = false;
+    });
+    EXPECT_TRUE(runUntil([&] { return boxes >= 2; }));
+    QCoreApplication::processEvents();
+    t.dialogs().whileMsgBoxOpen({});
+    setAnswerPatience(kAnswerPatience);
+
+    EXPECT_EQ(first.scenario, "A");
+    EXPECT_EQ(first.status, "Scenario Autochanged");
+    EXPECT_EQ(first.changes, (QStringList{"B", "A", "B"}))
+        << "the changes due while the box was up did not come";
+    EXPECT_NE(first.slideAfter, first.slideBefore) << "the slideshow's picture did not change";
+    EXPECT_FALSE(stacked) << "a box came up over the first before it was answered";
+    EXPECT_EQ(boxes, 2) << "the loads behind the first box each raised a box of their own";
+    for (const test::DialogCall& call : t.dialogs().calls())
+        if (call.kind == test::DialogCall::Kind::MsgBox)
+            EXPECT_TRUE(call.prompt.startsWith("There was a problem opening the image."))
+                << call.prompt.toStdString();
+    EXPECT_TRUE(f.frmremote2().isVisible()) << "the remote comes once the box is answered";
 }
