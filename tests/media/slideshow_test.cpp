@@ -281,7 +281,7 @@ TEST_F(Slideshow, APictureOnAHungShareLeavesTheWindowsAnswering) {
         EXPECT_LT(answering.elapsed(), 10000);
         EXPECT_EQ(pictureShown(), 1) << "the picture on screen stays while the next one waits";
         EXPECT_TRUE(ovalis::testing::eventually([] { return WatchedPool::shared().counts().queued == 0; }))
-            << "one picture read at a time waits on the share, not one a change";
+            << "a bound of picture reads waits on the share, not one a change";
 
         // In order the list went on to 2, 0 and 1; at random 0, 1 and 2 were drawn.
         const int newest = random ? 2 : 1;
