@@ -28,8 +28,8 @@ public:
 
     // How many pictures of one asker are out on one disk at once (walked or read there, or waiting in the
     // pool's queue for it): a slideshow whose timer asks again and again of a dead share holds no more
-    // threads there, and piles nothing up in the pool's queue, while a picture asked for on another disk is
-    // read at once beside them.
+    // threads there, and queues no more on the pool, however often it asks, while a picture asked for on
+    // another disk is read at once beside them.
     static constexpr int kOutPerDisk = 2;
 
     PictureReads();
