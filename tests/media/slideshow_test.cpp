@@ -65,9 +65,9 @@ struct PictureReadsOnAHungShare : ::testing::Test {
         writePictures(dir.path(), 2);
         writePictures(QString::fromStdString(share.source("").string()), 3, QStringLiteral("hang"), 3);
         for (int i = 0; i < 3; ++i)
-            EXPECT_TRUE(QFile::link(
-                QString::fromStdString(share.path("hang" + std::to_string(i) + ".jpg").string()),
-                dir.filePath(QStringLiteral("linked%1.jpg").arg(i))));
+            EXPECT_TRUE(
+                QFile::link(QString::fromStdString(share.path("hang" + std::to_string(i) + ".jpg").string()),
+                            dir.filePath(QStringLiteral("linked%1.jpg").arg(i))));
         share.releaseAfter(std::chrono::seconds(30)); // reads that waited for the share wait for this
         setAnswerPatience(kAnswerPatience);
         base = lookupClient().running();
@@ -75,7 +75,8 @@ struct PictureReadsOnAHungShare : ::testing::Test {
     ~PictureReadsOnAHungShare() override { setAnswerPatience(kAnswerPatience); }
 
     void read(const QString& name) {
-        reads.read(dir.filePath(name), [this](const QImage& picture) { shown.push_back(pictureNumber(picture)); });
+        reads.read(dir.filePath(name),
+                   [this](const QImage& picture) { shown.push_back(pictureNumber(picture)); });
     }
     // The reads out on the pool, once those started have settled: each has opened its file and hangs.
     int readsOut() {
@@ -126,7 +127,8 @@ TEST_F(PictureReadsOnAHungShare, AHungPictureIsReadOnceAndTheShareHoldsABoundOfR
     read(QStringLiteral("linked1.jpg"));
     read(QStringLiteral("linked2.jpg"));
     EXPECT_EQ(readsOut(), PictureReads::kOutPerDisk);
-    EXPECT_EQ(WatchedPool::shared().counts().queued, 0) << "a picture waits on the pool's queue for the share";
+    EXPECT_EQ(WatchedPool::shared().counts().queued, 0)
+        << "a picture waits on the pool's queue for the share";
     EXPECT_TRUE(shown.empty());
     release();
     EXPECT_EQ(shown, std::vector<int>{5});
