@@ -1,61 +1,231 @@
 #include "media/picturereads.h"
 
+#include "platform/disk/pathwalk.h"
 #include "platform/paths.h"
 
-#include <QFileInfo>
+#include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 
+#include <mutex>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace ovalis {
 
-namespace {
-
-// The folder of a path, from its text alone.
-QString folderOf(const QString& path) {
-    return QFileInfo(path).path();
+std::optional<QImage> pictureFromFile(const QString& path, const char* format) {
+    // The bytes are read here and decoded from memory: Qt's image reader asks each of its format plug-ins
+    // whether it can read a file while it holds one lock of the whole process, so a read that hangs in there
+    // would hold every other picture's decode, whatever disk that one is on.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) return QImage();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader named(&buffer, format);
+    QImage image = named.read();
+    if (image.isNull() && format) {
+        // Not of that format after all: by the content.
+        buffer.seek(0);
+        QImageReader any(&buffer);
+        image = any.read();
+    }
+    return image;
 }
 
-// The picture, its names matched without regard to case, decoded by its content (the pool's side: a QImage,
-// unlike a pixmap, may be made off the window's thread).
-QImage decodedPicture(const QString& path) {
-    QImageReader reader(resolvePath(path));
-    reader.setDecideFormatFromContent(true);
-    return reader.read();
+namespace {
+
+// The picture at `reached`, where the walk got to (no link left in its folders; the pool's side: a QImage,
+// unlike a pixmap, may be made off the window's thread). Its names are matched without regard to case only
+// where it is not there as written, so a picture found as named costs its disk no more look-ups than its
+// open.
+QImage decodedPicture(const QString& reached) {
+    std::optional<QImage> picture = pictureFromFile(reached);
+    if (!picture) {
+        const QString matched = resolvePath(reached);
+        if (matched != reached) picture = pictureFromFile(matched);
+    }
+    return picture.value_or(QImage());
 }
 
 } // namespace
 
-void PictureReads::read(const QString& path, Then then) {
-    if (m_out && folderOf(path) == m_outFolder) {
-        m_next = Asked{path, std::move(then)};
-        return;
+// What the asker and its jobs on the pool share: which picture is still wanted, and how many pictures are out
+// on each disk.
+struct PictureReads::Shared {
+    struct Disk {
+        int out = 0;
+        std::vector<std::shared_ptr<Job>> waiting; // for a place on this disk, oldest first
+    };
+
+    std::mutex mutex;
+    QString wanted;                              // the newest picture asked for
+    std::unordered_map<std::string, Disk> disks; // by the pool's key of the disk; only those with pictures
+
+    bool isWanted(const QString& path) {
+        std::lock_guard lock(mutex);
+        return wanted == path;
     }
-    m_next.reset();
-    start({path, std::move(then)});
+};
+
+// One picture's way through the pool: its walk from disk to disk, then its read.
+struct PictureReads::Job {
+    explicit Job(QString path) : path(std::move(path)), walk(this->path) {}
+    QString path;
+    PathWalk walk;
+    bool walked = false;
+    std::string disk;      // the disk it holds a place on, while it holds one
+    WatchedPool::Job read; // reads the picture and hands it over; once
+};
+
+// How a picture's job goes through the pool, and the places it takes on the disks it reaches.
+struct PictureReads::Flow {
+    // Takes a place for `job` on `disk`, or leaves it waiting there, dropping the waiting ones no longer
+    // wanted. True when it may go on now.
+    static bool enter(const std::shared_ptr<Shared>& shared, const std::shared_ptr<Job>& job,
+                      const std::string& disk) {
+        std::vector<std::shared_ptr<Job>> dropped;
+        bool go = false;
+        {
+            std::lock_guard lock(shared->mutex);
+            auto& place = shared->disks[disk];
+            if (place.out < kOutPerDisk) {
+                ++place.out;
+                job->disk = disk;
+                go = true;
+            } else {
+                std::erase_if(place.waiting, [&](const std::shared_ptr<Job>& waiting) {
+                    if (waiting->path == shared->wanted) return false;
+                    dropped.push_back(waiting);
+                    return true;
+                });
+                if (job->path == shared->wanted)
+                    place.waiting.push_back(job);
+                else
+                    dropped.push_back(job);
+            }
+        }
+        for (const auto& gone : dropped)
+            finish(gone);
+        return go;
+    }
+
+    // Gives up `job`'s place on its disk, to the oldest picture waiting there that is still wanted.
+    static void leave(const std::shared_ptr<Shared>& shared, WatchedPool::Client& client,
+                      const std::shared_ptr<Job>& job) {
+        if (job->disk.empty()) return;
+        std::vector<std::shared_ptr<Job>> dropped;
+        std::shared_ptr<Job> next;
+        {
+            std::lock_guard lock(shared->mutex);
+            const auto found = shared->disks.find(job->disk);
+            auto& place = found->second;
+            --place.out;
+            while (!place.waiting.empty() && !next) {
+                auto waiting = std::move(place.waiting.front());
+                place.waiting.erase(place.waiting.begin());
+                if (waiting->path == shared->wanted) {
+                    ++place.out;
+                    waiting->disk = job->disk;
+                    next = std::move(waiting);
+                } else {
+                    dropped.push_back(std::move(waiting));
+                }
+            }
+            if (place.out == 0 && place.waiting.empty()) shared->disks.erase(found);
+            job->disk.clear();
+        }
+        for (const auto& gone : dropped)
+            finish(gone);
+        if (next) post(shared, client, next);
+    }
+
+    // Runs the job's read, once: it reads the picture if it is still wanted, and otherwise answers that it
+    // was dropped, asking its disk nothing.
+    static void finish(const std::shared_ptr<Job>& job) {
+        if (const auto read = std::exchange(job->read, nullptr)) read();
+    }
+
+    static void post(const std::shared_ptr<Shared>& shared, WatchedPool::Client& client,
+                     const std::shared_ptr<Job>& job) {
+        client.post(job->walk.key(), WatchedPool::MovingJob([shared, &client, job](std::string& key) {
+                        return run(shared, client, job, key);
+                    }));
+    }
+
+    static bool run(const std::shared_ptr<Shared>& shared, WatchedPool::Client& client,
+                    const std::shared_ptr<Job>& job, std::string& key) {
+        if (!job->walked) {
+            if (!shared->isWanted(job->path)) {
+                finish(job);
+                leave(shared, client, job);
+                return false;
+            }
+            if (job->walk.step()) {
+                // The rest is the other disk's to answer, once a place there is free.
+                leave(shared, client, job);
+                if (!enter(shared, job, job->walk.key())) return false;
+                key = job->walk.key();
+                return true;
+            }
+            job->walked = true;
+            key = job->path.toStdString(); // behind the file's other reads
+            return true;
+        }
+        finish(job);
+        leave(shared, client, job);
+        return false;
+    }
+};
+
+PictureReads::PictureReads()
+    : m_shared(std::make_shared<Shared>()), m_client(lookupClient()), m_lookups(m_client) {}
+
+void PictureReads::read(const QString& path, Then then) {
+    m_newest = Asked{path, std::move(then)};
+    {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->wanted = path;
+    }
+    const auto out = m_out.constFind(path);
+    if (out == m_out.constEnd()) return start(path);
+    // Its read is out: this takes its answer.
+    const auto pending = *out;
+    if (m_lookups.waitAMoment({pending})) answered(path, pending->found());
 }
 
-void PictureReads::start(Asked asked) {
-    // The path walked under the key of the disk it leads to, the file then read under its own name: a
-    // picture whose reads hang on a share that still answers holds up only that file, not the disk's lists.
-    const auto pending = m_lookups.startReadAt(
-        asked.path, asked.path.toStdString(),
-        [path = asked.path]() -> std::optional<QImage> { return decodedPicture(path); });
-    if (m_lookups.waitAMoment({pending})) {
-        m_out = nullptr; // one of another folder still out is no longer wanted
-        asked.then(pending->found());
-        return;
-    }
-    m_out = pending;
-    m_outFolder = folderOf(asked.path);
-    // By its address: the answer's own callback keeps no hold on it.
-    m_lookups.whenAnswered(pending,
-                           [this, late = pending.get(), then = std::move(asked.then)](const QImage& picture) {
-                               if (late != m_out.get()) return;
-                               m_out = nullptr;
-                               if (m_next) return start(*std::exchange(m_next, std::nullopt));
-                               then(picture);
-                           });
+void PictureReads::start(const QString& path) {
+    auto job = std::make_shared<Job>(path);
+    const auto pending = m_lookups.startRead(
+        [&](WatchedPool::Job read) {
+            job->read = std::move(read);
+            if (Flow::enter(m_shared, job, job->walk.key())) Flow::post(m_shared, m_client, job);
+        },
+        // The job holds this read, and the asker's shared part may hold the job: the read holds the shared
+        // part only weakly.
+        [weak = std::weak_ptr<Shared>(m_shared), job = job.get()]() -> std::optional<Read> {
+            // A picture no longer wanted is dropped unread: a dead share's queue, once it answers, costs
+            // nothing but the picture wanted.
+            const auto shared = weak.lock();
+            if (!shared || !shared->isWanted(job->path)) return Read{{}, false};
+            return Read{decodedPicture(job->walk.reached()), true};
+        });
+    if (m_lookups.waitAMoment({pending})) return answered(path, pending->found());
+    m_out.insert(path, pending);
+    m_lookups.whenAnswered(pending, [this, path](const Read& read) { answered(path, read); });
+}
+
+void PictureReads::answered(const QString& path, const Read& read) {
+    m_out.remove(path);
+    // One asked for before the newest, or handed over already: dropped.
+    if (!m_newest || m_newest->path != path) return;
+    // Dropped unread while another was wanted, and asked for again since.
+    if (!read.done) return start(path);
+    const Then then = std::move(m_newest->then);
+    m_newest.reset();
+    then(read.picture);
 }
 
 } // namespace ovalis

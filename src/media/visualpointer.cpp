@@ -1,11 +1,11 @@
 #include "media/visualpointer.h"
 
-#include "platform/paths.h"
+#include "media/picturereads.h"
 #include "platform/disk/poollookups.h"
+#include "platform/paths.h"
 
 #include <QCursor>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QPixmap>
 
 namespace ovalis {
@@ -14,15 +14,7 @@ namespace {
 
 // The cursor file's picture (the pool's side); a null one where it cannot be read.
 QImage cursorImage(const QString& cursorFile) {
-    const QString path = resolvePath(cursorFile);
-    QImageReader reader(path, "cur");
-    QImage image = reader.read();
-    if (image.isNull()) {
-        // Not a cursor file after all: let the reader go by the content.
-        QImageReader any(path);
-        image = any.read();
-    }
-    return image;
+    return pictureFromFile(resolvePath(cursorFile), "cur").value_or(QImage());
 }
 
 QCursor blankCursor(const QImage& image) {

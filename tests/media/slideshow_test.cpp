@@ -7,6 +7,7 @@
 #include "media/Formfolderselect.h"
 #include "media/folderselect.h"
 #include "media/frmremote2.h"
+#include "media/picturereads.h"
 #include "media/visualpointer.h"
 #include "platform/disk/answerpatience.h"
 #include "platform/disk/watchedpool.h"
@@ -19,6 +20,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -44,6 +46,94 @@ void writePictures(const QString& folder, int count, const QString& name = {}, i
         EXPECT_TRUE(
             image.save(folder + u'/' + name + QString::number(i) + QString::fromLatin1(suffix), format));
     }
+}
+
+// The number of the picture `image` is (its colour), or -1.
+int pictureNumber(const QImage& image) {
+    if (image.isNull()) return -1;
+    const QRgb p = image.pixel(image.width() / 2, image.height() / 2);
+    for (int i = 0; i < 6; ++i) {
+        const QRgb c = colourOf(i);
+        if (std::abs(qRed(p) - qRed(c)) < 6 && std::abs(qGreen(p) - qGreen(c)) < 6) return i;
+    }
+    return -1;
+}
+
+// Pictures read through PictureReads from a local folder that holds pictures 0 and 1 and, as linked0.jpg
+// ..., links to pictures 3, 4 and 5 (hang0.jpg ...) on a share whose every read of a picture hangs.
+struct PictureReadsOnAHungShare : ::testing::Test {
+    PictureReadsOnAHungShare() {
+        if (!share.unavailable().empty()) return;
+        writePictures(dir.path(), 2);
+        writePictures(QString::fromStdString(share.source("").string()), 3, QStringLiteral("hang"), 3);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(
+                QFile::link(QString::fromStdString(share.path("hang" + std::to_string(i) + ".jpg").string()),
+                            dir.filePath(QStringLiteral("linked%1.jpg").arg(i))));
+        share.releaseAfter(std::chrono::seconds(30)); // reads that waited for the share wait for this
+        setAnswerPatience(kAnswerPatience);
+        base = lookupClient().running();
+    }
+    ~PictureReadsOnAHungShare() override { setAnswerPatience(kAnswerPatience); }
+
+    void read(const QString& name) {
+        reads.read(dir.filePath(name),
+                   [this](const QImage& picture) { shown.push_back(pictureNumber(picture)); });
+    }
+    // The reads out on the pool, once those started have settled: each has opened its file and hangs.
+    int readsOut() {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return lookupClient().running() - base;
+    }
+    // Waits until the share's reads are back and their answers handled.
+    void release() {
+        share.release();
+        EXPECT_TRUE(ovalis::testing::eventually([&] {
+            QCoreApplication::processEvents();
+            return lookupClient().running() == base && WatchedPool::shared().counts().queued == 0;
+        }));
+        QCoreApplication::processEvents();
+    }
+
+    QTemporaryDir dir;
+    ovalis::testing::HangingMount share{0};
+    int base = 0;
+    PictureReads reads;
+    std::vector<int> shown;
+};
+
+// A local picture asked for while one beside it, a link into the share, waits there is read at once, and the
+// linked one, come late, is not shown over it.
+TEST_F(PictureReadsOnAHungShare, ALocalPictureBesideALinkedOneIsShownAndTheLinkedOneNotAfterIt) {
+    if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
+    read(QStringLiteral("linked0.jpg"));
+    EXPECT_TRUE(shown.empty());
+    read(QStringLiteral("1.jpg"));
+    EXPECT_TRUE(ovalis::testing::within(std::chrono::seconds(5), [&] {
+        QCoreApplication::processEvents();
+        return !shown.empty();
+    })) << "the local picture waited for the linked one";
+    release();
+    EXPECT_EQ(shown, std::vector<int>{1}) << "the picture left behind was shown over the newer one";
+}
+
+// A picture asked for again and again while its read hangs has that one read out; pictures of the share asked
+// for one after another hold at most kOutPerDisk threads there and nothing queued on the pool, and once the
+// share answers only the newest is shown.
+TEST_F(PictureReadsOnAHungShare, AHungPictureIsReadOnceAndTheShareHoldsABoundOfReads) {
+    if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
+    for (int again = 0; again < 3; ++again)
+        read(QStringLiteral("linked0.jpg"));
+    EXPECT_EQ(readsOut(), 1) << "a second read of the same picture";
+    EXPECT_EQ(WatchedPool::shared().counts().queued, 0);
+    read(QStringLiteral("linked1.jpg"));
+    read(QStringLiteral("linked2.jpg"));
+    EXPECT_EQ(readsOut(), PictureReads::kOutPerDisk);
+    EXPECT_EQ(WatchedPool::shared().counts().queued, 0)
+        << "a picture waits on the pool's queue for the share";
+    EXPECT_TRUE(shown.empty());
+    release();
+    EXPECT_EQ(shown, std::vector<int>{5});
 }
 
 struct Slideshow : ::testing::Test, test::MainWindowFixture {
@@ -202,7 +292,7 @@ TEST_F(Slideshow, APictureOnAHungShareLeavesTheWindowsAnswering) {
         EXPECT_LT(answering.elapsed(), 10000);
         EXPECT_EQ(pictureShown(), 1) << "the picture on screen stays while the next one waits";
         EXPECT_TRUE(ovalis::testing::eventually([] { return WatchedPool::shared().counts().queued == 0; }))
-            << "one picture read at a time waits on the share, not one a change";
+            << "a bound of picture reads waits on the share, not one a change";
 
         // In order the list went on to 2, 0 and 1; at random 0, 1 and 2 were drawn.
         const int newest = random ? 2 : 1;
@@ -278,6 +368,30 @@ TEST(VisualPointer, ACursorFileOnAHungShareHidesThePointerAtOnce) {
         QCoreApplication::processEvents();
         return QGuiApplication::overrideCursor()->shape() == Qt::BitmapCursor;
     }));
+    showArrowPointer();
+}
+
+// The cursor file on a share that has stopped answering reads, and the pointer shown again before it comes:
+// the late cursor is not set over the pointer.
+TEST(VisualPointer, ACursorFileThatComesAfterThePointerWasShownAgainIsNotSet) {
+    ovalis::testing::HangingMount share(0);
+    if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
+    QImage blank(32, 32, QImage::Format_ARGB32);
+    blank.fill(Qt::transparent);
+    ASSERT_TRUE(blank.save(QString::fromStdString(share.source("hang.cur").string()), "PNG"));
+    share.releaseAfter(std::chrono::seconds(30));
+    setAnswerPatience(kAnswerPatience);
+    hidePointer(QString::fromStdString(share.path("hang.cur").string()));
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    showArrowPointer();
+    share.release();
+    EXPECT_TRUE(ovalis::testing::eventually([] {
+        QCoreApplication::processEvents();
+        return lookupClient().running() == 0 && WatchedPool::shared().counts().queued == 0;
+    }));
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the late cursor hid the pointer shown again";
     showArrowPointer();
 }
 
@@ -398,6 +512,36 @@ TEST_F(SlideshowDialog, ABrowsedSetOnAHungShareIsTakenOnceTheShareAnswers) {
         return dialog().Label3.Caption() == "Shared" && dialog().File3.ListCount() == 2;
     }));
     EXPECT_EQ(t.dialogs().calls().size(), 1u) << "no message";
+}
+
+// A set browsed to on a share that has stopped answering look-ups, then a local set browsed to: the local set
+// is taken, and the older browse, answered once the share answers, does not replace it.
+TEST_F(SlideshowDialog, AnOlderBrowseAnsweredLateDoesNotReplaceANewerOne) {
+    ovalis::testing::HangingMount share;
+    if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
+    writePictures(QString::fromStdString(share.source("pictures").string()), 2);
+    ASSERT_TRUE(QFile::link(QString::fromStdString(share.path("pictures").string()),
+                            t.folder() + QStringLiteral("/visual/slideshow/Shared")));
+    dialog().Show();
+    share.releaseAfter(std::chrono::seconds(30));
+    share.freezeLookups();
+    setAnswerPatience(kAnswerPatience);
+    browse(QStringLiteral("Shared"));
+    browse(QStringLiteral("Forest"));
+    EXPECT_TRUE(ovalis::testing::eventually([&] {
+        QCoreApplication::processEvents();
+        return dialog().Label3.Caption() == "Forest" && dialog().File3.ListCount() == 3;
+    }));
+    share.answerLookups();
+    EXPECT_TRUE(ovalis::testing::eventually([] {
+        QCoreApplication::processEvents();
+        return lookupClient().running() == 0 && WatchedPool::shared().counts().queued == 0;
+    }));
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(dialog().Label3.Caption(), "Forest");
+    EXPECT_EQ(dialog().File3.ListCount(), 3);
+    EXPECT_EQ(t.dialogs().calls().size(), 2u) << "no message";
 }
 
 TEST_F(Slideshow, TheDialogWithTheCurrentSetMissingHandsNothingOn) {

@@ -30,7 +30,7 @@ TEST(MountTable, OnlyLocalDisksAreFixedDrives) {
 }
 
 // The drive a path seems to be on, from the mount table alone (what keys its
-// look-up): the longest mount point that holds it as a folder.
+// look-up): the longest mount point that holds it as a folder, from the table or its index.
 TEST(MountTable, TheMountTableNamesTheDriveOfAPath) {
     const QList<QString> table = {"/", "/mnt/data", "/mnt/data/inner", "/media/My Stick"};
     const struct {
@@ -45,9 +45,14 @@ TEST(MountTable, TheMountTableNamesTheDriveOfAPath) {
         {"/mnt/data/inner/../take.wav", "/mnt/data"},
         {"/media/My Stick/take.wav", "/media/My Stick"},
     };
-    for (const auto& c : cases)
+    // The index a walk asks gives the same, by the path's folders instead of the whole table.
+    const MountIndex index(table);
+    for (const auto& c : cases) {
         EXPECT_EQ(mountPointInTable(QString::fromUtf8(c.path), table), c.drive) << c.path;
+        EXPECT_EQ(index.mountPointOf(QString::fromUtf8(c.path)), c.drive) << c.path;
+    }
     EXPECT_EQ(mountPointInTable(QStringLiteral("/x"), {}), "");
+    EXPECT_EQ(MountIndex({}).mountPointOf(QStringLiteral("/x")), "");
 }
 
 // A process in a mount namespace of its own mounts a folder while the test watches its table: the table is

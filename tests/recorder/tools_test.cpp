@@ -7,6 +7,7 @@
 #include "recorder/wavefile.h"
 #include "support/hangingmount.h"
 #include "support/polling.h"
+#include "support/scriptedmounttable.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -184,6 +185,12 @@ TEST(DriveTexts, SizesAreCutToTheirUnit) {
 }
 
 TEST_F(RecorderTest, DriveBrowserListsTheDisksAndAClickChoosesTheWatchedOne) {
+    // The machine's own table may list a fixed drive whose name the space's row shows cut: one of ours.
+    const ovalis::testing::ScriptedMountTable table("/dev/ovalis-test1 / ext4 rw 0 0\n"
+                                                    "proc /proc proc rw 0 0\n"
+                                                    "tmpfs /run tmpfs rw 0 0\n"
+                                                    "/dev/loop3 /snap/core22/1122 squashfs ro 0 0\n"
+                                                    "server:/home /net/home nfs4 rw 0 0\n");
     window();
     frmDRIVE& browser = forms(t).frmDRIVE();
     // A click on an empty list changes nothing.

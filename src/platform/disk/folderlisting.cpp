@@ -23,6 +23,9 @@ namespace {
 
 // A listing this long is a big one: what it and the rows shown from it held comes to megabytes.
 constexpr std::size_t kBigListing = 10000;
+// So is one that asked this many links on their own disks: each was a job of the pool's, made and let go on
+// its threads, whose heaps keep what they freed.
+constexpr std::size_t kManyLinksElsewhere = 1000;
 
 // Memory freed stays with the heap that held it: the allocator keeps it for the next allocation and gives
 // the system back only what lies at a heap's end, and each of the pool's threads allocates from a heap of
@@ -47,12 +50,13 @@ struct FolderListing::Data {
     };
     QString names; // every name, one after the other
     std::vector<Entry> entries;
+    bool big = false; // the heaps are trimmed once it has gone
 
     Data() = default;
     Data(const Data&) = delete;
     Data& operator=(const Data&) = delete;
     ~Data() {
-        if (entries.size() >= kBigListing) trimHeapsSoon();
+        if (big) trimHeapsSoon();
     }
 
     QStringView name(const Entry& entry) const { return QStringView(names).mid(entry.at, entry.length); }
@@ -184,6 +188,7 @@ FolderListing readFolderListing(const QString& folder, const FolderReading& read
     });
     data->names.squeeze();
     data->entries.shrink_to_fit();
+    data->big = data->entries.size() >= kBigListing || elsewhere.size() >= kManyLinksElsewhere;
     listing.m_data = std::move(data);
     return listing;
 }

@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 namespace ovalis {
@@ -88,6 +89,23 @@ QString mountPointInTable(const QString& path, const QList<QString>& mountPoints
     return best;
 }
 
+MountIndex::MountIndex(const QList<QString>& mountPoints) : m_owned(mountPoints) {
+    for (const QString& point : m_owned)
+        m_points.insert(QStringView(point));
+}
+
+QString MountIndex::mountPointOf(const QString& path) const {
+    const QString clean =
+        QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
+    // The path itself, then each folder above it: the first that is a mount point is the longest one.
+    for (qsizetype end = clean.size(); end > 0; end = clean.lastIndexOf(u'/', end - 1)) {
+        const QStringView folder = QStringView(clean).left(end);
+        if (m_points.count(folder)) return folder.toString();
+    }
+    if (m_points.count(u"/")) return QStringLiteral("/");
+    return {};
+}
+
 bool isFixedDrive(const MountEntry& entry, bool removable) {
     static const QSet<QString> optical = {QStringLiteral("iso9660"), QStringLiteral("udf")};
     if (!entry.device.startsWith(QLatin1String("/dev/"))) return false; // tmpfs, proc, sysfs, network shares
@@ -104,10 +122,26 @@ MountTable::~MountTable() {
     if (m_fd >= 0) close(m_fd);
 }
 
-MountTable& MountTable::current() {
+namespace {
+
+MountTable& processTable() {
     // Never destroyed: a drive look-up finishing on the pool during the process's exit may still ask.
     static MountTable* const table = new MountTable;
     return *table;
+}
+
+std::atomic<MountTable*> replacedBy{nullptr}; // a test's table in the process's place
+
+} // namespace
+
+MountTable& MountTable::current() {
+    MountTable* const replaced = replacedBy.load();
+    return replaced ? *replaced : processTable();
+}
+
+MountTable* MountTable::replaceCurrent(MountTable* table) {
+    MountTable* const was = replacedBy.exchange(table);
+    return was ? was : &processTable();
 }
 
 void MountTable::refresh() {
@@ -117,6 +151,7 @@ void MountTable::refresh() {
         if (m_fd < 0) {
             m_entries.clear();
             m_points.clear();
+            m_index.reset();
             return;
         }
     } else {
@@ -137,6 +172,7 @@ void MountTable::refresh() {
         m_fd = -1; // opened and read again next time
         m_entries.clear();
         m_points.clear();
+        m_index.reset();
         return;
     }
     m_entries = parseMountTable(table);
@@ -144,6 +180,7 @@ void MountTable::refresh() {
     m_points.reserve(m_entries.size());
     for (const MountEntry& entry : m_entries)
         m_points.append(entry.mountPoint);
+    m_index = std::make_shared<const MountIndex>(m_points);
 }
 
 QList<MountEntry> MountTable::entries() {
@@ -156,6 +193,13 @@ QList<QString> MountTable::mountPoints() {
     QMutexLocker lock(&m_mutex);
     refresh();
     return m_points;
+}
+
+std::shared_ptr<const MountIndex> MountTable::index() {
+    QMutexLocker lock(&m_mutex);
+    refresh();
+    if (!m_index) m_index = std::make_shared<const MountIndex>(m_points); // an empty table
+    return m_index;
 }
 
 QList<QString> fixedDrives() {

@@ -9,6 +9,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+#include <unordered_set>
+
 namespace ovalis {
 
 struct MountEntry {
@@ -26,6 +29,23 @@ QList<MountEntry> parseMountTable(const QByteArray& table);
 // drive is asked, so it cannot hang; folders reached through links may lie on another drive.
 QString mountPointInTable(const QString& path, const QList<QString>& mountPoints);
 
+// The mount points of a table, indexed: the one that holds a path is found by the path's own folders, a hash
+// look-up each, whatever the number of mounts (a desktop with many snaps, containers or automounts lists
+// hundreds). A walk asks at every name it passes, so its cost does not grow with the table.
+class MountIndex {
+public:
+    explicit MountIndex(const QList<QString>& mountPoints);
+    // What mountPointInTable(path, mountPoints) gives.
+    QString mountPointOf(const QString& path) const;
+
+private:
+    struct Hash {
+        std::size_t operator()(QStringView point) const { return qHash(point); }
+    };
+    QList<QString> m_owned;
+    std::unordered_set<QStringView, Hash> m_points; // into m_owned: a look-up allocates nothing
+};
+
 // Whether a mounted file system counts as a fixed drive: a local block device, not a memory, kernel,
 // network, removable or optical one. `removable` tells whether the system reports the device as removable.
 bool isFixedDrive(const MountEntry& entry, bool removable);
@@ -40,13 +60,18 @@ public:
     MountTable(const MountTable&) = delete;
     MountTable& operator=(const MountTable&) = delete;
 
-    // This process's own table.
+    // This process's own table, or the table a test put in its place.
     static MountTable& current();
+    // Puts `table` in the place of this process's own (tests: a scripted table, in a file of the form of
+    // /proc/self/mounts), or the process's own back for nullptr. Gives the table that was in place.
+    static MountTable* replaceCurrent(MountTable* table);
 
     // The entries as they are now; empty when the table cannot be read.
     QList<MountEntry> entries();
     // Their mount points, in the table's order (a point mounted over twice is listed twice).
     QList<QString> mountPoints();
+    // Their index, made once for each change of the table.
+    std::shared_ptr<const MountIndex> index();
 
     // How many times the file has been read (tests).
     int reads() {
@@ -64,6 +89,7 @@ private:
     int m_reads = 0;
     QList<MountEntry> m_entries;
     QList<QString> m_points;
+    std::shared_ptr<const MountIndex> m_index;
 };
 
 // The fixed drives of this computer, in the order the system mounted them, each mount point once.

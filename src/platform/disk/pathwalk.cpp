@@ -44,7 +44,7 @@ PathWalk::PathWalk(const QString& path)
 PathWalk::PathWalk(const QString& from, const QString& left)
     : m_done(from.size() > 1 && from.endsWith(u'/') ? from.chopped(1) : from),
       m_left(left.split(u'/', Qt::SkipEmptyParts)),
-      m_mount(mountPointInTable(m_done, MountTable::current().mountPoints())) {
+      m_mount(MountTable::current().index()->mountPointOf(m_done)) {
     if (m_done.isEmpty()) m_done = QStringLiteral("/");
 }
 
@@ -60,11 +60,11 @@ QString PathWalk::reached() const {
 }
 
 bool PathWalk::step() {
-    // The table is read again only when it has changed.
-    const QList<QString> points = MountTable::current().mountPoints();
+    // The table is read again, and indexed, only when it has changed.
+    const auto points = MountTable::current().index();
     // Whether the walk, now at `folder`, goes on on another disk: it then stops there.
     const auto leavesDisk = [&](const QString& folder) {
-        const QString mount = mountPointInTable(folder, points);
+        const QString mount = points->mountPointOf(folder);
         if (mount == m_mount) return false;
         m_mount = mount;
         return true;
@@ -81,7 +81,7 @@ bool PathWalk::step() {
         }
         const QString next = joined(m_done, name);
         // A disk's own folder is looked at by that disk, not by the one it is mounted on.
-        if (mountPointInTable(next, points) != m_mount) {
+        if (points->mountPointOf(next) != m_mount) {
             m_left.prepend(name);
             leavesDisk(next);
             return true;
