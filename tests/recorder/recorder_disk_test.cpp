@@ -527,14 +527,18 @@ TEST_F(RecorderTest, AWritersBoxHoldsNeitherTheCaptureNorTheHeadersRetries) {
                 standIn->produce(kCaptureRate / 10);
                 spin(60);
             }
-            spin(300);
+            // The last of it reaches the disk a moment later.
+            QElapsedTimer clock;
+            clock.start();
+            while (QFileInfo(other).size() - before < 3 * kCaptureRate * 4 && clock.elapsed() < 5000)
+                spin(20);
             grew = QFileInfo(other).size() - before;
         });
         EXPECT_TRUE(said.contains("The recording could not be completed: ") && said.contains("removed"))
             << said.toStdString();
         std::printf("under the box the take being recorded grew by %.2f s\n",
                     double(grew) / (kCaptureRate * 4));
-        EXPECT_GE(grew, 5 * kCaptureRate / 2 * 4) << "the take being recorded stopped under the box";
+        EXPECT_GE(grew, 3 * kCaptureRate * 4) << "the take being recorded stopped under the box";
         w.cmdstop_Click();
         EXPECT_TRUE(w.dxVU1.waitForWrites(std::chrono::seconds(10)));
     }
