@@ -149,16 +149,16 @@ TEST(RecorderClose, ATakeLostAfterTheEndRequestIsSaidAndTheProcessFails) {
 }
 
 // The window closed the desktop's way while Record's look at the take's name
-// waits on the share (each look-up of a slow share takes 1 s; a frozen one
-// answers none): the process stays, saying that the take waits for its file.
-// The slow share's take is then written and the process ends with status 0;
-// a TERM while the frozen share still answers nothing says on standard error
-// that the take was not made, and its seconds, and the process fails.
+// waits on a share that answers no look-up: the process stays, saying that
+// the take waits for its file. When the share answers again (slowly, a second
+// a look-up), the take is written and the process ends with status 0; a TERM
+// while the share still answers nothing says on standard error that the take
+// was not made, and its seconds, and the process fails.
 TEST(RecorderClose, AWindowClosedBeforeItsTakesFileOpensKeepsTheTakeOrSaysItsLoss) {
     const struct {
         const char* what;
         bool answers;
-    } rows[] = {{"a slow share", true}, {"a share that never answers, then TERM", false}};
+    } rows[] = {{"the share answers", true}, {"the share never answers, then TERM", false}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         RecordingOntoAHungShare recording;
@@ -170,12 +170,16 @@ TEST(RecorderClose, AWindowClosedBeforeItsTakesFileOpensKeepsTheTakeOrSaysItsLos
         recording.share.slowLookups(std::chrono::milliseconds(1000));
         ASSERT_TRUE(run.start()) << run.out.toStdString() << run.process.readAllStandardError().toStdString();
         ASSERT_TRUE(run.readUntil("file box closed", 60000)) << run.out.toStdString();
-        if (!row.answers) recording.share.freezeLookups();
+        // Record's look is out on the share (its first look-up takes a second):
+        // held there until the window has been closed.
+        recording.share.freezeLookups();
         QThread::msleep(1500); // sound for the take
         run.process.write("close FRMMAIN\n");
         ASSERT_TRUE(run.readUntil("closing: the take waits for its file", 10000)) << run.out.toStdString();
         QByteArray errors;
-        if (!row.answers) {
+        if (row.answers) {
+            recording.share.answerLookups();
+        } else {
             QThread::msleep(3000);
             EXPECT_EQ(run.process.state(), QProcess::Running) << "ended while its take waited";
             run.signal(SIGTERM);
