@@ -9,14 +9,17 @@
 #include "recorder/frmDRIVE.h"
 #include "recorder/wavefile.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QThread>
 
+#include <cstdio>
 #include <limits>
 
 namespace ovalis::recorder {
@@ -534,19 +537,27 @@ void FRMMAIN::recordLooked(const RecordLook& look) {
     // which is for a file that can be extended. What was captured for the
     // take meanwhile is said with the refusal.
     if (!look.whyNot.isEmpty()) {
-        program().MsgBox(look.whyNot + RecorderEngine::takeNotMade(dxVU1.heldSeconds()), vbExclamation,
-                         programTitle(), this);
+        if (m_closeWaitsForTake)
+            sayTakeLostAtClose(look.whyNot, dxVU1.heldSeconds(), look.whyNot);
+        else
+            program().MsgBox(look.whyNot + RecorderEngine::takeNotMade(dxVU1.heldSeconds()), vbExclamation,
+                             programTitle(), this);
         return giveUpRecord();
     }
     if (look.exists &&
         program().MsgBox(
             QStringLiteral("Recording over an existing file will append the recorded audio to the "
                            "file.\r\nAre you sure this is what you want to do?"),
-            vbYesNo + vbQuestion, QStringLiteral("Warning"), this) == vbNo)
+            vbYesNo + vbQuestion, QStringLiteral("Warning"), this) == vbNo) {
+        if (m_closeWaitsForTake)
+            sayTakeLostAtClose(QStringLiteral("it was not to be appended to the file there"),
+                               dxVU1.heldSeconds());
         return giveUpRecord();
+    }
     // The window may have begun to close while the question was open (its
-    // close said what the take had captured).
-    if (m_closing) return giveUpRecord();
+    // close said what the take had captured). A close that waits for this
+    // take's file makes it.
+    if (m_closing && !m_closeWaitsForTake) return giveUpRecord();
     // Stop came while the name was looked at (or the question was open): the
     // take is what was captured up to then, made now.
     const bool stopped = RecordState != kRecording;
@@ -559,15 +570,21 @@ void FRMMAIN::recordLooked(const RecordLook& look) {
     RefreshDriveSpace();
     if (lowSpace()) {
         LCD2.write(QStringLiteral(" Disk Space Warning"), 1);
-        program().MsgBox(lowSpaceMessage() + RecorderEngine::takeNotMade(dxVU1.heldSeconds()), vbInformation,
-                         QString(), this);
+        if (m_closeWaitsForTake)
+            sayTakeLostAtClose(QStringLiteral("its drive is below the low-space threshold"),
+                               dxVU1.heldSeconds(), lowSpaceMessage());
+        else
+            program().MsgBox(lowSpaceMessage() + RecorderEngine::takeNotMade(dxVU1.heldSeconds()),
+                             vbInformation, QString(), this);
         return giveUpRecord();
     }
     const double seconds = leadingNumber(cmBtime2record.Text()) * 60.0;
     const int errorsBefore = m_errorsSaid;
     if (!dxVU1.StartRecording(seconds)) {
         // One box per failure: the control's own says the cause.
-        if (m_errorsSaid == errorsBefore)
+        if (m_errorsSaid == errorsBefore && m_closeWaitsForTake)
+            sayTakeLostAtClose(QStringLiteral("the control could not start recording"), dxVU1.heldSeconds());
+        else if (m_errorsSaid == errorsBefore)
             program().MsgBox(QStringLiteral("The control could not start recording"), vbCritical, QString(),
                              this);
         return giveUpRecord();
@@ -612,8 +629,7 @@ void FRMMAIN::endRecording(Activity shown) {
     // the disk the row says it is still being written, never "Stopped".
     dxVU1.StopRecording();
     showActivity(shown);
-    if (dxVU1.droppedFrames() > 0)
-        program().MsgBox(dxVU1.droppedMessage(), vbExclamation, programTitle(), this);
+    if (dxVU1.droppedFrames() > 0) sayInBox(dxVU1.droppedMessage(), vbExclamation, programTitle());
     dxVU1.setFileName(dxVU1.FileName());
     PreparePlayback();
     cmBsounddriver.setEnabled(true);
@@ -700,9 +716,51 @@ void FRMMAIN::dxVU1_Error(int code, const QString& text) {
     // and a box would hold the close (an end request's too) until answered.
     if (m_closing && code == RecorderEngine::kCaptureError) return;
     ++m_errorsSaid;
-    program().MsgBox(u'(' + QString::number(code) + QStringLiteral(") ") + text, vbOKOnly, programTitle(),
-                     this);
     ErrorRaised = true;
+    const QString said = u'(' + QString::number(code) + QStringLiteral(") ") + text;
+    // A take that loses sound as the window closes (its file refused, a
+    // write or the finish failed) fails the process too: the user may not be
+    // there to read the box, and under a request to end there is none.
+    const bool takeLost = code == 3 || code == 4 || code == 5;
+    if (m_closing && takeLost)
+        RecordingWriter::sayLostAtEnd("Recorder: " + said.simplified().toStdString() + '\n');
+    if (m_endRequested) return;
+    sayInBox(said, vbOKOnly, programTitle());
+}
+
+void FRMMAIN::sayInBox(const QString& prompt, int style, const QString& title) {
+    // From a button's handler the box is raised at once, as always: the
+    // timers go on under it. From the control's pump, or while an earlier
+    // box is still to come or up, it waits its turn in the event loop.
+    if (!dxVU1.pumping() && !m_boxDueUp && m_boxesDue.empty()) {
+        program().MsgBox(prompt, style, title, this);
+        return;
+    }
+    m_boxesDue.push_back({prompt, style, title});
+    if (m_boxesPosted) return;
+    m_boxesPosted = true;
+    QMetaObject::invokeMethod(this, &FRMMAIN::showBoxesDue, Qt::QueuedConnection);
+}
+
+void FRMMAIN::showBoxesDue() {
+    m_boxesPosted = false;
+    // The box up shows the rest once it is answered.
+    if (m_boxDueUp) return;
+    const QPointer<FRMMAIN> alive(this);
+    while (!m_boxesDue.empty()) {
+        const BoxDue box = m_boxesDue.front();
+        m_boxesDue.pop_front();
+        // Asked to end from outside, no box is seen: what it would have said
+        // goes to standard error.
+        if (m_endRequested) {
+            std::fprintf(stderr, "Recorder: %s\n", box.prompt.simplified().toLocal8Bit().constData());
+            continue;
+        }
+        m_boxDueUp = true;
+        program().MsgBox(box.prompt, box.style, box.title, this);
+        if (!alive) return;
+        m_boxDueUp = false;
+    }
 }
 
 void FRMMAIN::dxVU1_State(int state) {
@@ -722,21 +780,41 @@ void FRMMAIN::dxVU1_State(int state) {
 }
 
 void FRMMAIN::chameleonButton1_Click() {
-    if (m_closing) return;
+    if (m_closing) {
+        // Closed again while the close waits for the take's file: the user
+        // lets the take go.
+        if (m_closeWaitsForTake) m_giveUpTake = true;
+        return;
+    }
     m_closing = true;
+    // A take whose file has not opened (its look out on a share that is slow
+    // or has stopped answering) is kept as Stop keeps it: its capture ends
+    // here, and the close waits for the look, the window up and saying that
+    // its disk has not answered. The take is then made (its writer finishes
+    // it, and the process waits for that at its end), or its loss said. A
+    // second close gives it up, and so does a request to end from outside,
+    // which cannot wait on a share that may never answer.
+    if (takeWaitsForItsFile() && !m_endRequested) {
+        if (RecordState == kRecording) cmdstop_Click();
+        m_closeWaitsForTake = true;
+        m_giveUpTake = false;
+        Picture2.setEnabled(false);
+        probeSay(QStringLiteral("closing: the take waits for its file"));
+        while (m_recordLook && !m_giveUpTake && !m_endRequested) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (m_recordLook) QThread::msleep(5);
+        }
+    }
     // A take whose file had not opened is not made: what it captured is
     // said, in a box, or on standard error once asked to end from outside,
     // where no box is seen.
-    const double notMade = takeWaitsForItsFile() ? dxVU1.heldSeconds() : -1;
+    if (takeWaitsForItsFile())
+        sayTakeLostAtClose(QStringLiteral("its file had not opened"), dxVU1.heldSeconds());
+    m_closeWaitsForTake = false;
     dropRecordLook();
     dxVU1.dropHeld();
-    if (notMade >= 0 && m_endRequested)
-        RecordingWriter::sayLostAtEnd(
-            "Recorder: the take into \"" + printableName(m_recordPath.toStdString()) +
-            "\" was not made: its file had not opened; the " +
-            QString::number(notMade, 'f', 2).toStdString() + " s of sound captured for it are lost.\n");
-    else if (notMade >= 0)
-        program().MsgBox(RecorderEngine::takeNotMade(notMade).trimmed(), vbExclamation, programTitle(), this);
+    // What the control had to say and is not shown yet is said before it goes.
+    if (!m_boxDueUp) showBoxesDue();
     setEnabled(false);
     QCoreApplication::processEvents();
     dxVU1.ShutDown();
@@ -755,6 +833,24 @@ void FRMMAIN::chameleonButton1_Click() {
     }
     if (Form* browser = program().registry().find(QStringLiteral("frmDRIVE"))) browser->Unload();
     Unload();
+}
+
+void FRMMAIN::sayTakeLostAtClose(const QString& why, double seconds, const QString& boxWhy) {
+    RecordingWriter::sayLostAtEnd("Recorder: the take into \"" + printableName(m_recordPath.toStdString()) +
+                                  "\" was not made: " + why.simplified().toStdString() + "; the " +
+                                  QString::number(seconds, 'f', 2).toStdString() +
+                                  " s of sound captured for it are lost.\n");
+    if (!m_endRequested)
+        program().MsgBox((boxWhy + RecorderEngine::takeNotMade(seconds)).trimmed(), vbExclamation,
+                         programTitle(), this);
+}
+
+void FRMMAIN::closeEvent(QCloseEvent* event) {
+    if (!stillLoaded(*this)) return Form::closeEvent(event);
+    // The close path unloads the window once it is done; it runs from the
+    // event loop, as the close button's click does.
+    event->ignore();
+    QMetaObject::invokeMethod(this, &FRMMAIN::chameleonButton1_Click, Qt::QueuedConnection);
 }
 
 void FRMMAIN::chameleonButton2_Click() {

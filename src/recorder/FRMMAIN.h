@@ -20,6 +20,7 @@
 
 #include <QTimer>
 
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -73,8 +74,13 @@ public:
     void cmdplay_Click();
     void cmdstopplaying_Click();
     // Close ("X"): finishes a recording under way, stores the settings, lets
-    // the control wind down for kCloseWaitMs and unloads the window.
+    // the control wind down for kCloseWaitMs and unloads the window. A take
+    // whose file has not opened yet is kept as Stop keeps it: the close waits
+    // for its file, saying so, and the take is made or its loss said; a
+    // second close meanwhile (or a request to end) gives it up.
     void chameleonButton1_Click();
+    // The close waits for the file of a take stopped by it.
+    bool closeWaitsForTake() const { return m_closeWaitsForTake; }
     static constexpr quint32 kCloseWaitMs = 2000;
     void chameleonButton2_Click();
     void picturebutton1_Click();
@@ -169,6 +175,10 @@ public:
     CommonDialog CommonDialog2;
     CommonDialog CommonDialog4;
 
+protected:
+    // The desktop's close (the title bar's X, Alt+F4) is the window's own.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     struct RestoredSettings {
         bool any = false; // whether the store held the window's settings
@@ -235,6 +245,26 @@ private:
     QTimer m_lookStalled;
     bool m_lookStalledShown = false;
     int m_errorsSaid = 0;
+    // What the control reports from inside its pump waits for the event
+    // loop: a box up there would stop the timer that takes the capture in.
+    // Shown one at a time, in the order they came.
+    void sayInBox(const QString& prompt, int style, const QString& title);
+    void showBoxesDue();
+    struct BoxDue {
+        QString prompt;
+        int style = 0;
+        QString title;
+    };
+    std::deque<BoxDue> m_boxesDue;
+    bool m_boxesPosted = false;
+    bool m_boxDueUp = false;
+    // A take not made (its file never opened) as the window closes: said in
+    // a box, or on standard error once asked to end from outside, where no
+    // box is seen; and the process's status says it.
+    // `boxWhy` leads the box's text.
+    void sayTakeLostAtClose(const QString& why, double seconds, const QString& boxWhy = {});
+    bool m_closeWaitsForTake = false;
+    bool m_giveUpTake = false;
     HandleDrag m_drag;
     // The close has begun: a request to end that comes during its wind-down
     // (a signal after "X") does not start it again.

@@ -4,6 +4,7 @@
 #include "platform/disk/answerpatience.h"
 
 #include <QPainter>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cmath>
@@ -380,6 +381,8 @@ QString RecorderEngine::droppedMessage() const {
 
 void RecorderEngine::pump() {
     if (!m_source || !m_monitoring) return;
+    ++m_pumping;
+    const auto done = qScopeGuard([this] { --m_pumping; });
     checkWriters();
     checkCapture();
     if (!m_source || !m_monitoring) return; // the error's handler may have shut it down

@@ -146,6 +146,11 @@ public:
     // report and the time limit. A timer calls it while monitoring; tests
     // call it directly.
     void pump();
+    // Inside pump(): what is reported from here must not wait on the user.
+    // Qt runs no timer again while its own slot waits, so a box raised here
+    // would stop the capture, the meter and the header's retries for as long
+    // as it is up.
+    bool pumping() const { return m_pumping > 0; }
 
     // How long Stop, the time limit and the shut-down wait for the file to
     // be finished. A disk that answers takes a few milliseconds; one that
@@ -215,6 +220,7 @@ private:
     MediaPlayer m_player;
     bool m_loop = false;
     QTimer m_pump;
+    int m_pumping = 0;
     float m_gain = 1;
     int m_deviceIndex = 0;
     bool m_rendering = true;

@@ -147,3 +147,98 @@ TEST(RecorderClose, ATakeLostAfterTheEndRequestIsSaidAndTheProcessFails) {
     EXPECT_EQ(said.captured(1).toLongLong(), sizes.dataSaid);
     EXPECT_GE(said.captured(2).toDouble(), 0.5) << "the sound that waited for the disk";
 }
+
+// The window closed the desktop's way while Record's look at the take's name
+// waits on a share that answers no look-up: the process stays, saying that
+// the take waits for its file. When the share answers again (slowly, a second
+// a look-up), the take is written and the process ends with status 0; a TERM
+// while the share still answers nothing says on standard error that the take
+// was not made, and its seconds, and the process fails.
+TEST(RecorderClose, AWindowClosedBeforeItsTakesFileOpensKeepsTheTakeOrSaysItsLoss) {
+    const struct {
+        const char* what;
+        bool answers;
+    } rows[] = {{"the share answers", true}, {"the share never answers, then TERM", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        RecordingOntoAHungShare recording;
+        if (const std::string why = recording.unavailable(); !why.empty()) GTEST_SKIP() << why;
+        ASSERT_EQ(recording.serve(), "");
+        RunningProgram& run = recording.run;
+        run.click = "FRMMAIN.cmdrecord";
+        run.fileAnswer = QString::fromStdString(recording.share.path("take.wav").string());
+        recording.share.slowLookups(std::chrono::milliseconds(1000));
+        ASSERT_TRUE(run.start()) << run.out.toStdString() << run.process.readAllStandardError().toStdString();
+        ASSERT_TRUE(run.readUntil("file box closed", 60000)) << run.out.toStdString();
+        // Record's look is out on the share (its first look-up takes a second):
+        // held there until the window has been closed.
+        recording.share.freezeLookups();
+        QThread::msleep(1500); // sound for the take
+        run.process.write("close FRMMAIN\n");
+        ASSERT_TRUE(run.readUntil("closing: the take waits for its file", 10000)) << run.out.toStdString();
+        QByteArray errors;
+        if (row.answers) {
+            recording.share.answerLookups();
+        } else {
+            QThread::msleep(3000);
+            EXPECT_EQ(run.process.state(), QProcess::Running) << "ended while its take waited";
+            run.signal(SIGTERM);
+        }
+        ASSERT_TRUE(run.ended(60000)) << run.out.toStdString();
+        errors += run.process.readAllStandardError();
+        std::printf("status %d; said:\n%s", run.process.exitCode(), errors.constData());
+        EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit)
+            << "killed by signal " << run.process.exitCode();
+        const WaveSizes sizes = waveSizes(recording.source);
+        if (row.answers) {
+            EXPECT_EQ(run.process.exitCode(), 0) << errors.toStdString();
+            EXPECT_GE(sizes.dataThere, kBytesPerSecond);
+            EXPECT_EQ(sizes.dataSaid, sizes.dataThere);
+            continue;
+        }
+        EXPECT_NE(run.process.exitCode(), 0) << "a lost take ended as a success";
+        const QRegularExpressionMatch said =
+            QRegularExpression(
+                QStringLiteral("take\\.wav\" was not made: its file had not opened; the ([0-9.]+) s "
+                               "of sound captured for it are lost"))
+                .match(QString::fromUtf8(errors));
+        ASSERT_TRUE(said.hasMatch()) << errors.toStdString();
+        EXPECT_GE(said.captured(1).toDouble(), 1.0);
+        recording.share.answerLookups();
+        EXPECT_FALSE(QFileInfo::exists(recording.source));
+    }
+}
+
+// A write that fails during a take is said in a box; the share then takes no
+// write at all, the header's among them, and the window is closed. The
+// process's end says what the header counts and what the file holds past it,
+// though the box said the failure, and fails: a player that goes by the
+// header stops short of sound the user was told the take holds.
+TEST(RecorderClose, AHeaderStillShortAtTheEndIsSaidThoughABoxSaidTheFailure) {
+    RecordingOntoAHungShare recording;
+    if (const std::string why = recording.unavailable(); !why.empty()) GTEST_SKIP() << why;
+    ASSERT_EQ(recording.record(), "");
+    RunningProgram& run = recording.run;
+    // Past the header's first size update.
+    ASSERT_GE(waitForSize(run, recording.source, 44 + 3 * kBytesPerSecond, 10000), 44 + 3 * kBytesPerSecond);
+    run.process.write("answer OK\n");
+    recording.share.failWrites();
+    ASSERT_TRUE(run.readUntil("The recording stopped: the file could not be written", 15000))
+        << run.out.toStdString();
+    run.process.write("close FRMMAIN\n");
+    ASSERT_TRUE(run.ended(30000)) << run.out.toStdString();
+    const QByteArray errors = run.process.readAllStandardError();
+    std::printf("status %d; said:\n%s", run.process.exitCode(), errors.constData());
+    EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(run.process.exitCode(), 0) << "a header short of the take ended as a success";
+    const WaveSizes sizes = waveSizes(recording.source);
+    ASSERT_LT(sizes.dataSaid, sizes.dataThere) << "the header is not short here";
+    const QRegularExpressionMatch said =
+        QRegularExpression(
+            QStringLiteral("take\\.wav\" failed: [^\n]*its header counts (\\d+) bytes of sound[^\n]*, "
+                           "and (\\d+) bytes [^\n]* the file holds are past it"))
+            .match(QString::fromUtf8(errors));
+    ASSERT_TRUE(said.hasMatch()) << errors.toStdString();
+    EXPECT_EQ(said.captured(1).toLongLong(), sizes.dataSaid);
+    EXPECT_EQ(said.captured(2).toLongLong(), sizes.dataThere - sizes.dataSaid);
+}

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -25,8 +26,10 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace ovalis;
@@ -255,6 +258,79 @@ TEST_F(RecorderTest, ATakeStoppedBeforeItsFileOpensIsMadeOrItsLossSaid) {
     }
 }
 
+// The window closed the desktop's way while the look at the take's name
+// hangs keeps the take as Stop does: the window stays, saying that the take
+// waits for its disk, and the take is written once the share answers; closed
+// again meanwhile, the take goes and the close's box says so with the
+// seconds captured for it.
+TEST_F(RecorderTest, AWindowClosedBeforeItsTakesFileOpensKeepsTheTakeOrSaysItsLoss) {
+    ovalis::testing::HangingMount share;
+    if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
+    share.releaseAfter(std::chrono::seconds(120));
+    setAnswerPatience(kAnswerPatience);
+    const struct {
+        const char* what;
+        bool answers; // the share answers while the close waits; else the window is closed again
+    } rows[] = {{"the share answers", true}, {"closed again", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string name = row.answers ? "kept.wav" : "lost.wav";
+        FRMMAIN& w = window();
+        share.freezeLookups();
+        t.dialogs().clearCalls();
+        t.dialogs().answerFileDialog(QString::fromStdString(share.path(name).string()));
+        w.cmdrecord_Click();
+        ASSERT_TRUE(w.recordLookOut());
+        listen(2000);
+        if (!row.answers) t.dialogs().answerMsgBox(vbOK);
+        bool ended = false, waited = false;
+        t.program().registry().onLastUnloaded = [&] { ended = true; };
+        // The clock moves 100 ms each time events run; a second into the
+        // close, the share answers or the window is closed again.
+        QElapsedTimer clock;
+        QTimer step;
+        QObject::connect(&step, &QTimer::timeout, [&] {
+            t.clock().advance(100);
+            if (waited || clock.elapsed() < 1000) return;
+            waited = true;
+            EXPECT_TRUE(w.closeWaitsForTake());
+            EXPECT_TRUE(saysTakeNotOnDisk()) << lcd1(2).toStdString();
+            if (row.answers)
+                share.answerLookups();
+            else
+                w.close();
+        });
+        step.start(1);
+        clock.start();
+        w.close();
+        while (!ended && clock.elapsed() < 20000) {
+            QCoreApplication::processEvents();
+            QThread::msleep(1);
+        }
+        step.stop();
+        share.answerLookups();
+        ASSERT_TRUE(ended);
+        EXPECT_TRUE(waited) << "the close did not wait for the take's file";
+        const auto& calls = t.dialogs().calls();
+        const QString source = QString::fromStdString(share.source(name).string());
+        if (row.answers) {
+            EXPECT_EQ(calls.size(), 1u) << "the file dialog alone";
+            WaveSizes sizes = waveSizes(source);
+            while (sizes.dataSaid != 2 * 44100 * 4 && clock.elapsed() < 30000) {
+                QThread::msleep(20);
+                sizes = waveSizes(source);
+            }
+            EXPECT_EQ(sizes.dataSaid, 2 * 44100 * 4);
+            EXPECT_EQ(sizes.dataThere, sizes.dataSaid);
+        } else {
+            ASSERT_EQ(calls.size(), 2u) << "the file dialog, then the close's box";
+            EXPECT_EQ(calls.back().prompt,
+                      "The take was not made: the 2.00 seconds of sound captured for it are lost.");
+            EXPECT_FALSE(QFileInfo::exists(source));
+        }
+    }
+}
+
 // Names tried one after another on a share whose look-ups hang hold one
 // thread between them: Record's look waits behind the one out on the same
 // share. A new Record lets a take stopped before its file opened go only
@@ -384,6 +460,122 @@ TEST_F(RecorderTest, AFailedWriteLeavesTheHeaderTrueAndSaysWhatWasKeptAndLost) {
     EXPECT_EQ(sizes.riffSaid, sizes.fileSize - 8);
     EXPECT_EQ(lcd1(2), " Status: Stopped");
     EXPECT_EQ(t.dialogs().calls().size(), 1u);
+}
+
+// A writer's box, up for as long as the user leaves it, holds nothing that
+// must go on behind it. A take stopped while its disk held its writes, whose
+// file was removed meanwhile, is said once the disk answers, while another
+// take records: that take keeps growing under the box. A take whose share
+// fails its writes (the header's too) is said at once: its header is
+// rewritten as soon as the share takes writes again, the box still up. The
+// box comes as the pump's own timer finds what it says, as in the running
+// program.
+TEST_F(RecorderTest, AWritersBoxHoldsNeitherTheCaptureNorTheHeadersRetries) {
+    ovalis::testing::HangingMount share;
+    if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
+    share.releaseAfter(std::chrono::seconds(120));
+    const auto spin = [](int ms) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms) {
+            QCoreApplication::processEvents();
+            QThread::msleep(5);
+        }
+    };
+    FRMMAIN& w = window();
+    diskAnswers = false;
+    // Sound comes in as time passes, the pump's timer taking it, until a box
+    // opens; `whileUp` runs under it.
+    const auto boxUnder = [&](const std::function<void()>& whileUp) -> QString {
+        bool up = false;
+        t.dialogs().clearCalls();
+        t.dialogs().answerMsgBox(vbOK);
+        t.dialogs().whileMsgBoxOpen([&](const ovalis::test::DialogCall&) {
+            if (!std::exchange(up, true)) whileUp();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        while (!up && clock.elapsed() < 20000) {
+            standIn->produce(kCaptureRate / 20);
+            spin(50);
+        }
+        t.dialogs().whileMsgBoxOpen({});
+        return t.dialogs().calls().empty() ? QString() : t.dialogs().calls().back().prompt;
+    };
+
+    {
+        SCOPED_TRACE("another take records under the box");
+        StalledDisk disk;
+        const QString stopped = recording(QStringLiteral("stopped.wav"));
+        const QString other = recording(QStringLiteral("other.wav"));
+        pressRecord(stopped);
+        ASSERT_TRUE(w.dxVU1.waitForWrites(std::chrono::seconds(10)));
+        disk.hold(stopped);
+        listen(1000);
+        ASSERT_TRUE(disk.writeWaits(std::chrono::seconds(5)));
+        w.cmdstop_Click();
+        pressRecord(other);
+        ASSERT_TRUE(w.dxVU1.recording());
+        listen(1000);
+        ASSERT_TRUE(QFile::remove(stopped));
+        disk.answer();
+        qint64 grew = -1;
+        const QString said = boxUnder([&] {
+            // Three seconds of sound while the box is up.
+            const qint64 before = QFileInfo(other).size();
+            for (int i = 0; i < 30; ++i) {
+                standIn->produce(kCaptureRate / 10);
+                spin(60);
+            }
+            // The last of it reaches the disk a moment later.
+            QElapsedTimer clock;
+            clock.start();
+            while (QFileInfo(other).size() - before < 3 * kCaptureRate * 4 && clock.elapsed() < 5000)
+                spin(20);
+            grew = QFileInfo(other).size() - before;
+        });
+        EXPECT_TRUE(said.contains("The recording could not be completed: ") && said.contains("removed"))
+            << said.toStdString();
+        std::printf("under the box the take being recorded grew by %.2f s\n",
+                    double(grew) / (kCaptureRate * 4));
+        EXPECT_GE(grew, 3 * kCaptureRate * 4) << "the take being recorded stopped under the box";
+        w.cmdstop_Click();
+        EXPECT_TRUE(w.dxVU1.waitForWrites(std::chrono::seconds(10)));
+    }
+    {
+        SCOPED_TRACE("the header under the box");
+        const QString failing = QString::fromStdString(share.source("failing.wav").string());
+        diskAnswers = true;
+        pressRecord(QString::fromStdString(share.path("failing.wav").string()));
+        ASSERT_TRUE(w.dxVU1.recording());
+        listen(3000);
+        diskAnswers = false;
+        share.failWrites();
+        bool shortUnderTheBox = false;
+        qint64 trueAfter = -1;
+        const QString said = boxUnder([&] {
+            WaveSizes sizes = waveSizes(failing);
+            shortUnderTheBox = sizes.dataSaid < sizes.dataThere;
+            share.takeWrites();
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < 20000) {
+                sizes = waveSizes(failing);
+                if (sizes.dataSaid == sizes.dataThere && sizes.riffSaid == sizes.riffThere) {
+                    trueAfter = clock.elapsed();
+                    break;
+                }
+                spin(20);
+            }
+        });
+        EXPECT_TRUE(said.startsWith("(5) The recording stopped: the file could not be written: "))
+            << said.toStdString();
+        EXPECT_TRUE(shortUnderTheBox) << "the header was true before the share took writes again";
+        std::printf("the header was true %lld ms after the share took writes again\n",
+                    static_cast<long long>(trueAfter));
+        EXPECT_GE(trueAfter, 0) << "the header was not rewritten while the box was up";
+        EXPECT_TRUE(w.dxVU1.waitForWrites(std::chrono::seconds(10)));
+    }
 }
 
 // A take that reaches the most a RIFF header can declare ends there as a
@@ -630,9 +822,11 @@ TEST_F(RecorderTest, AWriteThatFailsAfterStopIsSaidByTheTimer) {
         disk.answer();
         QElapsedTimer clock;
         clock.start();
-        // The timer, as it runs while the window waits for the user.
+        // The timer, as it runs while the window waits for the user; its
+        // box comes from the event loop.
         while (t.dialogs().calls().empty() && clock.elapsed() < 5000) {
             w.dxVU1.pump();
+            QCoreApplication::processEvents();
             QThread::msleep(20);
         }
     }

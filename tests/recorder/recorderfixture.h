@@ -124,11 +124,14 @@ protected:
     // Unless `diskAnswers` is off, each piece is on the disk before the next
     // comes, and what the writer found (a full disk) is reported at once, as
     // a user who waits a moment sees it.
+    // What the control reports from its pump comes from the event loop once
+    // the pump has returned, as in the running program.
     void listen(int ms) {
         for (int done = 0; done < ms; done += 100) {
             standIn->produce(kCaptureRate / 10);
             window().dxVU1.pump();
             if (diskAnswers) window().dxVU1.waitForWrites(std::chrono::seconds(10));
+            QCoreApplication::processEvents();
         }
     }
     // `ms` of the program's sound output, mixed offline; what the mixer
