@@ -40,7 +40,7 @@ void PictureReads::start(Asked asked) {
     // picture whose reads hang on a share that still answers holds up only that file, not the disk's lists.
     const auto pending = m_lookups.startReadAt(
         asked.path, asked.path.toStdString(),
-        [path = asked.path]() -> std::optional<QImage> { return decodedPicture(path); });
+        [](const QString& reached) -> std::optional<QImage> { return decodedPicture(reached); });
     if (m_lookups.waitAMoment({pending})) {
         m_out = nullptr; // one of another folder still out is no longer wanted
         asked.then(pending->found());
