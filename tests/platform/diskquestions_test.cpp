@@ -11,6 +11,7 @@
 #include "support/polling.h"
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -56,24 +57,34 @@ FolderListing detailed(const QString& reached) {
 TEST(DiskQuestions, AFolderHoldingAFrozenSharesMountPointIsListedAndTheLocalDiskAnswersAfter) {
     HangingMount share;
     if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
+    if (!HangingMount::namespaceOfItsOwn()) GTEST_SKIP() << "no mount namespace of the test's own";
     setAnswerPatience(kAnswerPatience);
     std::filesystem::create_directories(share.source("music"));
-    const QString holder = QFileInfo(pathOf(share.path(""))).path(); // holds "mount" and "source"
+    // The share's music folder mounted in a local folder, as `~/nas` is (the share's own top folder answers
+    // while it is frozen, so that its mount can be seen; a folder below it does not).
+    QTemporaryDir home;
+    const QString holder = home.path();
+    QDir(holder).mkpath(QStringLiteral("nas"));
+    QDir(holder).mkpath(QStringLiteral("source/music"));
+    const QByteArray nas = QFile::encodeName(holder + QStringLiteral("/nas"));
+    ASSERT_EQ(::mount(share.path("music").c_str(), nas.constData(), nullptr, MS_BIND, nullptr), 0);
+    const std::shared_ptr<void> unmount(nullptr, [&](void*) {
+        share.release();
+        ::umount2(nas.constData(), MNT_DETACH);
+    });
     share.releaseAfter(60s); // should anything here wait for the share, the test fails instead of hanging
     share.freezeLookups();
 
     PoolLookups<FolderListing> listings(lookupClient(), Poster{});
     const auto listed = listings.startAt(holder, detailed);
     ASSERT_TRUE(listings.wait({listed}, 10s)) << "the listing looked into the frozen share";
-    EXPECT_TRUE(shown(listed->found()).contains(QStringLiteral("mount/")));
-    EXPECT_TRUE(shown(listed->found()).contains(QStringLiteral("source/")));
+    EXPECT_EQ(shown(listed->found()), (QStringList{"nas/", "source/"}));
 
     PoolLookups<bool> local(lookupClient(), Poster{});
     const auto look = local.startAt(holder + "/source/music",
                                     [](const QString& reached) { return QFileInfo(reached).isDir(); });
     ASSERT_TRUE(local.wait({look}, 10s)) << "a local look-up waited for the share";
     EXPECT_TRUE(look->found());
-    share.release();
 }
 
 // A folder of 50,000 files listed again and again as a box lists it: look-ups on the same disk, and on
