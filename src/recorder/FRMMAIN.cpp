@@ -510,11 +510,12 @@ void FRMMAIN::cmdrecord_Click() {
     // another on a dead share hold one thread between them.
     const std::optional<WaveFormat> format = formatForQuality(dxVU1.quality());
     m_recordPath = path;
-    m_recordLook = m_recordLookups.startAt(path, [format](const QString& reached) {
+    m_recordLook = m_recordLookups.startAt(path, [path, format](const QString& reached) {
         RecordLook found;
         found.whyNot = format
                            ? whyNotRecordableInto(reached, *format, &found.exists, RecordingWriter::whyBusy)
                            : whyNotRecordable(reached);
+        found.whyNot.replace(reached, path); // said of the name the user gave
         found.mountPoint = mountPointOf(reached);
         return found;
     });

@@ -14,9 +14,10 @@
 //   asked on that disk, for a moment, and listed without its details when that disk does not answer.
 // - A healthy disk's questions never queue behind a slow healthy one: a folder's listing, the one long
 //   question, goes on a lane of its disk of its own, so look-ups on that disk, and walks through it, go on
-//   beside it. A dead share holds one thread for its questions and one for its listings.
+//   beside it. A listing waits behind a listing of its disk; a dead share holds one thread for its
+//   questions and one for its listings.
 // - No pool job waits for another pool job's turn: the short looks a running job waits a moment for have
-//   threads of their own (glanceClient).
+//   threads of their own (glanceClient), where a dead share holds one more.
 //
 // Paths are only named here, not walked: the walk, which reads the mount table, is the platform's (Qt), and
 // the sound library, which has no Qt, asks its questions through the same shape with the walk handed to it.
@@ -28,10 +29,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
-
-#include <type_traits>
 
 class QString;
 
