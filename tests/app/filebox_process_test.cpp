@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 using namespace ovalis::testing;
 
@@ -96,9 +97,14 @@ TEST(MainFileBox, ASaveBesideADeadSharesMountPointIsSavedAtOnce) {
         ASSERT_EQ(::mount(share.path("presets").c_str(), QFile::encodeName(nas).constData(), nullptr, MS_BIND,
                           nullptr),
                   0);
-        share.releaseAfter(std::chrono::seconds(60)); // should the program wait for it, the test fails instead
+        // Should the program wait for the share, the test fails instead.
+        share.releaseAfter(std::chrono::seconds(60));
         share.freezeLookups();
     };
+    const std::shared_ptr<void> unmount(nullptr, [&](void*) {
+        share.release();
+        ::umount2(QFile::encodeName(nas).constData(), MNT_DETACH);
+    });
     run.click = "frmmain.chameleonButton14";
     run.fileAnswer = presets + QStringLiteral("/walk.pst");
     ASSERT_TRUE(run.start()) << run.out.toStdString() << run.process.readAllStandardError().toStdString();
@@ -110,8 +116,6 @@ TEST(MainFileBox, ASaveBesideADeadSharesMountPointIsSavedAtOnce) {
     run.signal(SIGTERM);
     ASSERT_TRUE(run.ended(20000)) << run.process.readAllStandardError().toStdString();
     EXPECT_EQ(run.process.exitCode(), 0);
-    share.release();
-    ::umount2(QFile::encodeName(nas).constData(), MNT_DETACH);
 }
 
 } // namespace
