@@ -32,7 +32,9 @@ QStringList cdDrives(Program& program) {
     // has not answered in a moment is listed, not yet known rather than missing (its device shows no disc
     // until the disk answers).
     FileLookups& lookups = program.lookups();
-    const auto found = lookups.start(image, [image] { return FoundFile{image, QFileInfo(image).isFile()}; });
+    const auto found = lookups.start(image, [image](const QString& reached) {
+        return FoundFile{image, QFileInfo(reached).isFile()};
+    });
     lookups.wait({found});
     if (!found->answered() || found->found().exists) drives.append(image);
     return drives;

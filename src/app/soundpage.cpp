@@ -109,7 +109,9 @@ QString SoundPage::chooseSoundFile(CommonDialog& dialog, const QString& folder, 
     // Looked at on the pool for a moment: a file on a share that stopped answering is taken as chosen, and
     // its sound, loaded off the window's thread too, plays once the share answers.
     FileLookups& lookups = program().lookups();
-    const auto found = lookups.start(file, [file] { return FoundFile{file, FileExists(file)}; });
+    const auto found = lookups.start(file, [file](const QString& reached) {
+        return FoundFile{file, FileExists(reached)};
+    });
     lookups.wait({found});
     if (found->answered() && !found->found().exists) return {};
     if (file.contains(u'\n') || file.contains(u'\r')) {

@@ -140,7 +140,11 @@ DirListBox::DirListBox(QWidget* parent)
       m_reads(
           *this,
           [](const QString& folder) {
-              return [folder] { return readFolderListing(folder, {.folders = true, .files = false}); };
+              return [folder](const QString& reached) {
+                  FolderListing listing = readReachedFolder(reached, {.folders = true, .files = false});
+                  listing.folder = folder;
+                  return listing;
+              };
           },
           [this](const QString& folder, const FolderListing& listing) { take(folder, listing); }) {
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -243,8 +247,11 @@ FileListBox::FileListBox(QWidget* parent)
                   filter = filter.trimmed();
                   if (filter == "*.*") filter = "*"; // names without an extension match too
               }
-              return [folder, filters] {
-                  return readFolderListing(folder, {.folders = false, .nameFilters = filters});
+              return [folder, filters](const QString& reached) {
+                  FolderListing listing =
+                      readReachedFolder(reached, {.folders = false, .nameFilters = filters});
+                  listing.folder = folder;
+                  return listing;
               };
           },
           [this](const QString& folder, const FolderListing& listing) { take(folder, listing); }) {
@@ -291,9 +298,9 @@ DriveListBox::DriveListBox(QWidget* parent) : QComboBox(parent) {
     const QStringList points = volumeMountPoints(MountTable::current().entries());
     std::vector<std::shared_ptr<PoolLookups<bool>::Pending>> asked;
     for (const QString& point : points)
-        asked.push_back(m_lookups.startAt(point, [point] {
+        asked.push_back(m_lookups.startAt(point, [](const QString& reached) {
             struct statvfs volume {};
-            return ::statvfs(QFile::encodeName(point).constData(), &volume) == 0;
+            return ::statvfs(QFile::encodeName(reached).constData(), &volume) == 0;
         }));
     m_lookups.waitAMoment(asked);
     for (std::size_t i = 0; i < asked.size(); ++i) {
@@ -324,7 +331,8 @@ void DriveListBox::addPlace(const QString& place) {
 void DriveListBox::setDrive(const QString& path) {
     const QString place = folderPath(path);
     if (place.isEmpty()) throw pathNotFound();
-    const auto asked = m_lookups.startAt(place, [place] { return QFileInfo(place).isDir(); });
+    const auto asked =
+        m_lookups.startAt(place, [](const QString& reached) { return QFileInfo(reached).isDir(); });
     if (m_lookups.waitAMoment({asked})) {
         if (!asked->found()) throw pathNotFound();
         m_asked = nullptr; // an older place asked for late is not chosen now

@@ -178,7 +178,7 @@ void Formfolderselect::chameleonButton21_Click() {
     const int browse = ++m_browses;
     m_sets.askAt(
         SlideshowRoot + name,
-        [root = SlideshowRoot, chosen, name]() -> std::optional<QString> {
+        [root = SlideshowRoot, chosen, name](const QString&) -> std::optional<QString> {
             if (setName(root, chosen).isEmpty()) return std::nullopt;
             return resolveIn(root, name);
         },

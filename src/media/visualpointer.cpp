@@ -34,7 +34,7 @@ void setOverride(const QCursor& cursor) {
 void hidePointer(const QString& cursorFile) {
     // For the program's whole run, as the pointer is.
     static PoolLookups<QImage> reads;
-    const auto read = reads.startAt(cursorFile, [cursorFile] { return cursorImage(cursorFile); });
+    const auto read = reads.startAt(cursorFile, [](const QString& reached) { return cursorImage(reached); });
     if (reads.waitAMoment({read})) return setOverride(blankCursor(read->found()));
     setOverride(QCursor(Qt::BlankCursor));
     reads.whenAnswered(read, [](const QImage& image) {

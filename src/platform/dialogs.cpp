@@ -341,7 +341,9 @@ QString withFilterExtension(const QString& path, const QString& filter, int filt
 bool CommonDialog::FileReachable() {
     FileLookups& lookups = m_program.lookups();
     const QString path = FileName;
-    const auto found = lookups.start(path, [path] { return FoundFile{path, QFileInfo::exists(path)}; });
+    const auto found = lookups.start(path, [path](const QString& reached) {
+        return FoundFile{path, QFileInfo::exists(reached)};
+    });
     lookups.wait({found});
     if (found->answered()) return true;
     m_program.MsgBox(

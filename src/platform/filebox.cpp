@@ -197,10 +197,10 @@ bool endsWithSeparator(const QString& path) {
 }
 
 // Run on the pool: each may hang for as long as the disk is dead.
-FoundPath findPath(const QString& path) {
+FoundPath findPath(const QString& path, const QString& reached) {
     FoundPath found;
-    found.path = resolvePath(path);
-    const QFileInfo info(found.path);
+    found.path = foundPath(path, reached);
+    const QFileInfo info(resolvePath(reached));
     found.kind = info.isDir()    ? FoundPath::Kind::Folder
                  : info.exists() ? FoundPath::Kind::File
                                  : FoundPath::Kind::Missing;
@@ -472,9 +472,11 @@ void FileBox::readFolder(const QString& folder, const QString& fallback, const Q
     const bool folderBox = m_mode == Mode::Folder;
     m_listings.askAt(
         folder,
-        [folder, fallback, folderBox] {
+        [folder, fallback, folderBox](const QString& reached) {
             const FolderReading reading{.folders = true, .files = !folderBox, .details = true};
-            FolderListing listing = readFolderListing(resolvePath(folder), reading);
+            // The folder the walk reached is the one read; the box names it as the user reached it.
+            FolderListing listing = readReachedFolder(resolvePath(reached), reading);
+            listing.folder = foundPath(folder, reached);
             if (!listing.found && !fallback.isEmpty()) listing = readFolderListing(fallback, reading);
             return listing;
         },
@@ -596,7 +598,7 @@ void FileBox::lookUp(const QString& path, bool folderOnly, const QString& typed)
     const int asked = m_asked;
     m_waitingFor = path; // until the answer comes, inside ask() for a disk that answers at once
     m_looks.askAt(
-        path, [path] { return findPath(path); },
+        path, [path](const QString& reached) { return findPath(path, reached); },
         [this, asked, folderOnly, typed](const FoundPath& found) {
             if (asked != m_asked) return; // given up, or the box has closed
             stopWaiting();
@@ -655,7 +657,7 @@ void FileBox::makeFolder() {
     const QString path = joined(folder, name);
     m_waitingFor = path;
     m_makes.askAt(
-        path, [path] { return makeFolderAt(path); },
+        path, [](const QString& reached) { return makeFolderAt(reached); },
         [this, folder, name, path](const MadeFolder& result) {
             if (m_closed) return;
             if (m_waitingFor == path) stopWaiting();

@@ -66,10 +66,11 @@ bool MediaPlayer::start(std::int64_t fromFrame) {
     auto dropped = std::make_shared<std::atomic<bool>>(false);
     auto opening = m_openings.startReadAt(
         m_fileName, path,
-        [path, rate, dropped]() -> std::optional<std::shared_ptr<Opened>> {
+        [rate, dropped](const QString& reached) -> std::optional<std::shared_ptr<Opened>> {
             auto o = std::make_shared<Opened>();
             // Another file was opened meanwhile: an open that has not begun is saved.
-            if (!dropped->load()) o->reader = sound::openFileStream(path, rate, o->frames, &o->state);
+            if (!dropped->load())
+                o->reader = sound::openFileStream(reached.toStdString(), rate, o->frames, &o->state);
             return o;
         },
         true);
@@ -202,11 +203,14 @@ void MediaPlayer::measure() {
     // result that comes after another file was opened, or after the player has gone, is not looked at.
     const std::string path = m_fileName.toStdString();
     auto cancel = std::make_shared<std::atomic<bool>>(false);
-    auto measure = std::make_shared<sound::FileMeasure>(path, m_sound.mixRate());
     m_measureCancel = cancel;
-    m_measurement =
-        m_measurements.startReadAt(m_fileName, path, [cancel, measure]() -> std::optional<std::int64_t> {
+    m_measurement = m_measurements.startReadAt(
+        m_fileName, path,
+        [cancel, measure = std::shared_ptr<sound::FileMeasure>(),
+         rate = m_sound.mixRate()](const QString& reached) mutable -> std::optional<std::int64_t> {
             if (cancel->load()) return -1;
+            // The file the walk reached is the one measured.
+            if (!measure) measure = std::make_shared<sound::FileMeasure>(reached.toStdString(), rate);
             if (measure->step(2)) return std::nullopt;
             return measure->frames();
         });

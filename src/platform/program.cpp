@@ -61,7 +61,11 @@ Program::Program(QString folder, QString title, QString exeName, ProgramServices
         m_services.sound->setPoster(postToEventLoop);
         m_services.sound->setDiskReads(
             [](WatchedPool::Client& client, const std::string& file, WatchedPool::Job read) {
-                readOnDisk(client, QString::fromStdString(file), file, std::move(read), true);
+                // The library reads the file by its own name, under the file's own key: a link changed
+                // after the walk holds up that file's reads alone, never a disk's questions.
+                readOnDisk(
+                    client, QString::fromStdString(file), file,
+                    [read = std::move(read)](const QString&) mutable { return read(); }, true);
             });
     }
     // A settings file that cannot be read keeps the program from nothing:
@@ -123,14 +127,19 @@ QString Program::fromStoredPath(const QString& stored) const {
 
 std::shared_ptr<FileLookups::Pending> Program::lookUpStoredPath(const QString& stored,
                                                                 std::function<bool(const QString&)> exists) {
-    // The share the look-up waits on: a relative path's is the program folder's, an absolute one's its own.
+    // The disk the look-up waits on is the one the file's path leads to: a relative path's is walked from
+    // the program folder, an absolute one's on its own. The file is looked at where the walk reached.
     const bool absolute = stored.startsWith(u'/') || stored.startsWith(u'\\');
-    const QString onDisk = absolute ? QString(stored).replace(u'\\', u'/') : m_folder;
-    return m_lookups->start(onDisk, [folder = m_folder, stored, exists = std::move(exists)] {
-        FoundFile found;
-        found.path = storedPathIn(folder, stored);
-        found.exists = exists(found.path);
-        return found;
+    const QString onDisk = absolute ? QString(stored).replace(u'\\', u'/')
+                                    : m_folder + u'/' + QString(stored).replace(u'\\', u'/');
+    return m_lookups->start(onDisk, [folder = m_folder, stored, onDisk, absolute,
+                                     exists = std::move(exists)](const QString& reached) {
+        // An absolute name may still be meant inside the program folder, where it is looked for first.
+        const QString inside = absolute ? resolveIn(folder, stored) : QString();
+        if (absolute && (stored.isEmpty() || FileExists(inside))) return FoundFile{inside, exists(inside)};
+        const QString at = resolvePath(reached);
+        if (absolute && !FileExists(at)) return FoundFile{inside, exists(inside)};
+        return FoundFile{foundPath(onDisk, reached), exists(at)};
     });
 }
 

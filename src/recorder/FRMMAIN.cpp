@@ -508,15 +508,18 @@ void FRMMAIN::cmdrecord_Click() {
     // What stands at the name, and whether the recording may go into it,
     // is looked at on the pool: a share that takes nothing holds that look,
     // never the window, which says the disk has stalled meanwhile and
-    // answers Stop and a request to end. Keyed by the share, so names tried
-    // one after another on a dead one hold one thread between them.
+    // answers Stop and a request to end. Keyed by the disk the name leads
+    // to, and made on the path its walk reached, so names tried one after
+    // another on a dead share hold one thread between them.
     const std::optional<WaveFormat> format = formatForQuality(dxVU1.quality());
     m_recordPath = path;
-    m_recordLook = m_recordLookups.startAt(path, [path, format] {
+    m_recordLook = m_recordLookups.startAt(path, [path, format](const QString& reached) {
         RecordLook found;
-        found.whyNot = format ? whyNotRecordableInto(path, *format, &found.exists, RecordingWriter::whyBusy)
-                              : whyNotRecordable(path);
-        found.mountPoint = mountPointOf(path);
+        found.whyNot = format
+                           ? whyNotRecordableInto(reached, *format, &found.exists, RecordingWriter::whyBusy)
+                           : whyNotRecordable(reached);
+        found.whyNot.replace(reached, path); // said of the name the user gave
+        found.mountPoint = mountPointOf(reached);
         return found;
     });
     const auto pending = m_recordLook;

@@ -76,8 +76,8 @@ void FRMMAIN::lookAtFile(const QString& name, std::function<void(const FileLook&
     // them.
     m_fileLookups.askAt(
         name,
-        [name] {
-            const QFileInfo file(name);
+        [](const QString& reached) {
+            const QFileInfo file(reached);
             return FileLook{file.isFile(), file.exists()};
         },
         [this, then = std::move(then)](const FileLook& look) {

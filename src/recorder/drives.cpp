@@ -43,13 +43,14 @@ std::shared_ptr<DriveLookups::Pending> DriveLookups::start(const QString& path, 
     const QString asked = (named ? QStringLiteral("=") : QStringLiteral("~")) + path;
     std::erase_if(m_out, [](const auto& out) { return out.second->answered(); });
     if (const auto out = m_out.find(asked); out != m_out.end()) return out->second;
-    auto pending = m_lookups.startAt(path, [path, named, measure = std::move(measure)] {
-        DriveFound found;
-        found.mountPoint = named ? path : mountPointOf(path);
-        if (!found.mountPoint.isEmpty())
-            found.space = measure ? measure(found.mountPoint) : driveSpace(found.mountPoint);
-        return found;
-    });
+    auto pending =
+        m_lookups.startAt(path, [path, named, measure = std::move(measure)](const QString& reached) {
+            DriveFound found;
+            found.mountPoint = named ? path : mountPointOf(reached);
+            if (!found.mountPoint.isEmpty())
+                found.space = measure ? measure(found.mountPoint) : driveSpace(found.mountPoint);
+            return found;
+        });
     m_out[asked] = pending;
     return pending;
 }

@@ -36,10 +36,11 @@ struct DriveFound {
 // Drives looked up off the window's thread. A share whose server stopped answering answers no statvfs, and
 // no stat of a folder on it either, so the window never makes one itself: it starts the look-up, waits a
 // moment for it, and otherwise goes on with what it knew; the late answer comes from the event loop, while
-// this object lives. A drive has one look-up out at a time (the pool's jobs are keyed by its share), so one
-// that hangs holds one thread however often it is asked about, and costs the window no wait after the
-// first. A question asked again while its look-up is out is the same question: it has one late answer,
-// the last asker's, however often it was asked meanwhile (the progress reports ask many times a second).
+// this object lives. A drive has one look-up out at a time (the pool's jobs are keyed by the disk its path
+// leads to), so one that hangs holds one thread however often it is asked about, and costs the window no
+// wait after the first. A question asked again while its look-up is out is the same question: it has one late
+// answer, the last asker's, however often it was asked meanwhile (the progress reports ask many times a
+// second).
 class DriveLookups {
 public:
     // How a mount point's space is measured, on the pool; unset: statvfs.

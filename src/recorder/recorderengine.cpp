@@ -471,7 +471,8 @@ std::optional<WaveInfo> RecorderEngine::fileInfo() const {
     // A file this run did not record (a Record that never opened it): read
     // on the pool, and taken only when it answers in a moment.
     if (m_fileName.isEmpty()) return std::nullopt;
-    const auto pending = m_fileReads.startAt(m_fileName, [path = m_fileName] { return readWaveInfo(path); });
+    const auto pending =
+        m_fileReads.startAt(m_fileName, [](const QString& reached) { return readWaveInfo(reached); });
     if (!m_fileReads.wait({pending}, answerPatience())) return std::nullopt;
     return pending->found();
 }

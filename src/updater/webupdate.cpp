@@ -389,7 +389,7 @@ void WebUpdate::download(const QUrl& url, const QString& version, const QByteArr
     PoolLookups<qint64> spaceLookups;
     const QString targetFolder = QFileInfo(target).absolutePath();
     const auto space = spaceLookups.startAt(
-        targetFolder, [targetFolder] { return QStorageInfo(targetFolder).bytesAvailable(); });
+        targetFolder, [](const QString& reached) { return QStorageInfo(reached).bytesAvailable(); });
     const auto noRoom = [&](qint64 length, qint64 free) {
         return notWritten(
             QStringLiteral("%1 (the installer needs %2 MB, %3 MB are free)")

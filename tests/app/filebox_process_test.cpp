@@ -7,9 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
+#include <QDir>
+#include <QFile>
+
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 using namespace ovalis::testing;
 
@@ -72,6 +78,44 @@ TEST(MainFileBox, ASaveBesideALinkIntoADeadShareIsSavedAtOnce) {
     ASSERT_TRUE(run.ended(20000)) << run.process.readAllStandardError().toStdString();
     EXPECT_EQ(run.process.exitCode(), 0);
     QFile::remove(presets + QStringLiteral("/On NAS")); // before the share goes
+}
+
+// Save Preset List opens its local folder, which holds a share's own folder (its mount point, as `~/nas`
+// is), the share dead: the box lists the folder with sizes and dates, and the save of a name in the local
+// folder is made at once.
+TEST(MainFileBox, ASaveBesideADeadSharesMountPointIsSavedAtOnce) {
+    HangingMount share;
+    if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
+    if (!HangingMount::namespaceOfItsOwn()) GTEST_SKIP() << "no mount namespace of the test's own";
+    std::filesystem::create_directories(share.source("presets"));
+    RunningProgram run;
+    run.leakCheckAtEnd = false; // it ends with the look at the mount point still out on the dead share
+    const QString presets = run.dir.path() + QStringLiteral("/program/config/presets");
+    const QString nas = presets + QStringLiteral("/nas");
+    run.prepare = [&](RunningProgram&) {
+        QDir(presets).mkpath(QStringLiteral("nas"));
+        ASSERT_EQ(::mount(share.path("presets").c_str(), QFile::encodeName(nas).constData(), nullptr, MS_BIND,
+                          nullptr),
+                  0);
+        // Should the program wait for the share, the test fails instead.
+        share.releaseAfter(std::chrono::seconds(60));
+        share.freezeLookups();
+    };
+    const std::shared_ptr<void> unmount(nullptr, [&](void*) {
+        share.release();
+        ::umount2(QFile::encodeName(nas).constData(), MNT_DETACH);
+    });
+    run.click = "frmmain.chameleonButton14";
+    run.fileAnswer = presets + QStringLiteral("/walk.pst");
+    ASSERT_TRUE(run.start()) << run.out.toStdString() << run.process.readAllStandardError().toStdString();
+    const qint64 saved = fileWrittenWithin(run, run.fileAnswer, 20000);
+    std::printf("the list was saved %lld ms after the main window, beside a dead share's mount point\n",
+                static_cast<long long>(saved));
+    EXPECT_GE(saved, 0) << run.out.toStdString();
+    EXPECT_LT(saved, 10000);
+    run.signal(SIGTERM);
+    ASSERT_TRUE(run.ended(20000)) << run.process.readAllStandardError().toStdString();
+    EXPECT_EQ(run.process.exitCode(), 0);
 }
 
 } // namespace

@@ -267,7 +267,9 @@ TEST(NamesTriedOnADeadShare, HoldOneThreadOfThePoolHoweverManyAreTried) {
     share.releaseAfter(std::chrono::seconds(60));
     for (int i = 0; i < 6; ++i) {
         const QString name = QString::fromStdString(share.path("name" + std::to_string(i)).string());
-        const auto found = lookups.start(name, [name] { return FoundFile{name, QFileInfo::exists(name)}; });
+        const auto found = lookups.start(name, [name](const QString& reached) {
+            return FoundFile{name, QFileInfo::exists(reached)};
+        });
         lookups.wait({found});
         folders.setPath(name);
         files.setPath(name);

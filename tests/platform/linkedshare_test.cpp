@@ -112,7 +112,7 @@ TEST(LinkedShare, TheLocalDiskAnswersWhileAQuestionThroughALinkWaitsOnTheShare) 
     if (!at.share.unavailable().empty()) GTEST_SKIP() << at.share.unavailable();
     FileLookups files;
     const auto look = [](const QString& path) {
-        return [path] { return FoundFile{path, QFileInfo(path).isFile()}; };
+        return [path](const QString& reached) { return FoundFile{path, QFileInfo(reached).isFile()}; };
     };
     const auto stuck = files.start(at.music + QStringLiteral("/rain.wav"), look(at.music + "/rain.wav"));
 
@@ -120,9 +120,9 @@ TEST(LinkedShare, TheLocalDiskAnswersWhileAQuestionThroughALinkWaitsOnTheShare) 
     const auto preset = local.startAt(at.presets + "/walk.pst", look(at.presets + "/walk.pst"));
     PoolLookups<FolderListing> listings(lookupClient(), Poster{});
     const auto home =
-        listings.startAt(at.home.path(), [folder = at.home.path()] { return readFolderListing(folder); });
+        listings.startAt(at.home.path(), [](const QString& reached) { return readReachedFolder(reached); });
     const auto presets =
-        listings.startAt(at.presets, [folder = at.presets] { return readFolderListing(folder); });
+        listings.startAt(at.presets, [](const QString& reached) { return readReachedFolder(reached); });
     // Far longer than a local disk takes; the share stays frozen for a minute.
     ASSERT_TRUE(local.wait({preset}, 10s)) << "a local file's look-up waited for the share";
     EXPECT_TRUE(preset->found().exists);

@@ -149,11 +149,13 @@ TEST(PoolLookups, AReadOfAFileWaitsOnlyBehindTheOtherReadsOfThatFile) {
     const QString other = QString::fromStdString(dir.path("other.wav").string());
     PoolLookups<int> lookups;
     const auto gate = std::make_shared<Gate>();
-    const auto held = lookups.startReadAt(hung, hung.toStdString(), [gate]() -> std::optional<int> {
-        gate->pass();
-        return 1;
-    });
-    const auto beside = lookups.startReadAt(other, other.toStdString(), [] { return std::optional<int>(2); });
+    const auto held =
+        lookups.startReadAt(hung, hung.toStdString(), [gate](const QString&) -> std::optional<int> {
+            gate->pass();
+            return 1;
+        });
+    const auto beside =
+        lookups.startReadAt(other, other.toStdString(), [](const QString&) { return std::optional<int>(2); });
     EXPECT_TRUE(lookups.wait({beside}, 10s)) << "a read of another file of the disk waited for the hung one";
 
     // A long read of the file, held in its first stretch until a refill of the file is queued: the refill
@@ -161,8 +163,8 @@ TEST(PoolLookups, AReadOfAFileWaitsOnlyBehindTheOtherReadsOfThatFile) {
     const auto first = std::make_shared<Gate>();
     const auto stretches = std::make_shared<std::atomic<int>>(0);
     const auto refilled = std::make_shared<std::atomic<bool>>(false);
-    const auto measured =
-        lookups.startReadAt(other, other.toStdString(), [first, stretches, refilled]() -> std::optional<int> {
+    const auto measured = lookups.startReadAt(
+        other, other.toStdString(), [first, stretches, refilled](const QString&) -> std::optional<int> {
             if (++*stretches == 1) {
                 first->pass();
                 return std::nullopt;

@@ -116,6 +116,38 @@ TEST(WatchedPool, AFileWhoseCallHangsGetsNoSecondThreadHoweverOftenItIsAskedFor)
     EXPECT_EQ(order, asked); // one at a time, in the order asked
 }
 
+// A job posted first (a sound's look-up the window waits a moment for) that moves on to another key (the
+// disk its path leads to) goes there before the jobs already waiting (decoding), as it did under its first.
+TEST(WatchedPool, AJobPostedFirstKeepsItsPlaceWhenItMovesToAnotherKey) {
+    WatchedPool pool(1);
+    WatchedPool::Client client(1h, pool);
+    auto gate = std::make_shared<Gate>();
+    std::vector<std::string> order;
+    std::mutex orderMutex;
+    const auto note = [&](const char* what) {
+        std::lock_guard lock(orderMutex);
+        order.push_back(what);
+    };
+    client.run("busy.wav", [gate] { gate->pass(); });
+    ASSERT_TRUE(eventually([&] { return client.running() == 1; }));
+    for (int i = 0; i < 3; ++i)
+        client.run("decoding" + std::to_string(i) + ".wav", [&] { note("decoding"); });
+    client.post("share:/", WatchedPool::MovingJob([&, moved = false](std::string& key) mutable {
+                    if (moved) {
+                        note("look-up");
+                        return false;
+                    }
+                    moved = true;
+                    key = "share:/mnt/nas";
+                    return true;
+                }),
+                true);
+    gate->open();
+    ASSERT_TRUE(settles(pool, client));
+    ASSERT_EQ(order.size(), 4u);
+    EXPECT_EQ(order.front(), "look-up");
+}
+
 TEST(WatchedPool, ASlowCallThatComesBackAskingForMoreIsServedToItsEnd) {
     // One healthy thread: the call's own thread, back late, finds the pool full and leaves; the job it asked
     // for again must still be run by the thread that took its place.

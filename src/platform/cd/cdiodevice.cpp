@@ -4,6 +4,7 @@
 #include "platform/disk/poollookups.h"
 #include "platform/sound/soundlibrary.h"
 
+#include <QFile>
 #include <QString>
 
 #include <cdio/cdio.h>
@@ -120,9 +121,11 @@ public:
     // answer in time (an image on a share gone quiet) leaves a device without a disc, whose first look waits
     // for the answer: images tried one after another on a dead share wait on one thread there.
     bool open() {
-        m_kind = m_kinds.startAt(QString::fromStdString(m_path), [path = m_path] {
+        m_kind = m_kinds.startAt(QString::fromStdString(m_path), [](const QString& reached) {
             struct stat info {};
-            return stat(path.c_str(), &info) != 0 ? -1 : S_ISREG(info.st_mode) ? 1 : 0;
+            return stat(QFile::encodeName(reached).constData(), &info) != 0 ? -1
+                   : S_ISREG(info.st_mode)                                  ? 1
+                                                                            : 0;
         });
         if (m_kinds.wait({m_kind}, answerPatience()) && m_kind->found() < 0) return false;
         look(true);

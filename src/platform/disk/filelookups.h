@@ -32,7 +32,9 @@ public:
 
     // Starts `look` on the pool. It may hang; it must own what it touches. `path` names the file: a look-up
     // on a share whose first one hangs waits behind it instead of taking another thread (runOnDisk).
-    std::shared_ptr<Pending> start(const QString& path, std::function<FoundFile()> look);
+    // `look` is handed the path the walk reached, and acts on that.
+    std::shared_ptr<Pending> start(const QString& path,
+                                   std::function<FoundFile(const QString& reached)> look);
     // Waits for the look-ups a moment for all of them together (PoolLookups::waitAMoment); those back by
     // then are answered().
     void wait(const std::vector<std::shared_ptr<Pending>>& pending) { m_lookups.waitAMoment(pending); }

@@ -1,6 +1,7 @@
 #include "platform/disk/folderlisting.h"
 
 #include "platform/disk/answerpatience.h"
+#include "platform/disk/mounttable.h"
 #include "platform/disk/pathwalk.h"
 #include "platform/disk/poollookups.h"
 
@@ -13,6 +14,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 #include <vector>
@@ -36,6 +38,18 @@ constexpr std::size_t kManyLinksElsewhere = 1000;
 // few milliseconds with each heap's lock held in turn.
 void trimHeapsSoon() {
     postToEventLoop([] { lookupClient().run({}, [] { malloc_trim(0); }); });
+}
+
+// The names in `folder` (a path with no link in it) at which another disk is mounted, as the mount table
+// says: a look at one would cross into that disk, so it is asked there instead.
+QSet<QString> mountPointsIn(const QString& folder) {
+    const QString prefix = folder == QLatin1String("/") ? folder : folder + u'/';
+    QSet<QString> names;
+    for (const QString& point : MountTable::current().mountPoints())
+        if (point.size() > prefix.size() && point.startsWith(prefix) &&
+            !point.mid(prefix.size()).contains(u'/'))
+            names.insert(point.mid(prefix.size()));
+    return names;
 }
 
 } // namespace
@@ -91,6 +105,16 @@ qint64 FolderListing::modifiedMs(qsizetype index) const {
 }
 
 FolderListing readFolderListing(const QString& folder, const FolderReading& reading) {
+    if (folder.isEmpty()) return readReachedFolder(folder, reading);
+    PathWalk walk(folder);
+    while (walk.step()) {
+    }
+    FolderListing listing = readReachedFolder(walk.reached(), reading);
+    listing.folder = folder;
+    return listing;
+}
+
+FolderListing readReachedFolder(const QString& folder, const FolderReading& reading) {
     FolderListing listing;
     listing.folder = folder;
     const QByteArray path = QFile::encodeName(folder);
@@ -123,14 +147,22 @@ FolderListing readFolderListing(const QString& folder, const FolderReading& read
         data->names += name;
         data->entries.push_back(kept);
     };
-    // A link may lead onto another disk (`~/Music` into a share): what it leads to is asked there, on that
-    // disk's key, never here, where a dead share would hold the questions of this folder's disk. This
-    // folder's own path is walked first, so where its links lead is known.
-    PathWalk walked(folder);
-    while (walked.step()) {
-    }
-    const QString here = walked.reached();
+    // An entry may lead onto another disk: a link (`~/Music` into a share), or another disk's own folder
+    // mounted here (`~/nas`, `/mnt/usb`), whose look crosses into that disk. What it is is asked there, on
+    // that disk's key, never here, where a dead share would hold the questions of this folder's disk. The
+    // folder is the path its walk reached, with no link in it, so where its links lead is known.
+    const QString here = folder;
+    const QSet<QString> mountPoints = mountPointsIn(here);
     std::vector<std::pair<QString, std::shared_ptr<Answer<std::optional<struct stat>>>>> elsewhere;
+    const auto askElsewhere = [&](const QString& name, PathWalk walk) {
+        auto answer = std::make_shared<Answer<std::optional<struct stat>>>();
+        runOnDisk(glanceClient(), std::move(walk), [answer](const QString& reached) {
+            struct stat found {};
+            answer->set(::stat(QFile::encodeName(reached).constData(), &found) == 0 ? std::optional(found)
+                                                                                    : std::nullopt);
+        });
+        elsewhere.emplace_back(name, std::move(answer));
+    };
 
     DIR* dir = ::opendir(path.constData());
     if (dir) {
@@ -140,6 +172,15 @@ FolderListing readFolderListing(const QString& folder, const FolderReading& read
                                             std::strcmp(entry->d_name, "..") == 0))
                 continue; // hidden, and the folder itself and the one above
             const QString name = QFile::decodeName(entry->d_name);
+            if (mountPoints.contains(name)) {
+                // Known for a folder (or a file) without asking; its details, or its kind where the disk
+                // tells none, are its own disk's to give.
+                if ((entry->d_type == DT_DIR || entry->d_type == DT_REG) && !reading.details)
+                    keep(name, entry->d_type == DT_DIR, nullptr);
+                else
+                    askElsewhere(name, PathWalk(here, name));
+                continue;
+            }
             if (entry->d_type == DT_DIR || entry->d_type == DT_REG) {
                 const bool isFolder = entry->d_type == DT_DIR;
                 const bool details = reading.details && ::fstatat(at, entry->d_name, &info, 0) == 0;
@@ -152,14 +193,7 @@ FolderListing readFolderListing(const QString& folder, const FolderReading& read
             if (S_ISLNK(info.st_mode)) {
                 PathWalk link(here, name);
                 if (link.step()) {
-                    auto answer = std::make_shared<Answer<std::optional<struct stat>>>();
-                    runOnDisk(lookupClient(), std::move(link), [answer](const QString& reached) {
-                        struct stat found {};
-                        answer->set(::stat(QFile::encodeName(reached).constData(), &found) == 0
-                                        ? std::optional(found)
-                                        : std::nullopt);
-                    });
-                    elsewhere.emplace_back(name, std::move(answer));
+                    askElsewhere(name, std::move(link));
                     continue;
                 }
                 if (::fstatat(at, entry->d_name, &info, 0) != 0) continue; // a link that leads nowhere
@@ -168,7 +202,7 @@ FolderListing readFolderListing(const QString& folder, const FolderReading& read
         }
         ::closedir(dir);
     }
-    // The links onto other disks, asked all together for a moment: one whose disk does not answer by then
+    // The entries on other disks, asked all together for a moment: one whose disk does not answer by then
     // is listed as what it most likely is, a folder (a file where only files are asked), rather than left
     // out of a list that would then not show it while its disk is away.
     const auto end = std::chrono::steady_clock::now() + answerPatience();

@@ -46,12 +46,18 @@ public:
     qint64 modifiedMs(qsizetype index) const;
 
 private:
-    friend FolderListing readFolderListing(const QString&, const FolderReading&);
+    friend FolderListing readReachedFolder(const QString&, const FolderReading&);
     struct Data;
     std::shared_ptr<const Data> m_data;
 };
 
-// Reads `folder`. Call it on the pool: it may hang on a share, for as long as the share is dead.
+// Reads `folder`, the path a walk reached (runOnDisk hands it: no link in it), and asks nothing of any disk
+// but the one it lies on: what an entry on another disk is (a link onto it, its mount point) is asked there.
+// Call it on the pool, on the folder's disk's lane for listings (PoolLookups<FolderListing> puts it there):
+// it may hang on a share, for as long as the share is dead.
+FolderListing readReachedFolder(const QString& folder, const FolderReading& reading = {});
+// The same for a folder named as written (links and all), walked first where it is read: for the program's
+// own folders, read where they are needed. `folder` names the listing.
 FolderListing readFolderListing(const QString& folder, const FolderReading& reading = {});
 
 } // namespace ovalis

@@ -25,30 +25,46 @@ void postToEventLoop(std::function<void()> call) {
         Qt::QueuedConnection);
 }
 
+namespace {
+
+// The key of a disk's lane for listings, beside its key for questions (PathWalk::key).
+std::string laneKey(const PathWalk& walk, DiskLane lane) {
+    return lane == DiskLane::Listings ? walk.key() + " listings" : walk.key();
+}
+
+} // namespace
+
 void runOnDisk(WatchedPool::Client& client, PathWalk walk, std::function<void(const QString& reached)> call,
-               bool first) {
+               bool first, DiskLane lane) {
     const std::string key = walk.key();
-    client.post(
-        key,
-        WatchedPool::MovingJob([walk = std::move(walk), call = std::move(call)](std::string& key) mutable {
-            if (walk.step()) {
-                key = walk.key(); // the rest is the other disk's to answer
-                return true;
-            }
-            call(walk.reached());
-            call = nullptr; // what it holds goes here, on the pool's thread
-            return false;
-        }),
-        first);
+    client.post(key,
+                WatchedPool::MovingJob([walk = std::move(walk), call = std::move(call), lane,
+                                        walked = false](std::string& key) mutable {
+                    if (!walked) {
+                        if (walk.step()) {
+                            key = walk.key(); // the rest is the other disk's to answer
+                            return true;
+                        }
+                        walked = true;
+                        if (laneKey(walk, lane) != key) {
+                            key = laneKey(walk, lane);
+                            return true;
+                        }
+                    }
+                    call(walk.reached());
+                    call = nullptr; // what it holds goes here, on the pool's thread
+                    return false;
+                }),
+                first);
 }
 
 void runOnDisk(WatchedPool::Client& client, const QString& path,
-               std::function<void(const QString& reached)> call, bool first) {
-    runOnDisk(client, PathWalk(path), std::move(call), first);
+               std::function<void(const QString& reached)> call, bool first, DiskLane lane) {
+    runOnDisk(client, PathWalk(path), std::move(call), first, lane);
 }
 
-void readOnDisk(WatchedPool::Client& client, const QString& path, std::string fileKey, WatchedPool::Job read,
-                bool first) {
+void readOnDisk(WatchedPool::Client& client, const QString& path, std::string fileKey,
+                std::function<bool(const QString& reached)> read, bool first) {
     PathWalk walk(path);
     const std::string key = walk.key();
     client.post(key,
@@ -63,7 +79,7 @@ void readOnDisk(WatchedPool::Client& client, const QString& path, std::string fi
                         key = fileKey; // behind the file's other reads
                         return true;
                     }
-                    if (read()) return true;
+                    if (read(walk.reached())) return true;
                     read = nullptr; // what it holds goes here, on the pool's thread
                     return false;
                 }),
@@ -72,6 +88,13 @@ void readOnDisk(WatchedPool::Client& client, const QString& path, std::string fi
 
 WatchedPool::Client& lookupClient() {
     static WatchedPool::Client* const client = new WatchedPool::Client(kLookupStuckAfter);
+    return *client;
+}
+
+WatchedPool::Client& glanceClient() {
+    // Never destroyed, as the shared pool: a look stuck on a dead share may outlive everything else.
+    static WatchedPool* const pool = new WatchedPool();
+    static WatchedPool::Client* const client = new WatchedPool::Client(kLookupStuckAfter, *pool);
     return *client;
 }
 

@@ -6,6 +6,19 @@
 // takes the answer from its event loop when it comes; until then the answer is not yet known, which is not
 // the same as "nothing there".
 //
+// Every disk question keeps one rule, so that a dead share holds only the questions that lead into it:
+// - A question touches only the disk whose key it holds. Its path is walked one disk at a time (PathWalk),
+//   and it then acts on the path its walk reached, never on the path as written: a link changed meanwhile
+//   cannot carry it onto another disk under this disk's key.
+// - An entry a listing finds that is another disk's (a link onto it, or its own folder: a mount point) is
+//   asked on that disk, for a moment, and listed without its details when that disk does not answer.
+// - A healthy disk's questions never queue behind a slow healthy one: a folder's listing, the one long
+//   question, goes on a lane of its disk of its own, so look-ups on that disk, and walks through it, go on
+//   beside it. A listing waits behind a listing of its disk; a dead share holds one thread for its
+//   questions and one for its listings.
+// - No pool job waits for another pool job's turn: the short looks a running job waits a moment for have
+//   threads of their own (glanceClient), where a dead share holds one more.
+//
 // Paths are only named here, not walked: the walk, which reads the mount table, is the platform's (Qt), and
 // the sound library, which has no Qt, asks its questions through the same shape with the walk handed to it.
 #include "platform/disk/answerpatience.h"
@@ -16,6 +29,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -23,7 +37,13 @@ class QString;
 
 namespace ovalis {
 
+class FolderListing;
 class PathWalk;
+
+// A disk's two lanes: its questions (look-ups, the walks through it), each a moment's work on a disk that
+// answers, and its folders' listings, which may take a second on a big folder. Each lane runs one job at a
+// time, so a dead share holds a thread on each at most.
+enum class DiskLane { Questions, Listings };
 
 // Hands a function to the window's thread, to be run there later from its event loop (called on the pool's
 // threads).
@@ -36,22 +56,29 @@ void postToEventLoop(std::function<void()> call);
 // Runs `call` on the pool, under the key of the disk `walk` leads to: the walk goes on from disk to disk,
 // each step keyed by the disk it asks (PathWalk), so a question waits only behind those of the disks its path
 // leads through, and a dead share holds one thread however many names are tried on it, whatever path leads
-// there. `call` is handed where the walk got to: the path with no link left in the folders walked.
+// there. `call` is handed where the walk got to: the path with no link left in it, which is what it must
+// act on. It runs on `lane` of the disk at the walk's end.
 void runOnDisk(WatchedPool::Client& client, PathWalk walk, std::function<void(const QString& reached)> call,
-               bool first = false);
+               bool first = false, DiskLane lane = DiskLane::Questions);
 void runOnDisk(WatchedPool::Client& client, const QString& path,
-               std::function<void(const QString& reached)> call, bool first = false);
-// Walks `path` as runOnDisk does, and then runs `read` under `fileKey`, behind the jobs of that key, again
-// and again while it gives true. A path leads through a disk's folders, but a read touches only its file:
-// a disk that does not answer holds the walk, and a file whose reads hang on a disk that answers holds only
-// the reads of that file, not the disk's other questions.
-void readOnDisk(WatchedPool::Client& client, const QString& path, std::string fileKey, WatchedPool::Job read,
-                bool first = false);
+               std::function<void(const QString& reached)> call, bool first = false,
+               DiskLane lane = DiskLane::Questions);
+// Walks `path` as runOnDisk does, and then runs `read` on the path reached under `fileKey`, behind the jobs
+// of that key, again and again while it gives true. A path leads through a disk's folders, but a read
+// touches only its file: a disk that does not answer holds the walk, and a file whose reads hang on a disk
+// that answers holds only the reads of that file, not the disk's other questions.
+void readOnDisk(WatchedPool::Client& client, const QString& path, std::string fileKey,
+                std::function<bool(const QString& reached)> read, bool first = false);
 
 // The pool's client for the windows' questions: never destroyed, so a question stuck on a dead share never
 // holds the close of the window that asked it. A question not back after 200 ms has its thread written off,
 // and the healthy work goes on on another: one that answers takes a millisecond.
 WatchedPool::Client& lookupClient();
+// The lane of the short looks that a job running on the pool waits a moment for (where a link or a mount
+// point a listing finds leads): threads of its own, written off as lookupClient's are. On the shared pool
+// such a look could wait for a thread held by the very jobs waiting for it; here it waits only behind the
+// other looks at its disk.
+WatchedPool::Client& glanceClient();
 
 // One asker's questions. Late answers are handed over only while this object lives: a window that keeps its
 // lookups as a member is never called after it has closed, however late a share answers.
@@ -91,10 +118,18 @@ public:
         return pending;
     }
     // Starts `look`, a question about `path`, on the pool: under the key of the disk the path leads to
-    // (runOnDisk), which it waits behind, and no other.
-    std::shared_ptr<Pending> startAt(const QString& path, std::function<T()> look) {
+    // (runOnDisk), which it waits behind, and no other. `look` is handed the path the walk reached, and acts
+    // on that. A folder's listing goes on its disk's lane for listings.
+    std::shared_ptr<Pending> startAt(const QString& path, std::function<T(const QString& reached)> look) {
         auto pending = track();
-        runOnDisk(m_client, path, [call = once(pending, std::move(look))](const QString&) { call(); });
+        runOnDisk(
+            m_client, path,
+            [pending, look = std::move(look), post = m_post](const QString& reached) mutable {
+                T found = look(reached);
+                look = nullptr; // what it owns goes now, not when the window takes the answer
+                answer(pending, std::move(found), post);
+            },
+            false, kLane);
         return pending;
     }
     // Starts `read`, a question answered by reading the file at `path` (its header, its length), on the
@@ -104,10 +139,20 @@ public:
     // answer: a long read goes a stretch at a time, and the file's other reads go on between. `first` puts
     // it before the jobs waiting (a read the window waits a moment for, which must not wait for decoding).
     std::shared_ptr<Pending> startReadAt(const QString& path, const std::string& fileKey,
-                                         std::function<std::optional<T>()> read, bool first = false) {
-        return startRead(
-            [&](WatchedPool::Job job) { readOnDisk(m_client, path, fileKey, std::move(job), first); },
-            std::move(read));
+                                         std::function<std::optional<T>(const QString& reached)> read,
+                                         bool first = false) {
+        auto pending = track();
+        readOnDisk(
+            m_client, path, fileKey,
+            [pending, read = std::move(read), post = m_post](const QString& reached) mutable {
+                std::optional<T> found = read(reached);
+                if (!found) return true;
+                read = nullptr; // what it owns goes now, not when the window takes the answer
+                answer(pending, std::move(*found), post);
+                return false;
+            },
+            first);
+        return pending;
     }
     // The same, queued on the pool by `queue` (on this object's client), which is handed the job that runs
     // `read`: for an asker that finds the keys of its reads its own way.
@@ -165,7 +210,7 @@ public:
         return answerWhenThere(start(key, std::move(look)), std::move(answer), patience);
     }
     // The same for a question about `path` (startAt).
-    std::shared_ptr<Pending> askAt(const QString& path, std::function<T()> look,
+    std::shared_ptr<Pending> askAt(const QString& path, std::function<T(const QString& reached)> look,
                                    std::function<void(const T&)> answer,
                                    std::chrono::milliseconds patience = std::chrono::milliseconds(0)) {
         return answerWhenThere(startAt(path, std::move(look)), std::move(answer), patience);
@@ -180,6 +225,9 @@ public:
     }
 
 private:
+    static constexpr DiskLane kLane =
+        std::is_same_v<T, FolderListing> ? DiskLane::Listings : DiskLane::Questions;
+
     // A new question, kept track of until it is taken.
     std::shared_ptr<Pending> track() {
         std::erase_if(m_out, [](const std::weak_ptr<Pending>& weak) {

@@ -1,0 +1,264 @@
+// The one rule of the disk questions: a question touches only the disk whose key it holds, acts on the path
+// its walk reached, never queues behind a slow question of a healthy disk, and no pool job waits for another
+// pool job's turn. Shares are the tests' own FUSE mounts (HangingMount), seen by this test program alone.
+#include "platform/disk/answerpatience.h"
+#include "platform/disk/folderlisting.h"
+#include "platform/disk/pathwalk.h"
+#include "platform/disk/poollookups.h"
+#include "support/busypool.h"
+#include "support/gate.h"
+#include "support/hangingmount.h"
+#include "support/polling.h"
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <thread>
+
+namespace ovalis {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Gate;
+using testing::HangingMount;
+
+QString pathOf(const std::filesystem::path& path) {
+    return QDir::cleanPath(QString::fromStdString(path.string()));
+}
+
+// What a listing shows: names, a folder's with a '/' after it.
+QStringList shown(const FolderListing& listing) {
+    QStringList names;
+    for (qsizetype i = 0; i < listing.size(); ++i)
+        names << listing.name(i) + (listing.isFolder(i) ? "/" : "");
+    return names;
+}
+
+FolderListing detailed(const QString& reached) {
+    return readReachedFolder(reached, {.details = true});
+}
+
+// The folder that holds a share's mount point (`~/nas`, `/mnt/usb`) is listed as the file boxes list it,
+// with sizes and dates, while the share is frozen: the mount point is shown as a folder after a moment,
+// without the local disk looking into the share, and a local look-up then answers at once.
+TEST(DiskQuestions, AFolderHoldingAFrozenSharesMountPointIsListedAndTheLocalDiskAnswersAfter) {
+    HangingMount share;
+    if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
+    if (!HangingMount::namespaceOfItsOwn()) GTEST_SKIP() << "no mount namespace of the test's own";
+    setAnswerPatience(kAnswerPatience);
+    std::filesystem::create_directories(share.source("music"));
+    // The share's music folder mounted in a local folder, as `~/nas` is (the share's own top folder answers
+    // while it is frozen, so that its mount can be seen; a folder below it does not).
+    QTemporaryDir home;
+    const QString holder = home.path();
+    QDir(holder).mkpath(QStringLiteral("nas"));
+    QDir(holder).mkpath(QStringLiteral("source/music"));
+    const QByteArray nas = QFile::encodeName(holder + QStringLiteral("/nas"));
+    ASSERT_EQ(::mount(share.path("music").c_str(), nas.constData(), nullptr, MS_BIND, nullptr), 0);
+    const std::shared_ptr<void> unmount(nullptr, [&](void*) {
+        share.release();
+        ::umount2(nas.constData(), MNT_DETACH);
+    });
+    share.releaseAfter(60s); // should anything here wait for the share, the test fails instead of hanging
+    share.freezeLookups();
+
+    PoolLookups<FolderListing> listings(lookupClient(), Poster{});
+    const auto listed = listings.startAt(holder, detailed);
+    ASSERT_TRUE(listings.wait({listed}, 10s)) << "the listing looked into the frozen share";
+    EXPECT_EQ(shown(listed->found()), (QStringList{"nas/", "source/"}));
+
+    PoolLookups<bool> local(lookupClient(), Poster{});
+    const auto look = local.startAt(holder + "/source/music",
+                                    [](const QString& reached) { return QFileInfo(reached).isDir(); });
+    ASSERT_TRUE(local.wait({look}, 10s)) << "a local look-up waited for the share";
+    EXPECT_TRUE(look->found());
+}
+
+// A folder of 50,000 files listed again and again as a box lists it: look-ups on the same disk, and on
+// another healthy disk reached through it, answer while it is being listed.
+TEST(DiskQuestions, ALookUpOnAHealthyDiskAnswersBesideALongListing) {
+    HangingMount other; // another disk, mounted in a folder of the listed folder's disk
+    if (!other.unavailable().empty()) GTEST_SKIP() << other.unavailable();
+    QFile(pathOf(other.source("song.wav"))).open(QIODevice::WriteOnly);
+    QTemporaryDir dir;
+    const QString big = dir.path() + QStringLiteral("/big");
+    QDir(dir.path()).mkpath(QStringLiteral("big"));
+    for (int i = 0; i < 50000; ++i)
+        ::close(
+            ::open(QFile::encodeName(big + "/f" + QString::number(i)).constData(), O_CREAT | O_WRONLY, 0644));
+    QFile(dir.path() + QStringLiteral("/small.txt")).open(QIODevice::WriteOnly);
+
+    struct Shared {
+        std::atomic<bool> listing{false};
+        std::atomic<bool> looked{false};
+    };
+    const auto state = std::make_shared<Shared>();
+    PoolLookups<FolderListing> listings(lookupClient(), Poster{});
+    const auto listed = listings.startAt(big, [state](const QString& reached) {
+        state->listing = true;
+        const auto until = std::chrono::steady_clock::now() + 30s;
+        FolderListing listing;
+        do
+            listing = detailed(reached);
+        while (!state->looked && std::chrono::steady_clock::now() < until);
+        return listing;
+    });
+    ASSERT_TRUE(testing::eventually([&] { return state->listing.load(); }));
+
+    PoolLookups<bool> looks(lookupClient(), Poster{});
+    for (const QString& file : {dir.path() + QStringLiteral("/small.txt"), pathOf(other.path("song.wav"))}) {
+        SCOPED_TRACE(file.toStdString());
+        const auto start = std::chrono::steady_clock::now();
+        const auto look =
+            looks.startAt(file, [](const QString& reached) { return QFileInfo(reached).isFile(); });
+        ASSERT_TRUE(looks.wait({look}, 10s)) << "the look-up waited for the listing";
+        EXPECT_TRUE(look->found());
+        std::printf(
+            "look-up beside the listing: %.1f ms\n",
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    EXPECT_FALSE(listed->answered());
+    state->looked = true;
+    ASSERT_TRUE(listings.wait({listed}, 60s));
+    EXPECT_EQ(listed->found().size(), 50000);
+}
+
+// Runs `then` on `client` once the walk of `path`, asked just before on the same client, has left every disk
+// it goes through: behind it in the queue of each of them in turn.
+void afterTheWalk(WatchedPool::Client& client, const QString& path, std::function<void()> then) {
+    PathWalk walk(path);
+    std::vector<std::string> keys{walk.key()};
+    while (walk.step())
+        keys.push_back(walk.key());
+    struct Chain {
+        static void post(WatchedPool::Client& client, std::vector<std::string> keys, std::size_t at,
+                         std::function<void()> then) {
+            const std::string key = keys[at];
+            client.run(key, [&client, keys = std::move(keys), at, then = std::move(then)] {
+                if (at + 1 == keys.size())
+                    then();
+                else
+                    post(client, keys, at + 1, then);
+            });
+        }
+    };
+    Chain::post(client, std::move(keys), 0, std::move(then));
+}
+
+// A link the question's walk followed to a local folder is turned onto a frozen share before the question
+// runs (it waits for its disk's lane for listings): the folder the walk reached is listed, and the share is
+// not asked under the local disk's key.
+TEST(DiskQuestions, AQuestionActsOnThePathItsWalkReachedThoughTheLinkChangesMeanwhile) {
+    HangingMount share;
+    if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
+    std::filesystem::create_directories(share.source("music"));
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("local"));
+    QDir(dir.path()).mkpath(QStringLiteral("held"));
+    QFile(dir.path() + QStringLiteral("/local/a.wav")).open(QIODevice::WriteOnly);
+    const QString link = dir.path() + QStringLiteral("/Linked");
+    ASSERT_TRUE(QFile::link(dir.path() + QStringLiteral("/local"), link));
+    share.releaseAfter(60s);
+    share.freezeLookups();
+
+    WatchedPool pool(2);
+    WatchedPool::Client client(1h, pool);
+    PoolLookups<FolderListing> listings(client, Poster{});
+    const auto gate = std::make_shared<Gate>();
+    const auto held = listings.startAt(dir.path() + QStringLiteral("/held"), [gate](const QString& reached) {
+        gate->pass();
+        return readReachedFolder(reached);
+    });
+    ASSERT_TRUE(testing::eventually([&] { return client.running() == 1; }));
+    const auto asked =
+        listings.startAt(link, [](const QString& reached) { return readReachedFolder(reached); });
+    const auto turned = std::make_shared<std::atomic<bool>>(false);
+    afterTheWalk(client, link, [link, to = pathOf(share.path("music")), turned] {
+        QFile::remove(link);
+        *turned = QFile::link(to, link);
+    });
+    ASSERT_TRUE(testing::eventually([&] { return turned->load(); }));
+    gate->open();
+    ASSERT_TRUE(listings.wait({asked, held}, 10s)) << "the question followed the link anew onto the share";
+    EXPECT_EQ(shown(asked->found()), QStringList{"a.wav"});
+    share.release();
+}
+
+// Every thread of the pool busy (decoding, refills): a link in a listed folder onto another, healthy disk is
+// still asked there in time, and a link to a file is listed as a file.
+TEST(DiskQuestions, WithThePoolBusyALinkOntoAnotherDiskIsListedAsWhatItIs) {
+    HangingMount other;
+    if (!other.unavailable().empty()) GTEST_SKIP() << other.unavailable();
+    std::filesystem::create_directories(other.source("tunes"));
+    QFile(pathOf(other.source("song.wav"))).open(QIODevice::WriteOnly);
+    QTemporaryDir dir;
+    QFile::link(pathOf(other.path("song.wav")), dir.path() + QStringLiteral("/song.wav"));
+    QFile::link(pathOf(other.path("tunes")), dir.path() + QStringLiteral("/tunes"));
+    // Far longer than a healthy disk takes, on any machine.
+    setAnswerPatience(5s);
+    testing::BusyPool busy;
+    ASSERT_TRUE(busy.busy());
+    const FolderListing listing = readFolderListing(dir.path()); // as a job on the pool reads it
+    busy.letGo();
+    setAnswerPatience(kAnswerPatience);
+    EXPECT_EQ(shown(listing), (QStringList{"song.wav", "tunes/"}));
+}
+
+// Twenty links onto a frozen share in one folder: they are waited for together, one moment for all of them,
+// not a moment each.
+TEST(DiskQuestions, LinksOntoAFrozenShareAreWaitedForTogether) {
+    HangingMount share;
+    if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
+    constexpr int kLinks = 20;
+    QTemporaryDir dir;
+    for (int i = 0; i < kLinks; ++i) {
+        std::filesystem::create_directories(share.source("set" + std::to_string(i)));
+        QFile::link(pathOf(share.path("set" + std::to_string(i))), dir.path() + "/set" + QString::number(i));
+    }
+    share.releaseAfter(60s);
+    share.freezeLookups();
+    constexpr auto kMoment = 300ms;
+    setAnswerPatience(kMoment);
+    const auto start = std::chrono::steady_clock::now();
+    const FolderListing listing = readFolderListing(dir.path());
+    const auto took = std::chrono::steady_clock::now() - start;
+    setAnswerPatience(kAnswerPatience);
+    EXPECT_EQ(listing.size(), kLinks);
+    EXPECT_LT(took, kLinks * kMoment / 2) << "the links were waited for one after another";
+    share.release();
+}
+
+// A link loop (`a -> b`, `b -> a`) is walked a bounded number of links, as the kernel does, and the walk
+// ends there: a question about a path through it is answered as not there.
+TEST(DiskQuestions, ALinkLoopIsWalkedABoundedWay) {
+    QTemporaryDir dir;
+    QFile::link(dir.path() + QStringLiteral("/b"), dir.path() + QStringLiteral("/a"));
+    QFile::link(dir.path() + QStringLiteral("/a"), dir.path() + QStringLiteral("/b"));
+    // Walked on a thread of its own: a walk that never ends fails the test rather than hanging it.
+    auto walked = std::make_shared<std::promise<QString>>();
+    auto ended = walked->get_future();
+    std::thread([walked, path = dir.path() + QStringLiteral("/a/x.wav")] {
+        PathWalk walk(path);
+        while (walk.step()) {
+        }
+        walked->set_value(walk.reached());
+    }).detach();
+    ASSERT_EQ(ended.wait_for(10s), std::future_status::ready) << "the walk of a link loop did not end";
+    EXPECT_FALSE(QFileInfo::exists(ended.get()));
+}
+
+} // namespace
+} // namespace ovalis
