@@ -134,9 +134,16 @@ void serveUntil(const std::function<bool()>& done) {
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The first core the bench was let run on (taskset), not core 0, which may be another run's.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    int core = 0;
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0)
+        while (core < CPU_SETSIZE - 1 && !CPU_ISSET(core, &allowed))
+            ++core;
     cpu_set_t one;
     CPU_ZERO(&one);
-    CPU_SET(0, &one);
+    CPU_SET(core, &one);
     sched_setaffinity(0, sizeof(one), &one); // the pool's threads inherit it
     QApplication app(argc, argv);
     const int walks = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20000;
