@@ -89,20 +89,43 @@ QString mountPointInTable(const QString& path, const QList<QString>& mountPoints
     return best;
 }
 
+namespace {
+
+// Whether `path` is absolute and already what QDir::cleanPath makes of it: no empty, "." or ".." name, and
+// no '/' at its end but the root's. A walk asks only about such paths, and they need no cleaning.
+bool isCleanAbsolute(QStringView path) {
+    if (path.isEmpty() || path.front() != u'/') return false;
+    if (path.size() == 1) return true;
+    if (path.back() == u'/') return false;
+    qsizetype begin = 1;
+    while (begin <= path.size()) {
+        qsizetype end = path.indexOf(u'/', begin);
+        if (end < 0) end = path.size();
+        const QStringView name = path.mid(begin, end - begin);
+        if (name.isEmpty() || name == u"." || name == u"..") return false;
+        begin = end + 1;
+    }
+    return true;
+}
+
+} // namespace
+
 MountIndex::MountIndex(const QList<QString>& mountPoints) : m_owned(mountPoints) {
-    for (const QString& point : m_owned)
-        m_points.insert(QStringView(point));
+    for (qsizetype i = 0; i < m_owned.size(); ++i)
+        m_points.emplace(QStringView(m_owned[i]), i); // a point listed twice: its first place
 }
 
 QString MountIndex::mountPointOf(const QString& path) const {
     const QString clean =
-        QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
+        isCleanAbsolute(path)
+            ? path
+            : QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
     // The path itself, then each folder above it: the first that is a mount point is the longest one.
     for (qsizetype end = clean.size(); end > 0; end = clean.lastIndexOf(u'/', end - 1)) {
-        const QStringView folder = QStringView(clean).left(end);
-        if (m_points.count(folder)) return folder.toString();
+        const auto found = m_points.find(QStringView(clean).left(end));
+        if (found != m_points.end()) return m_owned[found->second];
     }
-    if (m_points.count(u"/")) return QStringLiteral("/");
+    if (const auto root = m_points.find(u"/"); root != m_points.end()) return m_owned[root->second];
     return {};
 }
 

@@ -10,7 +10,7 @@
 #include <QStringList>
 
 #include <memory>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace ovalis {
 
@@ -43,7 +43,9 @@ private:
         std::size_t operator()(QStringView point) const { return qHash(point); }
     };
     QList<QString> m_owned;
-    std::unordered_set<QStringView, Hash> m_points; // into m_owned: a look-up allocates nothing
+    // Into m_owned, each to its place there: a look-up allocates nothing, and the point it finds is handed
+    // out as the table's own string.
+    std::unordered_map<QStringView, qsizetype, Hash> m_points;
 };
 
 // Whether a mounted file system counts as a fixed drive: a local block device, not a memory, kernel,

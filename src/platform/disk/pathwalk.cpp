@@ -2,6 +2,7 @@
 
 #include "platform/disk/mounttable.h"
 
+#include <climits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,13 +23,11 @@ QString parentOf(const QString& folder) {
 }
 
 // What a link says, or nothing when it cannot be read.
-QString linkTarget(const QString& link) {
-    const QByteArray name = QFile::encodeName(link);
-    QByteArray target(4096, '\0');
-    const ssize_t length = ::readlink(name.constData(), target.data(), std::size_t(target.size()));
-    if (length <= 0 || length >= target.size()) return {};
-    target.truncate(length);
-    return QFile::decodeName(target);
+QString linkTarget(const QByteArray& link) {
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(link.constData(), target, sizeof target);
+    if (length <= 0 || length >= ssize_t(sizeof target)) return {};
+    return QFile::decodeName(QByteArray::fromRawData(target, length));
 }
 
 } // namespace
@@ -42,9 +41,11 @@ PathWalk::PathWalk(const QString& path)
                QDir::isAbsolutePath(path) || path.isEmpty() ? path : QDir::currentPath() + u'/' + path) {}
 
 PathWalk::PathWalk(const QString& from, const QString& left)
+    : PathWalk(from, left, *MountTable::current().index()) {}
+
+PathWalk::PathWalk(const QString& from, const QString& left, const MountIndex& points)
     : m_done(from.size() > 1 && from.endsWith(u'/') ? from.chopped(1) : from),
-      m_left(left.split(u'/', Qt::SkipEmptyParts)),
-      m_mount(MountTable::current().index()->mountPointOf(m_done)) {
+      m_left(left.split(u'/', Qt::SkipEmptyParts)), m_mount(points.mountPointOf(m_done)) {
     if (m_done.isEmpty()) m_done = QStringLiteral("/");
 }
 
@@ -62,14 +63,19 @@ QString PathWalk::reached() const {
 bool PathWalk::step() {
     // The table is read again, and indexed, only when it has changed.
     const auto points = MountTable::current().index();
+    return step(*points);
+}
+
+bool PathWalk::step(const MountIndex& points, Passed* passed) {
     // Whether the walk, now at `folder`, goes on on another disk: it then stops there.
     const auto leavesDisk = [&](const QString& folder) {
-        const QString mount = points->mountPointOf(folder);
+        const QString mount = points.mountPointOf(folder);
         if (mount == m_mount) return false;
         m_mount = mount;
         return true;
     };
     while (!m_left.isEmpty()) {
+        m_looked.reset();
         const QString name = m_left.takeFirst();
         if (name == QLatin1String(".")) continue;
         if (name == QLatin1String("..")) {
@@ -81,22 +87,29 @@ bool PathWalk::step() {
         }
         const QString next = joined(m_done, name);
         // A disk's own folder is looked at by that disk, not by the one it is mounted on.
-        if (points->mountPointOf(next) != m_mount) {
+        if (points.mountPointOf(next) != m_mount) {
             m_left.prepend(name);
             leavesDisk(next);
             return true;
         }
+        if (passed && passed->folders.contains(next)) {
+            m_done = next;
+            continue;
+        }
         struct stat info {};
-        if (::lstat(QFile::encodeName(next).constData(), &info) != 0) {
+        const QByteArray encoded = QFile::encodeName(next);
+        if (::lstat(encoded.constData(), &info) != 0) {
             // What is not there (or may not be looked at) is for the question itself to find.
             m_left.prepend(name);
             return false;
         }
         if (!S_ISLNK(info.st_mode)) {
+            if (passed && S_ISDIR(info.st_mode)) passed->folders.insert(next);
             m_done = next;
+            m_looked = info;
             continue;
         }
-        const QString target = linkTarget(next);
+        const QString target = linkTarget(encoded);
         if (target.isEmpty() || ++m_links > kMostLinks) {
             m_left.prepend(name);
             return false;

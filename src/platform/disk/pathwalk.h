@@ -9,12 +9,18 @@
 // one disk (their links read, nothing followed past it), and where the path goes on to another disk the walk
 // stops and the rest is walked under that disk's key. A disk that does not answer then holds only the walks
 // and questions that lead into it.
+#include <sys/stat.h>
+
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <string>
 
 namespace ovalis {
+
+class MountIndex;
 
 class PathWalk {
 public:
@@ -23,12 +29,22 @@ public:
     // The walk of the names `left` (separated by '/', a link's target as read) inside the folder `from`,
     // which is reached already with no link in it.
     PathWalk(const QString& from, const QString& left);
+    // The same, where the disk `from` lies on is found in `points` (the table as a caller already holds it).
+    PathWalk(const QString& from, const QString& left, const MountIndex& points);
 
     // Walks on while the names lie on the disk the walk is on. True when the path goes on to another disk:
     // the walk stops before it, and mount() names that disk. False when the walk is over: the path leads
     // to reached() on mount() (or cannot be walked further: a name missing or refused, too many links).
     // It asks only the disk mount() named when it was called.
     bool step();
+    // Folders that walks made in one go (the links of one folder, asked one after another) found to be
+    // folders with no link in them: each is looked at once for all of those walks, not once each.
+    struct Passed {
+        QSet<QString> folders;
+    };
+    // The same, with the mount table as `points` gives it, for a caller that walks many paths in one go:
+    // the table read once for all of them, and the folders they share, noted in `passed`, looked at once.
+    bool step(const MountIndex& points, Passed* passed = nullptr);
 
     // The mount point of the disk the walk is on (as the kernel's mount table names it).
     const QString& mount() const { return m_mount; }
@@ -36,6 +52,9 @@ public:
     std::string key() const;
     // Where the walk has got to: the folders passed, with no link left in them, then the names not walked.
     QString reached() const;
+    // What reached() is, when the walk's last look was at it (a walk over, its last name no link): a look
+    // at it again would find the same.
+    const struct stat* looked() const { return m_looked ? &*m_looked : nullptr; }
 
     // How many links one walk follows at most, as the kernel does: past it a path is taken to loop.
     static constexpr int kMostLinks = 40;
@@ -45,6 +64,7 @@ private:
     QStringList m_left;
     QString m_mount;
     int m_links = 0;
+    std::optional<struct stat> m_looked;
 };
 
 // The pool's key for the questions about the disk mounted at `mountPoint`.
