@@ -17,6 +17,13 @@
 #include <QSet>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace ovalis {
@@ -50,6 +57,90 @@ QSet<QString> mountPointsIn(const QString& folder) {
             !point.mid(prefix.size()).contains(u'/'))
             names.insert(point.mid(prefix.size()));
     return names;
+}
+
+// What the entries of one listing that lie on other disks are, as their disks answer (a disk that does not
+// answer leaves its entries unanswered): shared by the listing and the looks, which may come back after the
+// listing has gone.
+class GlanceAnswers {
+public:
+    explicit GlanceAnswers(std::size_t count) : m_found(count) {}
+
+    // On the pool: what the entry in `slot` is (nothing where it is not there to be looked at).
+    void set(std::size_t slot, std::optional<struct stat> found) {
+        std::lock_guard lock(m_mutex);
+        m_found[slot].emplace(found);
+        if (++m_answered == m_found.size()) m_done.notify_all();
+    }
+    // Waits until all have answered, or until `end`: the answers there by then, one per entry.
+    std::vector<std::optional<std::optional<struct stat>>>
+    waitUntil(std::chrono::steady_clock::time_point end) {
+        std::unique_lock lock(m_mutex);
+        m_done.wait_until(lock, end, [this] { return m_answered == m_found.size(); });
+        return m_found;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    std::vector<std::optional<std::optional<struct stat>>> m_found;
+    std::size_t m_answered = 0;
+};
+
+// An entry to be asked on another disk: the walk of its path, at the disk it goes on to.
+struct Glance {
+    std::size_t slot = 0;
+    PathWalk walk;
+};
+
+// How many entries one look asks at most, one after another on their disk: a look that answers in time on
+// a share that answers slowly is not taken for a stuck one.
+constexpr std::size_t kGlancesPerLook = 64;
+
+// Asks each entry on the disk its walk goes on to (glanceClient), and sets its answer there. The entries
+// that lead onto one disk are asked by one look, a few dozen at a time, one after another as one job each
+// would be under that disk's key: a listing of thousands of links into a share costs a handful of jobs,
+// not one each. An entry whose walk goes on from there to yet another disk is handed over to that disk.
+void glanceOnDisks(const std::shared_ptr<GlanceAnswers>& answers, std::vector<Glance> glances) {
+    const auto settle = [](GlanceAnswers& answers, std::size_t slot, const PathWalk& walk) {
+        if (const struct stat* looked = walk.looked()) return answers.set(slot, *looked);
+        struct stat found {};
+        answers.set(slot, ::stat(QFile::encodeName(walk.reached()).constData(), &found) == 0
+                              ? std::optional(found)
+                              : std::nullopt);
+    };
+    std::vector<std::pair<std::string, std::vector<Glance>>> byDisk;
+    std::unordered_map<std::string, std::size_t> filling; // each disk's look still taking entries
+    for (Glance& glance : glances) {
+        std::string key = glance.walk.key();
+        auto [look, added] = filling.try_emplace(key, byDisk.size());
+        if (!added && byDisk[look->second].second.size() == kGlancesPerLook) look->second = byDisk.size();
+        if (look->second == byDisk.size()) byDisk.emplace_back(std::move(key), std::vector<Glance>{});
+        byDisk[look->second].second.push_back(std::move(glance));
+    }
+    for (auto& [key, onDisk] : byDisk) {
+        glanceClient().post(key, [answers, onDisk = std::move(onDisk), settle]() mutable {
+            // The table as this look finds it, which may be long after the listing asked.
+            const auto points = MountTable::current().index();
+            PathWalk::Passed passed;
+            for (Glance& glance : onDisk) {
+                if (!glance.walk.step(*points, &passed)) {
+                    settle(*answers, glance.slot, glance.walk);
+                    continue;
+                }
+                // On to yet another disk, which is asked there, as runOnDisk asks it.
+                runOnDisk(glanceClient(), std::move(glance.walk),
+                          [answers, slot = glance.slot](const QString& reached) {
+                              struct stat found {};
+                              answers->set(slot, ::stat(QFile::encodeName(reached).constData(), &found) == 0
+                                                     ? std::optional(found)
+                                                     : std::nullopt);
+                          });
+            }
+            onDisk = {}; // what it holds goes here, on the pool's thread
+            return false;
+        });
+    }
 }
 
 } // namespace
@@ -152,16 +243,14 @@ FolderListing readReachedFolder(const QString& folder, const FolderReading& read
     // that disk's key, never here, where a dead share would hold the questions of this folder's disk. The
     // folder is the path its walk reached, with no link in it, so where its links lead is known.
     const QString here = folder;
+    const auto points = MountTable::current().index(); // once for the listing: every link is walked on it
     const QSet<QString> mountPoints = mountPointsIn(here);
-    std::vector<std::pair<QString, std::shared_ptr<Answer<std::optional<struct stat>>>>> elsewhere;
+    std::vector<QString> elsewhere;
+    std::vector<Glance> glances;
+    PathWalk::Passed passed; // the folders this disk's links lead through, looked at once for all of them
     const auto askElsewhere = [&](const QString& name, PathWalk walk) {
-        auto answer = std::make_shared<Answer<std::optional<struct stat>>>();
-        runOnDisk(glanceClient(), std::move(walk), [answer](const QString& reached) {
-            struct stat found {};
-            answer->set(::stat(QFile::encodeName(reached).constData(), &found) == 0 ? std::optional(found)
-                                                                                    : std::nullopt);
-        });
-        elsewhere.emplace_back(name, std::move(answer));
+        glances.push_back({elsewhere.size(), std::move(walk)});
+        elsewhere.push_back(name);
     };
 
     DIR* dir = ::opendir(path.constData());
@@ -178,7 +267,7 @@ FolderListing readReachedFolder(const QString& folder, const FolderReading& read
                 if ((entry->d_type == DT_DIR || entry->d_type == DT_REG) && !reading.details)
                     keep(name, entry->d_type == DT_DIR, nullptr);
                 else
-                    askElsewhere(name, PathWalk(here, name));
+                    askElsewhere(name, PathWalk(here, name, *points));
                 continue;
             }
             if (entry->d_type == DT_DIR || entry->d_type == DT_REG) {
@@ -188,15 +277,19 @@ FolderListing readReachedFolder(const QString& folder, const FolderReading& read
                 continue;
             }
             // A link, or a disk that tells no kind: looked at, the link followed only while it stays on
-            // this disk.
-            if (::fstatat(at, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-            if (S_ISLNK(info.st_mode)) {
-                PathWalk link(here, name);
-                if (link.step()) {
+            // this disk (the walk looks at the link itself, where the disk tells it is one).
+            if (entry->d_type != DT_LNK && ::fstatat(at, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            if (entry->d_type == DT_LNK || S_ISLNK(info.st_mode)) {
+                PathWalk link(here, name, *points);
+                if (link.step(*points, &passed)) {
                     askElsewhere(name, std::move(link));
                     continue;
                 }
-                if (::fstatat(at, entry->d_name, &info, 0) != 0) continue; // a link that leads nowhere
+                if (const struct stat* looked = link.looked())
+                    info = *looked; // where it leads, looked at by the walk a moment ago
+                else if (::fstatat(at, entry->d_name, &info, 0) != 0)
+                    continue; // a link that leads nowhere
             }
             if (S_ISDIR(info.st_mode) || S_ISREG(info.st_mode)) keep(name, S_ISDIR(info.st_mode), &info);
         }
@@ -205,17 +298,20 @@ FolderListing readReachedFolder(const QString& folder, const FolderReading& read
     // The entries on other disks, asked all together for a moment: one whose disk does not answer by then
     // is listed as what it most likely is, a folder (a file where only files are asked), rather than left
     // out of a list that would then not show it while its disk is away.
-    const auto end = std::chrono::steady_clock::now() + answerPatience();
-    for (const auto& [name, answer] : elsewhere) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-        if (!answer->wait(std::max(left, std::chrono::milliseconds(0)))) {
-            keep(name, reading.folders, nullptr);
-            continue;
+    if (!elsewhere.empty()) {
+        const auto answers = std::make_shared<GlanceAnswers>(elsewhere.size());
+        glanceOnDisks(answers, std::move(glances));
+        const std::vector<std::optional<std::optional<struct stat>>> found =
+            answers->waitUntil(std::chrono::steady_clock::now() + answerPatience());
+        for (std::size_t i = 0; i < elsewhere.size(); ++i) {
+            if (!found[i]) {
+                keep(elsewhere[i], reading.folders, nullptr);
+                continue;
+            }
+            const auto& answer = *found[i];
+            if (answer && (S_ISDIR(answer->st_mode) || S_ISREG(answer->st_mode)))
+                keep(elsewhere[i], S_ISDIR(answer->st_mode), &*answer);
         }
-        const auto& found = answer->value();
-        if (found && (S_ISDIR(found->st_mode) || S_ISREG(found->st_mode)))
-            keep(name, S_ISDIR(found->st_mode), &*found);
     }
     std::sort(data->entries.begin(), data->entries.end(), [&](const auto& a, const auto& b) {
         return data->name(a).compare(data->name(b), Qt::CaseInsensitive) < 0;
