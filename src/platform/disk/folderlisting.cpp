@@ -5,6 +5,7 @@
 #include "platform/disk/pathwalk.h"
 #include "platform/disk/poollookups.h"
 
+#include <climits>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -248,6 +249,8 @@ FolderListing readReachedFolder(const QString& folder, const FolderReading& read
     std::vector<QString> elsewhere;
     std::vector<Glance> glances;
     PathWalk::Passed passed; // the folders this disk's links lead through, looked at once for all of them
+    const QString disk = points->mountPointOf(here);
+    char target[PATH_MAX]; // what a link says
     const auto askElsewhere = [&](const QString& name, PathWalk walk) {
         glances.push_back({elsewhere.size(), std::move(walk)});
         elsewhere.push_back(name);
@@ -277,20 +280,31 @@ FolderListing readReachedFolder(const QString& folder, const FolderReading& read
                 continue;
             }
             // A link, or a disk that tells no kind: looked at, the link followed only while it stays on
-            // this disk (the walk looks at the link itself, where the disk tells it is one).
-            if (entry->d_type != DT_LNK && ::fstatat(at, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
-                continue;
-            if (entry->d_type == DT_LNK || S_ISLNK(info.st_mode)) {
-                PathWalk link(here, name, *points);
-                if (link.step(*points, &passed)) {
+            // this disk. Where the disk tells it is a link, it is read at once.
+            const auto follow = [&](PathWalk link) {
+                if (link.mount() != disk || link.step(*points, &passed)) {
                     askElsewhere(name, std::move(link));
+                    return false;
+                }
+                if (const struct stat* looked = link.looked()) {
+                    info = *looked; // where it leads, looked at by the walk a moment ago
+                    return true;
+                }
+                return ::fstatat(at, entry->d_name, &info, 0) == 0; // false: a link that leads nowhere
+            };
+            if (entry->d_type == DT_LNK) {
+                const ssize_t length = ::readlinkat(at, entry->d_name, target, sizeof target);
+                if (length > 0 && length < ssize_t(sizeof target)) {
+                    if (follow(PathWalk::throughLink(
+                            here, QFile::decodeName(QByteArray::fromRawData(target, length)), *points)) &&
+                        (S_ISDIR(info.st_mode) || S_ISREG(info.st_mode)))
+                        keep(name, S_ISDIR(info.st_mode), &info);
                     continue;
                 }
-                if (const struct stat* looked = link.looked())
-                    info = *looked; // where it leads, looked at by the walk a moment ago
-                else if (::fstatat(at, entry->d_name, &info, 0) != 0)
-                    continue; // a link that leads nowhere
+                // Not a link after all, or one that cannot be read: looked at as the disk finds it now.
             }
+            if (::fstatat(at, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            if (S_ISLNK(info.st_mode) && !follow(PathWalk(here, name, *points))) continue;
             if (S_ISDIR(info.st_mode) || S_ISREG(info.st_mode)) keep(name, S_ISDIR(info.st_mode), &info);
         }
         ::closedir(dir);

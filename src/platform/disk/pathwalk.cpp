@@ -49,6 +49,13 @@ PathWalk::PathWalk(const QString& from, const QString& left, const MountIndex& p
     if (m_done.isEmpty()) m_done = QStringLiteral("/");
 }
 
+PathWalk PathWalk::throughLink(const QString& from, const QString& target, const MountIndex& points) {
+    const bool fromRoot = target.startsWith(u'/');
+    PathWalk walk(fromRoot ? QStringLiteral("/") : from, target, points);
+    walk.m_links = 1;
+    return walk;
+}
+
 std::string PathWalk::key() const {
     return mountKey(m_mount);
 }

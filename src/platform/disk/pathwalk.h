@@ -32,6 +32,11 @@ public:
     // The same, where the disk `from` lies on is found in `points` (the table as a caller already holds it).
     PathWalk(const QString& from, const QString& left, const MountIndex& points);
 
+    // The walk of the link `name` in the folder `from` (reached already with no link in it) once the link
+    // has been read and found to say `target`: where a walk of `name` would be after reading it. Its
+    // mount() is the disk the walk goes on on, the root's where the target begins at the root.
+    static PathWalk throughLink(const QString& from, const QString& target, const MountIndex& points);
+
     // Walks on while the names lie on the disk the walk is on. True when the path goes on to another disk:
     // the walk stops before it, and mount() names that disk. False when the walk is over: the path leads
     // to reached() on mount() (or cannot be walked further: a name missing or refused, too many links).
