@@ -89,11 +89,7 @@ QString mountPointInTable(const QString& path, const QList<QString>& mountPoints
     return best;
 }
 
-namespace {
-
-// Whether `path` is absolute and already what QDir::cleanPath makes of it: no empty, "." or ".." name, and
-// no '/' at its end but the root's. A walk asks only about such paths, and they need no cleaning.
-bool isCleanAbsolute(QStringView path) {
+bool MountIndex::isCleanAbsolute(QStringView path) {
     if (path.isEmpty() || path.front() != u'/') return false;
     if (path.size() == 1) return true;
     if (path.back() == u'/') return false;
@@ -107,8 +103,6 @@ bool isCleanAbsolute(QStringView path) {
     }
     return true;
 }
-
-} // namespace
 
 MountIndex::MountIndex(const QList<QString>& mountPoints) : m_owned(mountPoints) {
     for (qsizetype i = 0; i < m_owned.size(); ++i)

@@ -37,6 +37,13 @@ public:
     explicit MountIndex(const QList<QString>& mountPoints);
     // What mountPointInTable(path, mountPoints) gives.
     QString mountPointOf(const QString& path) const;
+    // Whether `path`, absolute and clean, is one of the mount points: then it is its own disk's, and any
+    // other such path is its folder's disk's.
+    bool isMountPoint(QStringView path) const { return m_points.count(path) != 0; }
+
+    // Whether `path` is absolute and already what QDir::cleanPath makes of it: no empty, "." or ".." name,
+    // and no '/' at its end but the root's. A walk asks only about such paths, and they need no cleaning.
+    static bool isCleanAbsolute(QStringView path);
 
 private:
     struct Hash {

@@ -3,6 +3,7 @@
 #include "platform/disk/mounttable.h"
 
 #include <climits>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,6 +82,16 @@ bool PathWalk::step(const MountIndex& points, Passed* passed) {
         m_mount = mount;
         return true;
     };
+    // The disk of the folder reached, where known. A name in a folder lies on the folder's disk unless it
+    // is a mount point itself, which a walk with a clean path finds by one look-up in the table.
+    std::optional<QString> doneMount;
+    bool clean = MountIndex::isCleanAbsolute(m_done); // stays so as clean names are walked
+    const auto mountOf = [&](const QString& next) -> QString {
+        if (!clean) return points.mountPointOf(next);
+        if (points.isMountPoint(next)) return next;
+        if (!doneMount) doneMount = points.mountPointOf(m_done);
+        return *doneMount;
+    };
     while (!m_left.isEmpty()) {
         m_looked.reset();
         const QString name = m_left.takeFirst();
@@ -89,23 +100,30 @@ bool PathWalk::step(const MountIndex& points, Passed* passed) {
             // Lexically: what is walked holds no link. Above a disk's own folder lies the disk it is
             // mounted on, which answers for the names asked there from now on.
             m_done = parentOf(m_done);
+            doneMount.reset();
+            clean = MountIndex::isCleanAbsolute(m_done);
             if (leavesDisk(m_done)) return true;
             continue;
         }
         const QString next = joined(m_done, name);
         // A disk's own folder is looked at by that disk, not by the one it is mounted on.
-        if (points.mountPointOf(next) != m_mount) {
+        const QString nextMount = mountOf(next);
+        if (nextMount != m_mount) {
             m_left.prepend(name);
             leavesDisk(next);
             return true;
         }
         if (passed && passed->folders.contains(next)) {
             m_done = next;
+            doneMount = nextMount;
             continue;
         }
         struct stat info {};
-        const QByteArray encoded = QFile::encodeName(next);
-        if (::lstat(encoded.constData(), &info) != 0) {
+        // In a folder that walks beside this one look into too, the name is looked up from the folder held
+        // open, not through every folder of its path again.
+        const int in = passed ? passed->openFolder(m_done) : -1;
+        if ((in >= 0 ? ::fstatat(in, QFile::encodeName(name).constData(), &info, AT_SYMLINK_NOFOLLOW)
+                     : ::lstat(QFile::encodeName(next).constData(), &info)) != 0) {
             // What is not there (or may not be looked at) is for the question itself to find.
             m_left.prepend(name);
             return false;
@@ -113,10 +131,11 @@ bool PathWalk::step(const MountIndex& points, Passed* passed) {
         if (!S_ISLNK(info.st_mode)) {
             if (passed && S_ISDIR(info.st_mode)) passed->folders.insert(next);
             m_done = next;
+            doneMount = nextMount;
             m_looked = info;
             continue;
         }
-        const QString target = linkTarget(encoded);
+        const QString target = linkTarget(QFile::encodeName(next));
         if (target.isEmpty() || ++m_links > kMostLinks) {
             m_left.prepend(name);
             return false;
@@ -124,10 +143,28 @@ bool PathWalk::step(const MountIndex& points, Passed* passed) {
         m_left = target.split(u'/', Qt::SkipEmptyParts) + m_left;
         if (target.startsWith(u'/')) {
             m_done = QStringLiteral("/");
+            doneMount.reset();
+            clean = true;
             if (leavesDisk(m_done)) return true;
         }
     }
     return false;
+}
+
+PathWalk::Passed::~Passed() {
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+int PathWalk::Passed::openFolder(const QString& folder) {
+    if (folder == m_open) return m_fd;
+    if (folder != m_last) {
+        m_last = folder; // held open when a second name is looked up in it
+        return -1;
+    }
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    m_open = m_fd >= 0 ? folder : QString();
+    return m_fd;
 }
 
 } // namespace ovalis

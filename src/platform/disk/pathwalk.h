@@ -44,8 +44,22 @@ public:
     bool step();
     // Folders that walks made in one go (the links of one folder, asked one after another) found to be
     // folders with no link in them: each is looked at once for all of those walks, not once each.
-    struct Passed {
+    class Passed {
+    public:
+        Passed() = default;
+        ~Passed();
+        Passed(const Passed&) = delete;
+        Passed& operator=(const Passed&) = delete;
+
         QSet<QString> folders;
+        // A descriptor of `folder` (a path with no link in it) held open, once a second name is looked up
+        // in it; -1 before.
+        int openFolder(const QString& folder);
+
+    private:
+        QString m_last; // the folder a name was last looked up in
+        QString m_open; // the folder held open, and its descriptor
+        int m_fd = -1;
     };
     // The same, with the mount table as `points` gives it, for a caller that walks many paths in one go:
     // the table read once for all of them, and the folders they share, noted in `passed`, looked at once.
