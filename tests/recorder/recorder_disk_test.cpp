@@ -449,7 +449,10 @@ TEST_F(RecorderTest, AFailedWriteLeavesTheHeaderTrueAndSaysWhatWasKeptAndLost) {
     share.takeWrites();
     QElapsedTimer clock;
     clock.start();
-    while (waveSizes(source).dataSaid != 3 * 44100 * 4 && clock.elapsed() < 10000) {
+    // The writer rewrites the header, then says so: on a busy machine the
+    // file is seen whole a moment before the row may say the take is done.
+    while ((waveSizes(source).dataSaid != 3 * 44100 * 4 || lcd1(2) != " Status: Stopped") &&
+           clock.elapsed() < 10000) {
         w.dxVU1.pump();
         QThread::msleep(20);
     }
