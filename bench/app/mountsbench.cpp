@@ -12,6 +12,7 @@
 //    then after the heap has been trimmed by hand (the floor).
 //
 //   mounts_bench [walks]        (default 20000)
+#include "common/windowbench.h"
 #include "platform/disk/folderlisting.h"
 #include "platform/disk/mounttable.h"
 #include "platform/disk/pathwalk.h"
@@ -39,6 +40,8 @@
 #include <vector>
 
 using namespace ovalis;
+using ovalis::bench::residentMb;
+using ovalis::bench::serveUntil;
 
 namespace {
 
@@ -49,14 +52,6 @@ double cpuSeconds() {
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-double residentMb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
-    return -1;
 }
 
 // A table with the root, `share` and `extra` mounts elsewhere, put in the place of the machine's own.
@@ -118,16 +113,6 @@ double medianCpuMs(int runs, const std::function<void()>& work) {
     }
     std::sort(took.begin(), took.end());
     return took[took.size() / 2];
-}
-
-void serveUntil(const std::function<bool()>& done) {
-    while (!done())
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    for (int round = 0; round < 3; ++round) {
-        lookupClient().waitIdle();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-    }
 }
 
 } // namespace

@@ -8,9 +8,10 @@
 #include "app/forms.h"
 #include "app/programinfo.h"
 #include "app/programvalues.h"
+#include "common/windowbench.h"
 #include "panels/custombackground/Form2.h"
-#include "platform/filebox.h"
 #include "platform/disk/poollookups.h"
+#include "platform/filebox.h"
 #include "platform/testing/testprogram.h"
 
 #include <fcntl.h>
@@ -25,31 +26,10 @@
 #include <functional>
 
 using namespace ovalis;
+using ovalis::bench::residentMb;
+using ovalis::bench::serveUntil;
 
-namespace {
-
-// The resident memory of this process, in MB.
-double residentMb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
-    return -1;
-}
-
-// Serves the event loop until `done`, then until every window let go has been deleted and what that set
-// going (on the event loop, on the pool) has been done.
-void serveUntil(const std::function<bool()>& done) {
-    while (!done())
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    for (int round = 0; round < 3; ++round) {
-        lookupClient().waitIdle();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-    }
-}
-
-} // namespace
+namespace {} // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
