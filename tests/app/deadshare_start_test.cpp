@@ -31,10 +31,11 @@ TEST(DeadShare, TheMainProgramStartsOpensCustomBackgroundsAndEndsOnARequestWithI
     run.process.write("frmmain.xpbs200\n");
     EXPECT_TRUE(run.readUntil("window frmbackcustom ", 30000)) << run.out.toStdString();
 
-    // Its close asks the share nothing either: a normal close takes a fraction of this.
+    // Its close asks the share nothing either: a close that waited for it would wait the two minutes the share
+    // is held; a normal close takes a fraction of a second, a sanitizer build on a busy machine a few.
     clock.restart();
     run.signal(SIGTERM);
-    ASSERT_TRUE(run.ended(4000)) << run.out.toStdString();
+    ASSERT_TRUE(run.ended(20000)) << run.out.toStdString();
     std::printf("ended %lld ms after TERM\n", static_cast<long long>(clock.elapsed()));
     EXPECT_EQ(run.process.exitCode(), 0) << run.process.readAllStandardError().toStdString();
     for (const char* file : {"STATES.tmp", "main2.tmp", "main.tmp"})

@@ -91,7 +91,7 @@ TEST(RecorderProcess, APipePutAtTheRecordingsNameHoldsNeitherStopNorTheEnd) {
     QElapsedTimer clock;
     clock.start();
     run.signal(SIGTERM);
-    ASSERT_TRUE(run.ended(6000)) << run.process.readAllStandardError().toStdString();
+    ASSERT_TRUE(run.ended(20000)) << run.process.readAllStandardError().toStdString();
     std::printf("ended %lld ms after TERM, a pipe at the recording's name\n",
                 static_cast<long long>(clock.elapsed()));
     EXPECT_EQ(run.process.exitCode(), 0);

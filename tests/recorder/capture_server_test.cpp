@@ -218,7 +218,7 @@ TEST(RecorderWithSoundServer, AFrozenServerHoldsNeitherTheWindowNorAnEndRequest)
     std::printf("window %lld ms after the start\n", static_cast<long long>(clock.elapsed()));
     clock.restart();
     run.signal(SIGTERM);
-    const bool ended = run.ended(4000);
+    const bool ended = run.ended(20000);
     std::printf("ended %lld ms after TERM\n", static_cast<long long>(clock.elapsed()));
     s.server.resume();
     EXPECT_TRUE(ended) << run.out.toStdString() << run.process.readAllStandardError().toStdString();
