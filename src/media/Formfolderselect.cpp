@@ -22,7 +22,6 @@ namespace ovalis {
 namespace {
 
 constexpr std::int64_t kTitleGrey = RGB(64, 64, 64);
-constexpr std::int64_t kWhite = RGB(255, 255, 255);
 
 void setButtonColours(chameleonButton& button, const chameleonButton& sample) {
     button.setBackColor(sample.BackColor());
@@ -67,7 +66,7 @@ Formfolderselect::Formfolderselect(Program& program) : Form(program) {
     }
     Label3.setParent(&Picture1);
     placeTwips(&Label3, 1800, 240, 2615, 255);
-    Label3.setBackColor(kWhite);
+    Label3.setBackColor(RGB(255, 255, 255));
     Label3.setFrameStyle(QFrame::Box | QFrame::Plain);
 
     chameleonButton21.setParent(&Picture1);

@@ -10,12 +10,12 @@
 namespace ovalis {
 
 namespace {
-const QString kSettings = QStringLiteral("Settings6");
+const QString kAddFolderSettings = QStringLiteral("Settings6");
 const QString kPattern = QStringLiteral("*.mp3");
 } // namespace
 
 Formmp3adddir::Formmp3adddir(Program& program)
-    : AddFolderDialog(program, QStringLiteral("MP3 - Add Directory"), 5400, kSettings) {
+    : AddFolderDialog(program, QStringLiteral("MP3 - Add Directory"), 5400, kAddFolderSettings) {
     // File1 stays hidden: the user sees the files in File2.
     m_shownFiles = &File2;
     const auto place = placeOn;
@@ -43,7 +43,7 @@ Formmp3adddir::Formmp3adddir(Program& program)
 void Formmp3adddir::Form_Load() {
     // With no place of its own it opens over the playlist that opened it.
     resumeNext([&] {
-        if (!restorePosition(kSettings)) openCentredOver(QStringLiteral("frmList"));
+        if (!restorePosition(kAddFolderSettings)) openCentredOver(QStringLiteral("frmList"));
     });
     // Every showing starts in the user's home folder.
     startFolderLists(Dir1, Drive1, QDir::homePath(), QDir::rootPath());

@@ -23,7 +23,6 @@ namespace ovalis {
 namespace {
 
 constexpr std::int64_t kStripGrey = RGB(64, 64, 64);
-constexpr std::int64_t kWhite = RGB(255, 255, 255);
 // The strip's height (twips): the position slider's; the buttons reach 30 twips further, below the edge.
 constexpr int kStripHeight = 270;
 // The speed slider's top value: 500 - 490 gives the shortest interval, 10 ms.
@@ -109,7 +108,7 @@ form999::form999(Program& program) : Form(program) {
         b->setParent(this);
         b->setBackColor(kStripGrey);
         b->setBackOver(kStripGrey);
-        b->setForeColor(kWhite);
+        b->setForeColor(RGB(255, 255, 255));
         b->setFont(tahoma);
         b->setCheckBoxBehaviour(true);
         b->hide();

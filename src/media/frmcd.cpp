@@ -21,7 +21,7 @@ namespace ovalis {
 
 namespace {
 
-const QString kSettings = QStringLiteral("Settings12");
+const QString kCdSettings = QStringLiteral("Settings12");
 // The drive buttons' row: the first button's place; each further one follows on its right.
 constexpr double kDriveLeft = 2220, kDriveWidth = 1035;
 constexpr double kButtonTop = 1110, kButtonHeight = 330;
@@ -137,7 +137,7 @@ int frmcd::mciSendString(const QString& command, QString* reply) {
 
 void frmcd::Form_Load() {
     // Without a place of its own the player opens over the main window, where the user is looking.
-    if (!restorePosition(kSettings)) openCentredOver();
+    if (!restorePosition(kCdSettings)) openCentredOver();
     Forms f(program());
     // The scheme's display colours, when the colour-scheme window is up (loading it here would change the
     // order of the start-up); its broadcast brings them otherwise.
@@ -157,7 +157,7 @@ void frmcd::Form_Load() {
 void frmcd::Form_Unload(int& Cancel) {
     (void)Cancel;
     Timer1.setEnabled(false);
-    storePosition(kSettings);
+    storePosition(kCdSettings);
     mciSendString(QStringLiteral("stop cd"));
     mciSendString(QStringLiteral("close cd"));
     mciSendString(QStringLiteral("close all"));

@@ -22,7 +22,7 @@ namespace ovalis {
 
 namespace {
 
-const QString kSettings = QStringLiteral("Settings21");
+const QString kMp3Settings = QStringLiteral("Settings21");
 // The player's volume where the master slider stands at 0 (mute): silence.
 constexpr int kSilent = -10000;
 
@@ -118,7 +118,7 @@ bool frmmainmp3::dragOption() {
 
 void frmmainmp3::Form_Load() {
     // Opened on its own without a place of its own, the player opens over the main window.
-    if (!restorePosition(kSettings)) openCentredOver();
+    if (!restorePosition(kMp3Settings)) openCentredOver();
     // The scheme's display colours, when the colour-scheme window is up (loading it here would change the
     // order of the start-up); its broadcast brings them otherwise.
     Forms f(program());
@@ -136,7 +136,7 @@ void frmmainmp3::Form_Unload(int& Cancel) {
     (void)Cancel;
     Timer1.setEnabled(false);
     MediaPlayer1.Stop();
-    storePosition(kSettings);
+    storePosition(kMp3Settings);
 }
 
 void frmmainmp3::Form_Activate() {

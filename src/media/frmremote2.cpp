@@ -29,7 +29,7 @@ namespace ovalis {
 
 namespace {
 
-const QString kSettings = QStringLiteral("Settings24");
+const QString kRemoteSettings = QStringLiteral("Settings24");
 const QString kUnassigned = QStringLiteral("Currently Unassigned");
 // Said once at load when the default slideshow is gone; the text is kept word for word, two blanks included.
 const QString kNoDefaultSlideshow = QStringLiteral(
@@ -343,7 +343,7 @@ QString frmremote2::slideshowFolder(const QString& name) const {
 
 void frmremote2::Form_Load() {
     // Back where the user left it; the first time over the main window, where the user is looking.
-    if (!restorePosition(kSettings)) openCentredOver();
+    if (!restorePosition(kRemoteSettings)) openCentredOver();
     docolors();
     const QString defaultSlideshow = slideshowFolder(QStringLiteral("default"));
     // The slideshow always starts from the default folder: remote.tmp restores nothing.
@@ -361,7 +361,7 @@ void frmremote2::Form_Load() {
 
 void frmremote2::Form_Unload(int& Cancel) {
     (void)Cancel;
-    reportAndGoOn(program(), [&] { storePosition(kSettings); });
+    reportAndGoOn(program(), [&] { storePosition(kRemoteSettings); });
     const QString path = program().path(QStringLiteral("remote.tmp"));
     try {
         RecordWriter w;

@@ -14,8 +14,8 @@ namespace ovalis::recorder {
 
 namespace {
 
-const QString kApp = QStringLiteral("recorder");
-const QString kSection = QStringLiteral("Settings");
+const QString kSettingsApp = QStringLiteral("recorder");
+const QString kSettingsSection = QStringLiteral("Settings");
 // The desktop's recording-level tool when no other is set: PulseAudio's
 // volume control on its input-devices tab.
 const QString kDefaultMixer = QStringLiteral("pavucontrol --tab=4");
@@ -34,7 +34,8 @@ bool FRMMAIN::Has_Space(const QString& text) {
 
 void FRMMAIN::chameleonButton3_Click() {
     // A command kept as a setting runs in place of the program folder's editor.
-    const QString editor = program().GetSetting(kApp, kSection, QStringLiteral("Editor")).trimmed();
+    const QString editor =
+        program().GetSetting(kSettingsApp, kSettingsSection, QStringLiteral("Editor")).trimmed();
     bool started = false;
     if (editor.isEmpty()) {
         started = program().shell().startProgram(program().folder() + QStringLiteral("/SOUNDEDIT.exe"), {},
@@ -52,15 +53,17 @@ void FRMMAIN::chameleonButton3_Click() {
 
 void FRMMAIN::command1_Click() {
     const QString mixer =
-        program().GetSetting(kApp, kSection, QStringLiteral("Mixer"), kDefaultMixer).trimmed();
+        program()
+            .GetSetting(kSettingsApp, kSettingsSection, QStringLiteral("Mixer"), kDefaultMixer)
+            .trimmed();
     // Split into the program and its arguments; nothing goes through a shell.
     QStringList words = QProcess::splitCommand(mixer);
     const QString command = words.isEmpty() ? QString() : words.takeFirst();
     if (!command.isEmpty() && program().shell().startProgram(command, words, vbNormalFocus)) return;
-    const QString support =
-        program()
-            .GetSetting(kApp, kSection, QStringLiteral("Support Address"), kDefaultSupportPage)
-            .trimmed();
+    const QString support = program()
+                                .GetSetting(kSettingsApp, kSettingsSection, QStringLiteral("Support Address"),
+                                            kDefaultSupportPage)
+                                .trimmed();
     const int answer = program().MsgBox(
         QStringLiteral(
             "The application could not start the desktop's volume control (%1). Please install it, or "

@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "platform/regularfile.h"
+#include "recorder/capturesource.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -25,8 +26,7 @@ struct Quality {
     WaveFormat format;
 };
 
-// The capture runs at 44.1 kHz; the two lower rates are a half and a quarter of it.
-constexpr int kCaptureRate = 44100;
+// The capture runs at kCaptureRate, 44.1 kHz; the two lower rates are a half and a quarter of it.
 
 const Quality kQualities[] = {
     {1, {11025, 8, 1}},   {4, {11025, 16, 1}},    {2, {11025, 8, 2}},   {8, {11025, 16, 2}},

@@ -24,7 +24,7 @@ namespace ovalis {
 
 namespace {
 
-const QString kStateFile = QStringLiteral("alarm.tmp");
+const QString kAlarmStateFile = QStringLiteral("alarm.tmp");
 
 // The test plays above the library's top volume, which it takes as the top.
 constexpr int kTestVolume = 3000;
@@ -192,7 +192,7 @@ void Alarm::Form_Load() {
     for (const char* item : {"10", "30", "60", "120", "300", "600"})
         scombobox1.AddItem(QString::fromLatin1(item));
 
-    const QString stateFile = p.path(kStateFile);
+    const QString stateFile = p.path(kAlarmStateFile);
     if (!FileExists(stateFile)) return;
     AlarmFile saved;
     resumeNext([&] { saved = AlarmFile::read(stateFile); });
@@ -233,14 +233,14 @@ void Alarm::Form_Unload(int& Cancel) {
     state.sound = wavname.Caption();
     state.hour = Text1.Text();
     state.minute = Text2.Text();
-    const QString path = program().path(kStateFile);
+    const QString path = program().path(kAlarmStateFile);
     try {
         state.write(path);
     } catch (const Error& error) {
         reportSaveFailure(
             program(), path, error,
             QStringLiteral("The alarm could not save %1; the copy saved before stays as it was.")
-                .arg(kStateFile));
+                .arg(kAlarmStateFile));
     }
 }
 

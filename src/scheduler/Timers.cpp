@@ -21,7 +21,7 @@ namespace ovalis {
 
 namespace {
 
-const QString kStateFile = QStringLiteral("Timersettings.tmp");
+const QString kTimersStateFile = QStringLiteral("Timersettings.tmp");
 const QString kPathsFile = QStringLiteral("Timersettings2.tmp");
 const QString kSchedulesFolder = QStringLiteral("config/scheduler/savedschedules");
 const QString kPlaylistsFolder = QStringLiteral("config/scheduler/scenarioplaylists");
@@ -264,7 +264,7 @@ void Timers::Form_Load() {
             addToPlaylist(path, GetFileName(path) + QStringLiteral(".snl"));
     }
 
-    const QString stateFile = program().path(kStateFile);
+    const QString stateFile = program().path(kTimersStateFile);
     if (!FileExists(stateFile)) {
         keepOff();
         return;
@@ -360,7 +360,7 @@ void Timers::Form_Unload(int& Cancel) {
                 QStringLiteral("The scheduler could not save %1; the copy saved before stays.").arg(name));
         }
     };
-    save(kStateFile, [&](const QString& path) { state.write(path); });
+    save(kTimersStateFile, [&](const QString& path) { state.write(path); });
     if (!m_pathsRefused) save(kPathsFile, [&](const QString& path) { writeLineList(path, paths); });
 }
 

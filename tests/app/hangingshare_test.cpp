@@ -26,8 +26,6 @@ using namespace ovalis;
 
 namespace {
 
-constexpr int kRate = 44100;
-
 void writeTone(const std::string& path, double hz) {
     ovalis::testing::writeSound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, kRate, kRate, [hz](int i, int) {
         return 0.3f * float(std::sin(2 * M_PI * hz * i / kRate));

@@ -49,7 +49,7 @@ TEST_F(ScenarioTest, AScenarioAlreadyOnDiskLoadsEveryPart) {
 TEST_F(ScenarioTest, AMissingPartOneToFiveFailsBeforeAnythingLoads) {
     for (const bool scheduler : {false, true}) {
         for (int missing = 1; missing <= 5; ++missing) {
-            SCOPED_TRACE(testing::Message() << "part " << missing << (scheduler ? " scheduler" : " user"));
+            SCOPED_TRACE(::testing::Message() << "part " << missing << (scheduler ? " scheduler" : " user"));
             QList<int> parts{1, 2, 3, 4, 5, 6};
             parts.removeOne(missing);
             const QString name = QStringLiteral("Rain%1%2").arg(missing).arg(scheduler);

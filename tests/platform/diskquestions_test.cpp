@@ -35,7 +35,7 @@ using namespace std::chrono_literals;
 using testing::Gate;
 using testing::HangingMount;
 
-QString pathOf(const std::filesystem::path& path) {
+QString cleanPathOf(const std::filesystem::path& path) {
     return QDir::cleanPath(QString::fromStdString(path.string()));
 }
 
@@ -92,7 +92,7 @@ TEST(DiskQuestions, AFolderHoldingAFrozenSharesMountPointIsListedAndTheLocalDisk
 TEST(DiskQuestions, ALookUpOnAHealthyDiskAnswersBesideALongListing) {
     HangingMount other; // another disk, mounted in a folder of the listed folder's disk
     if (!other.unavailable().empty()) GTEST_SKIP() << other.unavailable();
-    QFile(pathOf(other.source("song.wav"))).open(QIODevice::WriteOnly);
+    QFile(cleanPathOf(other.source("song.wav"))).open(QIODevice::WriteOnly);
     QTemporaryDir dir;
     const QString big = dir.path() + QStringLiteral("/big");
     QDir(dir.path()).mkpath(QStringLiteral("big"));
@@ -119,7 +119,8 @@ TEST(DiskQuestions, ALookUpOnAHealthyDiskAnswersBesideALongListing) {
     ASSERT_TRUE(testing::eventually([&] { return state->listing.load(); }));
 
     PoolLookups<bool> looks(lookupClient(), Poster{});
-    for (const QString& file : {dir.path() + QStringLiteral("/small.txt"), pathOf(other.path("song.wav"))}) {
+    for (const QString& file :
+         {dir.path() + QStringLiteral("/small.txt"), cleanPathOf(other.path("song.wav"))}) {
         SCOPED_TRACE(file.toStdString());
         const auto start = std::chrono::steady_clock::now();
         const auto look =
@@ -186,7 +187,7 @@ TEST(DiskQuestions, AQuestionActsOnThePathItsWalkReachedThoughTheLinkChangesMean
     const auto asked =
         listings.startAt(link, [](const QString& reached) { return readReachedFolder(reached); });
     const auto turned = std::make_shared<std::atomic<bool>>(false);
-    afterTheWalk(client, link, [link, to = pathOf(share.path("music")), turned] {
+    afterTheWalk(client, link, [link, to = cleanPathOf(share.path("music")), turned] {
         QFile::remove(link);
         *turned = QFile::link(to, link);
     });
@@ -203,10 +204,10 @@ TEST(DiskQuestions, WithThePoolBusyALinkOntoAnotherDiskIsListedAsWhatItIs) {
     HangingMount other;
     if (!other.unavailable().empty()) GTEST_SKIP() << other.unavailable();
     std::filesystem::create_directories(other.source("tunes"));
-    QFile(pathOf(other.source("song.wav"))).open(QIODevice::WriteOnly);
+    QFile(cleanPathOf(other.source("song.wav"))).open(QIODevice::WriteOnly);
     QTemporaryDir dir;
-    QFile::link(pathOf(other.path("song.wav")), dir.path() + QStringLiteral("/song.wav"));
-    QFile::link(pathOf(other.path("tunes")), dir.path() + QStringLiteral("/tunes"));
+    QFile::link(cleanPathOf(other.path("song.wav")), dir.path() + QStringLiteral("/song.wav"));
+    QFile::link(cleanPathOf(other.path("tunes")), dir.path() + QStringLiteral("/tunes"));
     // Far longer than a healthy disk takes, on any machine.
     setAnswerPatience(5s);
     testing::BusyPool busy;
@@ -226,7 +227,8 @@ TEST(DiskQuestions, LinksOntoAFrozenShareAreWaitedForTogether) {
     QTemporaryDir dir;
     for (int i = 0; i < kLinks; ++i) {
         std::filesystem::create_directories(share.source("set" + std::to_string(i)));
-        QFile::link(pathOf(share.path("set" + std::to_string(i))), dir.path() + "/set" + QString::number(i));
+        QFile::link(cleanPathOf(share.path("set" + std::to_string(i))),
+                    dir.path() + "/set" + QString::number(i));
     }
     share.releaseAfter(60s);
     share.freezeLookups();

@@ -36,7 +36,7 @@ std::unique_ptr<QProcess> startWriter(const QStringList& args) {
     return p;
 }
 
-QByteArray contents(const QString& path) {
+QByteArray bytesOf(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<no file>");
 }
@@ -93,7 +93,7 @@ TEST(SettingsAcrossPrograms, AHeldLockWaitsForTheNextTickTheEndSaysSoAndAKilledH
     s.flushIfFree();
     EXPECT_TRUE(told.isEmpty());
     EXPECT_TRUE(s.flushPending()) << "left for the next tick";
-    EXPECT_EQ(contents(file), "[Options]\nk=old\n");
+    EXPECT_EQ(bytesOf(file), "[Options]\nk=old\n");
 
     s.flush();
     ASSERT_EQ(told.size(), 1);
@@ -102,14 +102,14 @@ TEST(SettingsAcrossPrograms, AHeldLockWaitsForTheNextTickTheEndSaysSoAndAKilledH
                                    QString::number(holder->processId())))
         << told[0].toStdString();
     EXPECT_TRUE(told[0].endsWith("kept it locked for more than 3 seconds")) << told[0].toStdString();
-    EXPECT_EQ(contents(file), "[Options]\nk=old\n");
+    EXPECT_EQ(bytesOf(file), "[Options]\nk=old\n");
     EXPECT_EQ(s.GetSetting("ovalis6", "Options", "k"), "new") << "kept for the run";
 
     holder->kill();
     ASSERT_TRUE(holder->waitForFinished(kProcessLimitMs));
     ASSERT_TRUE(QFile::exists(file + ".lock")) << "left behind by the killed holder";
     s.flushIfFree();
-    EXPECT_EQ(contents(file), "[Options]\nk=new\n");
+    EXPECT_EQ(bytesOf(file), "[Options]\nk=new\n");
     EXPECT_FALSE(QFile::exists(file + ".lock"));
     EXPECT_EQ(told.size(), 1);
 }
@@ -142,7 +142,7 @@ TEST(SettingsAcrossPrograms, ALockNamingThisVeryProcessIsStale) {
     EXPECT_FALSE(s.flushPending());
     s.flush();
     EXPECT_TRUE(told.isEmpty()) << told.join('\n').toStdString();
-    EXPECT_TRUE(contents(file).contains("k=new\n")) << contents(file).toStdString();
+    EXPECT_TRUE(bytesOf(file).contains("k=new\n")) << bytesOf(file).toStdString();
     EXPECT_FALSE(QFile::exists(file + ".lock"));
 }
 
@@ -201,7 +201,7 @@ TEST(SettingsAcrossPrograms, SomethingOtherThanAFileAtTheLocksNameIsSaidAndNever
         EXPECT_EQ(told[0].toStdString(),
                   ("Could not write " + file + ": " + QString::fromLatin1(c.said).arg(lock)).toStdString());
         EXPECT_EQ(s.GetSetting("ovalis6", "Options", "k"), "new");
-        EXPECT_EQ(contents(file), "[Options]\nk=old\n");
+        EXPECT_EQ(bytesOf(file), "[Options]\nk=old\n");
         EXPECT_EQ(test::identityOf(node), was);
         if (pipe) EXPECT_FALSE(pipe->readerWaited());
     }
@@ -230,5 +230,5 @@ TEST(SettingsAcrossPrograms, AReadOnlyMountIsReadAndItsSavesSayWhy) {
     s.flush();
     EXPECT_EQ(told.size(), 1);
     EXPECT_EQ(s.GetSetting("ovalis6", "Options", "k"), "new");
-    EXPECT_EQ(contents(file), "[Options]\nk=old\n");
+    EXPECT_EQ(bytesOf(file), "[Options]\nk=old\n");
 }

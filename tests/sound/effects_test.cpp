@@ -11,7 +11,6 @@ using namespace ovalis::testing;
 
 namespace {
 
-constexpr int kWav16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
 constexpr int kSecond = 44100;
 
 std::string sineFile(const TempDir& dir, double hz, float amplitude) {

@@ -23,9 +23,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kRate = 44100;
-constexpr int kWav16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-
 double secondsSince(Clock::time_point t) {
     return std::chrono::duration<double>(Clock::now() - t).count();
 }

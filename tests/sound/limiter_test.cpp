@@ -19,9 +19,6 @@ using ovalis::sound::Limiter;
 
 namespace {
 
-constexpr int kRate = 44100;
-constexpr int kWav16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-
 std::vector<float> runLimiter(Limiter& lim, std::vector<float> lr) {
     // In blocks of uneven size, as a device asks for them.
     for (std::size_t done = 0, step = 97; done < lr.size() / 2; done += step, step = step * 7 % 500 + 1)

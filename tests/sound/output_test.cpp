@@ -253,7 +253,6 @@ private:
     std::thread m_player;
 };
 
-constexpr int kRate = 44100;
 constexpr int kLength = 20 * kRate; // longer than the test, so a position read off a ramp is unique
 
 // A loop whose every frame tells where it is: a ramp from 0 to 0.5 over its 20 seconds.

@@ -3,6 +3,8 @@
 #include "../support/polling.h"
 #include "platform/sound/soundlibrary.h"
 
+#include <sndfile.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -10,6 +12,10 @@
 #include <vector>
 
 namespace ovalis::testing {
+
+// The rate the tests' sounds are written at, as the program mixes, and their usual file format.
+inline constexpr int kRate = 44100;
+inline constexpr int kWav16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
 
 // A temporary folder that removes itself.
 class TempDir {

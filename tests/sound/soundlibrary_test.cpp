@@ -16,7 +16,6 @@ using namespace ovalis::testing;
 
 namespace {
 
-constexpr int kWav16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
 constexpr int kSettled = 1000; // frames after which every start and change ramp is over
 
 class SoundLibraryTest : public ::testing::Test {

@@ -1,4 +1,5 @@
 #include "soundmeasures.h"
+#include "soundfixtures.h"
 
 #include <ebur128.h>
 
@@ -9,10 +10,6 @@
 #include <random>
 
 namespace ovalis::testing {
-
-namespace {
-constexpr int kRate = 44100;
-} // namespace
 
 double dB(double x) {
     return 20 * std::log10(x);

@@ -17,8 +17,6 @@ using namespace ovalis::testing;
 
 namespace {
 
-constexpr int kRate = 44100;
-constexpr int kWav16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
 constexpr int kMp3 = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
 
 float sine(int i, double hz, int rate, float amplitude) {

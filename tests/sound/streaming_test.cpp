@@ -26,8 +26,6 @@ using namespace ovalis::testing;
 
 namespace {
 
-constexpr int kRate = 44100;
-constexpr int kWav16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
 // A small threshold keeps the files and the renders of these tests short; the mechanism is the same at
 // any threshold (the default one has a test of its own).
 constexpr std::size_t kThreshold = std::size_t(1) << 20;
