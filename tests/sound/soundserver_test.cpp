@@ -290,12 +290,13 @@ protected:
         expectTheMixRunsOn();
     }
 
-    // Within 15 s of `since` (by default now) the program plays through the server again, on driver
+    // Within `limit` of `since` (by default now) the program plays through the server again, on driver
     // `driver` as the library lists it, and what it sends is the tone, not silence. Returns the number of
     // playback streams on the server.
-    int expectPlayingAgain(int driver = 0, Clock::time_point since = Clock::now()) {
+    int expectPlayingAgain(int driver = 0, Clock::time_point since = Clock::now(),
+                           std::chrono::nanoseconds limit = 15s) {
         int streams = 0;
-        EXPECT_TRUE(within(15s - (Clock::now() - since),
+        EXPECT_TRUE(within(limit - (Clock::now() - since),
                            [&] {
                                lib.GetNumDrivers(); // the list as the output last read it
                                const char* name = lib.GetDriverName(driver);
@@ -322,18 +323,23 @@ protected:
     void expectSoundOnTheDesktopsOwnSetUp(int stored) {
         unsetenv("SDL_AUDIODRIVER");
         lib.SetDriver(stored);
+        std::chrono::nanoseconds oneTry{};
         {
             // The server comes after the first try has failed, so after ALSA first read its configuration
             // (however long a loaded machine takes to get there).
             const StderrToFile said(dir.path("stderr"));
+            const auto tried = Clock::now();
             ASSERT_NO_FATAL_FAILURE(initWithoutServer());
             EXPECT_TRUE(within(30s, [&] { return said.text().find("without sound") != std::string::npos; }))
                 << said.text();
+            // How long one try at the system takes here: under a sanitizer on a busy machine, seconds. The
+            // try that finds the server may come just after it starts, fail, and wait the longest wait.
+            oneTry = Clock::now() - tried;
         }
         std::this_thread::sleep_for(1s); // a few tries fail
         const auto since = Clock::now();
         ASSERT_TRUE(server->start(program)) << server->log();
-        EXPECT_EQ(expectPlayingAgain(stored, since), 1);
+        EXPECT_EQ(expectPlayingAgain(stored, since, 15s + 2 * oneTry), 1);
         EXPECT_EQ(lib.GetNumDrivers(), 3); // the server's sink is listed
     }
 
