@@ -2,9 +2,12 @@
 
 #include "platform/disk/mounttable.h"
 
+#include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -29,6 +32,44 @@ QString linkTarget(const QByteArray& link) {
     const ssize_t length = ::readlink(link.constData(), target, sizeof target);
     if (length <= 0 || length >= ssize_t(sizeof target)) return {};
     return QFile::decodeName(QByteArray::fromRawData(target, length));
+}
+
+// What a link says, read from a descriptor (O_PATH) of the link itself, or nothing when it cannot be read.
+QString linkTargetAt(int link) {
+    char target[PATH_MAX];
+    const ssize_t length = ::readlinkat(link, "", target, sizeof target);
+    if (length <= 0 || length >= ssize_t(sizeof target)) return {};
+    return QFile::decodeName(QByteArray::fromRawData(target, length));
+}
+
+// What the name `fd` was opened at is, as its look-up a moment ago found it: a disk whose answers the kernel
+// keeps no time (a share that caches nothing) is not asked again.
+bool lookedAt(int fd, struct stat* info) {
+    struct statx found {};
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_BASIC_STATS, &found) != 0)
+        return ::fstat(fd, info) == 0;
+    *info = {};
+    info->st_dev = makedev(found.stx_dev_major, found.stx_dev_minor);
+    info->st_ino = found.stx_ino;
+    info->st_mode = found.stx_mode;
+    info->st_nlink = found.stx_nlink;
+    info->st_uid = found.stx_uid;
+    info->st_gid = found.stx_gid;
+    info->st_rdev = makedev(found.stx_rdev_major, found.stx_rdev_minor);
+    info->st_size = off_t(found.stx_size);
+    info->st_blksize = blksize_t(found.stx_blksize);
+    info->st_blocks = blkcnt_t(found.stx_blocks);
+    info->st_atim = {found.stx_atime.tv_sec, found.stx_atime.tv_nsec};
+    info->st_mtim = {found.stx_mtime.tv_sec, found.stx_mtime.tv_nsec};
+    info->st_ctim = {found.stx_ctime.tv_sec, found.stx_ctime.tv_nsec};
+    return true;
+}
+
+std::shared_ptr<const int> held(int fd) {
+    return std::shared_ptr<const int>(new int(fd), [](const int* at) {
+        ::close(*at);
+        delete at;
+    });
 }
 
 } // namespace
@@ -75,6 +116,23 @@ bool PathWalk::step() {
 }
 
 bool PathWalk::step(const MountIndex& points, Passed* passed) {
+    const bool onAnother = stepOn(points, passed);
+    if (onAnother) m_at.reset(); // the next disk's steps open its folders themselves
+    return onAnother;
+}
+
+int PathWalk::openReached(int flags) const {
+    if (m_at && m_left.isEmpty()) {
+        char at[32];
+        std::snprintf(at, sizeof at, "/proc/self/fd/%d", *m_at);
+        const int fd = ::open(at, (flags & ~O_NOFOLLOW) | O_CLOEXEC);
+        if (fd >= 0 || errno != ENOENT) return fd;
+        // No /proc: by the name, as walked.
+    }
+    return ::open(QFile::encodeName(reached()).constData(), flags | O_CLOEXEC);
+}
+
+bool PathWalk::stepOn(const MountIndex& points, Passed* passed) {
     // Whether the walk, now at `folder`, goes on on another disk: it then stops there.
     const auto leavesDisk = [&](const QString& folder) {
         const QString mount = points.mountPointOf(folder);
@@ -100,6 +158,7 @@ bool PathWalk::step(const MountIndex& points, Passed* passed) {
             // Lexically: what is walked holds no link. Above a disk's own folder lies the disk it is
             // mounted on, which answers for the names asked there from now on.
             m_done = parentOf(m_done);
+            m_at.reset();
             doneMount.reset();
             clean = MountIndex::isCleanAbsolute(m_done);
             if (leavesDisk(m_done)) return true;
@@ -119,11 +178,27 @@ bool PathWalk::step(const MountIndex& points, Passed* passed) {
             continue;
         }
         struct stat info {};
-        // In a folder that walks beside this one look into too, the name is looked up from the folder held
-        // open, not through every folder of its path again.
-        const int in = passed ? passed->openFolder(m_done) : -1;
-        if ((in >= 0 ? ::fstatat(in, QFile::encodeName(name).constData(), &info, AT_SYMLINK_NOFOLLOW)
-                     : ::lstat(QFile::encodeName(next).constData(), &info)) != 0) {
+        // The name is looked up from its folder held open, not through every folder of its path again: in a
+        // folder that walks beside this one look into too, the one they share; else the walk's own, whose
+        // look-up of the name is then held in its turn.
+        const QByteArray encoded = QFile::encodeName(name);
+        int in = passed ? passed->openFolder(m_done) : -1;
+        int found = -1;
+        if (!passed && !m_at) {
+            const int folder =
+                ::open(QFile::encodeName(m_done).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (folder >= 0) m_at = held(folder);
+        }
+        if (!passed && m_at) {
+            in = *m_at;
+            found = ::openat(in, encoded.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        }
+        const bool there = found >= 0 ? lookedAt(found, &info)
+                           : in >= 0 && passed
+                               ? ::fstatat(in, encoded.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
+                               : in < 0 && ::lstat(QFile::encodeName(next).constData(), &info) == 0;
+        if (!there) {
+            if (found >= 0) ::close(found);
             // What is not there (or may not be looked at) is for the question itself to find.
             m_left.prepend(name);
             return false;
@@ -133,9 +208,11 @@ bool PathWalk::step(const MountIndex& points, Passed* passed) {
             m_done = next;
             doneMount = nextMount;
             m_looked = info;
+            m_at = found >= 0 ? held(found) : nullptr;
             continue;
         }
-        const QString target = linkTarget(QFile::encodeName(next));
+        const QString target = found >= 0 ? linkTargetAt(found) : linkTarget(QFile::encodeName(next));
+        if (found >= 0) ::close(found);
         if (target.isEmpty() || ++m_links > kMostLinks) {
             m_left.prepend(name);
             return false;
@@ -143,6 +220,7 @@ bool PathWalk::step(const MountIndex& points, Passed* passed) {
         m_left = target.split(u'/', Qt::SkipEmptyParts) + m_left;
         if (target.startsWith(u'/')) {
             m_done = QStringLiteral("/");
+            m_at.reset();
             doneMount.reset();
             clean = true;
             if (leavesDisk(m_done)) return true;

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -74,16 +75,31 @@ public:
     // What reached() is, when the walk's last look was at it (a walk over, its last name no link): a look
     // at it again would find the same.
     const struct stat* looked() const { return m_looked ? &*m_looked : nullptr; }
+    // Opens what the walk reached (`flags` as open() takes them: O_RDONLY), a walk that is over. Where the
+    // walk's last look was at it, that very file is opened, without looking its name up again: a file on a
+    // share that answers each look-up late costs its open alone, and a name changed since (a folder on the
+    // way turned into a link) cannot lead the open elsewhere. Otherwise it is opened by reached(). A new
+    // descriptor, the caller's to close; -1 with errno where it cannot be opened.
+    int openReached(int flags) const;
+    // Lets go of what the walk holds open, for a question that acts on reached() by its name alone.
+    void letGo() { m_at.reset(); }
 
     // How many links one walk follows at most, as the kernel does: past it a path is taken to loop.
     static constexpr int kMostLinks = 40;
 
 private:
+    bool stepOn(const MountIndex& points, Passed* passed);
+
     QString m_done; // walked, no link in it; "/" or a path that does not end in '/'
     QStringList m_left;
     QString m_mount;
     int m_links = 0;
     std::optional<struct stat> m_looked;
+    // A descriptor (O_PATH) of m_done while the walk holds it: each next name is looked up from it, one
+    // look-up a name, not through every folder of the path again. Held only on one disk: a walk that stops
+    // where its path goes on to another disk lets it go, so a walk waiting in the pool's queue for a disk
+    // that does not answer holds none. Shared by the copies of a walk, and closed once, by the last.
+    std::shared_ptr<const int> m_at;
 };
 
 // The pool's key for the questions about the disk mounted at `mountPoint`.
