@@ -4,9 +4,12 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -129,7 +132,19 @@ int PathWalk::openReached(int flags) const {
         if (fd >= 0 || errno != ENOENT) return fd;
         // No /proc: by the name, as walked.
     }
-    return ::open(QFile::encodeName(reached()).constData(), flags | O_CLOEXEC);
+    const QByteArray path = QFile::encodeName(reached());
+    if (m_looked) {
+        // The walk found no link on the way: the open follows none either, so a folder turned into a link
+        // since cannot lead it elsewhere (another disk, one that may not answer). One look-up, as a plain
+        // open.
+        open_how how{};
+        how.flags = std::uint64_t(flags | O_NOFOLLOW | O_CLOEXEC);
+        how.resolve = RESOLVE_NO_SYMLINKS;
+        const long fd = ::syscall(SYS_openat2, AT_FDCWD, path.constData(), &how, sizeof how);
+        if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return int(fd);
+        return ::open(path.constData(), flags | O_NOFOLLOW | O_CLOEXEC); // a kernel without openat2
+    }
+    return ::open(path.constData(), flags | O_CLOEXEC);
 }
 
 bool PathWalk::stepOn(const MountIndex& points, Passed* passed) {
@@ -144,6 +159,7 @@ bool PathWalk::stepOn(const MountIndex& points, Passed* passed) {
     // is a mount point itself, which a walk with a clean path finds by one look-up in the table.
     std::optional<QString> doneMount;
     bool clean = MountIndex::isCleanAbsolute(m_done); // stays so as clean names are walked
+    const bool holds = !passed && points.asksEachLookUp(m_mount);
     const auto mountOf = [&](const QString& next) -> QString {
         if (!clean) return points.mountPointOf(next);
         if (points.isMountPoint(next)) return next;
@@ -178,25 +194,27 @@ bool PathWalk::stepOn(const MountIndex& points, Passed* passed) {
             continue;
         }
         struct stat info {};
-        // The name is looked up from its folder held open, not through every folder of its path again: in a
-        // folder that walks beside this one look into too, the one they share; else the walk's own, whose
-        // look-up of the name is then held in its turn.
         const QByteArray encoded = QFile::encodeName(name);
-        int in = passed ? passed->openFolder(m_done) : -1;
         int found = -1;
-        if (!passed && !m_at) {
-            const int folder =
-                ::open(QFile::encodeName(m_done).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (folder >= 0) m_at = held(folder);
+        bool there;
+        if (holds) {
+            // On a disk that is asked each look-up anew, the name is looked up from its folder held open,
+            // not through every folder of its path again, and its look-up is then held in its turn.
+            if (!m_at) {
+                const int folder = ::open(QFile::encodeName(m_done).constData(),
+                                          O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (folder >= 0) m_at = held(folder);
+            }
+            if (m_at) found = ::openat(*m_at, encoded.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+            there = m_at ? found >= 0 && lookedAt(found, &info)
+                         : ::lstat(QFile::encodeName(next).constData(), &info) == 0;
+        } else {
+            // Elsewhere the kernel has the folders' look-ups at hand: one look at the name, by its path or,
+            // in a folder that walks beside this one look into too, from the folder they share.
+            const int in = passed ? passed->openFolder(m_done) : -1;
+            there = in >= 0 ? ::fstatat(in, encoded.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
+                            : ::lstat(QFile::encodeName(next).constData(), &info) == 0;
         }
-        if (!passed && m_at) {
-            in = *m_at;
-            found = ::openat(in, encoded.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-        }
-        const bool there = found >= 0 ? lookedAt(found, &info)
-                           : in >= 0 && passed
-                               ? ::fstatat(in, encoded.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
-                               : in < 0 && ::lstat(QFile::encodeName(next).constData(), &info) == 0;
         if (!there) {
             if (found >= 0) ::close(found);
             // What is not there (or may not be looked at) is for the question itself to find.

@@ -75,11 +75,12 @@ public:
     // What reached() is, when the walk's last look was at it (a walk over, its last name no link): a look
     // at it again would find the same.
     const struct stat* looked() const { return m_looked ? &*m_looked : nullptr; }
-    // Opens what the walk reached (`flags` as open() takes them: O_RDONLY), a walk that is over. Where the
-    // walk's last look was at it, that very file is opened, without looking its name up again: a file on a
-    // share that answers each look-up late costs its open alone, and a name changed since (a folder on the
-    // way turned into a link) cannot lead the open elsewhere. Otherwise it is opened by reached(). A new
-    // descriptor, the caller's to close; -1 with errno where it cannot be opened.
+    // Opens what the walk reached (`flags` as open() takes them: O_RDONLY), a walk that is over. On a disk
+    // asked each look-up anew, where the walk's last look was at it, that very file is opened without looking
+    // its name up again: such a file costs its open alone. Elsewhere it is opened by reached(), following no
+    // link where the walk found none. Either way a name changed since (a folder on the way turned into a
+    // link) cannot lead the open elsewhere. A new descriptor, the caller's to close; -1 with errno where it
+    // cannot be opened.
     int openReached(int flags) const;
     // Lets go of what the walk holds open, for a question that acts on reached() by its name alone.
     void letGo() { m_at.reset(); }
@@ -95,8 +96,10 @@ private:
     QString m_mount;
     int m_links = 0;
     std::optional<struct stat> m_looked;
-    // A descriptor (O_PATH) of m_done while the walk holds it: each next name is looked up from it, one
-    // look-up a name, not through every folder of the path again. Held only on one disk: a walk that stops
+    // A descriptor (O_PATH) of m_done while the walk holds it, on a disk asked each look-up anew (see
+    // MountIndex::asksEachLookUp): each next name is looked up from it, one look-up a name, not through every
+    // folder of the path again. Elsewhere the kernel keeps the folders' look-ups, and a name is looked at by
+    // its path, one call, not three. Held only on one disk: a walk that stops
     // where its path goes on to another disk lets it go, so a walk waiting in the pool's queue for a disk
     // that does not answer holds none. Shared by the copies of a walk, and closed once, by the last.
     std::shared_ptr<const int> m_at;
