@@ -101,6 +101,13 @@ PathWalk PathWalk::throughLink(const QString& from, const QString& target, const
     return walk;
 }
 
+PathWalk PathWalk::then(const QString& name) const {
+    PathWalk walk = *this;
+    walk.m_left.append(name);
+    walk.m_looked.reset();
+    return walk;
+}
+
 std::string PathWalk::key() const {
     return mountKey(m_mount);
 }

@@ -38,6 +38,10 @@ public:
     // mount() is the disk the walk goes on on, the root's where the target begins at the root.
     static PathWalk throughLink(const QString& from, const QString& target, const MountIndex& points);
 
+    // This walk with one more name, `name` (neither empty, "." nor ".."), to walk after the names it has
+    // left: where a walk of its whole path would go, the walk of the path's folder made once for many names.
+    PathWalk then(const QString& name) const;
+
     // Walks on while the names lie on the disk the walk is on. True when the path goes on to another disk:
     // the walk stops before it, and mount() names that disk. False when the walk is over: the path leads
     // to reached() on mount() (or cannot be walked further: a name missing or refused, too many links).
