@@ -97,7 +97,7 @@ struct Glance {
     std::size_t slot = 0;
     std::shared_ptr<PathWalk> walk;
     std::shared_ptr<const PathWalk> toFolder;
-    QByteArray last;
+    std::string last;
 
     const PathWalk& walked() const { return walk ? *walk : *toFolder; }
 };
@@ -124,7 +124,10 @@ void glanceOnDisks(const std::shared_ptr<GlanceAnswers>& answers, std::deque<Gla
         std::string key = glance.walked().key();
         auto [look, added] = filling.try_emplace(key, byDisk.size());
         if (!added && byDisk[look->second].second.size() == kGlancesPerLook) look->second = byDisk.size();
-        if (look->second == byDisk.size()) byDisk.emplace_back(std::move(key), std::vector<Glance>{});
+        if (look->second == byDisk.size()) {
+            byDisk.emplace_back(std::move(key), std::vector<Glance>{});
+            byDisk.back().second.reserve(kGlancesPerLook);
+        }
         byDisk[look->second].second.push_back(std::move(glance));
     }
     for (auto& [key, onDisk] : byDisk) {
@@ -136,7 +139,7 @@ void glanceOnDisks(const std::shared_ptr<GlanceAnswers>& answers, std::deque<Gla
             // in it where other disks are mounted; -1 for one that is walked with each name instead.
             struct Folder {
                 int fd = -1;
-                std::vector<QByteArray> mounted;
+                std::vector<std::string> mounted;
             };
             std::unordered_map<const PathWalk*, Folder> folders;
             for (Glance& glance : onDisk) {
@@ -149,7 +152,7 @@ void glanceOnDisks(const std::shared_ptr<GlanceAnswers>& answers, std::deque<Gla
                         if (looked && S_ISDIR(looked->st_mode)) {
                             const QString reached = walk.reached();
                             for (const QString& name : mountPointsIn(reached))
-                                folder.mounted.push_back(QFile::encodeName(name));
+                                folder.mounted.push_back(QFile::encodeName(name).toStdString());
                             folder.fd = ::open(QFile::encodeName(reached).constData(),
                                                O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
                         }
@@ -160,13 +163,13 @@ void glanceOnDisks(const std::shared_ptr<GlanceAnswers>& answers, std::deque<Gla
                     if (folder.fd >= 0 &&
                         std::find(folder.mounted.begin(), folder.mounted.end(), glance.last) ==
                             folder.mounted.end() &&
-                        ::fstatat(folder.fd, glance.last.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                        ::fstatat(folder.fd, glance.last.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
                         !S_ISLNK(info.st_mode)) {
                         answers->set(glance.slot, info);
                         continue;
                     }
-                    glance.walk =
-                        std::make_shared<PathWalk>(glance.toFolder->then(QFile::decodeName(glance.last)));
+                    glance.walk = std::make_shared<PathWalk>(
+                        glance.toFolder->then(QFile::decodeName(QByteArray::fromStdString(glance.last))));
                 }
                 if (!glance.walk->step(*points, &passed)) {
                     settle(*answers, glance.slot, *glance.walk);
@@ -321,13 +324,12 @@ FolderListing readReachedFolder(const QString& folder, const FolderReading& read
             found =
                 towards.emplace(towardsNames.emplace_back(folderOf), std::make_shared<PathWalk>(walk)).first;
         }
-        const QByteArray lastName(last.data(), qsizetype(last.size()));
         if (found->second->mount() != disk) {
-            glances.push_back({elsewhere.size(), nullptr, found->second, lastName});
+            glances.push_back({elsewhere.size(), nullptr, found->second, std::string(last)});
             elsewhere.push_back(name);
             return true;
         }
-        link = found->second->then(QFile::decodeName(lastName));
+        link = found->second->then(QFile::decodeName(QByteArray(last.data(), qsizetype(last.size()))));
         return true;
     };
 
