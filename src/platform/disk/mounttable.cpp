@@ -119,10 +119,14 @@ MountIndex::MountIndex(const QList<MountEntry>& entries)
           return points;
       }()) {
     for (const MountEntry& entry : entries)
-        if (!kernelKeepsLookUps(entry)) m_asksEach[std::size_t(m_points.at(entry.mountPoint))] = true;
+        if (!kernelKeepsLookUps(entry)) {
+            m_asksEach[std::size_t(m_points.at(entry.mountPoint))] = true;
+            m_anyAsksEach = true;
+        }
 }
 
 bool MountIndex::asksEachLookUp(QStringView mountPoint) const {
+    if (!m_anyAsksEach) return false; // most machines: not a look-up in the table for each walk
     const auto found = m_points.find(mountPoint);
     return found != m_points.end() && m_asksEach[std::size_t(found->second)];
 }

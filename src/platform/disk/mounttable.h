@@ -60,6 +60,7 @@ private:
     // out as the table's own string.
     std::unordered_map<QStringView, qsizetype, Hash> m_points;
     std::vector<bool> m_asksEach; // by a point's place in m_owned; any mount listed at the point
+    bool m_anyAsksEach = false;
 };
 
 // Whether the kernel keeps what a look-up of a name on the mounted file system found, for later look-ups to

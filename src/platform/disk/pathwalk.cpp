@@ -201,7 +201,6 @@ bool PathWalk::stepOn(const MountIndex& points, Passed* passed) {
             continue;
         }
         struct stat info {};
-        const QByteArray encoded = QFile::encodeName(name);
         int found = -1;
         bool there;
         if (holds) {
@@ -212,15 +211,17 @@ bool PathWalk::stepOn(const MountIndex& points, Passed* passed) {
                                           O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
                 if (folder >= 0) m_at = held(folder);
             }
-            if (m_at) found = ::openat(*m_at, encoded.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+            if (m_at)
+                found = ::openat(*m_at, QFile::encodeName(name).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
             there = m_at ? found >= 0 && lookedAt(found, &info)
                          : ::lstat(QFile::encodeName(next).constData(), &info) == 0;
         } else {
             // Elsewhere the kernel has the folders' look-ups at hand: one look at the name, by its path or,
             // in a folder that walks beside this one look into too, from the folder they share.
             const int in = passed ? passed->openFolder(m_done) : -1;
-            there = in >= 0 ? ::fstatat(in, encoded.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
-                            : ::lstat(QFile::encodeName(next).constData(), &info) == 0;
+            there = in >= 0
+                        ? ::fstatat(in, QFile::encodeName(name).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
+                        : ::lstat(QFile::encodeName(next).constData(), &info) == 0;
         }
         if (!there) {
             if (found >= 0) ::close(found);
