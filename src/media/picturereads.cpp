@@ -3,10 +3,15 @@
 #include "platform/disk/pathwalk.h"
 #include "platform/paths.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 
+#include <algorithm>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
@@ -14,14 +19,12 @@
 
 namespace ovalis {
 
-std::optional<QImage> pictureFromFile(const QString& path, const char* format) {
-    // The bytes are read here and decoded from memory: Qt's image reader asks each of its format plug-ins
-    // whether it can read a file while it holds one lock of the whole process, so a read that hangs in there
-    // would hold every other picture's decode, whatever disk that one is on.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) return QImage();
+namespace {
+
+// The picture in `bytes`, decoded from memory: Qt's image reader asks each of its format plug-ins whether it
+// can read a file while it holds one lock of the whole process, so a read that hangs in there would hold
+// every other picture's decode, whatever disk that one is on.
+QImage decoded(QByteArray& bytes, const char* format) {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader named(&buffer, format);
@@ -35,15 +38,51 @@ std::optional<QImage> pictureFromFile(const QString& path, const char* format) {
     return image;
 }
 
+// The picture in the file open at `fd`, as pictureFromFile reads it. Its bytes are read to the end without
+// asking the file's length first: on a share that caches nothing, that would be one more question of it.
+std::optional<QImage> pictureFromDescriptor(int fd) {
+    QByteArray bytes;
+    constexpr qsizetype kChunk = 256 * 1024;
+    for (;;) {
+        const qsizetype had = bytes.size();
+        bytes.resize(had + kChunk);
+        const ssize_t got = ::read(fd, bytes.data() + had, std::size_t(kChunk));
+        if (got < 0 && errno == EINTR) {
+            bytes.resize(had);
+            continue;
+        }
+        bytes.resize(had + std::max<qsizetype>(got, 0));
+        if (got < 0) return errno == EISDIR ? std::nullopt : std::optional(QImage());
+        if (got == 0) break;
+    }
+    return decoded(bytes, nullptr);
+}
+
+} // namespace
+
+std::optional<QImage> pictureFromFile(const QString& path, const char* format) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) return QImage();
+    return decoded(bytes, format);
+}
+
 namespace {
 
-// The picture at `reached`, where the walk got to (no link left in its folders; the pool's side: a QImage,
-// unlike a pixmap, may be made off the window's thread). Its names are matched without regard to case only
-// where it is not there as written, so a picture found as named costs its disk no more look-ups than its
-// open.
-QImage decodedPicture(const QString& reached) {
-    std::optional<QImage> picture = pictureFromFile(reached);
+// The picture where the walk got to (no link left in its folders; the pool's side: a QImage, unlike a
+// pixmap, may be made off the window's thread): the file the walk looked at last, opened without looking its
+// name up again. Its names are matched without regard to case only where it is not there as written, so a
+// picture found as named costs its disk no more look-ups than the walk's and its open.
+QImage decodedPicture(const PathWalk& walk) {
+    std::optional<QImage> picture;
+    const int fd = walk.openReached(O_RDONLY);
+    if (fd >= 0) {
+        picture = pictureFromDescriptor(fd);
+        ::close(fd);
+    }
     if (!picture) {
+        const QString reached = walk.reached();
         const QString matched = resolvePath(reached);
         if (matched != reached) picture = pictureFromFile(matched);
     }
@@ -210,7 +249,9 @@ void PictureReads::start(const QString& path) {
             // nothing but the picture wanted.
             const auto shared = weak.lock();
             if (!shared || !shared->isWanted(job->path)) return Read{{}, false};
-            return Read{decodedPicture(job->walk.reached()), true};
+            Read read{decodedPicture(job->walk), true};
+            job->walk.letGo(); // now, not when the last of the pool's hands on the job lets it go
+            return read;
         });
     if (m_lookups.waitAMoment({pending})) return answered(path, pending->found());
     m_out.insert(path, pending);

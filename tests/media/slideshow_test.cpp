@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
 #include <numeric>
 
 using namespace ovalis;
@@ -134,6 +136,24 @@ TEST_F(PictureReadsOnAHungShare, AHungPictureIsReadOnceAndTheShareHoldsABoundOfR
     EXPECT_TRUE(shown.empty());
     release();
     EXPECT_EQ(shown, std::vector<int>{5});
+}
+
+// Pictures read, pictures dropped unread while the share hung, and pictures whose reads hung until it
+// answered: none leaves a descriptor open once all are back.
+TEST_F(PictureReadsOnAHungShare, ReadsDoneOrDroppedLeaveNoDescriptorOpen) {
+    if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
+    const auto openDescriptors = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                             std::filesystem::directory_iterator{});
+    };
+    read(QStringLiteral("0.jpg")); // what a first decode loads, loaded before the count
+    const auto before = openDescriptors();
+    for (int round = 0; round < 5; ++round)
+        for (const QString& name : {QStringLiteral("linked0.jpg"), QStringLiteral("linked1.jpg"),
+                                    QStringLiteral("linked2.jpg"), QStringLiteral("1.jpg")})
+            read(name);
+    release();
+    EXPECT_EQ(openDescriptors(), before);
 }
 
 struct Slideshow : ::testing::Test, test::MainWindowFixture {

@@ -9,6 +9,7 @@
 #include "support/gate.h"
 #include "support/hangingmount.h"
 #include "support/polling.h"
+#include "support/scriptedmounttable.h"
 
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -26,6 +27,7 @@
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <string_view>
 #include <thread>
 
 namespace ovalis {
@@ -45,6 +47,20 @@ QStringList shown(const FolderListing& listing) {
     for (qsizetype i = 0; i < listing.size(); ++i)
         names << listing.name(i) + (listing.isFolder(i) ? "/" : "");
     return names;
+}
+
+// How many descriptors this process holds open.
+int openDescriptors() {
+    return int(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                             std::filesystem::directory_iterator{}));
+}
+
+// What the file open at `fd` holds (a few bytes); closes it.
+std::string readAndClose(int fd) {
+    char bytes[64];
+    const ssize_t got = ::read(fd, bytes, sizeof bytes);
+    ::close(fd);
+    return got > 0 ? std::string(bytes, std::size_t(got)) : std::string();
 }
 
 FolderListing detailed(const QString& reached) {
@@ -260,6 +276,84 @@ TEST(DiskQuestions, ALinkLoopIsWalkedABoundedWay) {
     }).detach();
     ASSERT_EQ(ended.wait_for(10s), std::future_status::ready) << "the walk of a link loop did not end";
     EXPECT_FALSE(QFileInfo::exists(ended.get()));
+}
+
+// The file a walk ended at is opened where the walk found it, though a folder on its way is turned into a
+// link elsewhere before the open: the open does not look the path up anew on a disk asked each look-up anew,
+// and follows no link where the walk found none on a disk that keeps its look-ups. Never the file elsewhere.
+TEST(DiskQuestions, TheFileAWalkReachedIsOpenedThoughAFolderOnItsWayTurnsIntoALink) {
+    for (const char* type : {"fuse.share", "ext4"}) {
+        SCOPED_TRACE(type);
+        QTemporaryDir dir;
+        const testing::ScriptedMountTable table("/dev/ovalis-test1 / ext4 rw 0 0\nshare " +
+                                                QFile::encodeName(dir.path()) + ' ' + type + " rw 0 0\n");
+        const auto write = [&](const QString& name, const QByteArray& bytes) {
+            QDir(dir.path()).mkpath(QFileInfo(name).path());
+            QFile file(dir.filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        };
+        write(QStringLiteral("set/pic.jpg"), "walked");
+        write(QStringLiteral("other/pic.jpg"), "elsewhere");
+        PathWalk walk(dir.filePath(QStringLiteral("set/pic.jpg")));
+        while (walk.step()) {
+        }
+        ASSERT_NE(walk.looked(), nullptr);
+        ASSERT_TRUE(QDir(dir.path()).rename(QStringLiteral("set"), QStringLiteral("moved")));
+        ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("other")), dir.filePath(QStringLiteral("set"))));
+        const int fd = walk.openReached(O_RDONLY);
+        if (type == std::string_view("ext4")) {
+            EXPECT_EQ(fd, -1);
+            if (fd >= 0) ::close(fd);
+        } else {
+            ASSERT_GE(fd, 0);
+            EXPECT_EQ(readAndClose(fd), "walked");
+        }
+    }
+}
+
+// Walks of every kind of end, copied as the pool's jobs copy them, their files opened, and questions asked
+// on them: none leaves a descriptor open once done, on a disk whose folders the walks hold open as on one
+// whose look-ups the kernel keeps.
+TEST(DiskQuestions, WalksAndTheQuestionsOnThemLeaveNoDescriptorOpen) {
+    for (const char* type : {"fuse.share", "ext4"}) {
+        SCOPED_TRACE(type);
+        QTemporaryDir dir;
+        const QString at = dir.path();
+        const testing::ScriptedMountTable table("/dev/ovalis-test1 / ext4 rw 0 0\nshare " +
+                                                QFile::encodeName(at) + ' ' + type + " rw 0 0\n");
+        QDir(at).mkpath(QStringLiteral("set/deeper"));
+        QFile(at + QStringLiteral("/set/pic.jpg")).open(QIODevice::WriteOnly);
+        QFile::link(QStringLiteral("set/deeper/../pic.jpg"), at + QStringLiteral("/relative"));
+        QFile::link(at + QStringLiteral("/set"), at + QStringLiteral("/absolute"));
+        QFile::link(at + QStringLiteral("/gone"), at + QStringLiteral("/dangling"));
+        QFile::link(at + QStringLiteral("/loop2"), at + QStringLiteral("/loop1"));
+        QFile::link(at + QStringLiteral("/loop1"), at + QStringLiteral("/loop2"));
+        const QStringList paths{
+            at + QStringLiteral("/set/pic.jpg"),     at + QStringLiteral("/set/deeper"),
+            at + QStringLiteral("/relative"),        at + QStringLiteral("/absolute/pic.jpg"),
+            at + QStringLiteral("/set/missing.jpg"), at + QStringLiteral("/set/pic.jpg/x"),
+            at + QStringLiteral("/dangling"),        at + QStringLiteral("/loop1/x")};
+        PoolLookups<bool> looks(lookupClient(), Poster{});
+        // What the first walk and question open for good (the mount table, kept open), before the count.
+        ASSERT_TRUE(looks.wait({looks.startAt(at, [](const QString&) { return true; })}, 30s));
+        const int before = openDescriptors();
+        std::vector<std::shared_ptr<PoolLookups<bool>::Pending>> asked;
+        for (int round = 0; round < 20; ++round) {
+            for (const QString& path : paths) {
+                PathWalk walk(path);
+                while (walk.step()) {
+                }
+                const PathWalk copy = walk; // holding what the walk holds
+                if (const int fd = walk.openReached(O_RDONLY); fd >= 0) ::close(fd);
+                asked.push_back(
+                    looks.startAt(path, [](const QString& reached) { return QFileInfo::exists(reached); }));
+            }
+        }
+        ASSERT_TRUE(looks.wait(asked, 30s));
+        lookupClient().waitIdle();
+        EXPECT_EQ(openDescriptors(), before);
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The one folder reader of the folder lists and the file boxes: what it takes from a folder, in which
 // order, and what it tells of each entry.
 #include "platform/disk/folderlisting.h"
+#include "support/scriptedmounttable.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,6 +81,36 @@ TEST(FolderListing, TakesFilesAndFoldersSortedWithoutRegardToCaseAndLeavesTheRes
         EXPECT_FALSE(listing.found);
         EXPECT_TRUE(listing.isEmpty());
     }
+}
+
+// Links into folders on another disk, most into one folder (there looked up by their last names): each is
+// listed as the walk of its whole path finds what it leads to, a link in that folder followed on, a name
+// not there left out.
+TEST(FolderListing, LinksIntoOneFolderOnAnotherDiskAreListedAsWhatTheyLeadTo) {
+    QTemporaryDir dir;
+    const QString share = dir.path() + QStringLiteral("/share");
+    const testing::ScriptedMountTable table("/dev/ovalis-test1 / ext4 rw 0 0\nnas:/x " +
+                                            QFile::encodeName(share) + " nfs4 rw 0 0\n");
+    const QString set = share + QStringLiteral("/set");
+    const QString links = dir.path() + QStringLiteral("/links");
+    ASSERT_TRUE(QDir().mkpath(set + QStringLiteral("/folder")) && QDir().mkpath(links));
+    {
+        QFile file(set + QStringLiteral("/a.jpg"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("abc");
+    }
+    ASSERT_TRUE(QFile::link(QStringLiteral("a.jpg"), set + QStringLiteral("/linked.jpg")));
+    for (const auto& [to, name] : {std::pair{"/a.jpg", "/1.jpg"},
+                                   {"/linked.jpg", "/2.jpg"},
+                                   {"/folder", "/3"},
+                                   {"/gone.jpg", "/4.jpg"},
+                                   {"/../set/a.jpg", "/5.jpg"}})
+        ASSERT_TRUE(QFile::link(set + QLatin1String(to), links + QLatin1String(name)));
+
+    const FolderListing listing = readFolderListing(links, {.details = true});
+    EXPECT_EQ(entries(listing), (QStringList{"1.jpg", "2.jpg", "3/", "5.jpg"}));
+    for (const int file : {0, 1, 3})
+        EXPECT_EQ(listing.bytes(file), 3) << file;
 }
 
 } // namespace

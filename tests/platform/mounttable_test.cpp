@@ -52,7 +52,33 @@ TEST(MountTable, TheMountTableNamesTheDriveOfAPath) {
         EXPECT_EQ(index.mountPointOf(QString::fromUtf8(c.path)), c.drive) << c.path;
     }
     EXPECT_EQ(mountPointInTable(QStringLiteral("/x"), {}), "");
-    EXPECT_EQ(MountIndex({}).mountPointOf(QStringLiteral("/x")), "");
+    EXPECT_EQ(MountIndex(QList<QString>{}).mountPointOf(QStringLiteral("/x")), "");
+}
+
+// Where the kernel keeps no look-ups of names (each is asked of the disk anew), a walk holds its folders
+// open; elsewhere it looks names up by their paths.
+TEST(MountTable, SharesThatAnswerEachLookUpAnewAreKnownByTypeAndOptions) {
+    const struct {
+        const char* line;
+        bool keeps;
+    } cases[] = {
+        {"/dev/sda1 /home ext4 rw 0 0", true},
+        {"server:/home /net/home nfs4 rw,relatime 0 0", true},
+        {"//nas/music /mnt/music cifs rw 0 0", true},
+        {"sshfs#me@host: /mnt/host fuse.sshfs rw 0 0", false},
+        {"share /mnt/share fuse rw 0 0", false},
+        {"/dev/sdb1 /media/win fuseblk rw 0 0", false},
+        {"host /mnt/host 9p rw 0 0", false},
+        {"server:/home /net/live nfs4 rw,lookupcache=none 0 0", false},
+        {"server:/home /net/live nfs rw,noac 0 0", false},
+        {"//nas/live /mnt/live cifs rw,actimeo=0 0 0", false},
+    };
+    for (const auto& c : cases) {
+        const QList<MountEntry> entries = parseMountTable(c.line);
+        ASSERT_EQ(entries.size(), 1) << c.line;
+        EXPECT_EQ(kernelKeepsLookUps(entries[0]), c.keeps) << c.line;
+        EXPECT_EQ(MountIndex(entries).asksEachLookUp(entries[0].mountPoint), !c.keeps) << c.line;
+    }
 }
 
 // A process in a mount namespace of its own mounts a folder while the test watches its table: the table is

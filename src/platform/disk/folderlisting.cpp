@@ -20,9 +20,12 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -88,10 +91,15 @@ private:
     std::size_t m_answered = 0;
 };
 
-// An entry to be asked on another disk: the walk of its path, at the disk it goes on to.
+// An entry to be asked on another disk: the walk of its path, at the disk it goes on to; or, for a link
+// into a folder other links lead into too, the walk to that folder (shared by them) and its last name.
 struct Glance {
     std::size_t slot = 0;
-    PathWalk walk;
+    std::shared_ptr<PathWalk> walk;
+    std::shared_ptr<const PathWalk> toFolder;
+    std::string last;
+
+    const PathWalk& walked() const { return walk ? *walk : *toFolder; }
 };
 
 // How many entries one look asks at most, one after another on their disk: a look that answers in time on
@@ -102,7 +110,7 @@ constexpr std::size_t kGlancesPerLook = 64;
 // that lead onto one disk are asked by one look, a few dozen at a time, one after another as one job each
 // would be under that disk's key: a listing of thousands of links into a share costs a handful of jobs,
 // not one each. An entry whose walk goes on from there to yet another disk is handed over to that disk.
-void glanceOnDisks(const std::shared_ptr<GlanceAnswers>& answers, std::vector<Glance> glances) {
+void glanceOnDisks(const std::shared_ptr<GlanceAnswers>& answers, std::deque<Glance> glances) {
     const auto settle = [](GlanceAnswers& answers, std::size_t slot, const PathWalk& walk) {
         if (const struct stat* looked = walk.looked()) return answers.set(slot, *looked);
         struct stat found {};
@@ -113,10 +121,13 @@ void glanceOnDisks(const std::shared_ptr<GlanceAnswers>& answers, std::vector<Gl
     std::vector<std::pair<std::string, std::vector<Glance>>> byDisk;
     std::unordered_map<std::string, std::size_t> filling; // each disk's look still taking entries
     for (Glance& glance : glances) {
-        std::string key = glance.walk.key();
+        std::string key = glance.walked().key();
         auto [look, added] = filling.try_emplace(key, byDisk.size());
         if (!added && byDisk[look->second].second.size() == kGlancesPerLook) look->second = byDisk.size();
-        if (look->second == byDisk.size()) byDisk.emplace_back(std::move(key), std::vector<Glance>{});
+        if (look->second == byDisk.size()) {
+            byDisk.emplace_back(std::move(key), std::vector<Glance>{});
+            byDisk.back().second.reserve(kGlancesPerLook);
+        }
         byDisk[look->second].second.push_back(std::move(glance));
     }
     for (auto& [key, onDisk] : byDisk) {
@@ -124,13 +135,48 @@ void glanceOnDisks(const std::shared_ptr<GlanceAnswers>& answers, std::vector<Gl
             // The table as this look finds it, which may be long after the listing asked.
             const auto points = MountTable::current().index();
             PathWalk::Passed passed;
+            // The folders links lead into, each walked once for this look and held open, and the names
+            // in it where other disks are mounted; -1 for one that is walked with each name instead.
+            struct Folder {
+                int fd = -1;
+                std::vector<std::string> mounted;
+            };
+            std::unordered_map<const PathWalk*, Folder> folders;
             for (Glance& glance : onDisk) {
-                if (!glance.walk.step(*points, &passed)) {
-                    settle(*answers, glance.slot, glance.walk);
+                if (glance.toFolder) {
+                    auto [at, added] = folders.try_emplace(glance.toFolder.get());
+                    Folder& folder = at->second;
+                    if (added) {
+                        PathWalk walk = *glance.toFolder;
+                        const struct stat* looked = walk.step(*points, &passed) ? nullptr : walk.looked();
+                        if (looked && S_ISDIR(looked->st_mode)) {
+                            const QString reached = walk.reached();
+                            for (const QString& name : mountPointsIn(reached))
+                                folder.mounted.push_back(QFile::encodeName(name).toStdString());
+                            folder.fd = ::open(QFile::encodeName(reached).constData(),
+                                               O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                        }
+                    }
+                    // The name looked up in the folder: what a walk of the whole path would find, unless
+                    // it is a link, not there, or another disk's (which that walk sees to).
+                    struct stat info {};
+                    if (folder.fd >= 0 &&
+                        std::find(folder.mounted.begin(), folder.mounted.end(), glance.last) ==
+                            folder.mounted.end() &&
+                        ::fstatat(folder.fd, glance.last.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                        !S_ISLNK(info.st_mode)) {
+                        answers->set(glance.slot, info);
+                        continue;
+                    }
+                    glance.walk = std::make_shared<PathWalk>(
+                        glance.toFolder->then(QFile::decodeName(QByteArray::fromStdString(glance.last))));
+                }
+                if (!glance.walk->step(*points, &passed)) {
+                    settle(*answers, glance.slot, *glance.walk);
                     continue;
                 }
                 // On to yet another disk, which is asked there, as runOnDisk asks it.
-                runOnDisk(glanceClient(), std::move(glance.walk),
+                runOnDisk(glanceClient(), std::move(*glance.walk),
                           [answers, slot = glance.slot](const QString& reached) {
                               struct stat found {};
                               answers->set(slot, ::stat(QFile::encodeName(reached).constData(), &found) == 0
@@ -138,6 +184,8 @@ void glanceOnDisks(const std::shared_ptr<GlanceAnswers>& answers, std::vector<Gl
                                                      : std::nullopt);
                           });
             }
+            for (const auto& [walk, folder] : folders)
+                if (folder.fd >= 0) ::close(folder.fd);
             onDisk = {}; // what it holds goes here, on the pool's thread
             return false;
         });
@@ -247,13 +295,42 @@ FolderListing readReachedFolder(const QString& folder, const FolderReading& read
     const auto points = MountTable::current().index(); // once for the listing: every link is walked on it
     const QSet<QString> mountPoints = mountPointsIn(here);
     std::vector<QString> elsewhere;
-    std::vector<Glance> glances;
-    PathWalk::Passed passed; // the folders this disk's links lead through, looked at once for all of them
+    std::deque<Glance> glances; // grown without moving the walks already in it
+    PathWalk::Passed passed;    // the folders this disk's links lead through, looked at once for all of them
     const QString disk = points->mountPointOf(here);
     char target[PATH_MAX]; // what a link says
     const auto askElsewhere = [&](const QString& name, PathWalk walk) {
-        glances.push_back({elsewhere.size(), std::move(walk)});
+        glances.push_back({elsewhere.size(), std::make_shared<PathWalk>(std::move(walk)), nullptr, {}});
         elsewhere.push_back(name);
+    };
+    // The links of a folder mostly lead into one folder (a set of pictures linked one by one): the walk to
+    // it is made once, and where it goes on to another disk, that disk looks each link's last name up in
+    // the folder once there, one look-up each, not the folder's path walked again for every link.
+    std::unordered_map<std::string_view, std::shared_ptr<const PathWalk>> towards;
+    std::deque<std::string> towardsNames; // the bytes of its keys
+    // Whether the link `name` that says `target` is asked by its last name in a folder other links lead
+    // into too: asked there, or walked on this disk from the folder as far as it goes, into `link`.
+    const auto viaFolder = [&](const QString& name, std::string_view target, std::optional<PathWalk>& link) {
+        const std::size_t slash = target.rfind('/');
+        if (slash == target.npos) return false;
+        const std::string_view last = target.substr(slash + 1);
+        if (last.empty() || last == "." || last == "..") return false;
+        const std::string_view folderOf = target.substr(0, std::max<std::size_t>(slash, 1));
+        auto found = towards.find(folderOf);
+        if (found == towards.end()) {
+            PathWalk walk = PathWalk::throughLink(
+                here, QFile::decodeName(QByteArray(folderOf.data(), qsizetype(folderOf.size()))), *points);
+            if (walk.mount() == disk) walk.step(*points, &passed);
+            found =
+                towards.emplace(towardsNames.emplace_back(folderOf), std::make_shared<PathWalk>(walk)).first;
+        }
+        if (found->second->mount() != disk) {
+            glances.push_back({elsewhere.size(), nullptr, found->second, std::string(last)});
+            elsewhere.push_back(name);
+            return true;
+        }
+        link = found->second->then(QFile::decodeName(QByteArray(last.data(), qsizetype(last.size()))));
+        return true;
     };
 
     DIR* dir = ::opendir(path.constData());
@@ -295,9 +372,13 @@ FolderListing readReachedFolder(const QString& folder, const FolderReading& read
             if (entry->d_type == DT_LNK) {
                 const ssize_t length = ::readlinkat(at, entry->d_name, target, sizeof target);
                 if (length > 0 && length < ssize_t(sizeof target)) {
-                    if (follow(PathWalk::throughLink(
-                            here, QFile::decodeName(QByteArray::fromRawData(target, length)), *points)) &&
-                        (S_ISDIR(info.st_mode) || S_ISREG(info.st_mode)))
+                    std::optional<PathWalk> link;
+                    if (viaFolder(name, std::string_view(target, std::size_t(length)), link) && !link)
+                        continue; // asked on the disk the folder is on
+                    if (!link)
+                        link = PathWalk::throughLink(
+                            here, QFile::decodeName(QByteArray::fromRawData(target, length)), *points);
+                    if (follow(std::move(*link)) && (S_ISDIR(info.st_mode) || S_ISREG(info.st_mode)))
                         keep(name, S_ISDIR(info.st_mode), &info);
                     continue;
                 }

@@ -104,9 +104,46 @@ bool MountIndex::isCleanAbsolute(QStringView path) {
     return true;
 }
 
-MountIndex::MountIndex(const QList<QString>& mountPoints) : m_owned(mountPoints) {
+MountIndex::MountIndex(const QList<QString>& mountPoints)
+    : m_owned(mountPoints), m_asksEach(std::size_t(mountPoints.size()), false) {
     for (qsizetype i = 0; i < m_owned.size(); ++i)
         m_points.emplace(QStringView(m_owned[i]), i); // a point listed twice: its first place
+}
+
+MountIndex::MountIndex(const QList<MountEntry>& entries)
+    : MountIndex([&] {
+          QList<QString> points;
+          points.reserve(entries.size());
+          for (const MountEntry& entry : entries)
+              points.append(entry.mountPoint);
+          return points;
+      }()) {
+    for (const MountEntry& entry : entries)
+        if (!kernelKeepsLookUps(entry)) {
+            m_asksEach[std::size_t(m_points.at(entry.mountPoint))] = true;
+            m_anyAsksEach = true;
+        }
+}
+
+bool MountIndex::asksEachLookUp(QStringView mountPoint) const {
+    if (!m_anyAsksEach) return false; // most machines: not a look-up in the table for each walk
+    const auto found = m_points.find(mountPoint);
+    return found != m_points.end() && m_asksEach[std::size_t(found->second)];
+}
+
+bool kernelKeepsLookUps(const MountEntry& entry) {
+    const QString& type = entry.type;
+    if (type == QLatin1String("fuse") || type == QLatin1String("fuseblk") ||
+        type.startsWith(QLatin1String("fuse.")) || type == QLatin1String("9p"))
+        return false;
+    // NFS and SMB shares keep look-ups a while by default, unless mounted not to.
+    static const QSet<QString> shares = {QStringLiteral("nfs"), QStringLiteral("nfs4"),
+                                         QStringLiteral("cifs"), QStringLiteral("smb3")};
+    if (!shares.contains(type)) return true;
+    for (const QStringView option : QStringView(entry.options).split(u',')) {
+        if (option == u"noac" || option == u"lookupcache=none" || option == u"actimeo=0") return false;
+    }
+    return true;
 }
 
 QString MountIndex::mountPointOf(const QString& path) const {
@@ -197,7 +234,7 @@ void MountTable::refresh() {
     m_points.reserve(m_entries.size());
     for (const MountEntry& entry : m_entries)
         m_points.append(entry.mountPoint);
-    m_index = std::make_shared<const MountIndex>(m_points);
+    m_index = std::make_shared<const MountIndex>(m_entries);
 }
 
 QList<MountEntry> MountTable::entries() {

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 namespace ovalis {
 
@@ -35,11 +36,16 @@ QString mountPointInTable(const QString& path, const QList<QString>& mountPoints
 class MountIndex {
 public:
     explicit MountIndex(const QList<QString>& mountPoints);
+    // The same for a table's entries, each point with whether the kernel keeps its disk's look-ups.
+    explicit MountIndex(const QList<MountEntry>& entries);
     // What mountPointInTable(path, mountPoints) gives.
     QString mountPointOf(const QString& path) const;
     // Whether `path`, absolute and clean, is one of the mount points: then it is its own disk's, and any
     // other such path is its folder's disk's.
     bool isMountPoint(QStringView path) const { return m_points.count(path) != 0; }
+    // Whether the disk mounted at `mountPoint` (as mountPointOf gives it) has each look-up of a name asked of
+    // it anew: see kernelKeepsLookUps.
+    bool asksEachLookUp(QStringView mountPoint) const;
 
     // Whether `path` is absolute and already what QDir::cleanPath makes of it: no empty, "." or ".." name,
     // and no '/' at its end but the root's. A walk asks only about such paths, and they need no cleaning.
@@ -53,7 +59,15 @@ private:
     // Into m_owned, each to its place there: a look-up allocates nothing, and the point it finds is handed
     // out as the table's own string.
     std::unordered_map<QStringView, qsizetype, Hash> m_points;
+    std::vector<bool> m_asksEach; // by a point's place in m_owned; any mount listed at the point
+    bool m_anyAsksEach = false;
 };
+
+// Whether the kernel keeps what a look-up of a name on the mounted file system found, for later look-ups to
+// use: not on a FUSE file system (its program says for how long, often not at all) nor on a 9p share, nor on
+// a network share mounted to look each name up anew. There a path is best walked from a folder held open,
+// each name once.
+bool kernelKeepsLookUps(const MountEntry& entry);
 
 // Whether a mounted file system counts as a fixed drive: a local block device, not a memory, kernel,
 // network, removable or optical one. `removable` tells whether the system reports the device as removable.

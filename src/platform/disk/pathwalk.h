@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -36,6 +37,10 @@ public:
     // has been read and found to say `target`: where a walk of `name` would be after reading it. Its
     // mount() is the disk the walk goes on on, the root's where the target begins at the root.
     static PathWalk throughLink(const QString& from, const QString& target, const MountIndex& points);
+
+    // This walk with one more name, `name` (neither empty, "." nor ".."), to walk after the names it has
+    // left: where a walk of its whole path would go, the walk of the path's folder made once for many names.
+    PathWalk then(const QString& name) const;
 
     // Walks on while the names lie on the disk the walk is on. True when the path goes on to another disk:
     // the walk stops before it, and mount() names that disk. False when the walk is over: the path leads
@@ -74,16 +79,34 @@ public:
     // What reached() is, when the walk's last look was at it (a walk over, its last name no link): a look
     // at it again would find the same.
     const struct stat* looked() const { return m_looked ? &*m_looked : nullptr; }
+    // Opens what the walk reached (`flags` as open() takes them: O_RDONLY), a walk that is over. On a disk
+    // asked each look-up anew, where the walk's last look was at it, that very file is opened without looking
+    // its name up again: such a file costs its open alone. Elsewhere it is opened by reached(), following no
+    // link where the walk found none. Either way a name changed since (a folder on the way turned into a
+    // link) cannot lead the open elsewhere. A new descriptor, the caller's to close; -1 with errno where it
+    // cannot be opened.
+    int openReached(int flags) const;
+    // Lets go of what the walk holds open, for a question that acts on reached() by its name alone.
+    void letGo() { m_at.reset(); }
 
     // How many links one walk follows at most, as the kernel does: past it a path is taken to loop.
     static constexpr int kMostLinks = 40;
 
 private:
+    bool stepOn(const MountIndex& points, Passed* passed);
+
     QString m_done; // walked, no link in it; "/" or a path that does not end in '/'
     QStringList m_left;
     QString m_mount;
     int m_links = 0;
     std::optional<struct stat> m_looked;
+    // A descriptor (O_PATH) of m_done while the walk holds it, on a disk asked each look-up anew (see
+    // MountIndex::asksEachLookUp): each next name is looked up from it, one look-up a name, not through every
+    // folder of the path again. Elsewhere the kernel keeps the folders' look-ups, and a name is looked at by
+    // its path, one call, not three. Held only on one disk: a walk that stops
+    // where its path goes on to another disk lets it go, so a walk waiting in the pool's queue for a disk
+    // that does not answer holds none. Shared by the copies of a walk, and closed once, by the last.
+    std::shared_ptr<const int> m_at;
 };
 
 // The pool's key for the questions about the disk mounted at `mountPoint`.

@@ -46,6 +46,7 @@ void runOnDisk(WatchedPool::Client& client, PathWalk walk, std::function<void(co
                             return true;
                         }
                         walked = true;
+                        walk.letGo(); // the question waits for its lane holding nothing open
                         if (laneKey(walk, lane) != key) {
                             key = laneKey(walk, lane);
                             return true;
@@ -76,6 +77,7 @@ void readOnDisk(WatchedPool::Client& client, const QString& path, std::string fi
                             return true;
                         }
                         walked = true;
+                        walk.letGo();  // the read waits for its turn holding nothing open
                         key = fileKey; // behind the file's other reads
                         return true;
                     }
