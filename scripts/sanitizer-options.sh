@@ -23,10 +23,7 @@ export QT_QPA_PLATFORM=offscreen
 # compiled once for both. -O1 keeps the sanitizers' reports exact and builds
 # much faster than -O2; line tables are all a report's stack needs. The
 # content comes from the first build (build/) when it has made it, and the
-# benchmarks are left out. Its programs are linked at a fixed address: a
-# test program holds half a million pointers that a position-independent one
-# has the loader relocate, page by page, at every start, and the sanitizer
-# tests start some two thousand programs (a seventh of each start's time).
+# benchmarks are left out.
 configure_asan() {
   local flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
   local content=()
@@ -38,7 +35,7 @@ configure_asan() {
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
-    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined -no-pie" \
+    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
     -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
     -DOVALIS_FUZZ=ON -DOVALIS_BENCHMARKS=OFF "${content[@]}" >/dev/null
 }
