@@ -2,7 +2,8 @@
 # Builds the fuzz targets (tests/fuzz/) in the sanitizer build, build-asan/
 # (clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer), then
 # runs each for a fixed time from its seeds, which the target writes with the
-# program's own writers; as many run side by side as the machine has cores,
+# program's own writers; as many run side by side as the machine has cores
+# (OVALIS_FUZZ_JOBS, .ci/run: two a core),
 # each for its full time. A crash, a broken rule, a hang or a run past its
 # memory limit fails the run; the input that did it is left in
 # build-asan/findings/.
@@ -17,7 +18,8 @@ source scripts/sanitizer-options.sh
 source scripts/stages.sh
 seconds=${1:-20}
 shift || true
-jobs=$(nproc)
+# OVALIS_FUZZ_JOBS: how many targets run side by side (default one a core).
+jobs=${OVALIS_FUZZ_JOBS:-$(nproc)}
 
 stage_begin "fuzz targets: build in build-asan"
 configure_asan
