@@ -36,6 +36,16 @@ void STARTUP::Timer1_Timer() {
     forms(program()).frmmain().Show();
 }
 
+void STARTUP::setVisible(bool visible) {
+    // Qt runs the waiting events while a splash window is shown, so that it appears at once. A tick
+    // already due then (a slow load, a busy machine) would show the main window inside this show, whose
+    // start-up hides the splash half-shown. The count starts again once the splash is up.
+    const bool ticking = visible && !isVisible() && Timer1.Enabled();
+    if (ticking) Timer1.setEnabled(false);
+    Form::setVisible(visible);
+    if (ticking) Timer1.setEnabled(true);
+}
+
 void STARTUP::paintEvent(QPaintEvent* event) {
     Form::paintEvent(event);
     QPainter painter(this);

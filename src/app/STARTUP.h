@@ -18,6 +18,9 @@ public:
     void Form_Load() override;
     void Timer1_Timer();
 
+    // Held still while the splash is being shown (see the .cpp).
+    void setVisible(bool visible) override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 };

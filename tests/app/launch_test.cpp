@@ -14,17 +14,21 @@
 #include "platform/smalldisk.h"
 #include "platform/testing/testprogram.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <random>
 #include <sys/mount.h>
+#include <thread>
 
 using namespace ovalis;
 
@@ -53,6 +57,27 @@ TEST_F(Launch, FirstStartChecksThenLaunchRecordsTheFlagAndHandsOver) {
     EXPECT_TRUE(f.frmmain().isVisible());
     EXPECT_FALSE(f.STARTUP().isVisible()); // hidden by the start-up, still loaded
     EXPECT_FALSE(f.STARTUP().Timer1.Enabled());
+}
+
+TEST_F(Launch, TheSplashIsShownEvenWhenItsTickIsDueBeforeItAppears) {
+    // Qt runs the events waiting when a splash window is shown, so that it appears at once; a tick already
+    // due by then (a slow load, a busy machine) must not hand over inside that show and leave the splash
+    // hidden behind it.
+    f.frmLauncher();
+    STARTUP& splash = f.STARTUP();
+    std::this_thread::sleep_for(std::chrono::milliseconds(3 * splash.Timer1.Interval()));
+    splash.Show();
+    EXPECT_TRUE(splash.isVisible());
+    EXPECT_FALSE(f.isLoaded("frmmain"));
+    EXPECT_TRUE(splash.Timer1.running());
+
+    QElapsedTimer waited;
+    waited.start();
+    while (!f.isLoaded("frmmain") && waited.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(f.isLoaded("frmmain"));
+    EXPECT_TRUE(f.frmmain().isVisible());
+    EXPECT_FALSE(splash.isVisible());
 }
 
 TEST_F(Launch, TheFlagSkipsTheCheckUnseen) {
