@@ -11,6 +11,7 @@
 #include "media/visualpointer.h"
 #include "platform/disk/answerpatience.h"
 #include "platform/disk/watchedpool.h"
+#include "support/descriptors.h"
 #include "support/hangingmount.h"
 #include "support/polling.h"
 
@@ -25,8 +26,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <iterator>
 #include <numeric>
 
 using namespace ovalis;
@@ -142,18 +141,14 @@ TEST_F(PictureReadsOnAHungShare, AHungPictureIsReadOnceAndTheShareHoldsABoundOfR
 // answered: none leaves a descriptor open once all are back.
 TEST_F(PictureReadsOnAHungShare, ReadsDoneOrDroppedLeaveNoDescriptorOpen) {
     if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
-    const auto openDescriptors = [] {
-        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                             std::filesystem::directory_iterator{});
-    };
     read(QStringLiteral("0.jpg")); // what a first decode loads, loaded before the count
-    const auto before = openDescriptors();
+    const int before = ovalis::testing::openDescriptors();
     for (int round = 0; round < 5; ++round)
         for (const QString& name : {QStringLiteral("linked0.jpg"), QStringLiteral("linked1.jpg"),
                                     QStringLiteral("linked2.jpg"), QStringLiteral("1.jpg")})
             read(name);
     release();
-    EXPECT_EQ(openDescriptors(), before);
+    EXPECT_EQ(ovalis::testing::openDescriptors(), before);
 }
 
 struct Slideshow : ::testing::Test, test::MainWindowFixture {

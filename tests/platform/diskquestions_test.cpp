@@ -6,6 +6,7 @@
 #include "platform/disk/pathwalk.h"
 #include "platform/disk/poollookups.h"
 #include "support/busypool.h"
+#include "support/descriptors.h"
 #include "support/gate.h"
 #include "support/hangingmount.h"
 #include "support/polling.h"
@@ -35,6 +36,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::Gate;
+using testing::openDescriptors;
 using testing::HangingMount;
 
 QString cleanPathOf(const std::filesystem::path& path) {
@@ -47,12 +49,6 @@ QStringList shown(const FolderListing& listing) {
     for (qsizetype i = 0; i < listing.size(); ++i)
         names << listing.name(i) + (listing.isFolder(i) ? "/" : "");
     return names;
-}
-
-// How many descriptors this process holds open.
-int openDescriptors() {
-    return int(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                             std::filesystem::directory_iterator{}));
 }
 
 // What the file open at `fd` holds (a few bytes); closes it.

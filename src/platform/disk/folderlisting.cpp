@@ -150,11 +150,9 @@ void glanceOnDisks(const std::shared_ptr<GlanceAnswers>& answers, std::deque<Gla
                         PathWalk walk = *glance.toFolder;
                         const struct stat* looked = walk.step(*points, &passed) ? nullptr : walk.looked();
                         if (looked && S_ISDIR(looked->st_mode)) {
-                            const QString reached = walk.reached();
-                            for (const QString& name : mountPointsIn(reached))
+                            for (const QString& name : mountPointsIn(walk.reached()))
                                 folder.mounted.push_back(QFile::encodeName(name).toStdString());
-                            folder.fd = ::open(QFile::encodeName(reached).constData(),
-                                               O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                            folder.fd = walk.openReached(O_PATH | O_DIRECTORY);
                         }
                     }
                     // The name looked up in the folder: what a walk of the whole path would find, unless
