@@ -5,6 +5,7 @@
 #include "platform/disk/folderlisting.h"
 #include "platform/disk/pathwalk.h"
 #include "platform/disk/poollookups.h"
+#include "support/afterthewalk.h"
 #include "support/busypool.h"
 #include "support/descriptors.h"
 #include "support/gate.h"
@@ -35,6 +36,7 @@ namespace ovalis {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::afterTheWalk;
 using testing::Gate;
 using testing::openDescriptors;
 using testing::HangingMount;
@@ -147,28 +149,6 @@ TEST(DiskQuestions, ALookUpOnAHealthyDiskAnswersBesideALongListing) {
     state->looked = true;
     ASSERT_TRUE(listings.wait({listed}, 60s));
     EXPECT_EQ(listed->found().size(), 50000);
-}
-
-// Runs `then` on `client` once the walk of `path`, asked just before on the same client, has left every disk
-// it goes through: behind it in the queue of each of them in turn.
-void afterTheWalk(WatchedPool::Client& client, const QString& path, std::function<void()> then) {
-    PathWalk walk(path);
-    std::vector<std::string> keys{walk.key()};
-    while (walk.step())
-        keys.push_back(walk.key());
-    struct Chain {
-        static void post(WatchedPool::Client& client, std::vector<std::string> keys, std::size_t at,
-                         std::function<void()> then) {
-            const std::string key = keys[at];
-            client.run(key, [&client, keys = std::move(keys), at, then = std::move(then)] {
-                if (at + 1 == keys.size())
-                    then();
-                else
-                    post(client, keys, at + 1, then);
-            });
-        }
-    };
-    Chain::post(client, std::move(keys), 0, std::move(then));
 }
 
 // A link the question's walk followed to a local folder is turned onto a frozen share before the question
