@@ -137,6 +137,35 @@ TEST_F(PictureReadsOnAHungShare, AHungPictureIsReadOnceAndTheShareHoldsABoundOfR
     EXPECT_EQ(shown, std::vector<int>{5});
 }
 
+// One picture of the share whose read hangs (a bad file on a share that answers) leaves the share a second
+// place: the slideshow's next picture there is read beside it. With two reads hung there, the next waits for
+// one of them, and comes once the share answers.
+TEST_F(PictureReadsOnAHungShare, OneHungReadLeavesTheShareAPlaceForTheNextPicture) {
+    if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
+    writePictures(QString::fromStdString(share.source("").string()), 1, QStringLiteral("fine"), 2);
+    ASSERT_TRUE(QFile::link(QString::fromStdString(share.path("fine0.jpg").string()),
+                            dir.filePath(QStringLiteral("linkedfine.jpg"))));
+    const auto shownWithin = [&](std::chrono::milliseconds patience) {
+        return ovalis::testing::within(patience, [&] {
+            QCoreApplication::processEvents();
+            return !shown.empty();
+        });
+    };
+    read(QStringLiteral("linked0.jpg"));
+    ASSERT_EQ(readsOut(), 1);
+    read(QStringLiteral("linkedfine.jpg"));
+    EXPECT_TRUE(shownWithin(std::chrono::seconds(5))) << "the next picture waited for the hung one";
+    EXPECT_EQ(shown, std::vector<int>{2});
+
+    shown.clear();
+    read(QStringLiteral("linked1.jpg"));
+    ASSERT_EQ(readsOut(), 2);
+    read(QStringLiteral("linkedfine.jpg"));
+    EXPECT_FALSE(shownWithin(std::chrono::milliseconds(500))) << "a third read out on the share";
+    release();
+    EXPECT_EQ(shown, std::vector<int>{2});
+}
+
 // Pictures read, pictures dropped unread while the share hung, and pictures whose reads hung until it
 // answered: none leaves a descriptor open once all are back.
 TEST_F(PictureReadsOnAHungShare, ReadsDoneOrDroppedLeaveNoDescriptorOpen) {
