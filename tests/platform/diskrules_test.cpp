@@ -135,20 +135,26 @@ TEST(DiskRules, AQuestionWaitingOnThePoolHoldsNoDescriptor) {
         WatchedPool::Client client(1h, pool); // nothing written off: the held job holds its thread
         PoolLookups<bool> looks(client, Poster{});
         PoolLookups<FolderListing> listings(client, Poster{});
+        // What the question will wait for, held on a gate (a disk, a lane or a read that does not answer).
         const auto gate = std::make_shared<Gate>();
+        const auto holding = std::make_shared<std::atomic<bool>>(false);
+        const auto hold = [gate, holding] {
+            *holding = true;
+            gate->pass();
+        };
+        const std::shared_ptr<void> letGo(nullptr, [gate](void*) { gate->open(); }); // on a failure too
         const std::string fileKey = "the reads of pic.jpg";
-        // What the question will wait for, held.
         std::shared_ptr<PoolLookups<FolderListing>::Pending> held;
         if (c.waits == Waits::ForAnotherDisk)
-            client.run(mountKey(other), [gate] { gate->pass(); });
+            client.run(mountKey(other), hold);
         else if (c.waits == Waits::BehindTheFilesReads)
-            client.run(fileKey, [gate] { gate->pass(); });
+            client.run(fileKey, hold);
         else
-            held = listings.startAt(share + QStringLiteral("/held"), [gate](const QString& reached) {
-                gate->pass();
+            held = listings.startAt(share + QStringLiteral("/held"), [hold](const QString& reached) {
+                hold();
                 return readReachedFolder(reached);
             });
-        ASSERT_TRUE(testing::eventually([&] { return client.running() == 1; }));
+        ASSERT_TRUE(testing::eventually([&] { return holding->load(); }));
         const int before = openDescriptors();
 
         const auto there = [](const QString& reached) { return QFileInfo::exists(reached); };
