@@ -92,7 +92,7 @@ TEST(DiskRules, ListingsOfLinksIntoFoldersLeaveNoDescriptorOpen) {
                                                  QFileInfo(picture).fileName()));
         }
     const PatientAnswers patient;
-    // What the first listing opens for good (the table, kept open), before the count.
+    // A first listing before the count: what it sets up for good (the looks' threads) is no leak.
     ASSERT_EQ(readFolderListing(links).size(), 12);
     glanceClient().waitIdle();
     const int before = openDescriptors();
@@ -217,7 +217,7 @@ TEST(DiskRules, ALinksNameThatIsAnotherDisksMountPointIsAskedOnThatDisk) {
     third.freezeLookups();
 
     const PatientAnswers patient(2s);
-    readFolderListing(dir.path() + QStringLiteral("/first"));
+    EXPECT_EQ(shownIn(readFolderListing(dir.path() + QStringLiteral("/first"))), QStringList{"usb/"});
     EXPECT_EQ(shownIn(readFolderListing(dir.path() + QStringLiteral("/next"))), QStringList{"song.wav"})
         << "the look at the second disk waited for the third";
 }
