@@ -4,12 +4,13 @@
 #include "platform/disk/answerpatience.h"
 #include "platform/disk/filelookups.h"
 #include "platform/disk/folderlisting.h"
-#include "platform/paths.h"
 #include "platform/disk/pathwalk.h"
 #include "platform/disk/poollookups.h"
+#include "platform/paths.h"
 #include "platform/testing/testprogram.h"
 #include "sound/soundfixtures.h"
 #include "support/hangingmount.h"
+#include "support/scriptedmounttable.h"
 
 #include <QDir>
 #include <QFile>
@@ -284,6 +285,36 @@ TEST(LinkedShare, ASoundIsReadWhereItsWalkReachedThoughItsLinkWasRePointedSince)
     at.pointLink(QStringLiteral("sound.wav"), at.music + QStringLiteral("/rain.wav"));
     slow.release();
     EXPECT_TRUE(mixHolds(lib, 1)) << "the read followed the link again, into the share";
+}
+
+// A link in a listed folder re-pointed into the share while the listing walks it (to a name not there on a
+// disk slow to answer): what the walk reached is looked at, not the link's name again, so the listing, which
+// holds the local disk's key, never waits for the share.
+TEST(LinkedShare, ALinkRePointedIntoTheShareWhileAListingWalksItIsNotFollowedThere) {
+    LinkedHome at;
+    if (!at.share.unavailable().empty()) GTEST_SKIP() << at.share.unavailable();
+    HangingMount slow;
+    if (!slow.unavailable().empty()) GTEST_SKIP() << slow.unavailable();
+    slow.releaseAfter(60s);
+    // The slow disk is left out of the table: its names are walked as the local disk's, on the listing's
+    // own thread, and each of its look-ups takes a while.
+    const testing::ScriptedMountTable table("/dev/ovalis-test1 / ext4 rw 0 0\nshare " +
+                                            QFile::encodeName(at.sharePoint()) + " fuse.hangfs rw 0 0\n");
+    slow.slowLookups(1500ms);
+    QDir(at.home.path()).mkpath(QStringLiteral("listed"));
+    at.pointLink(QStringLiteral("listed/late.jpg"), QString::fromStdString(slow.path("gone.jpg").string()));
+    std::thread rePoint([&] {
+        std::this_thread::sleep_for(500ms); // while the listing's walk of the link waits for the slow disk
+        at.pointLink(QStringLiteral("listed/late.jpg"), at.music + QStringLiteral("/rain.wav"));
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const FolderListing listing =
+        readFolderListing(at.home.path() + QStringLiteral("/listed"), {.details = true});
+    rePoint.join();
+    // The share is let go after a minute: a listing that asked it would have waited that long.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s)
+        << "the listing followed the link into the share";
+    EXPECT_EQ(listing.size(), 0);
 }
 
 } // namespace
