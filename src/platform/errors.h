@@ -18,6 +18,7 @@ enum class ErrorCode {
     TypeMismatch = 13,
     FileNotFound = 53,
     InputPastEnd = 62,
+    TooManyFiles = 67, // the program may open no more files: an error of the program, not of the file
     PathAccess = 75,
     PathNotFound = 76,
     InvalidPropertyValue = 380,

@@ -208,8 +208,17 @@ QByteArray readFile(const QString& path, qint64 maxBytes,
     if (path.isEmpty() || !info.isFile())
         throw Error(ErrorCode::FileNotFound, QStringLiteral("File not found: %1").arg(path));
     if (maxBytes >= 0 && info.size() > maxBytes) throw tooLargeError(path);
-    QFile file(resolved);
-    if (!file.open(QIODevice::ReadOnly))
+    // Opened here, so that why it could not be is known: a program out of descriptors has not lost the file.
+    const int fd = ::open(QFile::encodeName(resolved).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        throw Error(error == EMFILE || error == ENFILE ? ErrorCode::TooManyFiles
+                    : error == ENOENT                  ? ErrorCode::FileNotFound
+                                                       : ErrorCode::PathAccess,
+                    QStringLiteral("Could not read %1: %2").arg(path, systemReason(error)));
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         throw Error(ErrorCode::PathAccess,
                     QStringLiteral("Could not read %1: %2").arg(path, file.errorString()));
     // Read at most one byte past the limit: a file that grew since it was

@@ -8,6 +8,7 @@
 #include "platform/startupprobe.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
@@ -60,12 +61,16 @@ Program::Program(QString folder, QString title, QString exeName, ProgramServices
     if (m_services.sound) {
         m_services.sound->setPoster(postToEventLoop);
         m_services.sound->setDiskReads(
-            [](WatchedPool::Client& client, const std::string& file, WatchedPool::Job read) {
-                // The library reads the file by its own name, under the file's own key: a link changed
-                // after the walk holds up that file's reads alone, never a disk's questions.
+            [](WatchedPool::Client& client, const std::string& file, SoundLibrary::DiskRead read) {
+                // The library opens the file where the walk reached, under the file's own key: a link
+                // re-pointed after the walk leads it nowhere else, and a slow file holds up its own reads
+                // alone, never a disk's questions.
                 readOnDisk(
                     client, QString::fromStdString(file), file,
-                    [read = std::move(read)](const QString&) mutable { return read(); }, true);
+                    [read = std::move(read)](const QString& reached) mutable {
+                        return read(QFile::encodeName(reached).toStdString());
+                    },
+                    true);
             });
     }
     // A settings file that cannot be read keeps the program from nothing:

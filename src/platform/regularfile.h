@@ -15,8 +15,10 @@ namespace ovalis {
 // A descriptor of the regular file at `name`, blocking again for its reads;
 // -1 otherwise, with the error number in `error` (0 when something other
 // than a regular file is there). `seen`, when given, gets what was opened.
-inline int openRegularForReading(const char* name, int& error, struct stat* seen = nullptr) {
-    const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+// `flags` are added to the open's own: O_NOFOLLOW for a name whose walk found
+// no link in it, so a link put there since is not followed.
+inline int openRegularForReading(const char* name, int& error, struct stat* seen = nullptr, int flags = 0) {
+    const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | flags);
     if (fd < 0) {
         error = errno;
         return -1;

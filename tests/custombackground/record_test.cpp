@@ -4,6 +4,7 @@
 
 #include "app/programvalues.h"
 #include "platform/records.h"
+#include "support/descriptors.h"
 
 #include <QFile>
 
@@ -196,6 +197,31 @@ TEST(CustomBackgroundRecord, ADamagedRecordChangesNothing) {
         EXPECT_EQ(page.ucSlider[3].value(), 33);
         EXPECT_EQ(f.sound().GetChannelsPlaying(), 0);
     }
+}
+
+// A scenario part read while the program has every descriptor it may have open: the user hears that the
+// program could not open more files, not that the sounds have gone, and the page keeps what it had.
+TEST(CustomBackgroundRecord, ARecordThatCannotBeOpenedForWantOfDescriptorsIsNotCalledMissing) {
+    test::CustomBackgroundFixture f;
+    frmbackcustom& page = f.page();
+    const QString chosen = f.writeTone(f.homeFile("mine.wav"));
+    f.choose(1, chosen);
+    f.writeTone(f.programFile("soundbanks/background sounds/rain.wav"));
+    Fields r;
+    r.slot(1, "\\soundbanks\\background sounds\\rain.wav", "rain", 1);
+    f.t.writeFile("part2.scs", r.bytes());
+    f.t.dialogs().answerMsgBox(vbOK);
+    const std::size_t before = f.t.dialogs().calls().size();
+    {
+        ovalis::testing::NoFreeDescriptors full;
+        page.doload(f.programFile("part2.scs"));
+    }
+    ASSERT_EQ(f.t.dialogs().calls().size(), before + 1);
+    const QString said = f.t.dialogs().calls().back().prompt;
+    EXPECT_TRUE(said.contains("could not open more files")) << said.toStdString();
+    EXPECT_NE(said, kLoadFailed);
+    EXPECT_EQ(page.SlotPath[1], chosen);
+    EXPECT_EQ(page.Check[1].Caption(), "mine");
 }
 
 TEST(CustomBackgroundRecord, SlotsOnAndOffBeforeAndInTheRecord) {

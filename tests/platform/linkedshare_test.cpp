@@ -4,12 +4,13 @@
 #include "platform/disk/answerpatience.h"
 #include "platform/disk/filelookups.h"
 #include "platform/disk/folderlisting.h"
-#include "platform/paths.h"
 #include "platform/disk/pathwalk.h"
 #include "platform/disk/poollookups.h"
+#include "platform/paths.h"
 #include "platform/testing/testprogram.h"
 #include "sound/soundfixtures.h"
 #include "support/hangingmount.h"
+#include "support/scriptedmounttable.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,6 +24,7 @@
 #include <filesystem>
 #include <numbers>
 #include <thread>
+#include <vector>
 
 namespace ovalis {
 namespace {
@@ -55,7 +57,37 @@ struct LinkedHome {
     // The share answers before the home folder, whose links lead into it, is removed.
     ~LinkedHome() { share.release(); }
     QString sharePoint() const { return QDir::cleanPath(QString::fromStdString(share.path("").string())); }
+    // The link `name` in the home folder, made to lead to `target`, or re-pointed there in one step, as a
+    // sync tool or a script re-points one: a new link renamed over the old.
+    QString pointLink(const QString& name, const QString& target) const {
+        const QString link = home.path() + u'/' + name;
+        QFile::remove(link + QStringLiteral(".new"));
+        QFile::link(target, link + QStringLiteral(".new"));
+        std::filesystem::rename((link + QStringLiteral(".new")).toStdString(), link.toStdString());
+        return link;
+    }
 };
+
+constexpr int kToneRate = 44100;
+constexpr float kToneAmplitude = 0.05f;
+
+void writeTone(const std::filesystem::path& file, double hz, double seconds = 1.0, int channels = 1) {
+    testing::writeSound(file, SF_FORMAT_WAV | SF_FORMAT_PCM_16, channels, kToneRate, int(seconds * kToneRate),
+                        [hz](int i, int) {
+                            return kToneAmplitude *
+                                   float(std::sin(2 * std::numbers::pi * hz * i / kToneRate));
+                        });
+}
+
+// Whether the offline mix comes to `tones` of the tones above playing at once (within a slow machine's 10 s).
+bool mixHolds(SoundLibrary& lib, int tones) {
+    return testing::eventually([&] {
+        std::vector<float> out(2 * kToneRate / 10);
+        lib.renderOffline(out.data(), kToneRate / 10);
+        return std::abs(testing::rms(out, 0, 0, kToneRate / 10) - std::sqrt(tones / 2.0) * kToneAmplitude) <
+               0.005;
+    });
+}
 
 // The walk stops where a path leaves the local disk, without asking the share, and names the share; a path
 // that stays on the local disk, its links included, is walked to its end there.
@@ -147,13 +179,6 @@ TEST(LinkedShare, TheLocalDiskAnswersWhileAQuestionThroughALinkWaitsOnTheShare) 
 TEST(LinkedShare, SoundsThroughTheLinkHoldOneThreadAndALocalSoundPlaysBesideThem) {
     LinkedHome at;
     if (!at.share.unavailable().empty()) GTEST_SKIP() << at.share.unavailable();
-    constexpr int kRate = 44100;
-    constexpr float kAmplitude = 0.05f;
-    const auto writeTone = [](const std::filesystem::path& file, double hz) {
-        testing::writeSound(file, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, kRate, kRate, [hz](int i, int) {
-            return kAmplitude * float(std::sin(2 * std::numbers::pi * hz * i / kRate));
-        });
-    };
     const QStringList linked{"tone1.wav", "tone2.wav", "tone3.wav"};
     for (qsizetype k = 0; k < linked.size(); ++k)
         writeTone(at.share.source("music/" + linked[k].toStdString()), 330.0 + 110.0 * double(k));
@@ -162,7 +187,7 @@ TEST(LinkedShare, SoundsThroughTheLinkHoldOneThreadAndALocalSoundPlaysBesideThem
 
     test::TestProgram t; // the program's library, which walks the paths of the sounds it loads
     SoundLibrary& lib = t.sound();
-    lib.Init(kRate, 32, 0);
+    lib.Init(kToneRate, 32, 0);
     ASSERT_GT(lib.mixRate(), 0);
     setAnswerPatience(kAnswerPatience);
     for (const QString& name : linked + QStringList{local}) {
@@ -171,14 +196,7 @@ TEST(LinkedShare, SoundsThroughTheLinkHoldOneThreadAndALocalSoundPlaysBesideThem
         ASSERT_NE(sample, 0) << path.toStdString();
         ASSERT_GT(lib.PlaySound(FSOUND_FREE, sample), 0);
     }
-    const auto playing = [&](int tones) {
-        return testing::eventually([&] {
-            std::vector<float> out(2 * kRate / 10);
-            lib.renderOffline(out.data(), kRate / 10);
-            return std::abs(testing::rms(out, 0, 0, kRate / 10) - std::sqrt(tones / 2.0) * kAmplitude) <
-                   0.005;
-        });
-    };
+    const auto playing = [&](int tones) { return mixHolds(lib, tones); };
     EXPECT_TRUE(playing(1)) << "the local sound waited for the share";
     // The first look-up there is written off; any other that had taken a thread of its own would be by the
     // time a second write-off is past.
@@ -188,6 +206,115 @@ TEST(LinkedShare, SoundsThroughTheLinkHoldOneThreadAndALocalSoundPlaysBesideThem
 
     at.share.answerLookups();
     EXPECT_TRUE(playing(4)) << "the sounds through the link stayed silent after the share answered";
+}
+
+// Long sounds streamed through links into the local disk, and the links then re-pointed into the share while
+// they play: each play reads on from the file it opened and asks the share nothing, pass after pass. Loaded
+// again by those names, they wait there, one thread between them, as any sounds through a link do.
+TEST(LinkedShare, StreamedSoundsWhoseLinksAreRePointedIntoTheSharePlayOnHoldingNoThread) {
+    LinkedHome at;
+    if (!at.share.unavailable().empty()) GTEST_SKIP() << at.share.unavailable();
+    test::TestProgram t;
+    SoundLibrary& lib = t.sound();
+    lib.SetOutput(FSOUND_OUTPUT_NOSOUND); // in real time: the fill workers keep the plays' rings filled
+    lib.Init(kToneRate, 32, 0);
+    lib.setStreamThreshold(std::size_t(256) << 10);
+    setAnswerPatience(std::chrono::seconds(2)); // the local headers answer; a loaded machine is not late
+    QDir(at.home.path()).mkpath(QStringLiteral("sounds"));
+    constexpr int kSounds = 6;
+    QStringList links;
+    std::vector<int> plays;
+    for (int k = 0; k < kSounds; ++k) {
+        const QString name = QStringLiteral("loop%1.wav").arg(k);
+        const QString file = at.home.path() + QStringLiteral("/sounds/") + name;
+        writeTone(file.toStdString(), 220.0 + 55.0 * k, 4.0, 2); // 700 KB: streamed
+        writeTone(at.share.source("music/" + name.toStdString()), 220.0 + 55.0 * k, 4.0, 2);
+        links << at.pointLink(name, file);
+        const int sample = lib.Sample_Load(FSOUND_FREE, QFile::encodeName(links.back()).toStdString(),
+                                           FSOUND_LOOP_NORMAL, 0, 0);
+        ASSERT_NE(sample, 0);
+        plays.push_back(lib.PlaySound(FSOUND_FREE, sample));
+        ASSERT_GT(plays.back(), 0);
+    }
+    setAnswerPatience(kAnswerPatience);
+    for (int k = 0; k < kSounds; ++k)
+        at.pointLink(QStringLiteral("loop%1.wav").arg(k), at.music + QStringLiteral("/loop%1.wav").arg(k));
+    // Each play looks at its file every few tenths of a second of sound, and at the end of each pass.
+    std::this_thread::sleep_for(5s);
+    EXPECT_EQ(lib.stuckFilling(), 0) << "the plays looked their files up again through the re-pointed links";
+    for (const int play : plays)
+        EXPECT_TRUE(lib.IsPlaying(play));
+
+    for (const QString& link : links)
+        EXPECT_NE(
+            lib.Sample_Load(FSOUND_FREE, QFile::encodeName(link).toStdString(), FSOUND_LOOP_NORMAL, 0, 0), 0);
+    ASSERT_TRUE(testing::eventually([&] { return lib.stuckDecoding() >= 1; }));
+    std::this_thread::sleep_for(2 * kLookupStuckAfter);
+    EXPECT_EQ(lib.stuckDecoding(), 1) << "the sounds loaded through the re-pointed links took a thread each";
+}
+
+// A sound's link re-pointed into the share after its walk reached the local file, while its read waited its
+// turn behind the file's other reads (a decoding that a slow disk held): the read opens the file the walk
+// reached, and the share is not asked.
+TEST(LinkedShare, ASoundIsReadWhereItsWalkReachedThoughItsLinkWasRePointedSince) {
+    LinkedHome at;
+    if (!at.share.unavailable().empty()) GTEST_SKIP() << at.share.unavailable();
+    testing::HangingMount slow; // reads of its "hang" files past their first moments wait until released
+    if (!slow.unavailable().empty()) GTEST_SKIP() << slow.unavailable();
+    slow.releaseAfter(60s);
+    test::TestProgram t;
+    SoundLibrary& lib = t.sound();
+    lib.Init(kToneRate, 32, 0);
+    writeTone(slow.source("hang.wav"), 330.0, 2.0, 2); // decoded whole, in slices past the first moments
+    const QString local = at.home.path() + QStringLiteral("/rain.wav");
+    writeTone(local.toStdString(), 220.0);
+    const QString link =
+        at.pointLink(QStringLiteral("sound.wav"), QString::fromStdString(slow.path("hang.wav")));
+    const std::string name = QFile::encodeName(link).toStdString();
+
+    setAnswerPatience(std::chrono::seconds(2)); // its header answers; a loaded machine is not late
+    ASSERT_NE(lib.Sample_Load(FSOUND_FREE, name, FSOUND_NORMAL, 0, 0), 0);
+    // Its decoding now waits for the slow disk, holding the reads of the file.
+    ASSERT_TRUE(testing::eventually([&] { return lib.stuckDecoding() >= 1; }));
+    at.pointLink(QStringLiteral("sound.wav"), local);
+    // Its walk, a moment's work on the local disk, is over well within the load's wait; its read is not.
+    setAnswerPatience(std::chrono::seconds(2));
+    const int sample = lib.Sample_Load(FSOUND_FREE, name, FSOUND_LOOP_NORMAL, 0, 0);
+    ASSERT_NE(sample, 0);
+    ASSERT_GT(lib.PlaySound(FSOUND_FREE, sample), 0);
+    at.pointLink(QStringLiteral("sound.wav"), at.music + QStringLiteral("/rain.wav"));
+    slow.release();
+    EXPECT_TRUE(mixHolds(lib, 1)) << "the read followed the link again, into the share";
+}
+
+// A link in a listed folder re-pointed into the share while the listing walks it (to a name not there on a
+// disk slow to answer): what the walk reached is looked at, not the link's name again, so the listing, which
+// holds the local disk's key, never waits for the share.
+TEST(LinkedShare, ALinkRePointedIntoTheShareWhileAListingWalksItIsNotFollowedThere) {
+    LinkedHome at;
+    if (!at.share.unavailable().empty()) GTEST_SKIP() << at.share.unavailable();
+    HangingMount slow;
+    if (!slow.unavailable().empty()) GTEST_SKIP() << slow.unavailable();
+    slow.releaseAfter(60s);
+    // The slow disk is left out of the table: its names are walked as the local disk's, on the listing's
+    // own thread, and each of its look-ups takes a while.
+    const testing::ScriptedMountTable table("/dev/ovalis-test1 / ext4 rw 0 0\nshare " +
+                                            QFile::encodeName(at.sharePoint()) + " fuse.hangfs rw 0 0\n");
+    slow.slowLookups(1500ms);
+    QDir(at.home.path()).mkpath(QStringLiteral("listed"));
+    at.pointLink(QStringLiteral("listed/late.jpg"), QString::fromStdString(slow.path("gone.jpg").string()));
+    std::thread rePoint([&] {
+        std::this_thread::sleep_for(500ms); // while the listing's walk of the link waits for the slow disk
+        at.pointLink(QStringLiteral("listed/late.jpg"), at.music + QStringLiteral("/rain.wav"));
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const FolderListing listing =
+        readFolderListing(at.home.path() + QStringLiteral("/listed"), {.details = true});
+    rePoint.join();
+    // The share is let go after a minute: a listing that asked it would have waited that long.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s)
+        << "the listing followed the link into the share";
+    EXPECT_EQ(listing.size(), 0);
 }
 
 } // namespace

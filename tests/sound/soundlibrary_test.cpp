@@ -1,3 +1,4 @@
+#include "descriptors.h"
 #include "platform/sound/decoder.h"
 #include "soundfixtures.h"
 
@@ -356,6 +357,25 @@ TEST_F(SoundLibraryTest, FilesThatAreNotSoundGiveNoSample) {
     }
     EXPECT_EQ(mix.lib.PlaySound(FSOUND_FREE, 0), -1);
     mix.render(100);
+}
+
+// A program that has every descriptor it may have open cannot open a sound: it says so, never that the file
+// is missing, and the file loads as it is once descriptors are free again.
+TEST_F(SoundLibraryTest, ASoundThatCannotBeOpenedForWantOfDescriptorsIsNotCalledMissing) {
+    const auto file =
+        writeSound(dir.path("rain.wav"), kWav16, 1, 44100, 1000, [](int, int) { return 0.25f; });
+    ::testing::internal::CaptureStderr();
+    int sample;
+    {
+        NoFreeDescriptors full;
+        sample = mix.lib.Sample_Load(FSOUND_FREE, file, FSOUND_NORMAL, 0, 0);
+    }
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(sample, 0);
+    EXPECT_NE(said.find("could not open more files"), std::string::npos) << said;
+    EXPECT_EQ(said.find("missing"), std::string::npos) << said;
+    mix.lib.PlaySound(FSOUND_FREE, mix.load(file));
+    expectLevel(mix.render(900), 400, 900, 0.25, 0.25);
 }
 
 TEST(SoundLibraryLifecycle, CallsBeforeInitAndAfterCloseDoNothing) {

@@ -1,7 +1,14 @@
 #pragma once
-// What a test sees of the descriptors this process holds: a question done or dropped must leave none behind.
+// What a test sees of the descriptors this process holds: a question done or dropped must leave none behind,
+// and a program out of descriptors must say so rather than take its files for gone.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <iterator>
+#include <vector>
 
 namespace ovalis::testing {
 
@@ -10,5 +17,34 @@ inline int openDescriptors() {
     return int(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
                              std::filesystem::directory_iterator{}));
 }
+
+// Every descriptor this process may open taken, under a limit lowered for the while: each open meanwhile
+// fails with EMFILE, as in a program that has reached its limit. All given back, and the limit as it was,
+// when it goes (or at giveBack()).
+class NoFreeDescriptors {
+public:
+    NoFreeDescriptors() {
+        ::getrlimit(RLIMIT_NOFILE, &m_was);
+        rlimit lowered = m_was;
+        lowered.rlim_cur = std::min<rlim_t>(m_was.rlim_cur, 1024); // a few to take, not a million
+        ::setrlimit(RLIMIT_NOFILE, &lowered);
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+            m_taken.push_back(fd);
+    }
+    ~NoFreeDescriptors() { giveBack(); }
+    NoFreeDescriptors(const NoFreeDescriptors&) = delete;
+    NoFreeDescriptors& operator=(const NoFreeDescriptors&) = delete;
+
+    void giveBack() {
+        for (const int fd : m_taken)
+            ::close(fd);
+        m_taken.clear();
+        ::setrlimit(RLIMIT_NOFILE, &m_was);
+    }
+
+private:
+    rlimit m_was{};
+    std::vector<int> m_taken;
+};
 
 } // namespace ovalis::testing

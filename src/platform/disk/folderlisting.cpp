@@ -63,6 +63,15 @@ QSet<QString> mountPointsIn(const QString& folder) {
     return names;
 }
 
+// What stands at `reached`, a path a walk got to with no link in it, looked at following no link: a name
+// made a link since the walk is not followed under the key of the disk the walk ended on.
+std::optional<struct stat> lookAtReached(const QString& reached) {
+    struct stat found {};
+    if (::fstatat(AT_FDCWD, QFile::encodeName(reached).constData(), &found, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    return found;
+}
+
 // What the entries of one listing that lie on other disks are, as their disks answer (a disk that does not
 // answer leaves its entries unanswered): shared by the listing and the looks, which may come back after the
 // listing has gone.
@@ -113,10 +122,7 @@ constexpr std::size_t kGlancesPerLook = 64;
 void glanceOnDisks(const std::shared_ptr<GlanceAnswers>& answers, std::deque<Glance> glances) {
     const auto settle = [](GlanceAnswers& answers, std::size_t slot, const PathWalk& walk) {
         if (const struct stat* looked = walk.looked()) return answers.set(slot, *looked);
-        struct stat found {};
-        answers.set(slot, ::stat(QFile::encodeName(walk.reached()).constData(), &found) == 0
-                              ? std::optional(found)
-                              : std::nullopt);
+        answers.set(slot, lookAtReached(walk.reached()));
     };
     std::vector<std::pair<std::string, std::vector<Glance>>> byDisk;
     std::unordered_map<std::string, std::size_t> filling; // each disk's look still taking entries
@@ -176,10 +182,7 @@ void glanceOnDisks(const std::shared_ptr<GlanceAnswers>& answers, std::deque<Gla
                 // On to yet another disk, which is asked there, as runOnDisk asks it.
                 runOnDisk(glanceClient(), std::move(*glance.walk),
                           [answers, slot = glance.slot](const QString& reached) {
-                              struct stat found {};
-                              answers->set(slot, ::stat(QFile::encodeName(reached).constData(), &found) == 0
-                                                     ? std::optional(found)
-                                                     : std::nullopt);
+                              answers->set(slot, lookAtReached(reached));
                           });
             }
             for (const auto& [walk, folder] : folders)
@@ -350,9 +353,14 @@ FolderListing readReachedFolder(const QString& folder, const FolderReading& read
             }
             if (entry->d_type == DT_DIR || entry->d_type == DT_REG) {
                 const bool isFolder = entry->d_type == DT_DIR;
-                const bool details = reading.details && ::fstatat(at, entry->d_name, &info, 0) == 0;
-                keep(name, isFolder, details ? &info : nullptr);
-                continue;
+                // Its details as it stands now, following no link: one replaced by a link since the folder
+                // was read is a link, asked where it leads as every link is, below.
+                const bool details =
+                    reading.details && ::fstatat(at, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0;
+                if (!details || !S_ISLNK(info.st_mode)) {
+                    keep(name, isFolder, details ? &info : nullptr);
+                    continue;
+                }
             }
             // A link, or a disk that tells no kind: looked at, the link followed only while it stays on
             // this disk. Where the disk tells it is a link, it is read at once.
@@ -365,7 +373,10 @@ FolderListing readReachedFolder(const QString& folder, const FolderReading& read
                     info = *looked; // where it leads, looked at by the walk a moment ago
                     return true;
                 }
-                return ::fstatat(at, entry->d_name, &info, 0) == 0; // false: a link that leads nowhere
+                // Where the walk got to, not the link's name again, which may lead elsewhere by now.
+                const std::optional<struct stat> reached = lookAtReached(link.reached());
+                if (reached) info = *reached;
+                return reached.has_value(); // false: a link that leads nowhere
             };
             if (entry->d_type == DT_LNK) {
                 const ssize_t length = ::readlinkat(at, entry->d_name, target, sizeof target);

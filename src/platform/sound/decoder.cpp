@@ -38,8 +38,10 @@ std::shared_ptr<Sample> Decoder::open(const std::string& path) {
     return start(SoundFile::open(path), path);
 }
 
-std::shared_ptr<Sample> Decoder::start(std::unique_ptr<SoundFile> file, const std::string& path) {
+std::shared_ptr<Sample> Decoder::start(std::unique_ptr<SoundFile> file, const std::string& path,
+                                       const std::string& key, int openFlags) {
     if (!file) return nullptr;
+    const std::string& readsKey = key.empty() ? path : key;
     const SF_INFO& info = file->info();
     if (info.frames <= 0 || info.channels <= 0 || info.samplerate <= 0) return nullptr;
 
@@ -52,6 +54,8 @@ std::shared_ptr<Sample> Decoder::start(std::unique_ptr<SoundFile> file, const st
     if (outFrames * frameBytes > double(m_streamAbove)) {
         auto source = std::make_shared<StreamSource>();
         source->path = path;
+        source->key = readsKey;
+        source->openFlags = openFlags;
         source->identity = file->identity();
         source->channels = sample->channels;
         source->holdUpTo = m_streamAbove;
@@ -71,7 +75,7 @@ std::shared_ptr<Sample> Decoder::start(std::unique_ptr<SoundFile> file, const st
     job->sample = sample;
     // Its first slice goes before the rest of older files; each later one to the back of the queue.
     const auto slice = [job] { return !decodeSlice(*job); };
-    m_client.post(path, slice, true);
+    m_client.post(readsKey, slice, true);
     return sample;
 }
 

@@ -33,7 +33,10 @@ public:
     // header is read on the caller's thread: the library reads it on the pool and calls start() itself.
     std::shared_ptr<Sample> open(const std::string& path);
     // The same for a file whose header has been read (null file: null). Reads nothing on the caller's thread.
-    std::shared_ptr<Sample> start(std::unique_ptr<SoundFile> file, const std::string& path);
+    // `path` is where a streamed sound's plays open the file again, with `openFlags` added to the open;
+    // `key` keys its reads on the pool (the path, unless given).
+    std::shared_ptr<Sample> start(std::unique_ptr<SoundFile> file, const std::string& path,
+                                  const std::string& key = {}, int openFlags = 0);
     // Blocks until every queued file is decoded, a stuck read included.
     void waitIdle() { m_client.waitIdle(); }
     // The decoder's jobs running, stuck ones included; and of those, the ones written off (tests).

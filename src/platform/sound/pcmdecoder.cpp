@@ -30,14 +30,19 @@ FileIdentity FileIdentity::of(const struct stat& st) {
     return FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
 }
 
-std::unique_ptr<SoundFile> SoundFile::open(const std::string& path) {
-    std::unique_ptr<SoundFile> f(new SoundFile);
+std::unique_ptr<SoundFile> SoundFile::open(const std::string& path, int flags) {
     // Only a regular file: a named pipe given for a sound would otherwise hold the caller until someone
     // writes to it.
     int error = 0;
     struct stat st {};
-    f->m_fd = openRegularForReading(path.c_str(), error, &st);
-    if (f->m_fd < 0) return nullptr;
+    const int fd = openRegularForReading(path.c_str(), error, &st, flags);
+    if (fd < 0) return nullptr;
+    return adopt(fd, st);
+}
+
+std::unique_ptr<SoundFile> SoundFile::adopt(int fd, const struct stat& st) {
+    std::unique_ptr<SoundFile> f(new SoundFile);
+    f->m_fd = fd;
     f->m_identity = FileIdentity::of(st);
     // The descriptor stays ours: libsndfile leaves it open, and it is closed after the file.
     f->m_file = sf_open_fd(f->m_fd, SFM_READ, &f->m_info, SF_FALSE);

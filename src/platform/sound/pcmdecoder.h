@@ -30,8 +30,12 @@ struct FileIdentity {
 // A sound file opened for reading by its content, with the identity of what was opened.
 class SoundFile {
 public:
-    // Null when the file is missing, unreadable or not a sound libsndfile knows.
-    static std::unique_ptr<SoundFile> open(const std::string& path);
+    // Null when the file is missing, unreadable or not a sound libsndfile knows. `flags` are added to the
+    // open's (O_NOFOLLOW: where a walk found no link, none is followed).
+    static std::unique_ptr<SoundFile> open(const std::string& path, int flags = 0);
+    // The same for a regular file already open (its descriptor, taken over, and what its fstat found): a
+    // file looked at once is read as what was looked at.
+    static std::unique_ptr<SoundFile> adopt(int fd, const struct stat& st);
     ~SoundFile();
     SoundFile(const SoundFile&) = delete;
     SoundFile& operator=(const SoundFile&) = delete;
@@ -39,6 +43,7 @@ public:
     SNDFILE* handle() const { return m_file; }
     const SF_INFO& info() const { return m_info; }
     const FileIdentity& identity() const { return m_identity; }
+    int descriptor() const { return m_fd; }
 
 private:
     SoundFile() = default;

@@ -1,7 +1,6 @@
 #include "platform/sound/samplestream.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <limits>
@@ -10,9 +9,8 @@ namespace ovalis::sound {
 
 namespace {
 
-// How often, in frames decoded, the file is looked for on disk: a deleted file falls silent within a few
-// tenths of a second of play beyond what the ring holds, and a stat call costs nothing next to decoding this
-// much.
+// How often, in frames decoded, the open file is looked at: a deleted file falls silent within a few tenths
+// of a second of play beyond what the ring holds, and an fstat costs nothing next to decoding this much.
 constexpr int kCheckEvery = 16384;
 
 } // namespace
@@ -47,7 +45,7 @@ void StreamSource::keepWhole(std::shared_ptr<const Sample> sound) const {
 }
 
 bool SampleStream::startPass() {
-    auto file = SoundFile::open(m_source->path);
+    auto file = SoundFile::open(m_source->path, m_source->openFlags);
     if (!file || !(file->identity() == m_source->identity)) return false;
     m_decoder = std::make_unique<PcmDecoder>(std::move(file), m_mixRate);
     return m_decoder->channels() == m_channels;
@@ -65,9 +63,13 @@ bool SampleStream::nextPass() {
 }
 
 bool SampleStream::stillThere() const {
+    // Asked of the open file, never of its name: the name may lead elsewhere by now (a link re-pointed into
+    // a share that does not answer), and each pass would then wait there. A file deleted or replaced under
+    // its name has no name left; one rewritten in place has another size or date.
+    if (!m_decoder) return true; // it is checked as it is opened again
     struct stat st {};
-    return ::stat(m_source->path.c_str(), &st) == 0 && FileIdentity::of(st) == m_source->identity &&
-           ::access(m_source->path.c_str(), R_OK) == 0;
+    return ::fstat(m_decoder->file().descriptor(), &st) == 0 && st.st_nlink > 0 &&
+           FileIdentity::of(st) == m_source->identity;
 }
 
 void SampleStream::fail() {

@@ -16,7 +16,9 @@ namespace ovalis::sound {
 
 // A sound file played straight from disk: what a streamed Sample names.
 struct StreamSource {
-    std::string path;
+    std::string path;      // where each play opens it: the path its look-up reached
+    std::string key;       // the pool's key for its reads, as for the file's other reads
+    int openFlags = 0;     // added to each open (O_NOFOLLOW where the path's walk found no link)
     FileIdentity identity; // the file as it was loaded; another file under the same name is not it
     int channels = 1;      // of the frames played
     // A header may claim far more than the file holds (hours, for a few milliseconds of sound): a pass that
@@ -46,8 +48,8 @@ private:
 // well: from the third on the ring is filled from memory and the file is closed, and the source keeps the
 // sound for the library's later plays.
 //
-// Faults: a file that is deleted, replaced or made unreadable, or a pass that comes out shorter than the
-// first (a read error), ends the stream: the mixer plays what is in the ring and then lets the play end.
+// Faults: a file that is deleted, replaced or rewritten, or a pass that comes out shorter than the first (a
+// read error), ends the stream: the mixer plays what is in the ring and then lets the play end.
 // A producer that is slow leaves the ring empty for the moment; the mixer then mixes nothing and waits in
 // place.
 class SampleStream : public Refillable {

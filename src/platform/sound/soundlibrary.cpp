@@ -2,20 +2,30 @@
 
 #include "platform/disk/answerpatience.h"
 #include "platform/disk/poollookups.h"
+#include "platform/disk/watchedpool.h"
+#include "platform/regularfile.h"
 #include "platform/sound/decoder.h"
 #include "platform/sound/mixer.h"
 #include "platform/sound/output.h"
+#include "platform/sound/pcmdecoder.h"
+#include "platform/sound/samplestream.h"
 #include "platform/sound/stream.h"
-#include "platform/disk/watchedpool.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <deque>
-#include <filesystem>
 #include <map>
 #include <mutex>
+#include <string>
+#include <utility>
 
 namespace ovalis {
 
@@ -56,41 +66,73 @@ int framesForMs(int ms, int rate) {
     return (want - p < 2 * p - want) ? p : 2 * p;
 }
 
-// The files whose sound is already decoded, by canonical path, with the date and size they had: a look-up
-// that finds its file among them reads nothing more of it.
+// What names a file whose sound is decoded: its device and inode, as the open file says. Never a path made
+// canonical, which would resolve the user's links again, each time, wherever they lead by then.
+using FileKey = std::pair<dev_t, ino_t>;
+// The date and size it had: a file rewritten since is decoded again.
 struct KnownFile {
-    std::filesystem::file_time_type modified;
-    std::uintmax_t size;
+    timespec modified{};
+    off_t size = 0;
+    bool operator==(const KnownFile& o) const {
+        return modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+               size == o.size;
+    }
 };
+// The files whose sound is already decoded: a look-up that finds its file among them reads nothing more of
+// it.
 struct KnownFiles {
     std::mutex mutex;
-    std::map<std::string, KnownFile> files;
-    bool has(const std::string& key, const KnownFile& f) {
+    std::map<FileKey, KnownFile> files;
+    bool has(const FileKey& key, const KnownFile& f) {
         std::lock_guard lock(mutex);
         const auto it = files.find(key);
-        return it != files.end() && it->second.modified == f.modified && it->second.size == f.size;
+        return it != files.end() && it->second == f;
     }
 };
 
+// What a failed open says of a file. Only a name that is not there, or does not lead to a file, is missing;
+// any other failure (no descriptor left for the program, a disk that failed the read) is the program's or
+// the disk's, and says nothing about the file.
+std::string soundNotLoaded(const std::string& name, int error) {
+    if (error == EMFILE || error == ENFILE)
+        return "Sound: \"" + name +
+               "\" could not be opened: the program could not open more files. The file is where it was; "
+               "it stays silent.";
+    if (error != 0 && error != ENOENT && error != ENOTDIR)
+        return "Sound: \"" + name + "\" could not be opened (" + std::strerror(error) + "); it stays silent.";
+    return "Sound: \"" + name + "\" is missing or is not a sound; it stays silent.";
+}
+
 } // namespace
 
-// What a look-up for Sample_Load finds on the pool: the file's name resolved, its date and size, and its
-// header read (unless the sound is known already). The look-up owns it until the library takes it, so a
-// library closed before a stuck look-up returns frees nothing under it.
+// What a look-up for Sample_Load finds on the pool: the file opened where its path led, its identity, date
+// and size from the open file, and its header read (unless the sound is known already). The look-up owns it
+// until the library takes it, so a library closed before a stuck look-up returns frees nothing under it.
 struct SoundLibrary::Lookup {
     bool found = false; // a plain file that is there
-    std::string key;
+    int error = 0;      // why it could not be opened; 0 where nothing, or no plain file, is there
+    FileKey key{};
     KnownFile stamp{};
+    std::string reached;                    // where it was opened, and each play of a streamed one opens it
+    int openFlags = 0;                      // what those opens add
     std::unique_ptr<sound::SoundFile> file; // its header read; null when the file is known or not sound
 
-    static Lookup run(const std::string& name, KnownFiles& known) {
+    // The file is opened once, and everything else is asked of the open file: a name looked up again could
+    // lead elsewhere by now.
+    static Lookup run(std::string reached, int openFlags, KnownFiles& known) {
         Lookup l;
-        std::error_code ec;
-        l.key = std::filesystem::canonical(name, ec).string();
-        l.stamp.modified = std::filesystem::last_write_time(name, ec);
-        l.stamp.size = std::filesystem::file_size(name, ec);
-        l.found = !ec; // missing, or not a plain file, when any of them failed
-        if (l.found && !known.has(l.key, l.stamp)) l.file = sound::SoundFile::open(name);
+        l.reached = std::move(reached);
+        l.openFlags = openFlags;
+        struct stat st {};
+        const int fd = openRegularForReading(l.reached.c_str(), l.error, &st, openFlags);
+        if (fd < 0) return l;
+        l.found = true;
+        l.key = {st.st_dev, st.st_ino};
+        l.stamp = {st.st_mtim, st.st_size};
+        if (known.has(l.key, l.stamp))
+            ::close(fd);
+        else
+            l.file = sound::SoundFile::adopt(fd, st);
         return l;
     }
 };
@@ -160,11 +202,10 @@ struct SoundLibrary::Engine {
         return wholes.back().get();
     }
     struct Decoded {
-        std::filesystem::file_time_type modified;
-        std::uintmax_t size;
+        KnownFile stamp;
         const sound::Sample* sample;
     };
-    std::map<std::string, Decoded> decoded; // by canonical path
+    std::map<FileKey, Decoded> decoded;
     sound::Decoder decoder;
     // The look-ups of the files loaded, written off as every question of a disk is. A load whose file has
     // not answered within the moment takes its answer when it comes (tookLookup).
@@ -383,23 +424,38 @@ int SoundLibrary::Sample_Load(int index, const std::string& name, unsigned mode,
     // walked under the key of the disk it leads to, and the file then read under its own name, as its
     // decoding is: a share that does not answer holds one thread however many sounds are loaded from it, and
     // a file whose reads hang on a disk that answers holds up only itself.
+    // The program's walk hands over the path it reached, with no link in it: the file is opened there
+    // following none, so a link put there since is not followed. Without it, the name as given, links and
+    // all. The read is run by the queued job, which is where the path is known.
+    const int openFlags = m_diskReads ? O_NOFOLLOW : 0;
+    auto at = std::make_shared<std::string>(name);
     auto lookup = e.lookups.startRead(
         [&](WatchedPool::Job read) {
             if (m_diskReads)
-                m_diskReads(e.lookupCalls, name, std::move(read));
+                m_diskReads(e.lookupCalls, name, [read = std::move(read), at](const std::string& reached) {
+                    *at = reached;
+                    return read();
+                });
             else
                 e.lookupCalls.post(name, std::move(read), true);
         },
-        [name, known = e.known]() -> std::optional<std::shared_ptr<Lookup>> {
-            return std::make_shared<Lookup>(Lookup::run(name, *known));
+        [at, openFlags, known = e.known]() -> std::optional<std::shared_ptr<Lookup>> {
+            return std::make_shared<Lookup>(Lookup::run(*at, openFlags, *known));
         });
     // Waited for a moment (answerpatience.h), so that a missing file or one that is not sound still gives 0
     // at once. A file that has not answered by then (a hung disk) gets a handle that is silent until its
     // look-up comes back; while an earlier one is still out, a scenario whose sounds all sit on a hung disk
     // must not hold the window the whole moment for each of them.
     if (e.lookups.waitAMoment({lookup})) {
-        const sound::Sample* sample = bind(*lookup->found(), name);
-        if (!sample) return 0;
+        Lookup& found = *lookup->found();
+        const sound::Sample* sample = bind(found, name);
+        if (!sample) {
+            // A missing file is the caller's to tell; a failure of the program or the disk is said here, as
+            // it is for a late answer, since the caller sees only the 0.
+            if (found.error != 0 && found.error != ENOENT && found.error != ENOTDIR)
+                std::fprintf(stderr, "%s\n", soundNotLoaded(name, found.error).c_str());
+            return 0;
+        }
         e.handles.push_back({sample, loop});
     } else {
         e.handles.push_back({nullptr, loop, true});
@@ -415,12 +471,12 @@ const sound::Sample* SoundLibrary::bind(Lookup& lookup, const std::string& name)
     Engine& e = *m_engine;
     if (!lookup.found) return nullptr;
     const auto known = e.decoded.find(lookup.key);
-    if (known != e.decoded.end() && known->second.modified == lookup.stamp.modified &&
-        known->second.size == lookup.stamp.size)
-        return known->second.sample;
-    auto sample = e.decoder.start(std::move(lookup.file), name);
+    if (known != e.decoded.end() && known->second.stamp == lookup.stamp) return known->second.sample;
+    // Its reads keep the key of the name as given, as its look-up's did; a streamed one's plays open it
+    // where the look-up did.
+    auto sample = e.decoder.start(std::move(lookup.file), lookup.reached, name, lookup.openFlags);
     if (!sample) return nullptr;
-    e.decoded[lookup.key] = {lookup.stamp.modified, lookup.stamp.size, sample.get()};
+    e.decoded[lookup.key] = {lookup.stamp, sample.get()};
     {
         std::lock_guard lock(e.known->mutex);
         e.known->files[lookup.key] = lookup.stamp;
@@ -433,8 +489,7 @@ void SoundLibrary::tookLookup(std::size_t handle, const std::string& name, Looku
     Engine::Handle& h = m_engine->handles[handle];
     h.sample = bind(lookup, name);
     h.pending = false;
-    if (!h.sample)
-        std::fprintf(stderr, "Sound: \"%s\" is missing or is not a sound; it stays silent.\n", name.c_str());
+    if (!h.sample) std::fprintf(stderr, "%s\n", soundNotLoaded(name, lookup.error).c_str());
     // The plays asked for meanwhile start now, with the volume, pan, loop and pause given them since.
     for (std::size_t k = 0; k < m_deferred.size();) {
         const Deferred d = m_deferred[k];
@@ -554,7 +609,7 @@ void SoundLibrary::startVoice(Channel& c, int index, std::size_t sample) {
         // The worker opens the file: the UI thread only sets up the ring.
         auto stream = std::make_shared<sound::SampleStream>(played->streamed, m_engine->mixer.rate());
         cmd.play.stream = stream.get();
-        m_engine->startFilling(stream, played->streamed->path);
+        m_engine->startFilling(stream, played->streamed->key);
         m_engine->voiceStream[std::size_t(c.voice)] = std::move(stream);
     }
     panGains(c.muted ? 0 : c.volume, c.pan, cmd.play.left, cmd.play.right);

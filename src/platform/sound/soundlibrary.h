@@ -186,11 +186,13 @@ public:
     // How a file that Sample_Load looks up is asked for on the pool: `reads` queues the job that reads it
     // (`read`, run again while it gives true) on `client`, before the jobs waiting (the load waits a moment
     // for it, and must not wait for decoding). The program walks the path under the keys of the disks it
-    // leads to and reads the file under its own name (readOnDisk), so that a share that does not answer
-    // holds only what leads into it. Without it, the job waits behind the other reads of the file alone: the
-    // library knows nothing of disks.
+    // leads to and hands `read` the path its walk reached, with no link left in it (readOnDisk), which the
+    // file is opened at, following no link: a link re-pointed since, into a share that does not answer,
+    // holds nothing. Without it, the job waits behind the other reads of the file alone and is handed the
+    // name as given: the library knows nothing of disks.
+    using DiskRead = std::function<bool(const std::string& reached)>;
     using DiskReads =
-        std::function<void(WatchedPool::Client& client, const std::string& file, WatchedPool::Job read)>;
+        std::function<void(WatchedPool::Client& client, const std::string& file, DiskRead read)>;
     void setDiskReads(DiskReads reads);
     // The effect chain in order, for tests of the windows that build it.
     std::vector<FxUnitInfo> fxChain() const;
