@@ -40,7 +40,15 @@ int main(int argc, char** argv) {
             // button closes it: a recording under way is finished, so its file's
             // header agrees with its data, and the settings are stored. Its
             // waits and its wind-down are its normal time, not a hung close.
-            program.setEndRequestPath({{},
+            // Told of every request as it comes, before its close runs once no
+            // box is up: a box the request closes unanswered is said on
+            // standard error, and a close that waits for a take's disk gives
+            // the take up.
+            program.setEndRequestPath({[&program] {
+                                           if (auto* window = qobject_cast<FRMMAIN*>(
+                                                   program.registry().find(QStringLiteral("FRMMAIN"))))
+                                               window->endRequestCame();
+                                       },
                                        [&program] {
                                            if (auto* window = qobject_cast<FRMMAIN*>(
                                                    program.registry().find(QStringLiteral("FRMMAIN"))))
