@@ -305,6 +305,9 @@ void RecorderEngine::checkWriters() {
 }
 
 void RecorderEngine::takeFinishedWriters() {
+    // Shut down, the control says nothing more, as its pump does not: what a
+    // writer finds after the window's close is the process's end's to say.
+    if (!m_monitoring) return;
     // As from the pump: a box it brings waits for the event loop.
     ++m_pumping;
     const auto done = qScopeGuard([this] { --m_pumping; });
