@@ -6,6 +6,7 @@
 #include "support/hangingmount.h"
 #include "support/runningprogram.h"
 
+#include <QFile>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -28,6 +29,22 @@ qint64 settingsStoredWithin(RunningProgram& run, int ms) {
         QThread::msleep(20);
     return QFileInfo::exists(settings) ? clock.elapsed() : -1;
 }
+
+// How many times the program's window thread has slept and been woken (its
+// voluntary context switches); -1 when the kernel does not say.
+qint64 windowThreadSleeps(RunningProgram& run) {
+    QFile status(QStringLiteral("/proc/%1/task/%1/status").arg(run.process.processId()));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    const QRegularExpressionMatch said =
+        QRegularExpression(QStringLiteral("\\nvoluntary_ctxt_switches:\\s*(\\d+)"))
+            .match(QString::fromLatin1(status.readAll()));
+    return said.hasMatch() ? said.captured(1).toLongLong() : -1;
+}
+
+// A window that waits sleeps until something comes: its capture's pump, 20
+// times a second, wakes it, and a little more; a wait that polls the event
+// loop wakes it ten times as often.
+constexpr qint64 kMostWakeUpsASecond = 60;
 
 // Records onto a share of the test's own and runs `close` on it (which
 // hangs the share, asks the recorder to end and lets the share answer
@@ -150,7 +167,8 @@ TEST(RecorderClose, ATakeLostAfterTheEndRequestIsSaidAndTheProcessFails) {
 
 // The window closed the desktop's way while Record's look at the take's name
 // waits on a share that answers no look-up: the process stays, saying that
-// the take waits for its file. When the share answers again (slowly, a second
+// the take waits for its file, and sleeps meanwhile but for its capture's
+// pump. When the share answers again (slowly, a second
 // a look-up), the take is written and the process ends with status 0; a TERM
 // while the share still answers nothing says on standard error that the take
 // was not made, and its seconds, and the process fails.
@@ -180,8 +198,10 @@ TEST(RecorderClose, AWindowClosedBeforeItsTakesFileOpensKeepsTheTakeOrSaysItsLos
         if (row.answers) {
             recording.share.answerLookups();
         } else {
+            const qint64 sleptBefore = windowThreadSleeps(run);
             QThread::msleep(3000);
             EXPECT_EQ(run.process.state(), QProcess::Running) << "ended while its take waited";
+            EXPECT_LT(windowThreadSleeps(run) - sleptBefore, 3 * kMostWakeUpsASecond) << "the wait polls";
             run.signal(SIGTERM);
         }
         ASSERT_TRUE(run.ended(60000)) << run.out.toStdString();
@@ -245,7 +265,8 @@ TEST(RecorderClose, AHeaderStillShortAtTheEndIsSaidThoughABoxSaidTheFailure) {
 
 // The window closed the desktop's way while the share has answered Record's
 // look but holds the take's file's creation: the window stays, its status row
-// saying the disk has stalled, until the take is written or given up. The
+// saying the disk has stalled, until the take is written or given up, and
+// sleeps meanwhile but for its capture's pump. The
 // share answering writes the take, and the process ends with status 0;
 // closed again, a box says the take was not made and its seconds; TERM says
 // so on standard error; a share that dies fails the file, and the box says
@@ -282,7 +303,9 @@ TEST(RecorderClose, AWindowClosedWhileItsTakesFileIsCreatedStaysUntilTheTakeIsWr
         ASSERT_TRUE(run.readUntil("closing: the take waits for its file", 10000)) << run.out.toStdString();
         // Taken before any box can come, for the one the close brings.
         if (row.then == Then::ClosedAgain || row.then == Then::ShareDies) run.process.write("answer OK\n");
+        const qint64 sleptBefore = windowThreadSleeps(run);
         EXPECT_FALSE(run.readUntil("window FRMMAIN hidden", 2000)) << "the window went while its take waited";
+        EXPECT_LT(windowThreadSleeps(run) - sleptBefore, 2 * kMostWakeUpsASecond) << "the wait polls";
         ASSERT_EQ(run.process.state(), QProcess::Running);
         switch (row.then) {
         case Then::ShareAnswers:
