@@ -815,13 +815,14 @@ void FRMMAIN::chameleonButton1_Click() {
     }
     m_closing = true;
     // A take whose file has not opened (its look out on a share that is slow
-    // or has stopped answering, or its creation held there) is kept as Stop
-    // keeps it: its capture ends here, and the close waits, the window up
-    // and saying that its disk has not answered, until the take is whole on
-    // its disk, whatever the disk holds next. Its loss is said should it
-    // fail. A second close gives it up, and so does a request to end from
-    // outside, which cannot wait on a share that may never answer.
-    if ((takeWaitsForItsFile() || dxVU1.takeFileOpening()) && !m_endRequested) {
+    // or has stopped answering, or its creation held there), stopped by Stop
+    // or by this close, is kept as Stop keeps it: its capture ends here, and
+    // the close waits, the window up and saying that its disk has not
+    // answered, until the take is whole on its disk, whatever the disk holds
+    // next. Its loss is said should it fail. A second close gives it up, and
+    // so does a request to end from outside, which cannot wait on a share
+    // that may never answer.
+    if ((takeWaitsForItsFile() || dxVU1.latestTakeFileOpening()) && !m_endRequested) {
         if (RecordState == kRecording) cmdstop_Click();
         m_closeWaitsForTake = true;
         m_giveUpTake = false;

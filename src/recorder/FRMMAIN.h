@@ -80,9 +80,10 @@ public:
     // Close ("X"): finishes a recording under way, stores the settings, lets
     // the control wind down for kCloseWaitMs and unloads the window. A take
     // whose file has not opened yet (its look or its creation held by its
-    // disk) is kept as Stop keeps it: the close waits, the window up and
-    // saying so, until the take is whole on its disk or its loss said; a
-    // second close meanwhile (or a request to end) gives it up.
+    // disk), whether Stop or the close ends it, is kept as Stop keeps it:
+    // the close waits, the window up and saying so, until the take is whole
+    // on its disk or its loss said; a second close meanwhile (or a request to
+    // end) gives it up.
     void chameleonButton1_Click();
     // The close waits for the take stopped by it.
     bool closeWaitsForTake() const { return m_closeWaitsForTake; }

@@ -99,13 +99,13 @@ public:
 
     bool monitoring() const { return m_monitoring; }
     bool recording() const { return m_writer != nullptr; }
-    // The take under way has no file yet: its disk has not created (or
-    // opened) it.
-    bool takeFileOpening() const { return m_writer && !m_writer->opened(); }
     // The latest take that got a writer (none once a new one is held for) is
     // not whole on its disk yet: its file not opened, what it took not all
     // written, or its header not finished.
     bool latestTakeWritingOut() const { return latestWriter() != nullptr; }
+    // Of those, one whose disk has not created (or opened) its file yet, and
+    // one whose file it has.
+    bool latestTakeFileOpening() const { return latestTakeWritingOut() && !latestTakeFileOpened(); }
     bool latestTakeFileOpened() const;
     // Lets that take go while its disk holds it (RecordingWriter::giveUp):
     // nothing of it is said again; the seconds of it that are lost.

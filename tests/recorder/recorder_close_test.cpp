@@ -263,28 +263,29 @@ TEST(RecorderClose, AHeaderStillShortAtTheEndIsSaidThoughABoxSaidTheFailure) {
     EXPECT_EQ(said.captured(2).toLongLong(), sizes.dataThere - sizes.dataSaid);
 }
 
-// The window closed the desktop's way while the share has answered Record's
-// look but holds the take's file's creation: the window stays, its status row
-// saying the disk has stalled, until the take is written or given up, and
-// sleeps meanwhile but for its capture's pump. The
-// share answering writes the take, and the process ends with status 0;
-// closed again, a box says the take was not made and its seconds; TERM says
-// so on standard error; a share that dies fails the file, and the box says
-// what its take held. Each loss fails the process and is said on standard
-// error with its seconds.
+// The window closed the desktop's way (after Stop, or ending the take
+// itself) while the share has answered Record's look but holds the take's
+// file's creation: the window stays, its status row saying the disk has
+// stalled, until the take is written or given up, and sleeps meanwhile but
+// for its capture's pump. The share answering writes the take, and the
+// process ends with status 0; closed again, a box says the take was not made
+// and its seconds; TERM says so on standard error; a share that dies fails
+// the file, and the box says what its take held. Each loss fails the process
+// and is said on standard error with its seconds.
 TEST(RecorderClose, AWindowClosedWhileItsTakesFileIsCreatedStaysUntilTheTakeIsWrittenOrGivenUp) {
     enum class Then { ShareAnswers, ClosedAgain, Term, ShareDies };
     constexpr const char* kNotMade = "take\\.wav\" was not made: its file had not opened; the ([0-9.]+) s of "
                                      "sound captured for it are lost";
     const struct {
         const char* what;
+        bool stopFirst;
         Then then;
         const char* said; // on standard error and in a box (none for TERM), the lost seconds its group 1
     } rows[] = {
-        {"the share answers", Then::ShareAnswers, nullptr},
-        {"closed again", Then::ClosedAgain, kNotMade},
-        {"TERM", Then::Term, kNotMade},
-        {"the share dies", Then::ShareDies,
+        {"Stop, the share answers", true, Then::ShareAnswers, nullptr},
+        {"closed again", false, Then::ClosedAgain, kNotMade},
+        {"Stop, TERM", true, Then::Term, kNotMade},
+        {"the share dies", false, Then::ShareDies,
          "\\(3\\) [^\n]*The take was not made: the ([0-9.]+) seconds of sound captured for it are lost"},
     };
     for (const auto& row : rows) {
@@ -299,6 +300,8 @@ TEST(RecorderClose, AWindowClosedWhileItsTakesFileIsCreatedStaysUntilTheTakeIsWr
         ASSERT_TRUE(run.start()) << run.out.toStdString() << run.process.readAllStandardError().toStdString();
         ASSERT_TRUE(run.readUntil("status Status: Disk stalled", 10000)) << run.out.toStdString();
         QThread::msleep(3000); // sound for the take
+        // Taken in order: Stop's click comes before the close.
+        if (row.stopFirst) run.process.write("FRMMAIN.cmdstop\n");
         run.process.write("close FRMMAIN\n");
         ASSERT_TRUE(run.readUntil("closing: the take waits for its file", 10000)) << run.out.toStdString();
         // Taken before any box can come, for the one the close brings.

@@ -317,9 +317,10 @@ TEST_F(RecorderTest, AWindowClosedBeforeItsTakesFileOpensKeepsTheTakeOrSaysItsLo
     }
 }
 
-// The window closed while the take's disk holds its file's creation: the
-// window stays, its buttons off and the take waiting, and goes on waiting
-// once the file is made and the disk holds its first write. Closed again, it
+// The window closed (after Stop, or ending the take itself) while the take's
+// disk holds its file's creation: the window stays, its buttons off and the
+// take waiting, and goes on waiting once the file is made and the disk holds
+// its first write. Closed again, it
 // lets the take go: the box says the seconds its header does not declare, and
 // the process's end, which says the loss failed the run, waits for neither
 // take while the disk still holds it.
@@ -328,10 +329,11 @@ TEST_F(RecorderTest, AWindowClosedWhileItsDiskHoldsTheTakeStaysUntilClosedAgain)
     const struct {
         const char* what;
         const char* name;
+        bool stopFirst;
         bool fileMade; // the disk makes the file while the close waits, and holds its first write
         const char* why;
-    } rows[] = {{"the creation held", "created.wav", false, "its file had not opened"},
-                {"the first write held", "written.wav", true, "its disk had not taken it"}};
+    } rows[] = {{"Stop, the creation held", "created.wav", true, false, "its file had not opened"},
+                {"the first write held", "written.wav", false, true, "its disk had not taken it"}};
     StalledDisk disk;
     diskAnswers = false;
     int stepsHeld = 0;
@@ -343,6 +345,7 @@ TEST_F(RecorderTest, AWindowClosedWhileItsDiskHoldsTheTakeStaysUntilClosedAgain)
         pressRecord(recording(QString::fromLatin1(row.name)), {vbOK});
         ASSERT_TRUE(disk.stepsHeld(++stepsHeld, 10s)) << "the creation was not held";
         listen(2000);
+        if (row.stopFirst) w.cmdstop_Click();
         // A second into the close, the window is closed again.
         ::testing::internal::CaptureStderr();
         const CloseSeen seen = closeStepping([&] {
