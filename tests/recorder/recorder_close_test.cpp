@@ -297,6 +297,8 @@ TEST(RecorderClose, AWindowClosedWhileItsTakesFileIsCreatedStaysUntilTheTakeIsWr
         recording.share.hangWrites();
         run.click = "FRMMAIN.cmdrecord";
         run.fileAnswer = QString::fromStdString(recording.share.path("take.wav").string());
+        // A take given up ends the run with its file's creation still out on the share.
+        run.leakCheckAtEnd = row.then != Then::ClosedAgain && row.then != Then::Term;
         ASSERT_TRUE(run.start()) << run.out.toStdString() << run.process.readAllStandardError().toStdString();
         ASSERT_TRUE(run.readUntil("status Status: Disk stalled", 10000)) << run.out.toStdString();
         QThread::msleep(3000); // sound for the take
