@@ -17,7 +17,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QThread>
 
 #include <cstdio>
 #include <limits>
@@ -857,12 +856,15 @@ void FRMMAIN::chameleonButton1_Click() {
     saveSettings();
     program().flushSettings();
     // Two seconds of the monotonic tick count, which a change of the time of
-    // day (or midnight) does not disturb; events keep running meanwhile.
+    // day (or midnight) does not disturb; events keep running meanwhile, and
+    // between them the window sleeps, woken at the end by a timer.
     Clock& clock = program().clock();
     const quint32 start = clock.tickCount();
-    while (quint32(clock.tickCount() - start) < kCloseWaitMs) {
-        QCoreApplication::processEvents();
-        QThread::msleep(5);
+    QTimer windDownOver;
+    windDownOver.setSingleShot(true);
+    for (quint32 passed; (passed = quint32(clock.tickCount() - start)) < kCloseWaitMs;) {
+        windDownOver.start(int(kCloseWaitMs - passed));
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     if (Form* browser = program().registry().find(QStringLiteral("frmDRIVE"))) browser->Unload();
     Unload();
