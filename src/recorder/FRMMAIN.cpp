@@ -17,7 +17,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QThread>
 
 #include <cstdio>
 #include <limits>
@@ -543,8 +542,8 @@ void FRMMAIN::recordLooked(const RecordLook& look) {
         if (m_closeWaitsForTake)
             sayTakeLostAtClose(look.whyNot, dxVU1.heldSeconds(), look.whyNot);
         else
-            program().MsgBox(look.whyNot + RecorderEngine::takeNotMade(dxVU1.heldSeconds()), vbExclamation,
-                             programTitle(), this);
+            sayInBox({look.whyNot + RecorderEngine::takeNotMade(dxVU1.heldSeconds()), vbExclamation,
+                      programTitle(), dxVU1.heldSeconds() > 0 ? Unseen::SaidAsLoss : Unseen::Said});
         return giveUpRecord();
     }
     if (look.exists &&
@@ -577,8 +576,8 @@ void FRMMAIN::recordLooked(const RecordLook& look) {
             sayTakeLostAtClose(QStringLiteral("its drive is below the low-space threshold"),
                                dxVU1.heldSeconds(), lowSpaceMessage());
         else
-            program().MsgBox(lowSpaceMessage() + RecorderEngine::takeNotMade(dxVU1.heldSeconds()),
-                             vbInformation, QString(), this);
+            sayInBox({lowSpaceMessage() + RecorderEngine::takeNotMade(dxVU1.heldSeconds()), vbInformation,
+                      QString(), dxVU1.heldSeconds() > 0 ? Unseen::SaidAsLoss : Unseen::Said});
         return giveUpRecord();
     }
     const double seconds = leadingNumber(cmBtime2record.Text()) * 60.0;
@@ -632,7 +631,8 @@ void FRMMAIN::endRecording(Activity shown) {
     // the disk the row says it is still being written, never "Stopped".
     dxVU1.StopRecording();
     showActivity(shown);
-    if (dxVU1.droppedFrames() > 0) sayInBox(dxVU1.droppedMessage(), vbExclamation, programTitle());
+    if (dxVU1.droppedFrames() > 0)
+        sayInBox({dxVU1.droppedMessage(), vbExclamation, programTitle(), Unseen::SaidAsLoss});
     dxVU1.setFileName(dxVU1.FileName());
     PreparePlayback();
     cmBsounddriver.setEnabled(true);
@@ -725,21 +725,23 @@ void FRMMAIN::dxVU1_Error(int code, const QString& text) {
     // write or the finish failed) fails the process too: the user may not be
     // there to read the box, and under a request to end there is none.
     const bool takeLost = code == 3 || code == 4 || code == 5;
-    if (m_closing && takeLost)
-        RecordingWriter::sayLostAtEnd("Recorder: " + said.simplified().toStdString() + '\n');
-    if (m_endRequested) return;
-    sayInBox(said, vbOKOnly, programTitle());
+    const bool saidNow = m_closing && takeLost;
+    if (saidNow) RecordingWriter::sayLostAtEnd("Recorder: " + said.simplified().toStdString() + '\n');
+    sayInBox({said, vbOKOnly, programTitle(),
+              saidNow                        ? Unseen::AlreadySaid
+              : dxVU1.errorLostSeconds() > 0 ? Unseen::SaidAsLoss
+                                             : Unseen::Said});
 }
 
-void FRMMAIN::sayInBox(const QString& prompt, int style, const QString& title) {
+void FRMMAIN::sayInBox(const BoxDue& box) {
     // From a button's handler the box is raised at once, as always: the
     // timers go on under it. From the control's pump, or while an earlier
     // box is still to come or up, it waits its turn in the event loop.
     if (!dxVU1.pumping() && !m_boxDueUp && m_boxesDue.empty()) {
-        program().MsgBox(prompt, style, title, this);
+        showBox(box);
         return;
     }
-    m_boxesDue.push_back({prompt, style, title});
+    m_boxesDue.push_back(box);
     if (m_boxesPosted) return;
     m_boxesPosted = true;
     QMetaObject::invokeMethod(this, &FRMMAIN::showBoxesDue, Qt::QueuedConnection);
@@ -749,20 +751,41 @@ void FRMMAIN::showBoxesDue() {
     m_boxesPosted = false;
     // The box up shows the rest once it is answered.
     if (m_boxDueUp) return;
-    const QPointer<FRMMAIN> alive(this);
     while (!m_boxesDue.empty()) {
         const BoxDue box = m_boxesDue.front();
         m_boxesDue.pop_front();
-        // Asked to end from outside, no box is seen: what it would have said
-        // goes to standard error.
-        if (m_endRequested) {
-            std::fprintf(stderr, "Recorder: %s\n", box.prompt.simplified().toLocal8Bit().constData());
-            continue;
-        }
         m_boxDueUp = true;
-        program().MsgBox(box.prompt, box.style, box.title, this);
-        if (!alive) return;
+        if (!showBox(box)) return;
         m_boxDueUp = false;
+    }
+}
+
+bool FRMMAIN::showBox(const BoxDue& box) {
+    // Asked to end from outside, no box is seen: what it would have said
+    // goes to standard error. A box the request closed was not read either.
+    if (!m_endRequested) {
+        const QPointer<FRMMAIN> alive(this);
+        program().MsgBox(box.prompt, box.style, box.title, this);
+        if (!alive) return false;
+        if (!m_endRequested) return true;
+    }
+    sayUnseen(box);
+    return true;
+}
+
+void FRMMAIN::sayUnseen(const BoxDue& box) {
+    const QByteArray text = "Recorder: " + box.prompt.simplified().toLocal8Bit() + '\n';
+    switch (box.unseen) {
+    case Unseen::AlreadySaid:
+        return;
+    case Unseen::SaidAsLoss:
+        // Sound the user was not told of is lost: the process's status says so.
+        RecordingWriter::sayLostAtEnd(text.toStdString());
+        return;
+    case Unseen::Said:
+        std::fputs(text.constData(), stderr);
+        std::fflush(stderr);
+        return;
     }
 }
 
@@ -784,35 +807,41 @@ void FRMMAIN::dxVU1_State(int state) {
 
 void FRMMAIN::chameleonButton1_Click() {
     if (m_closing) {
-        // Closed again while the close waits for the take's file: the user
-        // lets the take go.
+        // Closed again while the close waits for the take: the user lets
+        // the take go.
         if (m_closeWaitsForTake) m_giveUpTake = true;
         return;
     }
     m_closing = true;
     // A take whose file has not opened (its look out on a share that is slow
-    // or has stopped answering) is kept as Stop keeps it: its capture ends
-    // here, and the close waits for the look, the window up and saying that
-    // its disk has not answered. The take is then made (its writer finishes
-    // it, and the process waits for that at its end), or its loss said. A
-    // second close gives it up, and so does a request to end from outside,
-    // which cannot wait on a share that may never answer.
-    if (takeWaitsForItsFile() && !m_endRequested) {
+    // or has stopped answering, or its creation held there), stopped by Stop
+    // or by this close, is kept as Stop keeps it: its capture ends here, and
+    // the close waits, the window up and saying that its disk has not
+    // answered, until the take is whole on its disk, whatever the disk holds
+    // next. Its loss is said should it fail. A second close gives it up, and
+    // so does a request to end from outside, which cannot wait on a share
+    // that may never answer.
+    if ((takeWaitsForItsFile() || dxVU1.latestTakeFileOpening()) && !m_endRequested) {
         if (RecordState == kRecording) cmdstop_Click();
         m_closeWaitsForTake = true;
         m_giveUpTake = false;
         Picture2.setEnabled(false);
         probeSay(QStringLiteral("closing: the take waits for its file"));
-        while (m_recordLook && !m_giveUpTake && !m_endRequested) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            if (m_recordLook) QThread::msleep(5);
-        }
+        // Asleep until something comes: the look's answer, the writer's
+        // news of its finish, the close button again, a request to end.
+        while (closedTakeOut() && !m_giveUpTake && !m_endRequested)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     // A take whose file had not opened is not made: what it captured is
     // said, in a box, or on standard error once asked to end from outside,
     // where no box is seen.
     if (takeWaitsForItsFile())
         sayTakeLostAtClose(QStringLiteral("its file had not opened"), dxVU1.heldSeconds());
+    else if (m_closeWaitsForTake && dxVU1.latestTakeWritingOut()) {
+        const QString why = dxVU1.latestTakeFileOpened() ? QStringLiteral("its disk had not taken it")
+                                                         : QStringLiteral("its file had not opened");
+        sayTakeLostAtClose(why, dxVU1.giveUpLatestTake());
+    }
     m_closeWaitsForTake = false;
     dropRecordLook();
     dxVU1.dropHeld();
@@ -827,12 +856,15 @@ void FRMMAIN::chameleonButton1_Click() {
     saveSettings();
     program().flushSettings();
     // Two seconds of the monotonic tick count, which a change of the time of
-    // day (or midnight) does not disturb; events keep running meanwhile.
+    // day (or midnight) does not disturb; events keep running meanwhile, and
+    // between them the window sleeps, woken at the end by a timer.
     Clock& clock = program().clock();
     const quint32 start = clock.tickCount();
-    while (quint32(clock.tickCount() - start) < kCloseWaitMs) {
-        QCoreApplication::processEvents();
-        QThread::msleep(5);
+    QTimer windDownOver;
+    windDownOver.setSingleShot(true);
+    for (quint32 passed; (passed = quint32(clock.tickCount() - start)) < kCloseWaitMs;) {
+        windDownOver.start(int(kCloseWaitMs - passed));
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     if (Form* browser = program().registry().find(QStringLiteral("frmDRIVE"))) browser->Unload();
     Unload();
@@ -843,9 +875,12 @@ void FRMMAIN::sayTakeLostAtClose(const QString& why, double seconds, const QStri
                                   "\" was not made: " + why.simplified().toStdString() + "; the " +
                                   QString::number(seconds, 'f', 2).toStdString() +
                                   " s of sound captured for it are lost.\n");
-    if (!m_endRequested)
-        program().MsgBox((boxWhy + RecorderEngine::takeNotMade(seconds)).trimmed(), vbExclamation,
-                         programTitle(), this);
+    showBox({(boxWhy + RecorderEngine::takeNotMade(seconds)).trimmed(), vbExclamation, programTitle(),
+             Unseen::AlreadySaid});
+}
+
+bool FRMMAIN::closedTakeOut() const {
+    return takeWaitsForItsFile() || dxVU1.holding() || dxVU1.latestTakeWritingOut();
 }
 
 void FRMMAIN::closeEvent(QCloseEvent* event) {
@@ -963,6 +998,10 @@ int FRMMAIN::FindCaptureDevice(const QString& name, int type) {
 
 void FRMMAIN::SelectDriver() {
     DeviceIndex = qint16(FindCaptureDevice(cmBsounddriver.Text(), 1));
+}
+
+void FRMMAIN::endRequestCame() {
+    m_endRequested = true;
 }
 
 void FRMMAIN::closeOnEndRequest() {

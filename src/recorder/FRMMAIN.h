@@ -63,6 +63,10 @@ public:
     // close's wind-down and a recording's finish need none), then the close
     // runs as the button runs it.
     void closeOnEndRequest();
+    // A request to end has come (its close runs once no box is up): a box
+    // it closes, unanswered, is said on standard error, and a close that
+    // waits for a take gives the take up.
+    void endRequestCame();
     void ShowStatus(const QString& text);
     void RefreshDriveSpace();
     void PreparePlayback();
@@ -75,11 +79,13 @@ public:
     void cmdstopplaying_Click();
     // Close ("X"): finishes a recording under way, stores the settings, lets
     // the control wind down for kCloseWaitMs and unloads the window. A take
-    // whose file has not opened yet is kept as Stop keeps it: the close waits
-    // for its file, saying so, and the take is made or its loss said; a
-    // second close meanwhile (or a request to end) gives it up.
+    // whose file has not opened yet (its look or its creation held by its
+    // disk), whether Stop or the close ends it, is kept as Stop keeps it:
+    // the close waits, the window up and saying so, until the take is whole
+    // on its disk or its loss said; a second close meanwhile (or a request to
+    // end) gives it up.
     void chameleonButton1_Click();
-    // The close waits for the file of a take stopped by it.
+    // The close waits for the take stopped by it.
     bool closeWaitsForTake() const { return m_closeWaitsForTake; }
     static constexpr quint32 kCloseWaitMs = 2000;
     void chameleonButton2_Click();
@@ -245,16 +251,29 @@ private:
     QTimer m_lookStalled;
     bool m_lookStalledShown = false;
     int m_errorsSaid = 0;
-    // What the control reports from inside its pump waits for the event
-    // loop: a box up there would stop the timer that takes the capture in.
-    // Shown one at a time, in the order they came.
-    void sayInBox(const QString& prompt, int style, const QString& title);
-    void showBoxesDue();
+    // What a box nobody sees becomes under a request to end: its text on
+    // standard error, a loss of sound failing the process too; or nothing,
+    // for a loss standard error was told of already.
+    enum class Unseen { Said, SaidAsLoss, AlreadySaid };
     struct BoxDue {
         QString prompt;
         int style = 0;
         QString title;
+        Unseen unseen = Unseen::Said;
     };
+    // What the control reports from inside its pump waits for the event
+    // loop: a box up there would stop the timer that takes the capture in.
+    // Shown one at a time, in the order they came.
+    void sayInBox(const BoxDue& box);
+    void showBoxesDue();
+    // Shows the box, or says it on standard error once asked to end, as it
+    // does of a box the request closed before it was answered. False when the
+    // window went while it was up.
+    bool showBox(const BoxDue& box);
+    void sayUnseen(const BoxDue& box);
+    // The take the close stopped is still out: its name looked at, its file
+    // being opened, or its sound or header not all on its disk.
+    bool closedTakeOut() const;
     std::deque<BoxDue> m_boxesDue;
     bool m_boxesPosted = false;
     bool m_boxDueUp = false;

@@ -24,6 +24,11 @@ constexpr milliseconds kCloseTime = RecorderEngine::kFinishWait + StreamCapture:
                                     milliseconds(ovalis::IniSettingsStore::kTickLockWaitMs) +
                                     milliseconds(FRMMAIN::kCloseWaitMs);
 
+// The recorder's window while it is loaded.
+FRMMAIN* recorderWindow(ovalis::Program& program) {
+    return qobject_cast<FRMMAIN*>(program.registry().find(QStringLiteral("FRMMAIN")));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -40,10 +45,16 @@ int main(int argc, char** argv) {
             // button closes it: a recording under way is finished, so its file's
             // header agrees with its data, and the settings are stored. Its
             // waits and its wind-down are its normal time, not a hung close.
-            program.setEndRequestPath({{},
+            // The window is told of each request as it comes, before that
+            // close, which runs once no box is up: a box the request closes
+            // unanswered is said on standard error, and a close that waits
+            // for a take's disk gives the take up.
+            program.setEndRequestPath({[&program] {
+                                           if (FRMMAIN* window = recorderWindow(program))
+                                               window->endRequestCame();
+                                       },
                                        [&program] {
-                                           if (auto* window = qobject_cast<FRMMAIN*>(
-                                                   program.registry().find(QStringLiteral("FRMMAIN"))))
+                                           if (FRMMAIN* window = recorderWindow(program))
                                                window->closeOnEndRequest();
                                            else
                                                ovalis::EndRequests::closeEveryWindow(program);

@@ -2,6 +2,7 @@
 
 #include "controls/controls.h"
 #include "platform/disk/answerpatience.h"
+#include "platform/disk/poollookups.h"
 
 #include <QPainter>
 #include <QScopeGuard>
@@ -35,7 +36,9 @@ void RecorderEngine::setCaptureSource(std::unique_ptr<CaptureSource> source) {
     m_monitoring = false;
 }
 
-void RecorderEngine::raiseError(int code, const QString& text) {
+void RecorderEngine::raiseError(int code, const QString& text, double lostSeconds) {
+    m_errorLost = lostSeconds;
+    const auto done = qScopeGuard([this] { m_errorLost = 0; });
     if (onError) onError(code, text);
 }
 
@@ -105,6 +108,7 @@ void RecorderEngine::ShutDown() {
 
 void RecorderEngine::holdForTake() {
     if (recording() || !m_source) return;
+    m_latestWriter = nullptr;
     m_source->take(); // what was heard before is not part of the take
     m_source->takeDropped();
     m_held.clear();
@@ -132,6 +136,12 @@ bool RecorderEngine::StartRecording(double seconds) {
     // another format, a share that refuses it) comes back through the timer.
     m_writer = std::make_unique<RecordingWriter>();
     m_writer->open(m_fileName, *format);
+    m_latestWriter = m_writer.get();
+    m_writer->whenFinished([alive = std::weak_ptr<bool>(m_alive), this] {
+        postToEventLoop([alive, this] {
+            if (alive.lock()) takeFinishedWriters();
+        });
+    });
     m_takeEnd = TakeEnd::None;
     if (!m_holding) {
         m_source->take(); // what was heard before Record is not part of the recording
@@ -179,9 +189,10 @@ bool RecorderEngine::reportFinish(RecordingWriter& writer) {
         writer.setFailureSaid();
     // A file that could not be opened, or a write that failed after Stop, is
     // the cause; the finish that followed it adds nothing.
-    if (const QString why = writer.startError(); !why.isEmpty())
-        raiseError(3, why + takeNotMade(double(writer.lostBytes()) / writer.format().byteRate()));
-    else if (writer.cutShort())
+    if (const QString why = writer.startError(); !why.isEmpty()) {
+        const double lost = double(writer.lostBytes()) / writer.format().byteRate();
+        raiseError(3, why + takeNotMade(lost), lost);
+    } else if (writer.cutShort())
         raiseError(5, QStringLiteral("The recording could not be completed: %1")
                           .arg(writer.writeError().isEmpty() ? writer.closeError() : writer.writeError()));
     else if (const QString why = writer.writeError(); !why.isEmpty()) {
@@ -191,9 +202,11 @@ bool RecorderEngine::reportFinish(RecordingWriter& writer) {
             m_recordedFrames = writer.takeFrames();
             if (onProgress) onProgress(double(writer.dataBytes()));
         }
-        raiseError(5, QStringLiteral("The recording could not be completed: the file could not be written: "
-                                     "%1. %2")
-                          .arg(why, keptAndLost(writer, 0)));
+        raiseError(5,
+                   QStringLiteral("The recording could not be completed: the file could not be written: "
+                                  "%1. %2")
+                       .arg(why, keptAndLost(writer, 0)),
+                   lostSeconds(writer, 0));
     } else if (const QString why = writer.closeError(); !why.isEmpty())
         raiseError(4, QStringLiteral("The recording could not be completed: %1").arg(why));
     return true;
@@ -269,7 +282,7 @@ void RecorderEngine::checkWriters() {
         m_writer.reset();
         checkHealth();
         if (onStartRefused) onStartRefused();
-        raiseError(3, why + takeNotMade(lost));
+        raiseError(3, why + takeNotMade(lost), lost);
         return;
     }
     if (m_writer->full()) return endAtMostSize();
@@ -284,9 +297,53 @@ void RecorderEngine::checkWriters() {
                                   false);
     // The writer has dropped what waited and finishes the file with what it
     // holds (a full disk); the take's time is what reached it.
-    const QString said = why + QStringLiteral(". ") + keptAndLost(*m_writer, qint64(m_held.size() / 2));
+    const qint64 unwritten = qint64(m_held.size() / 2);
+    const QString said = why + QStringLiteral(". ") + keptAndLost(*m_writer, unwritten);
+    const double lost = lostSeconds(*m_writer, unwritten);
     m_recordedFrames = m_writer->takeFrames();
-    stopOnWriteFailure(said);
+    stopOnWriteFailure(said, true, lost);
+}
+
+void RecorderEngine::takeFinishedWriters() {
+    // Shut down, the control says nothing more, as its pump does not: what a
+    // writer finds after the window's close is the process's end's to say.
+    if (!m_monitoring) return;
+    // As from the pump: a box it brings waits for the event loop.
+    ++m_pumping;
+    const auto done = qScopeGuard([this] { --m_pumping; });
+    checkWriters();
+}
+
+RecordingWriter* RecorderEngine::latestWriter() const {
+    if (!m_latestWriter) return nullptr;
+    if (m_writer.get() == m_latestWriter) return m_writer.get();
+    for (const auto& writer : m_finishing)
+        if (writer.get() == m_latestWriter) return writer.get();
+    return nullptr;
+}
+
+bool RecorderEngine::latestTakeFileOpened() const {
+    const RecordingWriter* writer = latestWriter();
+    return writer && writer->opened();
+}
+
+double RecorderEngine::giveUpLatestTake() {
+    RecordingWriter* writer = latestWriter();
+    if (!writer) return 0;
+    const double seconds = writer->giveUp();
+    if (writer == m_writer.get()) {
+        // Still recording: it ends here, and what was not handed over yet is
+        // part of what is lost.
+        const double unwritten = double(m_held.size() / 2) / kCaptureRate;
+        dropHeld();
+        m_writer.reset();
+        raiseState(Idle);
+        checkHealth();
+        return seconds + unwritten;
+    }
+    std::erase_if(m_finishing, [writer](const auto& w) { return w.get() == writer; });
+    checkHealth();
+    return seconds;
 }
 
 QString RecorderEngine::takeNotMade(double seconds) {
@@ -295,22 +352,26 @@ QString RecorderEngine::takeNotMade(double seconds) {
         .arg(seconds, 0, 'f', 2);
 }
 
-QString RecorderEngine::keptAndLost(const RecordingWriter& writer, qint64 unwritten) {
-    const double byteRate = writer.format().byteRate();
-    const double lost = double(writer.lostBytes()) / byteRate + double(unwritten) / kCaptureRate;
-    return QStringLiteral("The take holds %1 seconds of sound; %2 seconds of it were lost.")
-        .arg(double(writer.takeBytes()) / byteRate, 0, 'f', 2)
-        .arg(lost, 0, 'f', 2);
+double RecorderEngine::lostSeconds(const RecordingWriter& writer, qint64 unwritten) {
+    return double(writer.lostBytes()) / writer.format().byteRate() + double(unwritten) / kCaptureRate;
 }
 
-void RecorderEngine::stopOnWriteFailure(const QString& why, bool writeFailed) {
+QString RecorderEngine::keptAndLost(const RecordingWriter& writer, qint64 unwritten) {
+    return QStringLiteral("The take holds %1 seconds of sound; %2 seconds of it were lost.")
+        .arg(double(writer.takeBytes()) / writer.format().byteRate(), 0, 'f', 2)
+        .arg(lostSeconds(writer, unwritten), 0, 'f', 2);
+}
+
+void RecorderEngine::stopOnWriteFailure(const QString& why, bool writeFailed, double lost) {
     m_takeEnd = TakeEnd::Failure;
     finishRecording();
     raiseState(RecordingEnded);
     if (onProgress) onProgress(double(m_lastRecording.dataBytes));
-    raiseError(5, writeFailed
-                      ? QStringLiteral("The recording stopped: the file could not be written: %1").arg(why)
-                      : QStringLiteral("The recording stopped: %1").arg(why));
+    raiseError(5,
+               writeFailed
+                   ? QStringLiteral("The recording stopped: the file could not be written: %1").arg(why)
+                   : QStringLiteral("The recording stopped: %1").arg(why),
+               lost);
 }
 
 void RecorderEngine::endAtMostSize() {

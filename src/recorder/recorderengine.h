@@ -99,6 +99,17 @@ public:
 
     bool monitoring() const { return m_monitoring; }
     bool recording() const { return m_writer != nullptr; }
+    // The latest take that got a writer (none once a new one is held for) is
+    // not whole on its disk yet: its file not opened, what it took not all
+    // written, or its header not finished.
+    bool latestTakeWritingOut() const { return latestWriter() != nullptr; }
+    // Of those, one whose disk has not created (or opened) its file yet, and
+    // one whose file it has.
+    bool latestTakeFileOpening() const { return latestTakeWritingOut() && !latestTakeFileOpened(); }
+    bool latestTakeFileOpened() const;
+    // Lets that take go while its disk holds it (RecordingWriter::giveUp):
+    // nothing of it is said again; the seconds of it that are lost.
+    double giveUpLatestTake();
     // No sound comes in: the capture's system is not there yet, its device
     // has gone (the sound server restarted) and is being opened again, or it
     // has delivered nothing for a second (a server that stopped answering).
@@ -162,6 +173,9 @@ public:
 
     std::function<void(double bytes)> onProgress;
     std::function<void(int code, const QString& text)> onError;
+    // Inside onError: the seconds of sound the error says were lost (a take
+    // not made, a write that failed); 0 for one that says none.
+    double errorLostSeconds() const { return m_errorLost; }
     // The code of what the capture device says of itself (it could not be
     // opened, or failed as it was reopened).
     static constexpr int kCaptureError = 2;
@@ -182,7 +196,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void raiseError(int code, const QString& text);
+    void raiseError(int code, const QString& text, double lostSeconds = 0);
     void raiseState(int state);
     bool openDevice();
     void finishRecording();
@@ -191,10 +205,11 @@ private:
     bool reportFinish(RecordingWriter& writer);
     // Ends the recording on a write that failed (or a file gone, or a disk
     // given up), saying why in one message.
-    void stopOnWriteFailure(const QString& why, bool writeFailed = true);
+    void stopOnWriteFailure(const QString& why, bool writeFailed = true, double lost = 0);
     // After a write that failed: what the take's file holds and what was
     // lost, as a sentence. `unwritten`: frames that never reached the writer.
     static QString keptAndLost(const RecordingWriter& writer, qint64 unwritten);
+    static double lostSeconds(const RecordingWriter& writer, qint64 unwritten);
     // Hands what was kept for the take to its writer, within its time limit.
     void handOverHeld();
     // Ends the recording as a time limit does: the file holds the most its
@@ -211,6 +226,11 @@ private:
     // file's read off the window's thread.
     std::optional<WaveInfo> fileInfo() const;
     void checkHealth();
+    // The latest take's writer while it is not finished; null otherwise.
+    RecordingWriter* latestWriter() const;
+    // A writer has finished its file: what it found is taken now, not at the
+    // next pump, so a close that waits for it goes on at once.
+    void takeFinishedWriters();
     // What the capture found since the last look: an error to say, frames
     // its bound threw away.
     void checkCapture();
@@ -221,6 +241,7 @@ private:
     bool m_loop = false;
     QTimer m_pump;
     int m_pumping = 0;
+    double m_errorLost = 0; // while onError runs
     float m_gain = 1;
     int m_deviceIndex = 0;
     bool m_rendering = true;
@@ -231,6 +252,12 @@ private:
     // Recordings stopped before their file was finished (a stalled disk):
     // what their finish comes to is reported when it comes.
     std::vector<std::unique_ptr<RecordingWriter>> m_finishing;
+    // The writer of the latest take, to be found among those two (compared,
+    // never followed: it may have gone).
+    const RecordingWriter* m_latestWriter = nullptr;
+    // What a writer's finish, handed over from its thread, checks before it
+    // touches the control.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     qint64 m_recordedFrames = 0; // at the capture rate, this recording only
     qint64 m_limitFrames = 0;    // 0: no limit
     bool m_captureAway = false;

@@ -4,6 +4,7 @@
 #include "platform/printable.h"
 #include "platform/disk/watchedpool.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -118,6 +119,17 @@ struct RecordingWriter::Shared : std::enable_shared_from_this<RecordingWriter::S
     WaveWriter file;
     bool claimed = false;
     qint64 framesSinceSizes = 0;
+    // What the window's side hands the news of the finish to; called with
+    // the mutex held, so the window's side, which clears it under the mutex
+    // as it goes, is never called after.
+    std::function<void()> onFinished;
+    // The window let the take go: the process's end does not wait for it.
+    std::atomic<bool> givenUp{false};
+
+    // With the mutex held.
+    void tellFinished() {
+        if (onFinished) onFinished();
+    }
 
     static SteadyClock::rep now() {
         return std::max<SteadyClock::rep>(1, SteadyClock::now().time_since_epoch().count());
@@ -215,6 +227,7 @@ struct RecordingWriter::Shared : std::enable_shared_from_this<RecordingWriter::S
         finishing = finished = true;
         finalBytes = 0;
         changed.notify_all();
+        tellFinished();
         return false;
     }
 
@@ -251,8 +264,9 @@ struct RecordingWriter::Shared : std::enable_shared_from_this<RecordingWriter::S
             failed = !failure.isEmpty();
             if (failed) noteFailure(failure);
             // What a window said of the file, the header does not declare:
-            // the process's end says what it counts.
-            if (failed && file.declaredBytes() < file.dataBytes()) failureSaid = false;
+            // the process's end says what it counts. A take the window let
+            // go was said lost whole.
+            if (failed && !givenUp && file.declaredBytes() < file.dataBytes()) failureSaid = false;
             headerOwed = false;
             writeSince = 0;
         }
@@ -260,6 +274,7 @@ struct RecordingWriter::Shared : std::enable_shared_from_this<RecordingWriter::S
         release(failed);
         std::lock_guard lock(mutex);
         finished = true;
+        tellFinished();
         keepAlive.reset(); // the job that runs this holds it too
     }
 
@@ -347,6 +362,9 @@ RecordingWriter::RecordingWriter() = default;
 
 RecordingWriter::~RecordingWriter() {
     finish(std::chrono::milliseconds(0));
+    if (!m_shared) return;
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->onFinished = nullptr;
 }
 
 void RecordingWriter::open(const QString& path, const WaveFormat& format) {
@@ -477,6 +495,42 @@ bool RecordingWriter::finished() const {
     return m_shared->finished;
 }
 
+bool RecordingWriter::opened() const {
+    if (!m_shared) return false;
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->opened;
+}
+
+void RecordingWriter::whenFinished(std::function<void()> call) {
+    if (!m_shared) return;
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->onFinished = std::move(call);
+    if (m_shared->finished) m_shared->tellFinished();
+}
+
+double RecordingWriter::giveUp() {
+    if (!m_shared) return 0;
+    const qint64 take = takeBytes();
+    qint64 declared = 0;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        // What the header declares of this take is what a player finds of it.
+        if (m_shared->opened) declared = std::max<qint64>(0, m_shared->declaredBytes - m_shared->startBytes);
+        m_shared->dropQueued();
+        m_shared->finishing = true;
+        m_shared->failureSaid = true;
+        m_shared->givenUp = true;
+        m_shared->onFinished = nullptr;
+    }
+    // The process's end may be waiting for it already.
+    Unfinished& all = Unfinished::get();
+    {
+        std::lock_guard lock(all.mutex);
+        all.changed.notify_all();
+    }
+    return double(std::max<qint64>(0, take - declared)) / m_format.byteRate();
+}
+
 QString RecordingWriter::writeError() const {
     if (!m_shared) return {};
     std::lock_guard lock(m_shared->mutex);
@@ -543,6 +597,17 @@ std::string unsaidFailures(Unfinished& all) {
     return said;
 }
 
+// The process's end waits for every recording but one whose take the window
+// let go (and said lost) while its disk held it.
+bool waitedFor(const RecordingWriter::Shared* writer) {
+    return !writer->givenUp;
+}
+
+// With the process's list locked.
+bool anyWaitedFor(const Unfinished& all) {
+    return std::any_of(all.writers.begin(), all.writers.end(), waitedFor);
+}
+
 // With the process's list locked, once the run is over: the headers the
 // disk did not take are tried a last time, and their files closed.
 void tryOwedHeaders(Unfinished& all) {
@@ -564,14 +629,17 @@ bool RecordingWriter::waitForAllFinished() {
     std::unique_lock lock(all.mutex);
     // Said, since the window has gone: a run from a terminal that does not
     // end at once tells why.
-    if (all.writers.size() > all.files.size())
-        std::fprintf(stderr, "Recorder: waiting for the disk to open the recording.\n");
+    const auto opening = std::count_if(all.writers.begin(), all.writers.end(), waitedFor) -
+                         std::count_if(all.files.begin(), all.files.end(),
+                                       [](const auto& file) { return waitedFor(file.second); });
+    if (opening > 0) std::fprintf(stderr, "Recorder: waiting for the disk to open the recording.\n");
     for (const auto& [id, writer] : all.files)
-        std::fprintf(stderr, "Recorder: waiting for the disk to take the rest of \"%s\".\n",
-                     printableName(writer->path.toStdString()).c_str());
+        if (waitedFor(writer))
+            std::fprintf(stderr, "Recorder: waiting for the disk to take the rest of \"%s\".\n",
+                         printableName(writer->path.toStdString()).c_str());
     tryOwedHeaders(all);
     // An end request meanwhile ends the process from the signals' thread.
-    all.changed.wait(lock, [&] { return all.writers.empty() && !all.endingBySignal; });
+    all.changed.wait(lock, [&] { return !anyWaitedFor(all) && !all.endingBySignal; });
     const std::string said = unsaidFailures(all);
     if (!said.empty()) {
         std::fputs(said.c_str(), stderr);
@@ -588,6 +656,7 @@ std::string RecordingWriter::endAfterRun(std::chrono::milliseconds patience) {
     // What waits is not written: each file ends with the write it is in,
     // and gets its header once that is back.
     for (Shared* writer : all.writers) {
+        if (!waitedFor(writer)) continue;
         std::lock_guard hold(writer->mutex);
         qint64 waiting = 0;
         for (const Shared::Piece& piece : writer->pieces)
@@ -601,9 +670,10 @@ std::string RecordingWriter::endAfterRun(std::chrono::milliseconds patience) {
                     secondsOf(writer->bytesOf(waiting), writer->format) +
                     " of sound that waited for the disk.\n";
     }
-    all.changed.wait_for(lock, patience, [&] { return all.writers.empty(); });
+    all.changed.wait_for(lock, patience, [&] { return !anyWaitedFor(all); });
     said += unsaidFailures(all);
     for (const auto& [id, writer] : all.files) {
+        if (!waitedFor(writer)) continue;
         const qint64 declared = writer->declaredBytes;
         const qint64 more = writer->writtenBytes - declared + writer->writingBytes;
         said += "Recorder: the header of \"" + printableName(writer->path.toStdString()) + "\" counts " +

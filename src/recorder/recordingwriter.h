@@ -94,6 +94,19 @@ public:
     // or not).
     bool wroteWithin(std::chrono::milliseconds recent) const;
     bool finished() const;
+    // The job has opened the file (or found it could not): until then the
+    // disk has not created it, nor let it be extended.
+    bool opened() const;
+    // `call` runs once the file is finished (opened and finished, or
+    // refused), on the writing thread, while this object lives: it must
+    // only hand itself to the window's thread. A second call replaces the
+    // first.
+    void whenFinished(std::function<void()> call);
+    // The window lets this take go while its disk still holds it: what waits
+    // is dropped, the process's end neither waits for the file nor says
+    // anything of it (the window said the loss), and the seconds of the take
+    // its header does not declare are given back, for the window to say.
+    double giveUp();
     const WaveFormat& format() const { return m_format; }
     // A write failed: why (empty while none has); the rest of the queue was
     // dropped and the file finished with what it holds.

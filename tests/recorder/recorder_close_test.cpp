@@ -6,6 +6,7 @@
 #include "support/hangingmount.h"
 #include "support/runningprogram.h"
 
+#include <QFile>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -28,6 +29,22 @@ qint64 settingsStoredWithin(RunningProgram& run, int ms) {
         QThread::msleep(20);
     return QFileInfo::exists(settings) ? clock.elapsed() : -1;
 }
+
+// How many times the program's window thread has slept and been woken (its
+// voluntary context switches); -1 when the kernel does not say.
+qint64 windowThreadSleeps(RunningProgram& run) {
+    QFile status(QStringLiteral("/proc/%1/task/%1/status").arg(run.process.processId()));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    const QRegularExpressionMatch said =
+        QRegularExpression(QStringLiteral("\\nvoluntary_ctxt_switches:\\s*(\\d+)"))
+            .match(QString::fromLatin1(status.readAll()));
+    return said.hasMatch() ? said.captured(1).toLongLong() : -1;
+}
+
+// A window that waits sleeps until something comes: its capture's pump, 20
+// times a second, wakes it, and a little more; a wait that polls the event
+// loop wakes it ten times as often.
+constexpr qint64 kMostWakeUpsASecond = 60;
 
 // Records onto a share of the test's own and runs `close` on it (which
 // hangs the share, asks the recorder to end and lets the share answer
@@ -150,7 +167,8 @@ TEST(RecorderClose, ATakeLostAfterTheEndRequestIsSaidAndTheProcessFails) {
 
 // The window closed the desktop's way while Record's look at the take's name
 // waits on a share that answers no look-up: the process stays, saying that
-// the take waits for its file. When the share answers again (slowly, a second
+// the take waits for its file, and sleeps meanwhile but for its capture's
+// pump. When the share answers again (slowly, a second
 // a look-up), the take is written and the process ends with status 0; a TERM
 // while the share still answers nothing says on standard error that the take
 // was not made, and its seconds, and the process fails.
@@ -180,8 +198,10 @@ TEST(RecorderClose, AWindowClosedBeforeItsTakesFileOpensKeepsTheTakeOrSaysItsLos
         if (row.answers) {
             recording.share.answerLookups();
         } else {
+            const qint64 sleptBefore = windowThreadSleeps(run);
             QThread::msleep(3000);
             EXPECT_EQ(run.process.state(), QProcess::Running) << "ended while its take waited";
+            EXPECT_LT(windowThreadSleeps(run) - sleptBefore, 3 * kMostWakeUpsASecond) << "the wait polls";
             run.signal(SIGTERM);
         }
         ASSERT_TRUE(run.ended(60000)) << run.out.toStdString();
@@ -241,4 +261,132 @@ TEST(RecorderClose, AHeaderStillShortAtTheEndIsSaidThoughABoxSaidTheFailure) {
     ASSERT_TRUE(said.hasMatch()) << errors.toStdString();
     EXPECT_EQ(said.captured(1).toLongLong(), sizes.dataSaid);
     EXPECT_EQ(said.captured(2).toLongLong(), sizes.dataThere - sizes.dataSaid);
+}
+
+// The window closed the desktop's way (after Stop, or ending the take
+// itself) while the share has answered Record's look but holds the take's
+// file's creation: the window stays, its status row saying the disk has
+// stalled, until the take is written or given up, and sleeps meanwhile but
+// for its capture's pump. The share answering writes the take, and the
+// process ends with status 0; closed again, a box says the take was not made
+// and its seconds; TERM says so on standard error; a share that dies fails
+// the file, and the box says what its take held. Each loss fails the process
+// and is said on standard error with its seconds.
+TEST(RecorderClose, AWindowClosedWhileItsTakesFileIsCreatedStaysUntilTheTakeIsWrittenOrGivenUp) {
+    enum class Then { ShareAnswers, ClosedAgain, Term, ShareDies };
+    constexpr const char* kNotMade = "take\\.wav\" was not made: its file had not opened; the ([0-9.]+) s of "
+                                     "sound captured for it are lost";
+    const struct {
+        const char* what;
+        bool stopFirst;
+        Then then;
+        const char* said; // on standard error and in a box (none for TERM), the lost seconds its group 1
+    } rows[] = {
+        {"Stop, the share answers", true, Then::ShareAnswers, nullptr},
+        {"closed again", false, Then::ClosedAgain, kNotMade},
+        {"Stop, TERM", true, Then::Term, kNotMade},
+        {"the share dies", false, Then::ShareDies,
+         "\\(3\\) [^\n]*The take was not made: the ([0-9.]+) seconds of sound captured for it are lost"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        RecordingOntoAHungShare recording;
+        if (const std::string why = recording.unavailable(); !why.empty()) GTEST_SKIP() << why;
+        ASSERT_EQ(recording.serve(), "");
+        RunningProgram& run = recording.run;
+        recording.share.hangWrites();
+        run.click = "FRMMAIN.cmdrecord";
+        run.fileAnswer = QString::fromStdString(recording.share.path("take.wav").string());
+        // A take given up ends the run with its file's creation still out on the share.
+        run.leakCheckAtEnd = row.then != Then::ClosedAgain && row.then != Then::Term;
+        ASSERT_TRUE(run.start()) << run.out.toStdString() << run.process.readAllStandardError().toStdString();
+        ASSERT_TRUE(run.readUntil("status Status: Disk stalled", 10000)) << run.out.toStdString();
+        QThread::msleep(3000); // sound for the take
+        // Taken in order: Stop's click comes before the close.
+        if (row.stopFirst) run.process.write("FRMMAIN.cmdstop\n");
+        run.process.write("close FRMMAIN\n");
+        ASSERT_TRUE(run.readUntil("closing: the take waits for its file", 10000)) << run.out.toStdString();
+        // Taken before any box can come, for the one the close brings.
+        if (row.then == Then::ClosedAgain || row.then == Then::ShareDies) run.process.write("answer OK\n");
+        const qint64 sleptBefore = windowThreadSleeps(run);
+        EXPECT_FALSE(run.readUntil("window FRMMAIN hidden", 2000)) << "the window went while its take waited";
+        EXPECT_LT(windowThreadSleeps(run) - sleptBefore, 2 * kMostWakeUpsASecond) << "the wait polls";
+        ASSERT_EQ(run.process.state(), QProcess::Running);
+        switch (row.then) {
+        case Then::ShareAnswers:
+            recording.share.answerWrites();
+            break;
+        case Then::ClosedAgain:
+            run.process.write("close FRMMAIN\n");
+            break;
+        case Then::Term:
+            run.signal(SIGTERM);
+            break;
+        case Then::ShareDies:
+            recording.share.die();
+            break;
+        }
+        ASSERT_TRUE(run.ended(30000)) << run.out.toStdString();
+        const QByteArray errors = run.process.readAllStandardError();
+        std::printf("status %d; said:\n%s", run.process.exitCode(), errors.constData());
+        EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit)
+            << "killed by signal " << run.process.exitCode();
+        if (!row.said) {
+            EXPECT_EQ(run.process.exitCode(), 0) << errors.toStdString();
+            const WaveSizes sizes = waveSizes(recording.source);
+            EXPECT_GE(sizes.dataThere, kBytesPerSecond / 2);
+            EXPECT_EQ(sizes.dataSaid, sizes.dataThere);
+            continue;
+        }
+        EXPECT_NE(run.process.exitCode(), 0) << "a lost take ended as a success";
+        const QRegularExpressionMatch said =
+            QRegularExpression(QString::fromLatin1(row.said)).match(QString::fromUtf8(errors));
+        ASSERT_TRUE(said.hasMatch()) << errors.toStdString();
+        EXPECT_GE(said.captured(1).toDouble(), 0.5);
+        if (row.then != Then::Term)
+            EXPECT_TRUE(
+                run.out.contains(QStringLiteral("The take was not made: the %1 seconds of sound captured "
+                                                "for it are lost.")
+                                     .arg(said.captured(1))
+                                     .toUtf8()))
+                << "no box said it: " << run.out.toStdString();
+    }
+}
+
+// A take whose writes failed is said in a box; the share takes writes again
+// and the take's header is whole, the box still up. Asked to end then, the
+// recorder says on standard error what the box said, the lost seconds with
+// it, and ends with a status that says a take lost sound.
+TEST(RecorderClose, AnEndRequestWithALossBoxUpSaysTheLossAndFails) {
+    RecordingOntoAHungShare recording;
+    if (const std::string why = recording.unavailable(); !why.empty()) GTEST_SKIP() << why;
+    ASSERT_EQ(recording.record(), "");
+    RunningProgram& run = recording.run;
+    ASSERT_GE(waitForSize(run, recording.source, 44 + 3 * kBytesPerSecond, 10000), 44 + 3 * kBytesPerSecond);
+    recording.share.failWrites();
+    ASSERT_TRUE(run.readUntil("seconds of it were lost.", 15000)) << run.out.toStdString();
+    recording.share.takeWrites();
+    QElapsedTimer clock;
+    clock.start();
+    WaveSizes sizes = waveSizes(recording.source);
+    while (sizes.dataSaid != sizes.dataThere && clock.elapsed() < 10000) {
+        QThread::msleep(20);
+        sizes = waveSizes(recording.source);
+    }
+    ASSERT_EQ(sizes.dataSaid, sizes.dataThere) << "the header was not rewritten";
+    run.signal(SIGTERM);
+    ASSERT_TRUE(run.ended(20000)) << run.out.toStdString();
+    const QByteArray errors = run.process.readAllStandardError();
+    std::printf("status %d; said:\n%s", run.process.exitCode(), errors.constData());
+    EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(run.process.exitCode(), 0) << "a take that lost sound ended as a success";
+    const QRegularExpression lost(
+        QStringLiteral("The take holds [0-9.]+ seconds of sound; ([0-9.]+) seconds of "
+                       "it were lost\\."));
+    const QRegularExpressionMatch boxSaid = lost.match(QString::fromUtf8(run.out));
+    ASSERT_TRUE(boxSaid.hasMatch()) << run.out.toStdString();
+    const QRegularExpressionMatch errorSaid = lost.match(QString::fromUtf8(errors));
+    ASSERT_TRUE(errorSaid.hasMatch()) << errors.toStdString();
+    EXPECT_EQ(errorSaid.captured(0), boxSaid.captured(0));
+    EXPECT_GT(errorSaid.captured(1).toDouble(), 0.0);
 }

@@ -283,16 +283,8 @@ TEST_F(RecorderTest, AWindowClosedBeforeItsTakesFileOpensKeepsTheTakeOrSaysItsLo
         ASSERT_TRUE(w.recordLookOut());
         listen(2000);
         if (!row.answers) t.dialogs().answerMsgBox(vbOK);
-        bool ended = false, waited = false;
-        t.program().registry().onLastUnloaded = [&] { ended = true; };
-        // The clock moves 100 ms each time events run; a second into the
-        // close, the share answers or the window is closed again.
-        QElapsedTimer clock;
-        QTimer step;
-        QObject::connect(&step, &QTimer::timeout, [&] {
-            t.clock().advance(100);
-            if (waited || clock.elapsed() < 1000) return;
-            waited = true;
+        // A second into the close, the share answers or the window is closed again.
+        const CloseSeen seen = closeStepping([&] {
             EXPECT_TRUE(w.closeWaitsForTake());
             EXPECT_TRUE(saysTakeNotOnDisk()) << lcd1(2).toStdString();
             if (row.answers)
@@ -300,21 +292,15 @@ TEST_F(RecorderTest, AWindowClosedBeforeItsTakesFileOpensKeepsTheTakeOrSaysItsLo
             else
                 w.close();
         });
-        step.start(1);
-        clock.start();
-        w.close();
-        while (!ended && clock.elapsed() < 20000) {
-            QCoreApplication::processEvents();
-            QThread::msleep(1);
-        }
-        step.stop();
         share.answerLookups();
-        ASSERT_TRUE(ended);
-        EXPECT_TRUE(waited) << "the close did not wait for the take's file";
+        ASSERT_TRUE(seen.ended);
+        EXPECT_TRUE(seen.steppedIn) << "the close did not wait for the take's file";
         const auto& calls = t.dialogs().calls();
         const QString source = QString::fromStdString(share.source(name).string());
         if (row.answers) {
             EXPECT_EQ(calls.size(), 1u) << "the file dialog alone";
+            QElapsedTimer clock;
+            clock.start();
             WaveSizes sizes = waveSizes(source);
             while (sizes.dataSaid != 2 * 44100 * 4 && clock.elapsed() < 30000) {
                 QThread::msleep(20);
@@ -329,6 +315,61 @@ TEST_F(RecorderTest, AWindowClosedBeforeItsTakesFileOpensKeepsTheTakeOrSaysItsLo
             EXPECT_FALSE(QFileInfo::exists(source));
         }
     }
+}
+
+// The window closed (after Stop, or ending the take itself) while the take's
+// disk holds its file's creation: the window stays, its buttons off and the
+// take waiting, and goes on waiting once the file is made and the disk holds
+// its first write. Closed again, it
+// lets the take go: the box says the seconds its header does not declare, and
+// the process's end, which says the loss failed the run, waits for neither
+// take while the disk still holds it.
+TEST_F(RecorderTest, AWindowClosedWhileItsDiskHoldsTheTakeStaysUntilClosedAgain) {
+    const ovalis::testing::Deadline deadline(120s, "a take given up at the close");
+    const struct {
+        const char* what;
+        const char* name;
+        bool stopFirst;
+        bool fileMade; // the disk makes the file while the close waits, and holds its first write
+        const char* why;
+    } rows[] = {{"Stop, the creation held", "created.wav", true, false, "its file had not opened"},
+                {"the first write held", "written.wav", false, true, "its disk had not taken it"}};
+    StalledDisk disk;
+    diskAnswers = false;
+    int stepsHeld = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        FRMMAIN& w = window();
+        t.dialogs().clearCalls();
+        disk.hold(recording(QString::fromLatin1(row.name)));
+        pressRecord(recording(QString::fromLatin1(row.name)), {vbOK});
+        ASSERT_TRUE(disk.stepsHeld(++stepsHeld, 10s)) << "the creation was not held";
+        listen(2000);
+        if (row.stopFirst) w.cmdstop_Click();
+        // A second into the close, the window is closed again.
+        ::testing::internal::CaptureStderr();
+        const CloseSeen seen = closeStepping([&] {
+            if (row.fileMade) {
+                disk.letOneGo(recording(QString::fromLatin1(row.name)));
+                EXPECT_TRUE(disk.stepsHeld(++stepsHeld, 10s)) << "the first write was not held";
+            }
+            EXPECT_TRUE(w.closeWaitsForTake());
+            EXPECT_FALSE(w.cmdrecord.isEnabled());
+            EXPECT_TRUE(saysTakeNotOnDisk()) << lcd1(2).toStdString();
+            w.close();
+        });
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(seen.ended);
+        EXPECT_TRUE(seen.steppedIn) << "the close did not wait for the take";
+        const auto& calls = t.dialogs().calls();
+        ASSERT_EQ(calls.size(), 2u) << "the file dialog, then the close's box";
+        EXPECT_EQ(calls.back().prompt,
+                  "The take was not made: the 2.00 seconds of sound captured for it are lost.");
+        EXPECT_NE(said.find(std::string("was not made: ") + row.why + "; the 2.00 s of sound"),
+                  std::string::npos)
+            << said;
+    }
+    EXPECT_FALSE(RecordingWriter::waitForAllFinished()) << "the lost takes left the process's status at 0";
 }
 
 // Names tried one after another on a share whose look-ups hang hold one

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -530,6 +531,40 @@ TEST_F(RecorderTest, AWriteThatFailsEndsTheRecordingWithItsMessage) {
     w.cmdstop_Click();
     pressRecord(recording(QStringLiteral("after.wav")));
     EXPECT_TRUE(w.dxVU1.recording());
+}
+
+// A box the control's pump raises waits for the event loop. A request to end
+// that comes before it is shown says it on standard error, the lost seconds
+// with it, and the process's status says the take lost sound.
+TEST_F(RecorderTest, ALossBoxThePumpQueuedIsSaidUnderAnEndRequest) {
+    FRMMAIN& w = window();
+    pressRecord(recording(QStringLiteral("full.wav")));
+    {
+        const ovalis::testing::FileSizeLimit full(100000);
+        // The pump alone, no event loop: what it finds waits in its queue.
+        for (int i = 0; i < 200 && w.dxVU1.recording(); ++i) {
+            standIn->produce(kCaptureRate / 10);
+            w.dxVU1.pump();
+            QThread::msleep(10);
+        }
+    }
+    ASSERT_FALSE(w.dxVU1.recording()) << "no write failed";
+    const std::size_t boxes = t.dialogs().calls().size();
+    QTimer step;
+    QObject::connect(&step, &QTimer::timeout, [&] { t.clock().advance(100); });
+    step.start(0);
+    ::testing::internal::CaptureStderr();
+    w.closeOnEndRequest();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    step.stop();
+    EXPECT_EQ(t.dialogs().calls().size(), boxes) << "a box was shown under the end request";
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("Recorder: \\(5\\) The recording stopped: the file could not "
+                                          "be written: [^\n]*; [0-9.]+ seconds of it were lost\\.\n"))
+            .match(QString::fromStdString(said))
+            .hasMatch())
+        << said;
+    EXPECT_FALSE(RecordingWriter::waitForAllFinished()) << "the loss left the process's status at 0";
 }
 
 // Every end of a take the recorder makes itself (another program cuts its

@@ -10,10 +10,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -36,8 +38,10 @@ public:
             std::unique_lock lock(state->mutex);
             if (!state->held || (!state->only.isEmpty() && path != state->only)) return;
             ++state->waiting;
+            ++state->waited;
             state->changed.notify_all();
-            state->changed.wait(lock, [&] { return !state->held; });
+            state->changed.wait(lock, [&] { return !state->held || state->lettingGo == path; });
+            if (state->held) state->lettingGo.clear();
             --state->waiting;
         });
     }
@@ -57,10 +61,22 @@ public:
         m_state->held = false;
         m_state->changed.notify_all();
     }
+    // Lets the step of the recording into `path` that waits go on (its
+    // opening, a write), the disk holding those after it.
+    void letOneGo(const QString& path) {
+        std::lock_guard lock(m_state->mutex);
+        m_state->lettingGo = path;
+        m_state->changed.notify_all();
+    }
     // True once a write waits for the disk.
     bool writeWaits(std::chrono::milliseconds limit) {
         std::unique_lock lock(m_state->mutex);
         return m_state->changed.wait_for(lock, limit, [this] { return m_state->waiting > 0; });
+    }
+    // True once `steps` steps have waited for the disk since it was made.
+    bool stepsHeld(int steps, std::chrono::milliseconds limit) {
+        std::unique_lock lock(m_state->mutex);
+        return m_state->changed.wait_for(lock, limit, [&] { return m_state->waited >= steps; });
     }
 
 private:
@@ -70,6 +86,8 @@ private:
         bool held = false;
         QString only;
         int waiting = 0;
+        int waited = 0;    // every step that has waited
+        QString lettingGo; // the recording whose step waiting goes on
     };
     std::shared_ptr<State> m_state = std::make_shared<State>();
 };
@@ -142,6 +160,35 @@ protected:
         t.sound().update();
         QCoreApplication::processEvents();
         return out;
+    }
+    // Closes the window as the desktop closes it and runs events until it
+    // has gone (20 s at most), the clock moving 100 ms each time they run; a
+    // second into the close, `aSecondIn` runs, once.
+    struct CloseSeen {
+        bool ended = false;     // the window went
+        bool steppedIn = false; // aSecondIn ran
+    };
+    CloseSeen closeStepping(const std::function<void()>& aSecondIn) {
+        CloseSeen seen;
+        t.program().registry().onLastUnloaded = [&seen] { seen.ended = true; };
+        QElapsedTimer clock;
+        QTimer step;
+        QObject::connect(&step, &QTimer::timeout, [&] {
+            t.clock().advance(100);
+            if (seen.steppedIn || clock.elapsed() < 1000) return;
+            seen.steppedIn = true;
+            aSecondIn();
+        });
+        step.start(1);
+        clock.start();
+        window().close();
+        while (!seen.ended && clock.elapsed() < 20000) {
+            QCoreApplication::processEvents();
+            QThread::msleep(1);
+        }
+        step.stop();
+        t.program().registry().onLastUnloaded = nullptr;
+        return seen;
     }
     QString lcd1(int row) { return window().LCD1.rowText(row); }
     // The status row says a stopped take is not on its disk yet: being
