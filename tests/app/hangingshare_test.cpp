@@ -27,9 +27,9 @@ using namespace ovalis;
 namespace {
 
 void writeTone(const std::string& path, double hz) {
-    ovalis::testing::writeSound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, kRate, kRate, [hz](int i, int) {
-        return 0.3f * float(std::sin(2 * M_PI * hz * i / kRate));
-    });
+    ovalis::testing::writeSound(
+        path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, ovalis::testing::kRate, ovalis::testing::kRate,
+        [hz](int i, int) { return 0.3f * float(std::sin(2 * M_PI * hz * i / ovalis::testing::kRate)); });
 }
 
 TEST(HangingShare, PreviousAndAScenarioLoadHoldNeitherTheWindowNorLoseTheSoundsAndTheyPlayOnceItAnswers) {
@@ -112,9 +112,9 @@ TEST(HangingShare, PreviousAndAScenarioLoadHoldNeitherTheWindowNorLoseTheSoundsA
     EXPECT_NE(random.slotLabel(1).Caption(), "Not Found");
     double level = 0;
     EXPECT_TRUE(ovalis::testing::eventually([&] {
-        std::vector<float> out(std::size_t(2 * kRate / 10));
-        sound.renderOffline(out.data(), kRate / 10);
-        level = ovalis::testing::rms(out, 0, 0, kRate / 10);
+        std::vector<float> out(std::size_t(2 * ovalis::testing::kRate / 10));
+        sound.renderOffline(out.data(), ovalis::testing::kRate / 10);
+        level = ovalis::testing::rms(out, 0, 0, ovalis::testing::kRate / 10);
         return level > 0.01;
     })) << "the sound on the share is not heard: level "
         << level;
