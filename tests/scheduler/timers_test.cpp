@@ -6,6 +6,7 @@
 #include "platform/disk/answerpatience.h"
 #include "schedulerfixture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
