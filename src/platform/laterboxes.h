@@ -5,9 +5,13 @@
 // as long as the box is up: a scheduler whose load raised a box would lose every change that fell due behind
 // it, a slideshow whose picture could not be read would stop. So the slot goes on and its box waits for the
 // event loop, where the timers run under it. The boxes shown this way come one at a time, in the order they
-// were asked for, each once the one before it is answered; a box that only tells, asked for again while the
-// same box still waits its turn, is shown once for both (a timer that meets the same fault every second piles
-// up no boxes behind the one the user has not answered yet).
+// were asked for, each once the one before it is answered.
+//
+// A box that only tells, asked for again while the same box is up or still waits its turn, is not raised
+// again: the second report joins the first and what follows it runs on that box's answer. A timer that meets
+// the same fault every second, or a picture whose disk answers late, piles up no boxes over or behind the
+// one the user has not answered yet. The boxes shown at once, outside a timer's slot, are kept track of here
+// for that too (showNow).
 #include <QString>
 
 #include <deque>
@@ -40,16 +44,27 @@ public:
         std::vector<std::function<void(int)>> answers; // what follows its answer, each in turn
     };
     // Runs from the event loop, after the boxes asked for before it; not at all when this object has gone by
-    // then.
+    // then. A box that only tells, while the same box is up or waits its turn, joins that one instead.
     void add(Box box);
+    // Raises the box at once, here, and returns once its answers have run, those of the reports that joined
+    // it while it was up after its own. A box that only tells, while the same box is up (a picture's disk
+    // answering late under the box the slideshow's tick raised for it) or waits its turn, joins that one
+    // and is not raised.
+    void showNow(Box box);
+    // Every box still waiting for its turn comes now, here, in order: the exit takes what they say into its
+    // own message, and there is no later turn of the event loop for them.
+    void showWaiting();
 
 private:
     struct Waiting {
         std::deque<Box> boxes;
+        std::vector<Box*> up; // the boxes up now, from here or from the queue, the innermost last
         bool posted = false;  // a turn of the event loop is asked for
         bool showing = false; // a box of the queue is up: the ones after it wait for its answer
     };
     static void showAll(const std::shared_ptr<Waiting>& waiting);
+    static void showAndAnswer(Waiting& waiting, Box& box);
+    bool joined(Box& box);
 
     std::shared_ptr<Waiting> m_waiting = std::make_shared<Waiting>();
 };

@@ -30,7 +30,7 @@ struct MediaPlayer::Opened {
 
 MediaPlayer::MediaPlayer(SoundLibrary& sound, QObject* parent) : QObject(parent), m_sound(sound) {
     m_poll.setInterval(kPollMs);
-    // The end of a track starts the next one from here: a box that start asks for comes after the poll.
+    // The poll is a timer's slot like the others: a box asked for under it comes after it (laterboxes.h).
     connect(&m_poll, &QTimer::timeout, this, [this] {
         const TimerSlot slot;
         m_sound.update();
@@ -112,11 +112,14 @@ bool MediaPlayer::opened(Opened& o, bool late) {
             std::move(reader), m_resumeAt, gain(),
             [self, failed = m_failed] {
                 // From the library's poll: hand the end to the event loop, so it never runs inside another
-                // call.
+                // call. There it is still the poll's work, and marked so: the box that says a track stopped
+                // on damage, or that the next one is not there, waits for the event loop while the next
+                // track starts and the poll runs on under the box.
                 QMetaObject::invokeMethod(
                     self.data(),
                     [self, failed] {
                         if (!self) return;
+                        const TimerSlot slot;
                         self->m_stream = 0;
                         self->m_resumeAt = 0;
                         self->m_poll.stop();

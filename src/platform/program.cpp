@@ -155,26 +155,34 @@ QString Program::storedSoundPath(const QString& path) const {
 }
 
 int Program::MsgBox(const QString& prompt, int style, const QString& title, QWidget* owner) {
-    if ((style & 0x7) != vbOKOnly || !boxesWaitForTheLoop()) return showMsgBox(prompt, style, title, owner);
-    MsgBoxThen(prompt, style, title, owner, {});
-    return vbOK;
+    if ((style & 0x7) != vbOKOnly) return showMsgBox(prompt, style, title, owner);
+    // Its one answer, at once when the box waits for the loop or joins one up already.
+    const auto answer = std::make_shared<int>(vbOK);
+    MsgBoxThen(prompt, style, title, owner, [answer](int given) { *answer = given; });
+    return *answer;
 }
 
 void Program::MsgBoxThen(const QString& prompt, int style, const QString& title, QWidget* owner,
                          std::function<void(int answer)> then) {
+    LaterBoxes::Box box;
+    // A box that only tells is the same box as one of the same text, style and title, whoever raised it.
+    if ((style & 0x7) == vbOKOnly) box.sameAs = QString::number(style) + u'\n' + title + u'\n' + prompt;
+    box.answers.push_back(std::move(then));
     if (!boxesWaitForTheLoop()) {
-        const int answer = showMsgBox(prompt, style, title, owner);
-        if (then) then(answer);
+        if (m_gathered) {
+            // The exit's message takes the box's text, whatever else is up.
+            const int answer = showMsgBox(prompt, style, title, owner);
+            if (box.answers.front()) box.answers.front()(answer);
+            return;
+        }
+        box.show = [&] { return showMsgBox(prompt, style, title, owner); };
+        m_laterBoxes.showNow(std::move(box));
         return;
     }
-    LaterBoxes::Box box;
-    // A box that only tells, told again before it is shown, is shown once.
-    if ((style & 0x7) == vbOKOnly) box.sameAs = QString::number(style) + u'\n' + title + u'\n' + prompt;
     // The owner may go before the box's turn comes: the box then stands on its own.
     box.show = [this, prompt, style, title, owner = QPointer<QWidget>(owner)] {
         return showMsgBox(prompt, style, title, owner.data());
     };
-    box.answers.push_back(std::move(then));
     m_laterBoxes.add(std::move(box));
 }
 
@@ -200,6 +208,9 @@ int Program::showMsgBox(const QString& prompt, int style, const QString& title, 
 void Program::beginGatheringMessages(std::chrono::milliseconds questionTimeout) {
     m_gathered.emplace();
     m_questionTimeout = questionTimeout;
+    // A box a timer's slot asked for before the exit began, still waiting for its turn of the event loop,
+    // would come after the exit's message, or never: it is said in the message with the rest.
+    m_laterBoxes.showWaiting();
 }
 
 QStringList Program::endGatheringMessages() {

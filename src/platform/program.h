@@ -137,14 +137,18 @@ public:
     // (an OK button alone) is not shown: its text joins the message.
     // A box that only tells, asked for while a timer's slot runs, is shown
     // from the event loop once the slot has returned (laterboxes.h): the
-    // slot goes on at once with the box's one answer, vbOK.
+    // slot goes on at once with the box's one answer, vbOK. Nor is one
+    // raised while the same box (text, style, title) is up or waits its
+    // turn: the caller goes on at once, with vbOK, and the user answers the
+    // one box.
     int MsgBox(const QString& prompt, int style = vbOKOnly, const QString& title = QString(),
                QWidget* owner = nullptr);
     // The same box, with `then` run on its answer once it is answered: for a
     // timer's slot whose next steps must wait for the box. Outside a timer's
     // slot the box is shown at once and `then` runs before this returns;
     // inside one, both come from the event loop after the slot has returned,
-    // whatever the box asks.
+    // whatever the box asks. A box that only tells and joins the same box
+    // (above) runs `then` on that box's answer.
     void MsgBoxThen(const QString& prompt, int style, const QString& title, QWidget* owner,
                     std::function<void(int answer)> then);
     // From now on every box MsgBox shows closes by itself, as by its close
@@ -171,10 +175,12 @@ public:
     // asked for from outside, is never held by a box nobody answers, and the
     // user reads it all in one message at the end. A box that asks a
     // question is still shown, and closes as by its close box after
-    // `questionTimeout` when that is not zero. endGatheringMessages returns
-    // the lines in order and stops gathering; the lines of one folder's
-    // files come together under one line naming the folder ("In /f:"),
-    // set apart by an empty line from what is around them.
+    // `questionTimeout` when that is not zero. The boxes a timer's slot left
+    // waiting for the event loop are taken in at the beginning, as they
+    // would come only after the message. endGatheringMessages returns the
+    // lines in order and stops gathering; the lines of one folder's files
+    // come together under one line naming the folder ("In /f:"), set apart
+    // by an empty line from what is around them.
     void beginGatheringMessages(std::chrono::milliseconds questionTimeout);
     QStringList endGatheringMessages();
     // Takes `line` into the exit's message when one is being gathered, as

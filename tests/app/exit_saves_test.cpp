@@ -11,6 +11,7 @@
 #include "panels/custombackground/frmbackcustom.h"
 #include "panels/customrandom/frmcustom.h"
 #include "platform/files.h"
+#include "platform/laterboxes.h"
 #include "platform/nodekinds.h"
 #include "platform/paths.h"
 #include "platform/smalldisk.h"
@@ -29,6 +30,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <sys/mount.h>
 
@@ -266,6 +268,19 @@ ExitInTheLoop exitInTheLoop(test::MainWindowFixture& run, const std::function<vo
     return result;
 }
 
+// The two ways into the exit: the exit button, whose message waits for the user, and a request from outside
+// (a signal, the session ending), whose message closes by itself after a while.
+struct ExitWay {
+    const char* how;
+    std::function<void(frmmain&)> exit;
+    std::chrono::milliseconds timeout;
+};
+
+std::vector<ExitWay> exitWays() {
+    return {{"exit button", [](frmmain& main) { main.xpbs25_Click(); }, std::chrono::milliseconds::zero()},
+            {"end request", [](frmmain& main) { main.endOnRequest(); }, frmmain::kUnsavedMessageTimeout}};
+}
+
 } // namespace
 
 // In the program the last window's unload ends the event loop; the message
@@ -274,15 +289,7 @@ ExitInTheLoop exitInTheLoop(test::MainWindowFixture& run, const std::function<vo
 // waits for the user; asked to end from outside (a signal, the session
 // ending) it closes by itself after a while.
 TEST(ExitSaves, WhatCouldNotBeSavedIsShownBeforeTheProgramEndsAndPrinted) {
-    const struct {
-        const char* how;
-        std::function<void(frmmain&)> exit;
-        std::chrono::milliseconds timeout;
-    } exits[] = {
-        {"exit button", [](frmmain& main) { main.xpbs25_Click(); }, std::chrono::milliseconds::zero()},
-        {"end request", [](frmmain& main) { main.endOnRequest(); }, frmmain::kUnsavedMessageTimeout},
-    };
-    for (const auto& e : exits) {
+    for (const ExitWay& e : exitWays()) {
         SCOPED_TRACE(e.how);
         test::MainWindowFixture run;
         run.main();
@@ -298,6 +305,32 @@ TEST(ExitSaves, WhatCouldNotBeSavedIsShownBeforeTheProgramEndsAndPrinted) {
         EXPECT_NE(exit.printed.find(shown.prompt.toStdString()), std::string::npos) << exit.printed;
         // Every other state file was written.
         EXPECT_TRUE(FileExists(run.t.program().path(QStringLiteral("main2.tmp"))));
+    }
+}
+
+// A box a timer's tick asked for just before the exit, still waiting for its turn of the event loop, is said
+// in the exit's one message and on standard error: not in a box of its own after the windows have gone, nor,
+// asked to end from outside, nowhere but in a box that closes by itself.
+TEST(ExitSaves, ABoxATickLeftWaitingIsSaidInTheExitsMessage) {
+    const QString said = QStringLiteral("There was a problem opening the image file.");
+    for (const ExitWay& e : exitWays()) {
+        SCOPED_TRACE(e.how);
+        test::MainWindowFixture run;
+        run.main();
+        const ExitInTheLoop exit = exitInTheLoop(run, [&](frmmain& main) {
+            {
+                const TimerSlot tick;
+                run.t.program().MsgBox(said, vbInformation);
+            }
+            e.exit(main);
+        });
+        EXPECT_EQ(exit.ended, 0);
+
+        ASSERT_EQ(run.t.dialogs().calls().size(), 1u);
+        const test::DialogCall& shown = run.t.dialogs().calls()[0];
+        EXPECT_TRUE(shown.prompt.endsWith(u'\n' + said)) << shown.prompt.toStdString();
+        EXPECT_EQ(shown.timeout, e.timeout);
+        EXPECT_NE(exit.printed.find(said.toStdString()), std::string::npos) << exit.printed;
     }
 }
 

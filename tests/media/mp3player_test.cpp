@@ -79,7 +79,9 @@ struct Mp3Player : ::testing::Test, test::MainWindowFixture {
     std::vector<float> render(int frames) {
         std::vector<float> out(std::size_t(2 * frames));
         t.sound().renderOffline(out.data(), frames);
-        QCoreApplication::processEvents(); // the player's end of stream comes through the event loop
+        // The player's end of stream comes through the event loop, and a box it asks for on the turn after.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
         return out;
     }
     QString playing() { return mp3().MediaPlayer1.isPlaying() ? mp3().MediaPlayer1.FileName() : QString(); }
@@ -286,13 +288,23 @@ TEST_F(Mp3Player, ATrackThatStopsOnDamageSaysSoAndThePlaylistGoesOn) {
     addEntry(broken);
     addEntry(next);
     list().list1.setListIndex(0);
+    // The box comes from the event loop once the end is handled, as a timer's box does: under it the next
+    // track already plays, and its own end, which the player's poll hands on, starts the list again.
+    QString underTheBox, afterTheNext;
+    t.dialogs().whileMsgBoxOpen([&](const test::DialogCall&) {
+        underTheBox = playing();
+        render(kRate * 3 / 4);
+        afterTheNext = playing();
+    });
     t.dialogs().answerMsgBox(vbOK);
     render(kRate * 3 / 2);
+    t.dialogs().whileMsgBoxOpen({});
     ASSERT_EQ(t.dialogs().calls().size(), 1u);
     EXPECT_EQ(t.dialogs().calls()[0].prompt, "There was an error attempting to play this MP3.");
     EXPECT_EQ(t.dialogs().calls()[0].style, vbOKOnly | vbInformation);
-    EXPECT_EQ(playing(), next);
-    EXPECT_EQ(line1(), "next.mp3");
+    EXPECT_EQ(underTheBox, next) << "the playlist waited for the box";
+    EXPECT_EQ(afterTheNext, broken);
+    EXPECT_EQ(line1(), "broken.mp3");
 }
 
 TEST_F(Mp3Player, CancelledOpenKeepsThePlaylist) {

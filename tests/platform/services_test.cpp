@@ -4,8 +4,10 @@
 #include "platform/files.h"
 #include "platform/form.h"
 #include "platform/keys.h"
+#include "platform/laterboxes.h"
 #include "platform/shell.h"
 #include "platform/testing/testprogram.h"
+#include "support/polling.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,8 +27,11 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <utility>
 
 using namespace ovalis;
@@ -127,6 +132,70 @@ TEST(ExitMessage, EachFolderIsNamedOnceAboveItsFilesLines) {
                            "In /p/config/scenarios:", "Night1.scs: No space left on device", "",
                            "The list could not be saved."}));
     EXPECT_FALSE(p.gatherMessage("main.tmp: Read-only file system", "/p")) << "gathering has ended";
+}
+
+// A box that only tells, reported again while the same box is up, is not raised over it however either
+// report came (at once, or from a timer's slot through the event loop): the second report goes on at once,
+// and what follows it runs once the box the user saw is answered, with its answer. A question, or a box of
+// another style, still comes where it was asked for.
+TEST(Boxes, ABoxUpIsNotRaisedAgainOverItself) {
+    enum class From { Here, Tick };
+    const struct Case {
+        const char* what;
+        From first, second;
+        int firstStyle, secondStyle;
+        bool joined;
+    } cases[] = {
+        {"both at once", From::Here, From::Here, vbInformation, vbInformation, true},
+        {"the second from a tick", From::Here, From::Tick, vbInformation, vbInformation, true},
+        {"the first from a tick", From::Tick, From::Here, vbInformation, vbInformation, true},
+        {"both from ticks", From::Tick, From::Tick, vbInformation, vbInformation, true},
+        {"another style", From::Here, From::Here, vbInformation, vbExclamation, false},
+        {"a question", From::Here, From::Here, vbYesNo, vbYesNo, false},
+    };
+    const QString text = QStringLiteral("There was a problem opening the image file.");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TestProgram t;
+        Program& p = t.program();
+        const auto ask = [&](From from, int style, std::function<void(int)> then) {
+            std::optional<TimerSlot> tick;
+            if (from == From::Tick) tick.emplace();
+            p.MsgBoxThen(text, style, QString(), nullptr, std::move(then));
+        };
+        const auto turns = [](int n) {
+            for (int i = 0; i < n; ++i)
+                QCoreApplication::processEvents();
+        };
+        int up = 0, mostUp = 0, shown = 0;
+        std::optional<int> firstAnswer, secondAnswer;
+        bool secondAfterFirst = false;
+        t.dialogs().answerEveryMsgBox(vbOK);
+        t.dialogs().whileMsgBoxOpen([&](const test::DialogCall&) {
+            mostUp = std::max(mostUp, ++up);
+            if (++shown == 1) {
+                ask(c.second, c.secondStyle, [&](int answer) {
+                    secondAnswer = answer;
+                    secondAfterFirst = firstAnswer.has_value();
+                });
+                turns(3); // a box asked for from a tick comes on the event loop's next turn
+            }
+            --up;
+        });
+        ask(c.first, c.firstStyle, [&](int answer) { firstAnswer = answer; });
+        EXPECT_TRUE(ovalis::testing::eventually([&] {
+            turns(1);
+            return firstAnswer && secondAnswer;
+        }));
+        turns(3); // a second box waiting behind the first would come now
+        t.dialogs().whileMsgBoxOpen({});
+
+        EXPECT_EQ(t.dialogs().calls().size(), c.joined ? 1u : 2u);
+        EXPECT_EQ(mostUp, c.joined ? 1 : 2) << "a box came up over the first";
+        EXPECT_EQ(secondAfterFirst, c.joined)
+            << "the second report's next steps ran before the box was answered";
+        EXPECT_EQ(secondAnswer, vbOK);
+    }
 }
 
 TEST(CommonDialogTest, KeepsItsMembersAndACancelEmptiesTheFileName) {

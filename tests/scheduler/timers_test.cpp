@@ -6,6 +6,7 @@
 #include "platform/disk/answerpatience.h"
 #include "schedulerfixture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -289,8 +290,8 @@ template <class Done> bool runUntil(Done done, const std::function<void()>& then
 
 // The panoramic viewer, loaded but hidden, says inside a scheduled load that the scenario's picture is gone.
 // While its box waits for the user the next changes fall due: they come on time (the scheduler's own timer
-// runs) and the slideshow goes on with them. The same box, raised again by each of those loads, comes once,
-// after the first is answered.
+// runs) and the slideshow goes on with them. The same box, raised again by each of those loads, joins the
+// one up: it does not come again once that is answered.
 TEST_F(Interval, ABoxFromAScheduledLoadStopsNoLaterChange) {
     setAnswerPatience(std::chrono::seconds(30)); // a healthy disk answers inside the load
     QImage panorama(8, 8, QImage::Format_RGB32);
@@ -343,7 +344,7 @@ TEST_F(Interval, ABoxFromAScheduledLoadStopsNoLaterChange) {
         timers.Timerinterval.setEnabled(false);
         inFirstBox = false;
     });
-    EXPECT_TRUE(runUntil([&] { return boxes >= 2; }));
+    EXPECT_TRUE(runUntil([&] { return boxes >= 1 && !inFirstBox; }));
     QCoreApplication::processEvents();
     t.dialogs().whileMsgBoxOpen({});
     setAnswerPatience(kAnswerPatience);
@@ -354,7 +355,7 @@ TEST_F(Interval, ABoxFromAScheduledLoadStopsNoLaterChange) {
         << "the changes due while the box was up did not come";
     EXPECT_NE(first.slideAfter, first.slideBefore) << "the slideshow's picture did not change";
     EXPECT_FALSE(stacked) << "a box came up over the first before it was answered";
-    EXPECT_EQ(boxes, 2) << "the loads behind the first box each raised a box of their own";
+    EXPECT_EQ(boxes, 1) << "the loads behind the first box raised it again";
     for (const test::DialogCall& call : t.dialogs().calls())
         if (call.kind == test::DialogCall::Kind::MsgBox)
             EXPECT_TRUE(call.prompt.startsWith("There was a problem opening the image."))
