@@ -47,31 +47,39 @@ TEST_F(SchedulerTest, AScenarioOnAShareThatStopsAnsweringHoldsNoWindowAndTheChan
     ovalis::testing::HangingMount share;
     if (!share.unavailable().empty()) GTEST_SKIP() << "no hanging share: " << share.unavailable();
     setAnswerPatience(kAnswerPatience);
-    // "Share" lives on the share, linked part by part from the scenarios folder.
-    writeScenario(QStringLiteral("Share"));
-    ASSERT_TRUE(
-        movePartsOnto(share, t.folder() + QStringLiteral("/config/scenarios"), QStringLiteral("Share")));
+    // Each case's scenario lives on the share, linked part by part from the scenarios folder, and is looked
+    // at there first while the share is frozen.
+    const QString scenarios = t.folder() + QStringLiteral("/config/scenarios");
+    for (const char* name : {"Given", "Answered", "Missing"}) {
+        writeScenario(QString::fromLatin1(name));
+        ASSERT_TRUE(movePartsOnto(share, scenarios, QString::fromLatin1(name)));
+    }
     // Dawn says each of its loads (its bank one part is damaged); Late has no bank two part, so bank two
-    // shows whether Share's was taken.
+    // shows whether the scenario on the share was taken.
     writeCountedScenario(QStringLiteral("Dawn"));
     writeScenario(QStringLiteral("Late"), {1, 2, 3, 4, 5, 6, 10, 11, 12});
     t.dialogs().answerEveryMsgBox(vbOK);
     timers.Optionex2.setValue(true);
-    share.freezeLookups();
     // A load that waits for the share waits this long, and the test fails instead of hanging.
     share.releaseAfter(std::chrono::seconds(60));
 
     const struct {
-        const char* what;
+        const char* scenario;
         bool answers;
         QTime due;
+        bool partThreeMissing;
     } cases[] = {
-        {"given up", false, QTime(21, 30, 0)},
-        {"answered", true, QTime(22, 30, 0)},
+        {"Given", false, QTime(21, 30, 0), false},
+        {"Answered", true, QTime(22, 30, 0), false},
+        // Known missing at once, while the others wait: the load fails once they answer, as it fails at once.
+        {"Missing", true, QTime(23, 30, 0), true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(c.scenario);
+        const QString name = QString::fromLatin1(c.scenario);
         const ScenarioReadLimitFor limit(c.answers ? std::chrono::minutes(2) : std::chrono::seconds(2));
+        share.freezeLookups();
+        if (c.partThreeMissing) ASSERT_TRUE(QFile::remove(scenarios + u'/' + name + QStringLiteral("3.scs")));
         f.frmback2().Check[3].setValue(0);
         v().CurrentScenario = QStringLiteral("Before");
         setRow(1, c.due.toString(QStringLiteral("HH:mm:ss")), QStringLiteral("Dawn"));
@@ -81,12 +89,12 @@ TEST_F(SchedulerTest, AScenarioOnAShareThatStopsAnsweringHoldsNoWindowAndTheChan
 
         QElapsedTimer clock;
         clock.start();
-        main.doload(QStringLiteral("Share"));
+        main.doload(name);
         const qint64 ms = clock.elapsed();
         std::printf("a load from the dead share held the window's thread %lld ms\n",
                     static_cast<long long>(ms));
         EXPECT_LT(ms, 2500);
-        EXPECT_EQ(scenarioShown(), "Share");
+        EXPECT_EQ(scenarioShown(), name);
         EXPECT_EQ(statusShown(), "Loading...");
 
         // Both rows fall due while it waits, and the scheduler's timer says so from the event loop.
@@ -104,7 +112,7 @@ TEST_F(SchedulerTest, AScenarioOnAShareThatStopsAnsweringHoldsNoWindowAndTheChan
             return v().CurrentScenario == "Late";
         }));
         EXPECT_EQ(scenarioShown(), "Late");
-        EXPECT_EQ(f.frmback2().Check[3].Value(), c.answers ? 1 : 0) << "Share's bank two";
+        EXPECT_EQ(f.frmback2().Check[3].Value(), c.answers && !c.partThreeMissing ? 1 : 0) << "its bank two";
         const QStringList said = prompts();
         EXPECT_EQ(said.filter(QStringLiteral("does not answer")).size(), c.answers ? 0 : 1)
             << said.join(u'\n').toStdString();
