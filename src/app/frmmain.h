@@ -232,6 +232,8 @@ private:
     };
     void runLoads(QueuedLoad load);
     std::optional<QueuedLoad> takeQueuedLoad();
+    // True when the load ended within the call; false while it waits for
+    // its files, whose answer (or the wait given up) ends it later.
     bool startLoad(const QString& name, bool autoChange);
     void applyLoad(const QString& name, bool autoChange, const ScenarioReads::Parts& parts);
     void failLoad(bool autoChange);
