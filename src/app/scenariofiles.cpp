@@ -120,12 +120,15 @@ std::optional<ScenarioReads::Parts> ScenarioReads::read(const ScenarioFiles& fil
     m_waiting.reset();
     const std::uint64_t read = ++m_reads;
     std::vector<std::shared_ptr<Pending>> asked;
+    // Ahead of the jobs waiting: the window waits a moment for these, and the
+    // streams' refills of a load's sounds must not make that moment longer.
     for (int number : numbers) {
         const QString written =
             files.folder() + u'/' + name + QString::number(number) + QStringLiteral(".scs");
-        asked.push_back(m_lookups.startAt(written, [number, written](const QString& reached) {
-            return readScenarioPart(number, written, reached);
-        }));
+        asked.push_back(m_lookups.startAt(
+            written,
+            [number, written](const QString& reached) { return readScenarioPart(number, written, reached); },
+            true));
     }
     if (m_lookups.waitAMoment(asked)) return taken(asked);
     for (const auto& pending : asked)
