@@ -77,7 +77,8 @@ TEST_F(SchedulerTest, AScenarioOnAShareThatStopsAnsweringHoldsNoWindowAndTheChan
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scenario);
         const QString name = QString::fromLatin1(c.scenario);
-        const ScenarioReadLimitFor limit(c.answers ? std::chrono::minutes(2) : std::chrono::seconds(2));
+        // Given up well after the scheduler's next tick, where the changes fall due while the load waits.
+        const ScenarioReadLimitFor limit(c.answers ? std::chrono::minutes(2) : std::chrono::seconds(5));
         share.freezeLookups();
         if (c.partThreeMissing) ASSERT_TRUE(QFile::remove(scenarios + u'/' + name + QStringLiteral("3.scs")));
         f.frmback2().Check[3].setValue(0);
