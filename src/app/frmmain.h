@@ -191,9 +191,9 @@ public:
     // told), and the temporary files of every other save go.
     void finishInterruptedSaves();
     // ---- Scenarios and presets ----
-    // Part 6 of a scenario: the main window's sliders, notes and visual-mode
-    // choices. Only doload calls it.
-    void loadmainsettings(const QString& name);
+    // Part 6 of a scenario (`path`, its file): the main window's sliders,
+    // notes and visual-mode choices. Only doload calls it.
+    void loadmainsettings(const QString& name, const QString& path);
     // The tray's "Load Random Scenario": the random choice without the
     // message for an empty list.
     void fg_Click();
@@ -226,7 +226,16 @@ public:
 private:
     void wireScenarioControls();
     void enableScenarioControls(bool enabled);
-    void runLoad(const QString& name, bool autoChange);
+    struct QueuedLoad {
+        QString name;
+        bool autoChange;
+    };
+    void runLoads(QueuedLoad load);
+    std::optional<QueuedLoad> takeQueuedLoad();
+    // True when the load ended within the call; false while it waits for
+    // its files, whose answer (or the wait given up) ends it later.
+    bool startLoad(const QString& name, bool autoChange);
+    void applyLoad(const QString& name, bool autoChange, const ScenarioReads::Parts& parts);
     void failLoad(bool autoChange);
     void randomScenario(bool tellWhenEmpty);
     void refreshpresets();
@@ -234,13 +243,11 @@ private:
     // untouched, when it cannot be read or holds fewer.
     static bool readPresetList(const QString& path, QStringList& captions);
     ScenarioFiles scenarioFiles();
-    struct QueuedLoad {
-        QString name;
-        bool autoChange;
-    };
-    // Loads asked for while one runs, run in turn once it ends.
-    std::vector<QueuedLoad> m_queuedLoads;
+    // The load asked for last while one runs (or waits for its files), run
+    // once it ends; an earlier one asked for meanwhile gives way to it.
+    std::optional<QueuedLoad> m_queuedLoad;
     bool m_loading = false;
+    ScenarioReads m_scenarioReads;
     // The notes' focus watch on the application. Cut first when the window
     // goes: its controls are destroyed before the window's QObject, and a
     // control losing focus on the way raises the signal.

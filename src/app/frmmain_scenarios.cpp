@@ -28,6 +28,8 @@
 
 #include <map>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace ovalis {
 
@@ -98,25 +100,38 @@ bool frmmain::FileExists(const QString& path) const {
 // ---- Loading ---------------------------------------------------------------
 
 // A load asked for while one runs (the scheduler's timer fires while a
-// panel's message box is open) waits for it and runs after it: two loads
-// woven into each other would leave the panels half one scenario, half the
-// other. Each load keeps whether the scheduler asked for it.
+// panel's message box is open, or while the load waits for a share) waits for
+// it and runs after it: two loads woven into each other would leave the
+// panels half one scenario, half the other. Only the last asked for waits:
+// changes that fell due one after another while a share held the load are
+// not made one after another once it answers. Each load keeps whether the
+// scheduler asked for it.
 void frmmain::doload(const QString& name) {
-    ProgramValues& v = values(program());
-    const bool autoChange = v.AutoChangeMark == kAuto;
+    const bool autoChange = values(program()).AutoChangeMark == kAuto;
     if (m_loading) {
-        m_queuedLoads.push_back({name, autoChange});
+        m_queuedLoad = QueuedLoad{name, autoChange};
         return;
     }
+    runLoads({name, autoChange});
+}
+
+// Runs `load` and those asked for while it runs. A load left waiting for its
+// files keeps the others waiting; they run once it ends (startLoad's answers).
+void frmmain::runLoads(QueuedLoad load) {
     m_loading = true;
-    runLoad(name, autoChange);
-    while (!m_queuedLoads.empty()) {
-        const QueuedLoad next = m_queuedLoads.front();
-        m_queuedLoads.erase(m_queuedLoads.begin());
-        v.AutoChangeMark = next.autoChange ? kAuto : QString();
-        runLoad(next.name, next.autoChange);
+    for (;;) {
+        if (!startLoad(load.name, load.autoChange)) return;
+        std::optional<QueuedLoad> next = takeQueuedLoad();
+        if (!next) break;
+        load = std::move(*next);
     }
     m_loading = false;
+}
+
+std::optional<frmmain::QueuedLoad> frmmain::takeQueuedLoad() {
+    std::optional<QueuedLoad> next = std::exchange(m_queuedLoad, std::nullopt);
+    if (next) values(program()).AutoChangeMark = next->autoChange ? kAuto : QString();
+    return next;
 }
 
 void frmmain::enableScenarioControls(bool enabled) {
@@ -139,32 +154,102 @@ void frmmain::failLoad(bool autoChange) {
         button.setEnabled(true);
 }
 
-void frmmain::runLoad(const QString& name, bool autoChange) {
+// The scenario's files are read off the window's thread: from a disk that
+// answers they are there within the call and the load ends in it; a share
+// that does not answer leaves the load waiting (false), the windows, the
+// slideshow and the scheduler going on, until its files come or the wait is
+// given up.
+bool frmmain::startLoad(const QString& name, bool autoChange) {
+    LCD1.write(QString(), 3);
+    enableScenarioControls(false);
+    // Names reach here from preset lists and the scheduler's files too: a
+    // name that would lead out of the scenarios folder names no scenario.
+    if (!name.isEmpty() && !isSafeFileName(name)) {
+        values(program()).CurrentScenario = name;
+        failLoad(autoChange);
+        return true;
+    }
+    // Part 7 is the colour scheme as saved, which a load does not take; part
+    // 9 is taken only with its option.
+    std::vector<int> numbers{1, 2, 3, 4, 5, 6, 8, 10, 11, 12};
+    if (forms(program()).FRMOPTIONS().Check1.Value() == 1) numbers.push_back(9);
+    const auto ended = [this] {
+        if (std::optional<QueuedLoad> next = takeQueuedLoad())
+            runLoads(std::move(*next));
+        else
+            m_loading = false;
+    };
+    std::optional<ScenarioReads::Parts> parts = m_scenarioReads.read(
+        scenarioFiles(), name, numbers,
+        [this, name, autoChange, ended](const ScenarioReads::Parts& late) {
+            applyLoad(name, autoChange, late);
+            ended();
+        },
+        [this, name, autoChange, ended] {
+            // The scenario in use stays the one shown: nothing of this one
+            // was read, and a Save now must not write over its files.
+            LCD1.write(QString(), 3);
+            failLoad(autoChange);
+            program().MsgBox(
+                QStringLiteral("The scenario \"%1\" was not loaded: the disk that holds its files "
+                               "does not answer.\r\nPlease try again once it is back.")
+                    .arg(name),
+                vbExclamation);
+            ended();
+        });
+    if (!parts) {
+        // Said until the load ends, which the display's clearing would not wait for.
+        Timer1001.setEnabled(false);
+        LCD1.write(name, 3);
+        LCD1.write(QStringLiteral("Loading..."), 4);
+        return false;
+    }
+    applyLoad(name, autoChange, *parts);
+    return true;
+}
+
+void frmmain::applyLoad(const QString& name, bool autoChange, const ScenarioReads::Parts& parts) {
     ProgramValues& v = values(program());
     LCD1.write(QString(), 3);
     v.CurrentScenario = name;
-    enableScenarioControls(false);
     try {
-        const ScenarioFiles files = scenarioFiles();
-        const auto part = [&](int number) { return files.partFile(name, number); };
-        // Names reach here from preset lists and the scheduler's files too: a
-        // name that would lead out of the scenarios folder names no scenario.
-        if (!name.isEmpty() && !isSafeFileName(name)) {
-            failLoad(autoChange);
-            return;
+        // The pages read their parts by path, as they read any record; here
+        // they take what was read for them off the window's thread.
+        RecordFilesReadAhead readAhead;
+        std::map<int, const ScenarioReads::Part*> byNumber;
+        for (const ScenarioReads::Part& part : parts) {
+            readAhead.add(part.path, part.read);
+            byNumber[part.number] = &part;
         }
+        const auto part = [&](int number) {
+            const auto it = byNumber.find(number);
+            return it == byNumber.end() ? QString() : it->second->path;
+        };
+        // Without parts 1 to 5 there is no scenario to load. One whose look
+        // the disk failed (EIO, a share gone) is no missing part: the load
+        // stops all the same, and says which file could not be read and why.
+        const ScenarioReads::Part* unread = nullptr;
         for (int number = 1; number <= 5; ++number) {
-            if (!FileExists(part(number))) {
+            const ScenarioReads::Part& read = *byNumber.at(number);
+            if (read.look == ScenarioReads::Part::Look::Missing) {
                 failLoad(autoChange);
                 return;
             }
+            if (read.look == ScenarioReads::Part::Look::Failed && !unread) unread = &read;
+        }
+        if (unread) {
+            failLoad(autoChange);
+            program().MsgBox(QStringLiteral("The scenario \"%1\" was not loaded: %2")
+                                 .arg(name, unread->read.failed->message()),
+                             vbExclamation);
+            return;
         }
         QString progress = QStringLiteral("Loading.");
         LCD1.write(progress, 4);
         LCD1.write(name, 3);
         Timer1001.setEnabled(true);
 
-        loadmainsettings(name);
+        loadmainsettings(name, part(6));
 
         Forms f(program());
         const auto advance = [&] {
@@ -186,7 +271,7 @@ void frmmain::runLoad(const QString& name, bool autoChange) {
         advance();
         load(f.frmrandommain(), 4);
         load(f.frmbackbw(), 5);
-        if (f.FRMOPTIONS().Check1.Value() == 1) {
+        if (byNumber.count(9)) {
             f.frmDemo().doload(part(9));
             f.frmDemo().chameleonButton4_Click();
         }
@@ -205,7 +290,7 @@ void frmmain::runLoad(const QString& name, bool autoChange) {
     }
 }
 
-void frmmain::loadmainsettings(const QString& name) {
+void frmmain::loadmainsettings(const QString& name, const QString& path) {
     Program& p = program();
     Forms f(p);
     ProgramValues& v = values(p);
@@ -217,7 +302,7 @@ void frmmain::loadmainsettings(const QString& name) {
     qint32 random = 0, background = 0, cd = 0;
     qint16 mp3 = 0;
     try {
-        fields = RecordReader::open(scenarioFiles().partFile(name, 6)).read(12);
+        fields = RecordReader::open(path).read(12);
         random = fields[0].toInt32();
         background = fields[1].toInt32();
         cd = fields[2].toInt32();

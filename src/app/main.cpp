@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
         argc, argv, ovalis::mainProgramTitle(), ovalis::mainProgramExeName(), [](ovalis::Program& program) {
             // The start-up benchmark times a start to the main window; tests
             // end the program from outside while the box one of these
-            // buttons opens is up.
+            // buttons opens is up, or the scenario load one starts waits.
             using ovalis::Forms;
             ovalis::installStartupProbe(
                 QStringLiteral("frmmain"),
@@ -32,6 +32,8 @@ int main(int argc, char** argv) {
                   [&program] { Forms(program).frmmain().chameleonButton14.onClick(); }},
                  {"frmmain.chameleonButton2",
                   [&program] { Forms(program).frmmain().chameleonButton2.onClick(); }},
+                 {"frmmain.chameleonButton9",
+                  [&program] { Forms(program).frmmain().chameleonButton9.onClick(); }},
                  {"frmmain.xpbs15", [&program] { Forms(program).frmmain().xpbs15.onClick(); }},
                  {"frmbackcustom.chameleonButton39",
                   [&program] { Forms(program).frmbackcustom().chameleonButton39_Click(); }},

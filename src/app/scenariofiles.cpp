@@ -1,16 +1,69 @@
 #include "app/scenariofiles.h"
 
 #include "platform/disk/folderlisting.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <utility>
 
 namespace ovalis {
 
 namespace {
 // Part files of a scenario are its name + 1 ... 12 + ".scs".
 constexpr int kParts = 12;
+
+std::chrono::milliseconds gScenarioReadLimit = kScenarioReadLimit;
+
+// On the pool: the part `written` (a path in the scenarios folder), whose walk reached `reached`, looked at
+// and read as the load did on the window's thread: no plain file there is a missing part, and a file is read
+// as RecordReader::open reads it. A look the disk fails (EIO, a stale handle) is kept as that failure: it
+// says nothing about whether the file is there.
+ScenarioReads::Part readScenarioPart(int number, const QString& written, const QString& reached) {
+    using Look = ScenarioReads::Part::Look;
+    ScenarioReads::Part part;
+    part.number = number;
+    part.path = foundPath(written, reached);
+    const QString file = resolvePath(reached);
+    struct stat info {};
+    if (::stat(QFile::encodeName(file).constData(), &info) != 0) {
+        const int error = errno;
+        const bool gone = error == ENOENT || error == ENOTDIR || error == ELOOP || error == ENAMETOOLONG;
+        part.look = gone ? Look::Missing : Look::Failed;
+        part.read.failed =
+            gone ? Error(ErrorCode::FileNotFound, QStringLiteral("File not found: %1").arg(part.path))
+                 : Error(ErrorCode::PathAccess,
+                         QStringLiteral("%1 could not be read: %2").arg(part.path, systemReason(error)));
+        return part;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        part.read.failed =
+            Error(ErrorCode::FileNotFound, QStringLiteral("File not found: %1").arg(part.path));
+        return part;
+    }
+    part.look = Look::File;
+    try {
+        part.read.bytes = readFile(file, RecordReader::kMaxFileBytes);
+    } catch (const Error& error) {
+        part.read.failed = error;
+    }
+    return part;
+}
+
 } // namespace
+
+std::chrono::milliseconds scenarioReadLimit() {
+    return gScenarioReadLimit;
+}
+
+void setScenarioReadLimit(std::chrono::milliseconds limit) {
+    gScenarioReadLimit = limit;
+}
 
 QString ScenarioFiles::nameFile(const QString& name) const {
     return resolveIn(m_folder, name + QStringLiteral(".snl"));
@@ -52,6 +105,61 @@ QList<ScenarioFiles::Shared> ScenarioFiles::sharedFiles(const QString& name) con
             if (mine.contains(file, Qt::CaseInsensitive)) out.append({file, other});
     }
     return out;
+}
+
+ScenarioReads::ScenarioReads() {
+    m_limit.setSingleShot(true);
+    QObject::connect(&m_limit, &QTimer::timeout, [this] { giveUp(); });
+}
+
+std::optional<ScenarioReads::Parts> ScenarioReads::read(const ScenarioFiles& files, const QString& name,
+                                                        const std::vector<int>& numbers,
+                                                        std::function<void(const Parts&)> late,
+                                                        std::function<void()> gaveUp) {
+    m_limit.stop();
+    m_waiting.reset();
+    const std::uint64_t read = ++m_reads;
+    std::vector<std::shared_ptr<Pending>> asked;
+    // Ahead of the jobs waiting: the window waits a moment for these, and the
+    // streams' refills of a load's sounds must not make that moment longer.
+    for (int number : numbers) {
+        const QString written =
+            files.folder() + u'/' + name + QString::number(number) + QStringLiteral(".scs");
+        asked.push_back(m_lookups.startAt(
+            written,
+            [number, written](const QString& reached) { return readScenarioPart(number, written, reached); },
+            true));
+    }
+    if (m_lookups.waitAMoment(asked)) return taken(asked);
+    for (const auto& pending : asked)
+        m_lookups.whenAnswered(pending, [this, read](const Part&) { answered(read); });
+    m_waiting = Waiting{read, std::move(asked), std::move(late), std::move(gaveUp)};
+    m_limit.start(scenarioReadLimit());
+    return std::nullopt;
+}
+
+ScenarioReads::Parts ScenarioReads::taken(const std::vector<std::shared_ptr<Pending>>& asked) {
+    Parts parts;
+    parts.reserve(asked.size());
+    for (const auto& pending : asked)
+        parts.push_back(pending->found());
+    return parts;
+}
+
+void ScenarioReads::answered(std::uint64_t read) {
+    // An answer of a read given up, or replaced, comes to nothing.
+    if (!m_waiting || m_waiting->read != read) return;
+    for (const auto& pending : m_waiting->asked)
+        if (!pending->answered()) return;
+    m_limit.stop();
+    const Waiting done = *std::exchange(m_waiting, std::nullopt);
+    done.late(taken(done.asked));
+}
+
+void ScenarioReads::giveUp() {
+    if (!m_waiting) return;
+    const Waiting given = *std::exchange(m_waiting, std::nullopt);
+    given.gaveUp();
 }
 
 } // namespace ovalis

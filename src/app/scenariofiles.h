@@ -4,8 +4,19 @@
 // no separator, so two scenarios can share a part file ("Night1" part 2 and
 // "Night" part 12 are both Night12.scs); the checks below keep a save or a
 // delete from reaching another scenario's files.
+#include "platform/disk/poollookups.h"
+#include "platform/records.h"
+
 #include <QString>
 #include <QStringList>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace ovalis {
 
@@ -42,6 +53,69 @@ public:
 
 private:
     QString m_folder;
+};
+
+// How long a scenario's load waits for its part files before it is given up.
+// Its files are small: a disk that answers at all gives them in a moment, and
+// one that has not in this long is taken for one that stopped answering.
+constexpr auto kScenarioReadLimit = std::chrono::seconds(15);
+std::chrono::milliseconds scenarioReadLimit();
+void setScenarioReadLimit(std::chrono::milliseconds limit);
+
+// The part files of a scenario's load, read off the window's thread: a
+// scenario kept on a share, or with its parts as links into one, holds no
+// window while that share does not answer. Each part is asked on the disk its
+// path leads to (PoolLookups::startAt) and read whole there; the window
+// parses and applies what was read (RecordFilesReadAhead). A part the disk
+// could not read is no missing part: its read keeps the disk's error.
+class ScenarioReads {
+public:
+    struct Part {
+        int number = 0;
+        QString path; // as the scenario's pages name it
+        // What the look at it found: a file, none (or no plain file), or a
+        // disk that failed the look, which says nothing about the file.
+        enum class Look { File, Missing, Failed };
+        Look look = Look::Missing;
+        // What RecordReader::open gives its page: the file's bytes, or the
+        // error its read met (FileNotFound where the look found none).
+        RecordFileRead read;
+    };
+    using Parts = std::vector<Part>;
+
+    ScenarioReads();
+    ScenarioReads(const ScenarioReads&) = delete;
+    ScenarioReads& operator=(const ScenarioReads&) = delete;
+
+    // Starts reading the parts `numbers` of scenario `name` in `files`. They
+    // come back from this call when all have answered within a moment
+    // (PoolLookups::waitAMoment), as a load from a disk that answers always
+    // has. Otherwise `late` gets them on the window's thread once the last
+    // has answered, or `gaveUp` runs instead once scenarioReadLimit() has
+    // passed without; either runs once, and not after this object has gone.
+    // A read started while one waits drops that one's answers.
+    std::optional<Parts> read(const ScenarioFiles& files, const QString& name,
+                              const std::vector<int>& numbers, std::function<void(const Parts&)> late,
+                              std::function<void()> gaveUp);
+    // Whether a read waits for its answers.
+    bool waiting() const { return m_waiting.has_value(); }
+
+private:
+    using Pending = PoolLookups<Part>::Pending;
+    struct Waiting {
+        std::uint64_t read = 0;
+        std::vector<std::shared_ptr<Pending>> asked;
+        std::function<void(const Parts&)> late;
+        std::function<void()> gaveUp;
+    };
+    static Parts taken(const std::vector<std::shared_ptr<Pending>>& asked);
+    void answered(std::uint64_t read);
+    void giveUp();
+
+    PoolLookups<Part> m_lookups;
+    QTimer m_limit;
+    std::uint64_t m_reads = 0;
+    std::optional<Waiting> m_waiting;
 };
 
 } // namespace ovalis

@@ -8,6 +8,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <utility>
 
 namespace ovalis {
 
@@ -86,7 +87,29 @@ RecordReader RecordReader::fromBytes(const QByteArray& bytes) {
 }
 
 RecordReader RecordReader::open(const QString& path) {
+    if (const RecordFileRead* read = RecordFilesReadAhead::find(path)) {
+        if (read->failed) throw *read->failed;
+        return fromBytes(read->bytes);
+    }
     return fromBytes(readFile(path, kMaxFileBytes));
+}
+
+namespace {
+// Per thread: only the thread that read ahead parses what it read, and a
+// pool thread reading a record of the same name meanwhile reads its disk.
+thread_local RecordFilesReadAhead* tRecordsReadAhead = nullptr;
+} // namespace
+
+RecordFilesReadAhead::RecordFilesReadAhead() : m_outer(std::exchange(tRecordsReadAhead, this)) {}
+
+RecordFilesReadAhead::~RecordFilesReadAhead() {
+    tRecordsReadAhead = m_outer;
+}
+
+const RecordFileRead* RecordFilesReadAhead::find(const QString& path) {
+    for (const RecordFilesReadAhead* at = tRecordsReadAhead; at; at = at->m_outer)
+        if (const auto it = at->m_files.constFind(path); it != at->m_files.cend()) return &*it;
+    return nullptr;
 }
 
 bool RecordReader::atLineEnd() const {

@@ -16,9 +16,14 @@
 // Records already on users' disks may hold it bare, which splits the record; a
 // bare quote that is not followed by a comma or the line end is therefore read
 // as part of the string, which recovers such records.
+#include "platform/errors.h"
+
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
+
+#include <optional>
 
 namespace ovalis {
 
@@ -62,7 +67,8 @@ public:
     static constexpr qint64 kMaxFileBytes = 1024 * 1024;
     // Reads the whole file (resolved without regard to case); throws
     // Error(FileNotFound), Error(PathAccess), or Error(TypeMismatch) for a
-    // file over kMaxFileBytes.
+    // file over kMaxFileBytes. A file a RecordFilesReadAhead of this thread
+    // holds is taken from it instead.
     static RecordReader open(const QString& path);
 
     // True at the end of the text (EOF).
@@ -89,6 +95,38 @@ private:
 
     QString m_text;
     qsizetype m_pos = 0;
+};
+
+// A record file as a read off the window's thread found it: its bytes, or
+// the error RecordReader::open would have thrown.
+struct RecordFileRead {
+    QByteArray bytes;
+    std::optional<Error> failed;
+};
+
+// Record files read already, off the window's thread, where a file on a
+// share that stopped answering holds no window. While one of these lives,
+// RecordReader::open on the thread that made it takes a file named here from
+// it, as it was read (or throws the error its read met), and asks the disk
+// nothing: the windows that read their records by path parse what was read
+// for them, with the same checks and the same messages as from the disk.
+class RecordFilesReadAhead {
+public:
+    RecordFilesReadAhead();
+    ~RecordFilesReadAhead();
+    RecordFilesReadAhead(const RecordFilesReadAhead&) = delete;
+    RecordFilesReadAhead& operator=(const RecordFilesReadAhead&) = delete;
+
+    // `path` as the reader will name it to RecordReader::open.
+    void add(const QString& path, RecordFileRead read) { m_files.insert(path, std::move(read)); }
+
+private:
+    friend class RecordReader;
+    // The innermost on this thread holding `path`, or null.
+    static const RecordFileRead* find(const QString& path);
+
+    QHash<QString, RecordFileRead> m_files;
+    RecordFilesReadAhead* m_outer;
 };
 
 class RecordWriter {

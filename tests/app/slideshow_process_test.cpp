@@ -13,27 +13,12 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 
 using namespace ovalis::testing;
 
 namespace {
-
-// Whether a thread of the program waits for the FUSE share's answer, by the thread's wait channel; true
-// where the kernel names no wait channel, so as not to judge what cannot be seen.
-bool waitsOnTheShare(qint64 pid) {
-    bool named = false;
-    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile wchan(tasks.filePath(task + QStringLiteral("/wchan")));
-        const QByteArray channel = wchan.open(QIODevice::ReadOnly) ? wchan.readAll().trimmed() : QByteArray();
-        if (channel == "request_wait_answer") return true;
-        named = named || (!channel.isEmpty() && channel != "0");
-    }
-    return !named;
-}
 
 TEST(MainSlideshow, APictureSetOnAShareThatStopsAnsweringHoldsNeitherTheWindowsNorTheEnd) {
     // Before the share, so the share goes first: the program folder's link into it is then removed without
@@ -70,16 +55,10 @@ TEST(MainSlideshow, APictureSetOnAShareThatStopsAnsweringHoldsNeitherTheWindowsN
     // The picture was asked of the share, and waits there.
     EXPECT_TRUE(within(std::chrono::seconds(5), [&] { return waitsOnTheShare(run.process.processId()); }));
 
-    const QString states = run.folder + QStringLiteral("/STATES.tmp");
-    ASSERT_FALSE(QFileInfo::exists(states)); // written by the exit alone
-    clock.restart();
-    run.signal(SIGTERM);
-    const qint64 stored = fileWrittenWithin(run, states, 10000);
-    std::printf("the run stored %lld ms after TERM\n", static_cast<long long>(stored));
-    EXPECT_GE(stored, 0) << run.out.toStdString();
-    EXPECT_LT(stored, 4000);
-    ASSERT_TRUE(run.ended(20000)) << run.process.readAllStandardError().toStdString();
-    std::printf("ended %lld ms after TERM\n", static_cast<long long>(clock.elapsed()));
+    const EndedOnRequest end = endOnRequest(run);
+    EXPECT_GE(end.storedMs, 0) << run.out.toStdString();
+    EXPECT_LT(end.storedMs, 4000);
+    ASSERT_GE(end.endedMs, 0) << run.process.readAllStandardError().toStdString();
     EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(run.process.exitCode(), 0);
 }

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -213,6 +214,31 @@ inline qint64 fileWrittenWithin(RunningProgram& run, const QString& path, int ms
     return QFileInfo::exists(path) ? clock.elapsed() : -1;
 }
 
+// What the program did once asked to end (TERM), from the request: how long it took to store its run
+// (STATES.tmp, which its exit alone writes; -1 when it did not within 10 s, or the file was there before) and
+// to end (-1 when it did not within 20 s, which a sanitizer build on a busy machine may take). Both are
+// printed.
+struct EndedOnRequest {
+    qint64 storedMs = -1;
+    qint64 endedMs = -1;
+};
+inline EndedOnRequest endOnRequest(RunningProgram& run) {
+    const QString states = run.folder + QStringLiteral("/STATES.tmp");
+    EndedOnRequest end;
+    if (QFileInfo::exists(states)) {
+        std::printf("%s was there before the request\n", qPrintable(states));
+        return end;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    run.signal(SIGTERM);
+    end.storedMs = fileWrittenWithin(run, states, 10000);
+    std::printf("the run stored %lld ms after TERM\n", static_cast<long long>(end.storedMs));
+    if (run.ended(20000)) end.endedMs = clock.elapsed();
+    std::printf("ended %lld ms after TERM\n", static_cast<long long>(end.endedMs));
+    return end;
+}
+
 // The recorder recording onto a FUSE share of the test's own, with a sound
 // server of its own. Should the recorder wait for the share, the share
 // answers again after a minute, and the test fails instead of hanging.
@@ -261,6 +287,20 @@ inline char processState(qint64 pid) {
     const QByteArray line = stat.readAll();
     const qsizetype after = line.lastIndexOf(')');
     return after >= 0 && after + 2 < line.size() ? line[after + 2] : '?';
+}
+
+// Whether a thread of the program waits for the FUSE share's answer, by the thread's wait channel; true
+// where the kernel names no wait channel, so as not to judge what cannot be seen.
+inline bool waitsOnTheShare(qint64 pid) {
+    bool named = false;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile wchan(tasks.filePath(task + QStringLiteral("/wchan")));
+        const QByteArray channel = wchan.open(QIODevice::ReadOnly) ? wchan.readAll().trimmed() : QByteArray();
+        if (channel == "request_wait_answer") return true;
+        named = named || (!channel.isEmpty() && channel != "0");
+    }
+    return !named;
 }
 
 } // namespace ovalis::testing

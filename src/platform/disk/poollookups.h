@@ -119,8 +119,10 @@ public:
     }
     // Starts `look`, a question about `path`, on the pool: under the key of the disk the path leads to
     // (runOnDisk), which it waits behind, and no other. `look` is handed the path the walk reached, and acts
-    // on that. A folder's listing goes on its disk's lane for listings.
-    std::shared_ptr<Pending> startAt(const QString& path, std::function<T(const QString& reached)> look) {
+    // on that. A folder's listing goes on its disk's lane for listings. `first` puts it before the jobs
+    // waiting (a question the window waits a moment for, which must not wait for the sounds' decoding).
+    std::shared_ptr<Pending> startAt(const QString& path, std::function<T(const QString& reached)> look,
+                                     bool first = false) {
         auto pending = track();
         runOnDisk(
             m_client, path,
@@ -129,7 +131,7 @@ public:
                 look = nullptr; // what it owns goes now, not when the window takes the answer
                 answer(pending, std::move(found), post);
             },
-            false, kLane);
+            first, kLane);
         return pending;
     }
     // Starts `read`, a question answered by reading the file at `path` (its header, its length), on the

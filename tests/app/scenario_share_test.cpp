@@ -1,0 +1,190 @@
+// A scenario whose part files are links into a share whose server stopped answering. Its load holds no
+// window: the call comes back at once, the display says the scenario loads, the event loop goes on (the
+// scheduler's own timer ticks), and what the scheduler asks for meanwhile is made once the load ends, whether
+// the share answers or the wait is given up; of two changes due meanwhile, the later one. An end request
+// while it waits stores the run at once. A part the share fails to look at is not taken for a missing one.
+#include "scheduler/schedulerfixture.h"
+#include "support/hangingmount.h"
+#include "support/polling.h"
+#include "support/runningprogram.h"
+
+#include "app/scenariofiles.h"
+#include "platform/disk/answerpatience.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <chrono>
+#include <cstdio>
+
+using namespace ovalis;
+using ovalis::test::ScenarioTest;
+using ovalis::test::SchedulerTest;
+
+namespace {
+
+// Moves the part files of scenario `name` from the scenarios folder `folder` onto `share`, each linked from
+// where it was.
+::testing::AssertionResult movePartsOnto(ovalis::testing::HangingMount& share, const QString& folder,
+                                         const QString& name) {
+    for (int part = 1; part <= 12; ++part) {
+        const std::string file = QStringLiteral("%1%2.scs").arg(name).arg(part).toStdString();
+        const QString local = folder + u'/' + QString::fromStdString(file);
+        if (!QFile::rename(local, QString::fromStdString(share.source(file).string())) ||
+            !QFile::link(QString::fromStdString(share.path(file).string()), local))
+            return ::testing::AssertionFailure() << "could not move " << file << " onto the share";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+struct ScenarioReadLimitFor {
+    explicit ScenarioReadLimitFor(std::chrono::milliseconds limit) { setScenarioReadLimit(limit); }
+    ~ScenarioReadLimitFor() { setScenarioReadLimit(kScenarioReadLimit); }
+};
+
+TEST_F(SchedulerTest, AScenarioOnAShareThatStopsAnsweringHoldsNoWindowAndTheChangeDueMeanwhileFollows) {
+    ovalis::testing::HangingMount share;
+    if (!share.unavailable().empty()) GTEST_SKIP() << "no hanging share: " << share.unavailable();
+    setAnswerPatience(kAnswerPatience);
+    // Each case's scenario lives on the share, linked part by part from the scenarios folder, and is looked
+    // at there first while the share is frozen.
+    const QString scenarios = t.folder() + QStringLiteral("/config/scenarios");
+    for (const char* name : {"Given", "Answered", "Missing"}) {
+        writeScenario(QString::fromLatin1(name));
+        ASSERT_TRUE(movePartsOnto(share, scenarios, QString::fromLatin1(name)));
+    }
+    // Dawn says each of its loads (its bank one part is damaged); Late has no bank two part, so bank two
+    // shows whether the scenario on the share was taken.
+    writeCountedScenario(QStringLiteral("Dawn"));
+    writeScenario(QStringLiteral("Late"), {1, 2, 3, 4, 5, 6, 10, 11, 12});
+    t.dialogs().answerEveryMsgBox(vbOK);
+    timers.Optionex2.setValue(true);
+    // A load that waits for the share waits this long, and the test fails instead of hanging.
+    share.releaseAfter(std::chrono::seconds(60));
+
+    const struct {
+        const char* scenario;
+        bool answers;
+        QTime due;
+        bool partThreeMissing;
+    } cases[] = {
+        {"Given", false, QTime(21, 30, 0), false},
+        {"Answered", true, QTime(22, 30, 0), false},
+        // Known missing at once, while the others wait: the load fails once they answer, as it fails at once.
+        {"Missing", true, QTime(23, 30, 0), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        const QString name = QString::fromLatin1(c.scenario);
+        // Given up well after the scheduler's next tick, where the changes fall due while the load waits.
+        const ScenarioReadLimitFor limit(c.answers ? std::chrono::minutes(2) : std::chrono::seconds(5));
+        share.freezeLookups();
+        if (c.partThreeMissing) ASSERT_TRUE(QFile::remove(scenarios + u'/' + name + QStringLiteral("3.scs")));
+        f.frmback2().Check[3].setValue(0);
+        v().CurrentScenario = QStringLiteral("Before");
+        setRow(1, c.due.toString(QStringLiteral("HH:mm:ss")), QStringLiteral("Dawn"));
+        setRow(2, c.due.addSecs(1).toString(QStringLiteral("HH:mm:ss")), QStringLiteral("Late"));
+        tickAt(c.due.addSecs(-1));
+        prompts();
+
+        QElapsedTimer clock;
+        clock.start();
+        main.doload(name);
+        const qint64 ms = clock.elapsed();
+        std::printf("a load from the dead share held the window's thread %lld ms\n",
+                    static_cast<long long>(ms));
+        EXPECT_LT(ms, 2500);
+        EXPECT_EQ(scenarioShown(), name);
+        EXPECT_EQ(statusShown(), "Loading...");
+
+        // Both rows fall due while it waits, and the scheduler's timer says so from the event loop.
+        at(c.due.addSecs(1));
+        main.LCD6.write(QString(), 3);
+        EXPECT_TRUE(ovalis::testing::within(std::chrono::seconds(30), [&] {
+            QApplication::processEvents();
+            return main.LCD6.rowText(3) == "Auto Changing....";
+        }));
+        EXPECT_EQ(v().CurrentScenario, "Before") << "nothing is loaded while the load waits";
+
+        if (c.answers) share.answerLookups();
+        EXPECT_TRUE(ovalis::testing::within(std::chrono::seconds(30), [&] {
+            QApplication::processEvents();
+            return v().CurrentScenario == "Late";
+        }));
+        EXPECT_EQ(scenarioShown(), "Late");
+        EXPECT_EQ(f.frmback2().Check[3].Value(), c.answers && !c.partThreeMissing ? 1 : 0) << "its bank two";
+        const QStringList said = prompts();
+        EXPECT_EQ(said.filter(QStringLiteral("does not answer")).size(), c.answers ? 0 : 1)
+            << said.join(u'\n').toStdString();
+        EXPECT_TRUE(said.filter(QStringLiteral("bank one")).isEmpty()) << "Dawn gave way to Late";
+    }
+}
+
+// A part the share fails to look at (EIO) may well be there: the load stops, as it does without one, and
+// says the file could not be read, rather than taking it for missing.
+TEST_F(ScenarioTest, APartWhoseLookTheShareFailsIsSaidToBeUnreadableNotMissing) {
+    ovalis::testing::HangingMount share;
+    if (!share.unavailable().empty()) GTEST_SKIP() << "no hanging share: " << share.unavailable();
+    writeScenario(QStringLiteral("Share"));
+    ASSERT_TRUE(
+        movePartsOnto(share, t.folder() + QStringLiteral("/config/scenarios"), QStringLiteral("Share")));
+    share.failReads(true);
+    t.dialogs().answerEveryMsgBox(vbOK);
+
+    main.doload(QStringLiteral("Share"));
+
+    EXPECT_EQ(main.LCD1.rowText(4), "Load error");
+    EXPECT_EQ(f.frmback().Check[3].Value(), 0) << "no panel loads";
+    const QStringList said = prompts();
+    ASSERT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
+    EXPECT_TRUE(said[0].contains(QStringLiteral("Share1.scs could not be read"))) << said[0].toStdString();
+    EXPECT_TRUE(said[0].contains(QStringLiteral("Input/output error"))) << said[0].toStdString();
+}
+
+// The real program: a scenario load waiting for the dead share leaves the window answering, and an end
+// request stores the run and ends it at once.
+TEST(ScenarioShareProcess, AnEndRequestWhileALoadWaitsForADeadShareStoresTheRunAtOnce) {
+    // Before the share, so the share goes first: the program folder's links into it are then removed without
+    // asking it anything.
+    ovalis::testing::RunningProgram run;
+    ovalis::testing::HangingMount share;
+    if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
+    share.releaseAfter(std::chrono::seconds(60)); // should the program wait for it, the test fails instead
+    run.leakCheckAtEnd = false;                   // it ends with the load's question out on the dead share
+    ::testing::AssertionResult laid = ::testing::AssertionSuccess();
+    run.prepare = [&](ovalis::testing::RunningProgram& program) {
+        const QString folder = program.folder + QStringLiteral("/config/scenarios");
+        QFile name(folder + QStringLiteral("/Share.snl"));
+        if (!name.open(QIODevice::WriteOnly) || name.write("\"Share\"\r\n") < 0) return;
+        name.close();
+        for (int part = 1; part <= 12; ++part) {
+            QFile file(folder + QStringLiteral("/Share%1.scs").arg(part));
+            if (file.open(QIODevice::WriteOnly))
+                file.write(test::numberedRecord(test::partFields(part), part));
+        }
+        laid = movePartsOnto(share, folder, QStringLiteral("Share"));
+    };
+    ASSERT_TRUE(run.start()) << run.out.toStdString() << run.process.readAllStandardError().toStdString();
+    ASSERT_TRUE(laid);
+
+    // The scenario was listed as the program started; from now on the share answers nothing. The one
+    // scenario listed is the random choice.
+    share.freezeLookups();
+    run.process.write("frmmain.chameleonButton9\n");
+    run.process.waitForBytesWritten(5000);
+    EXPECT_TRUE(ovalis::testing::within(std::chrono::seconds(10), [&] {
+        return ovalis::testing::waitsOnTheShare(run.process.processId());
+    })) << run.out.toStdString();
+    run.process.write("frmmain.xpbs200\n");
+    EXPECT_TRUE(run.readUntil("window frmbackcustom ", 10000)) << run.out.toStdString();
+
+    const auto end = ovalis::testing::endOnRequest(run);
+    EXPECT_GE(end.storedMs, 0) << run.out.toStdString();
+    EXPECT_LT(end.storedMs, 5000);
+    ASSERT_GE(end.endedMs, 0) << run.process.readAllStandardError().toStdString();
+    EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.process.exitCode(), 0);
+}
+
+} // namespace
