@@ -23,8 +23,8 @@ QString ScenarioFiles::partFile(const QString& name, int part) const {
 QStringList ScenarioFiles::names() const {
     QStringList out;
     // A link kept here into a share that stopped answering costs the list a moment, not the window.
-    const FolderListing files = readFolderListing(
-        resolvePath(m_folder), {.folders = false, .nameFilters = {QStringLiteral("*.snl")}});
+    const FolderListing files =
+        readFolderListing(m_folder, {.folders = false, .nameFilters = {QStringLiteral("*.snl")}});
     for (qsizetype i = 0; i < files.size(); ++i)
         out.append(files.nameView(i).chopped(4).toString());
     return out;

@@ -140,7 +140,7 @@ DirListBox::DirListBox(QWidget* parent)
       m_reads(
           *this,
           [](const QString& folder) {
-              return [folder](const QString& reached) {
+              return [folder](const ReachedPath& reached) {
                   FolderListing listing = readReachedFolder(reached, {.folders = true, .files = false});
                   listing.folder = folder;
                   return listing;
@@ -247,7 +247,7 @@ FileListBox::FileListBox(QWidget* parent)
                   filter = filter.trimmed();
                   if (filter == "*.*") filter = "*"; // names without an extension match too
               }
-              return [folder, filters](const QString& reached) {
+              return [folder, filters](const ReachedPath& reached) {
                   FolderListing listing =
                       readReachedFolder(reached, {.folders = false, .nameFilters = filters});
                   listing.folder = folder;
