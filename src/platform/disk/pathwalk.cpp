@@ -356,9 +356,9 @@ bool PathWalk::stepOn(const MountIndex& points, Passed* passed) {
         const int folder = heldFolder(passed);
         if (folder < 0) {
             const int failure = errno;
-            if (failure == ELOOP && ++m_links <= kMostLinks) {
-                // A folder walked has been turned into a link since: the path is walked again from the
-                // root, and goes where the link leads now, on that disk's key.
+            if ((failure == ELOOP || failure == ENOTDIR) && ++m_links <= kMostLinks) {
+                // A folder walked has been turned into a link since (or into a file): the path is walked
+                // again from the root, and goes where the link leads now, on that disk's key.
                 putBack();
                 m_left = namesOf(m_done) + m_left;
                 fromRoot();
@@ -432,6 +432,7 @@ bool PathWalk::stepOn(const MountIndex& points, Passed* passed) {
                 passed->folders.insert(next);
                 if (m_at) passed->keep(next, m_at);
             }
+            if (!isFolder && !m_left.isEmpty()) return false; // names under a file are not there
             continue;
         }
         const QByteArray target = found >= 0 ? linkTargetAt(found, "") : linkTargetAt(folder, name.constData());
