@@ -4,6 +4,7 @@
 
 #include "app/programvalues.h"
 #include "platform/records.h"
+#include "support/latin1folder.h"
 
 #include <QFile>
 
@@ -290,6 +291,22 @@ TEST(CustomBackgroundRecord, SoundsFromAnywhereAreFoundAgainAndMissingOnesSayNot
     for (int k = 1; k <= 17; ++k)
         EXPECT_EQ(g.page().Check[std::size_t(k)].Caption(), "Not Found") << k;
     EXPECT_TRUE(g.t.dialogs().calls().empty());
+}
+
+// A sound chosen through a link to a folder named in Latin-1 (`~/Music -> ~/M\xfcsik`, as older sticks name
+// theirs) is found again when its record loads, and plays.
+TEST(CustomBackgroundRecord, ASoundThroughALinkToALatin1NamedFolderIsFoundAgain) {
+    test::CustomBackgroundFixture f;
+    ASSERT_TRUE(ovalis::testing::linkToLatin1Folder(f.home.path(), QStringLiteral("Music"), {}));
+    const QString sound = f.writeTone(f.homeFile("Music/waves.wav"));
+    Fields record;
+    record.slot(1, QFile::encodeName(sound), "waves", 1);
+    f.t.writeFile("linked.cbf", record.bytes());
+    f.page().doload(f.programFile("linked.cbf"));
+    EXPECT_EQ(f.page().Check[1].Caption(), "waves");
+    EXPECT_EQ(f.page().SlotPath[1], sound);
+    EXPECT_TRUE(f.sound().IsPlaying(f.page().SlotChannel[1]));
+    EXPECT_TRUE(f.t.dialogs().calls().empty());
 }
 
 TEST(CustomBackgroundReset, AsksThenEmptiesEverySlot) {
