@@ -463,6 +463,7 @@ TEST(FileBox, AFolderBehindALinkToALatin1NamedFolderIsEnteredAndItsFilesChosen) 
         ASSERT_TRUE(listed(box));
         entered = box.folder();
         inFolder = shown(box);
+        if (inFolder.isEmpty()) return box.reject(); // a name typed into it would be said missing
         type(box, QStringLiteral("rain.wav"));
         pressReturn(box);
     });
