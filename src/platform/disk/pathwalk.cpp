@@ -277,6 +277,18 @@ int PathWalk::openReached(int flags) const {
 
 int PathWalk::heldFolder(Passed* passed) {
     if (m_at) return *m_at;
+    if (m_done == "/") {
+        // The root folder, where every absolute path and link begins, is held open for the process's
+        // life: opened once, not at each walk.
+        static const std::shared_ptr<const int> root = [] {
+            const int fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+            return fd >= 0 ? held(fd) : nullptr;
+        }();
+        if (root) {
+            m_at = root;
+            return *root;
+        }
+    }
     if (passed) {
         m_at = passed->openFolder(m_done);
         return m_at ? *m_at : -1;
@@ -314,7 +326,47 @@ bool PathWalk::stepOn(const MountIndex& points, Passed* passed) {
         doneMount.reset();
         clean = true;
     };
+    // A run of folders on the way, none of them a disk's own folder as the table has it, is walked in one
+    // look-up from the folder held, following no link, so never anywhere the names do not say: a link among
+    // them fails it, and they are then walked one by one, the link read where it is. The last name is
+    // always looked at on its own.
+    bool inRuns = !passed;
+    const auto walkRun = [&] {
+        qsizetype count = 0;
+        QByteArray relative;
+        QString text = m_doneText;
+        while (clean && count < m_left.size() - 1) {
+            const QByteArray& name = m_left[count];
+            if (name.isEmpty() || name == "." || name == "..") break;
+            const QString nextText = joinedText(text, QFile::decodeName(name));
+            if (mountOf(nextText) != m_mount) break;
+            text = nextText;
+            if (count++ > 0) relative += '/';
+            relative += name;
+        }
+        if (count < 2) return;
+        const int folder = heldFolder(nullptr);
+        if (folder < 0) return; // the step of the first name meets it
+        open_how how{};
+        how.flags = std::uint64_t(O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        how.resolve = RESOLVE_NO_SYMLINKS;
+        const long fd = ::syscall(SYS_openat2, folder, relative.constData(), &how, sizeof how);
+        if (fd < 0) {
+            inRuns = false;
+            return;
+        }
+        for (qsizetype i = 0; i < count; ++i) {
+            if (m_left.size() == m_named) {
+                --m_named;
+                m_spelled = joinedText(m_spelled, QFile::decodeName(m_left.front()));
+            }
+            m_done = joined(m_done, m_left.takeFirst());
+        }
+        m_doneText = text;
+        m_at = held(int(fd));
+    };
     while (!m_left.isEmpty()) {
+        if (inRuns && m_left.size() > 2) walkRun();
         m_looked.reset();
         // Whether the name is one of the path as named, not of a link's target: its spelling is kept.
         const bool named = m_left.size() == m_named;
@@ -445,6 +497,7 @@ bool PathWalk::stepOn(const MountIndex& points, Passed* passed) {
             return false;
         }
         m_left = namesOf(target) + m_left;
+        inRuns = !passed;
         if (target.startsWith('/')) {
             fromRoot();
             if (leavesDisk(m_doneText)) return true;
