@@ -124,7 +124,7 @@ QString SoundPage::chooseSoundFile(CommonDialog& dialog, const QString& folder, 
     // Looked at on the pool for a moment: a file on a share that stopped answering is taken as chosen, and
     // its sound, loaded off the window's thread too, plays once the share answers.
     FileLookups& lookups = program().lookups();
-    const auto found = lookups.start(file, [file](const QString& reached) {
+    const auto found = lookups.start(file, [file](const ReachedPath& reached) {
         return FoundFile{file, FileExists(reached)};
     });
     lookups.wait({found});

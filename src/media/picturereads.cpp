@@ -1,7 +1,6 @@
 #include "media/picturereads.h"
 
 #include "platform/disk/pathwalk.h"
-#include "platform/paths.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -293,20 +293,25 @@ TEST(CustomBackgroundRecord, SoundsFromAnywhereAreFoundAgainAndMissingOnesSayNot
     EXPECT_TRUE(g.t.dialogs().calls().empty());
 }
 
-// A sound chosen through a link to a folder named in Latin-1 (`~/Music -> ~/M\xfcsik`, as older sticks name
-// theirs) is found again when its record loads, and plays.
-TEST(CustomBackgroundRecord, ASoundThroughALinkToALatin1NamedFolderIsFoundAgain) {
+// A sound picked through a link to a folder named in Latin-1 (`~/Music -> ~/M\xfcsik`, as older sticks name
+// theirs) is taken, and found again when its record loads into a fresh page, and plays.
+TEST(CustomBackgroundRecord, ASoundPickedThroughALinkToALatin1NamedFolderIsTakenAndFoundAgain) {
     test::CustomBackgroundFixture f;
     ASSERT_TRUE(ovalis::testing::linkToLatin1Folder(f.home.path(), QStringLiteral("Music"), {}));
     const QString sound = f.writeTone(f.homeFile("Music/waves.wav"));
-    Fields record;
-    record.slot(1, QFile::encodeName(sound), "waves", 1);
-    f.t.writeFile("linked.cbf", record.bytes());
-    f.page().doload(f.programFile("linked.cbf"));
+    f.choose(1, sound);
     EXPECT_EQ(f.page().Check[1].Caption(), "waves");
     EXPECT_EQ(f.page().SlotPath[1], sound);
-    EXPECT_TRUE(f.sound().IsPlaying(f.page().SlotChannel[1]));
-    EXPECT_TRUE(f.t.dialogs().calls().empty());
+    f.page().Check[1].setValue(1);
+    f.page().dosave(f.programFile("linked.cbf"));
+
+    test::CustomBackgroundFixture g;
+    g.t.writeFile("linked.cbf", f.t.readFile("linked.cbf"));
+    g.page().doload(g.programFile("linked.cbf"));
+    EXPECT_EQ(g.page().Check[1].Caption(), "waves");
+    EXPECT_EQ(g.page().SlotPath[1], sound);
+    EXPECT_TRUE(g.sound().IsPlaying(g.page().SlotChannel[1]));
+    EXPECT_TRUE(g.t.dialogs().calls().empty());
 }
 
 TEST(CustomBackgroundReset, AsksThenEmptiesEverySlot) {
