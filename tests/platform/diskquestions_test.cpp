@@ -15,6 +15,7 @@
 
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -410,6 +411,41 @@ TEST(DiskQuestions, AFolderSwappedForALinkBetweenTwoStepsSendsTheWalkToTheLinksD
     ASSERT_EQ(on.wait_for(10s), std::future_status::ready) << "a step waited in the share";
     EXPECT_EQ(on.get(), sharePoint);
     share.release();
+}
+
+// A walk whose look-ups fail for want of descriptors stops there and says so, and the question on what it
+// reached meets the same error: a file that is there is never taken for one that is not.
+TEST(DiskQuestions, AWalkOutOfDescriptorsSaysSoRatherThanFindNothing) {
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("set/deeper"));
+    QFile(dir.filePath(QStringLiteral("set/deeper/pic.jpg"))).open(QIODevice::WriteOnly);
+    const QString path = dir.filePath(QStringLiteral("set/deeper/pic.jpg"));
+    rlimit was {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &was), 0);
+    rlimit low = was;
+    low.rlim_cur = std::min<rlim_t>(was.rlim_cur, 1024);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> filled;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+        filled.push_back(fd);
+    PathWalk walk(path);
+    while (walk.step()) {
+    }
+    const ReachedPath reached = walk.reachedPath();
+    const int fd = reached.open(O_RDONLY);
+    const int openError = errno;
+    for (const int held : filled)
+        ::close(held);
+    ::setrlimit(RLIMIT_NOFILE, &was);
+    EXPECT_EQ(walk.error(), EMFILE);
+    EXPECT_EQ(fd, -1);
+    EXPECT_EQ(openError, EMFILE);
+
+    PathWalk again(path); // with descriptors to spare, the same walk finds the file
+    while (again.step()) {
+    }
+    EXPECT_EQ(again.error(), 0);
+    ASSERT_NE(again.looked(), nullptr);
 }
 
 } // namespace

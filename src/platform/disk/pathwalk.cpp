@@ -20,6 +20,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <mutex>
 
 namespace ovalis {
 
@@ -140,6 +141,17 @@ QByteArray matchWithoutCase(int folder, const QByteArray& name) {
 // rather than that it could not be looked at.
 bool notThere(int error) {
     return error == ENOENT || error == ENOTDIR;
+}
+
+// The root folder, where every absolute path and link begins, held open for the process's life: opened
+// once, not at each walk (and tried again where it could not be, out of descriptors).
+std::shared_ptr<const int> rootFolder() {
+    static std::mutex mutex;
+    static std::shared_ptr<const int> root;
+    std::lock_guard lock(mutex);
+    if (!root)
+        if (const int fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC); fd >= 0) root = held(fd);
+    return root;
 }
 
 // How many folders a listing's walks hold open between them.
@@ -278,16 +290,7 @@ int PathWalk::openReached(int flags) const {
 int PathWalk::heldFolder(Passed* passed) {
     if (m_at) return *m_at;
     if (m_done == "/") {
-        // The root folder, where every absolute path and link begins, is held open for the process's
-        // life: opened once, not at each walk.
-        static const std::shared_ptr<const int> root = [] {
-            const int fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-            return fd >= 0 ? held(fd) : nullptr;
-        }();
-        if (root) {
-            m_at = root;
-            return *root;
-        }
+        if ((m_at = rootFolder())) return *m_at;
     }
     if (passed) {
         m_at = passed->openFolder(m_done);
