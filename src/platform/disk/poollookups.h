@@ -138,11 +138,11 @@ public:
         m_client.run(key, once(pending, std::move(look)));
         return pending;
     }
-    // Starts `look`, a question about `path`, on the pool: under the key of the disk the path leads to
-    // (runOnDisk), which it waits behind, and no other. `look` is handed what the walk reached (a
-    // ReachedPath, or its text for a question that only shows it), and acts on that. A folder's listing
-    // goes on its disk's lane for listings.
-    // `where` is the path, or a walk the asker made of it (one that matches names without regard to case).
+    // Starts `look`, a question about `where` (a path, or a walk the asker made of one: one that matches
+    // names without regard to case), on the pool: under the key of the disk the path leads to (runOnDisk),
+    // which it waits behind, and no other. `look` is handed what the walk reached (a ReachedPath, or its
+    // text for a question that only shows it), and acts on that. A folder's listing goes on its disk's lane
+    // for listings.
     template <class Where, class Look> std::shared_ptr<Pending> startAt(Where where, Look look) {
         auto pending = track();
         runOnDisk(
