@@ -332,11 +332,10 @@ void DriveListBox::addPlace(const QString& place) {
 void DriveListBox::setDrive(const QString& path) {
     const QString place = folderPath(path);
     if (place.isEmpty()) throw pathNotFound();
-    const auto asked =
-        m_lookups.startAt(place, [](const ReachedPath& reached) {
-            const struct stat* there = reached.looked();
-            return there && S_ISDIR(there->st_mode);
-        });
+    const auto asked = m_lookups.startAt(place, [](const ReachedPath& reached) {
+        const struct stat* there = reached.looked();
+        return there && S_ISDIR(there->st_mode);
+    });
     if (m_lookups.waitAMoment({asked})) {
         if (!asked->found()) throw pathNotFound();
         m_asked = nullptr; // an older place asked for late is not chosen now

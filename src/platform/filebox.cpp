@@ -204,7 +204,7 @@ FoundPath findPath(const ReachedPath& reached) {
     FoundPath found;
     found.path = reached.spelled();
     const struct stat* there = reached.looked();
-    found.kind = !there                   ? FoundPath::Kind::Missing
+    found.kind = !there                    ? FoundPath::Kind::Missing
                  : S_ISDIR(there->st_mode) ? FoundPath::Kind::Folder
                                            : FoundPath::Kind::File;
     return found;

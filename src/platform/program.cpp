@@ -1,10 +1,10 @@
 #include "platform/program.h"
 
+#include "platform/disk/pathwalk.h"
+#include "platform/disk/poollookups.h"
 #include "platform/endrequests.h"
 #include "platform/endsignals.h"
 #include "platform/paths.h"
-#include "platform/disk/pathwalk.h"
-#include "platform/disk/poollookups.h"
 #include "platform/residentcode.h"
 #include "platform/startupprobe.h"
 
@@ -129,8 +129,8 @@ QString Program::fromStoredPath(const QString& stored) const {
     return storedPathIn(m_folder, stored);
 }
 
-std::shared_ptr<FileLookups::Pending> Program::lookUpStoredPath(const QString& stored,
-                                                                std::function<bool(const ReachedPath&)> exists) {
+std::shared_ptr<FileLookups::Pending>
+Program::lookUpStoredPath(const QString& stored, std::function<bool(const ReachedPath&)> exists) {
     // The disk the look-up waits on is the one the file's path leads to: a relative path's is walked from
     // the program folder, an absolute one's on its own. The file is looked at where the walk reached, its
     // names matched there without regard to case, as they were stored.

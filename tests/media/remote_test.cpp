@@ -330,7 +330,7 @@ TEST_F(Remote, ADefaultSlideshowBehindALinkToALatin1NamedFolderIsListed) {
     remote.Unload();
     QDir(folder(QStringLiteral("visual/slideshow/default"))).removeRecursively();
     ASSERT_TRUE(ovalis::testing::linkToLatin1Folder(folder(QStringLiteral("visual/slideshow")),
-                                            QStringLiteral("default"), {"b.jpg"}));
+                                                    QStringLiteral("default"), {"b.jpg"}));
     frmremote2& again = f.frmremote2();
     EXPECT_TRUE(t.dialogs().calls().empty());
     EXPECT_EQ(again.Dir1.Path(), folder(QStringLiteral("visual/slideshow/default")));

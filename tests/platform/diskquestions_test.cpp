@@ -363,7 +363,8 @@ TEST(DiskQuestions, ALinkToAFolderNamedInLatin1LeadsWhereTheKernelFollowsIt) {
     for (const bool absolute : {true, false}) {
         SCOPED_TRACE(absolute ? "absolute" : "relative");
         const QString link = home.path() + (absolute ? QStringLiteral("/Music") : QStringLiteral("/Tunes"));
-        ASSERT_TRUE(testing::linkToLatin1Folder(home.path(), QFileInfo(link).fileName(), {"rain.wav"}, absolute));
+        ASSERT_TRUE(
+            testing::linkToLatin1Folder(home.path(), QFileInfo(link).fileName(), {"rain.wav"}, absolute));
         PathWalk walk(link + QStringLiteral("/rain.wav"));
         while (walk.step()) {
         }
@@ -420,7 +421,7 @@ TEST(DiskQuestions, AWalkOutOfDescriptorsSaysSoRatherThanFindNothing) {
     QDir(dir.path()).mkpath(QStringLiteral("set/deeper"));
     QFile(dir.filePath(QStringLiteral("set/deeper/pic.jpg"))).open(QIODevice::WriteOnly);
     const QString path = dir.filePath(QStringLiteral("set/deeper/pic.jpg"));
-    rlimit was {};
+    rlimit was{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &was), 0);
     rlimit low = was;
     low.rlim_cur = std::min<rlim_t>(was.rlim_cur, 1024);

@@ -468,8 +468,8 @@ TEST(FileBox, AFolderBehindALinkToALatin1NamedFolderIsEnteredAndItsFilesChosen) 
         pressReturn(box);
     });
     QtDialogs dialogs;
-    const FileDialogResult result = dialogs.fileDialog(
-        nullptr, {FileDialogRequest::Kind::Open, {}, {}, kWaves, home.path(), 1});
+    const FileDialogResult result =
+        dialogs.fileDialog(nullptr, {FileDialogRequest::Kind::Open, {}, {}, kWaves, home.path(), 1});
     EXPECT_EQ(entered, home.path() + QStringLiteral("/Music"));
     EXPECT_EQ(inFolder, QStringList{"rain.wav"});
     EXPECT_EQ(result.path, home.path() + QStringLiteral("/Music/rain.wav"));

@@ -4,9 +4,9 @@
 #include "platform/disk/answerpatience.h"
 #include "platform/disk/filelookups.h"
 #include "platform/disk/folderlisting.h"
-#include "platform/paths.h"
 #include "platform/disk/pathwalk.h"
 #include "platform/disk/poollookups.h"
+#include "platform/paths.h"
 #include "platform/testing/testprogram.h"
 #include "sound/soundfixtures.h"
 #include "support/hangingmount.h"
@@ -159,7 +159,8 @@ TEST(LinkedShare, ANameInAnotherCaseThroughTheLinkIsAskedOnTheShareAndTheLocalDi
         return pending->answered();
     };
     // Far longer than a local disk takes; the share stays frozen for a minute.
-    ASSERT_TRUE(testing::within(10s, [&] { return answered(local); })) << "a local look-up waited for the share";
+    ASSERT_TRUE(testing::within(10s, [&] { return answered(local); }))
+        << "a local look-up waited for the share";
     EXPECT_EQ(local->found().path, at.presets + QStringLiteral("/walk.pst"));
     EXPECT_FALSE(stuck->answered());
     at.share.answerLookups();

@@ -163,8 +163,8 @@ void glanceOnDisks(const std::shared_ptr<GlanceAnswers>& answers, std::deque<Gla
                         answers->set(glance.slot, info);
                         continue;
                     }
-                    glance.walk =
-                        std::make_shared<PathWalk>(glance.toFolder->then(QByteArray::fromStdString(glance.last)));
+                    glance.walk = std::make_shared<PathWalk>(
+                        glance.toFolder->then(QByteArray::fromStdString(glance.last)));
                 }
                 if (!glance.walk->step(*points, &passed)) {
                     settle(*answers, glance.slot, glance.walk->reachedPath());
@@ -381,8 +381,7 @@ FolderListing readReachedFolder(const ReachedPath& folder, const FolderReading& 
                     std::optional<PathWalk> link;
                     if (viaFolder(name, std::string_view(target, std::size_t(length)), link) && !link)
                         continue; // asked on the disk the folder is on
-                    if (!link)
-                        link = PathWalk::throughLink(hereBytes, QByteArray(target, length), *points);
+                    if (!link) link = PathWalk::throughLink(hereBytes, QByteArray(target, length), *points);
                     if (follow(std::move(*link)) && (S_ISDIR(info.st_mode) || S_ISREG(info.st_mode)))
                         keep(name, S_ISDIR(info.st_mode), &info);
                     continue;

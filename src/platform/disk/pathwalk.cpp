@@ -208,9 +208,8 @@ std::string mountKey(const QString& mountPoint) {
 
 PathWalk::PathWalk(const QString& path, Names names)
     : PathWalk(QByteArrayLiteral("/"),
-               QFile::encodeName(QDir::isAbsolutePath(path) || path.isEmpty()
-                                     ? path
-                                     : QDir::currentPath() + u'/' + path),
+               QFile::encodeName(
+                   QDir::isAbsolutePath(path) || path.isEmpty() ? path : QDir::currentPath() + u'/' + path),
                *MountTable::current().index(), names) {}
 
 PathWalk::PathWalk(const QString& from, const QString& left)
@@ -490,7 +489,8 @@ bool PathWalk::stepOn(const MountIndex& points, Passed* passed) {
             if (!isFolder && !m_left.isEmpty()) return false; // names under a file are not there
             continue;
         }
-        const QByteArray target = found >= 0 ? linkTargetAt(found, "") : linkTargetAt(folder, name.constData());
+        const QByteArray target =
+            found >= 0 ? linkTargetAt(found, "") : linkTargetAt(folder, name.constData());
         const int unread = errno;
         if (found >= 0) ::close(found);
         if (target.isEmpty() || ++m_links > kMostLinks) {

@@ -90,7 +90,8 @@ public:
 
     // The walk of the link `name` in the folder `from` (reached already with no link in it) once the link
     // has been read and found to say `target`, its bytes as read: where a walk of `name` would be after
-    // reading it. Its mount() is the disk the walk goes on on, the root's where the target begins at the root.
+    // reading it. Its mount() is the disk the walk goes on on, the root's where the target begins at the
+    // root.
     static PathWalk throughLink(const QByteArray& from, const QByteArray& target, const MountIndex& points);
 
     // This walk with one more name, `name` (neither empty, "." nor ".."), to walk after the names it has
@@ -159,10 +160,10 @@ private:
     // The descriptor of m_done, opened where the walk holds none; -1 with errno where it cannot be.
     int heldFolder(Passed* passed);
 
-    QByteArray m_done;   // walked, no link in it; "/" or a path that does not end in '/'
-    QString m_doneText;  // the same as text, as the mount table names paths
+    QByteArray m_done;  // walked, no link in it; "/" or a path that does not end in '/'
+    QString m_doneText; // the same as text, as the mount table names paths
     QList<QByteArray> m_left;
-    QString m_spelled; // the names walked of the path as named, as the disk spells them
+    QString m_spelled;     // the names walked of the path as named, as the disk spells them
     qsizetype m_named = 0; // how many of m_left, at its end, are names of the path as named
     QString m_mount;
     Names m_names = Names::AsWritten;

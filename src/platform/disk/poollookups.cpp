@@ -34,8 +34,8 @@ std::string laneKey(const PathWalk& walk, DiskLane lane) {
 
 } // namespace
 
-void runOnDisk(WatchedPool::Client& client, PathWalk walk, std::function<void(const ReachedPath& reached)> call,
-               bool first, DiskLane lane) {
+void runOnDisk(WatchedPool::Client& client, PathWalk walk,
+               std::function<void(const ReachedPath& reached)> call, bool first, DiskLane lane) {
     const std::string key = walk.key();
     client.post(key,
                 WatchedPool::MovingJob([walk = std::move(walk), call = std::move(call), lane,

@@ -48,7 +48,8 @@ class ReachedPath;
 
 // Hands `question` what the walk reached: as the disk names it, where it takes a ReachedPath; as text, for a
 // question that only shows or keeps the path it was given.
-template <class Question, class Reached> decltype(auto) askReached(Question& question, const Reached& reached) {
+template <class Question, class Reached>
+decltype(auto) askReached(Question& question, const Reached& reached) {
     if constexpr (std::is_invocable_v<Question&, const Reached&>)
         return question(reached);
     else
@@ -79,8 +80,9 @@ void postToEventLoop(std::function<void()> call);
 // leads through, and a dead share holds one thread however many names are tried on it, whatever path leads
 // there. `call` is handed where the walk got to: the path with no link left in it, as the disk names it,
 // which is what it must act on. It runs on `lane` of the disk at the walk's end.
-void runOnDisk(WatchedPool::Client& client, PathWalk walk, std::function<void(const ReachedPath& reached)> call,
-               bool first = false, DiskLane lane = DiskLane::Questions);
+void runOnDisk(WatchedPool::Client& client, PathWalk walk,
+               std::function<void(const ReachedPath& reached)> call, bool first = false,
+               DiskLane lane = DiskLane::Questions);
 void runOnDisk(WatchedPool::Client& client, const QString& path,
                std::function<void(const ReachedPath& reached)> call, bool first = false,
                DiskLane lane = DiskLane::Questions);
@@ -147,8 +149,8 @@ public:
         auto pending = track();
         runOnDisk(
             m_client, walkOf(std::move(where)),
-            [pending, look = std::optional<Look>(std::move(look)), post = m_post](
-                const ReachedPath& reached) mutable {
+            [pending, look = std::optional<Look>(std::move(look)),
+             post = m_post](const ReachedPath& reached) mutable {
                 T found = askReached(*look, reached);
                 look.reset(); // what it owns goes now, not when the window takes the answer
                 answer(pending, std::move(found), post);
@@ -164,9 +166,9 @@ public:
         auto pending = track();
         runOnDisk(
             m_client, walkOf(std::move(where)),
-            [pending, look = std::optional<Look>(std::move(look)), next = std::optional<Next>(std::move(next)),
-             then = std::optional<Then>(std::move(then)), client = &m_client,
-             post = m_post](const ReachedPath& reached) mutable {
+            [pending, look = std::optional<Look>(std::move(look)),
+             next = std::optional<Next>(std::move(next)), then = std::optional<Then>(std::move(then)),
+             client = &m_client, post = m_post](const ReachedPath& reached) mutable {
                 std::optional<T> found = askReached(*look, reached);
                 look.reset();
                 if (found) return answer(pending, std::move(*found), post);
@@ -194,8 +196,8 @@ public:
         auto pending = track();
         readOnDisk(
             m_client, path, fileKey,
-            [pending, read = std::optional<Read>(std::move(read)), post = m_post](
-                const ReachedPath& reached) mutable {
+            [pending, read = std::optional<Read>(std::move(read)),
+             post = m_post](const ReachedPath& reached) mutable {
                 std::optional<T> found = askReached(*read, reached);
                 if (!found) return true;
                 read.reset(); // what it owns goes now, not when the window takes the answer
