@@ -1,9 +1,11 @@
 #include "app/scenariofiles.h"
 
 #include "platform/disk/folderlisting.h"
+#include "platform/disk/pathwalk.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <QDir>
@@ -20,35 +22,37 @@ constexpr int kParts = 12;
 
 std::chrono::milliseconds gScenarioReadLimit = kScenarioReadLimit;
 
-// On the pool: the part `written` (a path in the scenarios folder), whose walk reached `reached`, looked at
-// and read as the load did on the window's thread: no plain file there is a missing part, and a file is read
-// as RecordReader::open reads it. A look the disk fails (EIO, a stale handle) is kept as that failure: it
-// says nothing about whether the file is there.
-ScenarioReads::Part readScenarioPart(int number, const QString& written, const QString& reached) {
+// On the pool: the part whose walk reached `reached`, looked at and read as the load did on the window's
+// thread: no plain file there is a missing part, and a file is read as RecordReader::open reads it. It is
+// looked at and opened where the walk reached it, as the disk names it (a scenarios folder behind a link to
+// a folder named in another encoding included), following no link. A look the disk fails (EIO, a stale
+// handle, no descriptor left) is kept as that failure: it says nothing about whether the file is there.
+ScenarioReads::Part readScenarioPart(int number, const ReachedPath& reached) {
     using Look = ScenarioReads::Part::Look;
     ScenarioReads::Part part;
     part.number = number;
-    part.path = foundPath(written, reached);
-    const QString file = resolvePath(reached);
-    struct stat info {};
-    if (::stat(QFile::encodeName(file).constData(), &info) != 0) {
-        const int error = errno;
+    part.path = reached.spelled();
+    const auto failed = [&](int error) {
         const bool gone = error == ENOENT || error == ENOTDIR || error == ELOOP || error == ENAMETOOLONG;
         part.look = gone ? Look::Missing : Look::Failed;
         part.read.failed =
             gone ? Error(ErrorCode::FileNotFound, QStringLiteral("File not found: %1").arg(part.path))
-                 : Error(ErrorCode::PathAccess,
+                 : Error(error == EMFILE || error == ENFILE ? ErrorCode::TooManyFiles : ErrorCode::PathAccess,
                          QStringLiteral("%1 could not be read: %2").arg(part.path, systemReason(error)));
         return part;
-    }
+    };
+    struct stat info {};
+    if (const int error = reached.look(&info)) return failed(error);
     if (!S_ISREG(info.st_mode)) {
         part.read.failed =
             Error(ErrorCode::FileNotFound, QStringLiteral("File not found: %1").arg(part.path));
         return part;
     }
+    const int fd = reached.open(O_RDONLY);
+    if (fd < 0) return failed(errno);
     part.look = Look::File;
     try {
-        part.read.bytes = readFile(file, RecordReader::kMaxFileBytes);
+        part.read.bytes = readOpenedFile(fd, part.path, qint64(info.st_size), RecordReader::kMaxFileBytes);
     } catch (const Error& error) {
         part.read.failed = error;
     }
@@ -76,8 +80,8 @@ QString ScenarioFiles::partFile(const QString& name, int part) const {
 QStringList ScenarioFiles::names() const {
     QStringList out;
     // A link kept here into a share that stopped answering costs the list a moment, not the window.
-    const FolderListing files = readFolderListing(
-        resolvePath(m_folder), {.folders = false, .nameFilters = {QStringLiteral("*.snl")}});
+    const FolderListing files =
+        readFolderListing(m_folder, {.folders = false, .nameFilters = {QStringLiteral("*.snl")}});
     for (qsizetype i = 0; i < files.size(); ++i)
         out.append(files.nameView(i).chopped(4).toString());
     return out;
@@ -126,9 +130,8 @@ std::optional<ScenarioReads::Parts> ScenarioReads::read(const ScenarioFiles& fil
         const QString written =
             files.folder() + u'/' + name + QString::number(number) + QStringLiteral(".scs");
         asked.push_back(m_lookups.startAt(
-            written,
-            [number, written](const QString& reached) { return readScenarioPart(number, written, reached); },
-            true));
+            PathWalk(written, PathWalk::Names::AnyCase),
+            [number](const ReachedPath& reached) { return readScenarioPart(number, reached); }, true));
     }
     if (m_lookups.waitAMoment(asked)) return taken(asked);
     for (const auto& pending : asked)

@@ -3,9 +3,12 @@
 #include "app/forms.h"
 #include "app/frmmain.h"
 #include "appearance/FRMOPTIONS.h"
+#include "platform/disk/pathwalk.h"
 #include "platform/numbers.h"
 #include "platform/paths.h"
 #include "platform/program.h"
+
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -62,6 +65,14 @@ bool SoundPage::FileExists(const QString& name) {
     return false;
 }
 
+bool SoundPage::FileExists(const ReachedPath& reached) {
+    const QByteArray name = reached.lastName();
+    // A pattern names no one file: its folder's files are matched against it by name.
+    if (name.isEmpty() || name.contains('*') || name.contains('?')) return FileExists(reached.spelled());
+    const struct stat* there = reached.looked();
+    return there && S_ISREG(there->st_mode) && !name.startsWith('.');
+}
+
 int SoundPage::loadSoundFile(const QString& file) {
     return program().sound().Sample_Load(FSOUND_FREE, QFile::encodeName(file).toStdString(), FSOUND_NORMAL, 0,
                                          0);
@@ -78,7 +89,11 @@ std::vector<SoundPage::StoredSound> SoundPage::lookUpStoredSounds(
     std::vector<std::shared_ptr<FileLookups::Pending>> asked;
     for (std::size_t i = 0; i < stored.size(); ++i) {
         if (stored[i].isEmpty()) continue;
-        pending[i] = program().lookUpStoredPath(stored[i], &SoundPage::FileExists);
+        const bool folder = stored[i].endsWith(u'/') || stored[i].endsWith(u'\\');
+        pending[i] = program().lookUpStoredPath(stored[i], [folder](const ReachedPath& reached) {
+            // A folder names no one file: its files are asked for.
+            return folder ? SoundPage::FileExists(reached.spelled() + u'/') : SoundPage::FileExists(reached);
+        });
         asked.push_back(pending[i]);
     }
     lookups.wait(asked);
@@ -109,7 +124,7 @@ QString SoundPage::chooseSoundFile(CommonDialog& dialog, const QString& folder, 
     // Looked at on the pool for a moment: a file on a share that stopped answering is taken as chosen, and
     // its sound, loaded off the window's thread too, plays once the share answers.
     FileLookups& lookups = program().lookups();
-    const auto found = lookups.start(file, [file](const QString& reached) {
+    const auto found = lookups.start(file, [file](const ReachedPath& reached) {
         return FoundFile{file, FileExists(reached)};
     });
     lookups.wait({found});

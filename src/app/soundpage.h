@@ -33,6 +33,8 @@
 
 namespace ovalis {
 
+class ReachedPath;
+
 class frmmain;
 
 // The number a slot's volume becomes in the sound library, on every sound
@@ -99,6 +101,8 @@ public:
     // asks whether its folder holds any such file. Names are matched without
     // regard to case.
     static bool FileExists(const QString& name);
+    // The same for the path a walk reached (its names matched on the way), as the disk names it.
+    static bool FileExists(const ReachedPath& reached);
 
     // Pointer handlers of the bare background and of Picture1.
     void Form_MouseDown(const MouseArgs& args);

@@ -2,6 +2,7 @@
 
 #include "platform/disk/mounttable.h"
 
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 #include <QDir>
@@ -140,7 +141,7 @@ DirListBox::DirListBox(QWidget* parent)
       m_reads(
           *this,
           [](const QString& folder) {
-              return [folder](const QString& reached) {
+              return [folder](const ReachedPath& reached) {
                   FolderListing listing = readReachedFolder(reached, {.folders = true, .files = false});
                   listing.folder = folder;
                   return listing;
@@ -247,7 +248,7 @@ FileListBox::FileListBox(QWidget* parent)
                   filter = filter.trimmed();
                   if (filter == "*.*") filter = "*"; // names without an extension match too
               }
-              return [folder, filters](const QString& reached) {
+              return [folder, filters](const ReachedPath& reached) {
                   FolderListing listing =
                       readReachedFolder(reached, {.folders = false, .nameFilters = filters});
                   listing.folder = folder;
@@ -298,9 +299,9 @@ DriveListBox::DriveListBox(QWidget* parent) : QComboBox(parent) {
     const QStringList points = volumeMountPoints(MountTable::current().entries());
     std::vector<std::shared_ptr<PoolLookups<bool>::Pending>> asked;
     for (const QString& point : points)
-        asked.push_back(m_lookups.startAt(point, [](const QString& reached) {
+        asked.push_back(m_lookups.startAt(point, [](const ReachedPath& reached) {
             struct statvfs volume {};
-            return ::statvfs(QFile::encodeName(reached).constData(), &volume) == 0;
+            return ::statvfs(reached.bytes().constData(), &volume) == 0;
         }));
     m_lookups.waitAMoment(asked);
     for (std::size_t i = 0; i < asked.size(); ++i) {
@@ -331,8 +332,10 @@ void DriveListBox::addPlace(const QString& place) {
 void DriveListBox::setDrive(const QString& path) {
     const QString place = folderPath(path);
     if (place.isEmpty()) throw pathNotFound();
-    const auto asked =
-        m_lookups.startAt(place, [](const QString& reached) { return QFileInfo(reached).isDir(); });
+    const auto asked = m_lookups.startAt(place, [](const ReachedPath& reached) {
+        const struct stat* there = reached.looked();
+        return there && S_ISDIR(there->st_mode);
+    });
     if (m_lookups.waitAMoment({asked})) {
         if (!asked->found()) throw pathNotFound();
         m_asked = nullptr; // an older place asked for late is not chosen now

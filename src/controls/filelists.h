@@ -41,7 +41,8 @@ namespace ovalis {
 class FolderReads {
 public:
     // How the list reads a folder now (run on the pool; it may hang, and owns what it touches).
-    using Look = std::function<std::function<FolderListing(const QString& reached)>(const QString& folder)>;
+    using Look =
+        std::function<std::function<FolderListing(const ReachedPath& reached)>(const QString& folder)>;
     // Lays the listing of `folder` in the list, which takes that folder for its own.
     using Take = std::function<void(const QString& folder, const FolderListing& listing)>;
 

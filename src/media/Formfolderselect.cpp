@@ -7,10 +7,13 @@
 #include "app/programvalues.h"
 #include "media/frmremote2.h"
 #include "media/visualpointer.h"
+#include "platform/disk/pathwalk.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
 #include "platform/program.h"
 #include "platform/windowdrag.h"
+
+#include <sys/stat.h>
 
 #include <QFont>
 #include <QMouseEvent>
@@ -176,10 +179,12 @@ void Formfolderselect::chameleonButton21_Click() {
     // set may be a link into a share that has stopped answering. Only the newest browse's answer is taken.
     const int browse = ++m_browses;
     m_sets.askAt(
-        SlideshowRoot + name,
-        [root = SlideshowRoot, chosen, name](const QString&) -> std::optional<QString> {
-            if (setName(root, chosen).isEmpty()) return std::nullopt;
-            return resolveIn(root, name);
+        PathWalk(SlideshowRoot + name, PathWalk::Names::AnyCase),
+        [](const ReachedPath& reached) -> std::optional<QString> {
+            // The set is the folder the walk reached, named as the folder above spells it.
+            const struct stat* there = reached.looked();
+            if (!there || !S_ISDIR(there->st_mode)) return std::nullopt;
+            return reached.spelled();
         },
         [this, browse, name, refuse](const std::optional<QString>& folder) {
             if (browse != m_browses || !stillLoaded(*this)) return;

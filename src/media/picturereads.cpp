@@ -1,7 +1,6 @@
 #include "media/picturereads.h"
 
 #include "platform/disk/pathwalk.h"
-#include "platform/paths.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -70,21 +69,16 @@ std::optional<QImage> pictureFromFile(const QString& path, const char* format) {
 
 namespace {
 
-// The picture where the walk got to (no link left in its folders; the pool's side: a QImage, unlike a
-// pixmap, may be made off the window's thread): the file the walk looked at last, opened without looking its
-// name up again. Its names are matched without regard to case only where it is not there as written, so a
-// picture found as named costs its disk no more look-ups than the walk's and its open.
+// The picture where the walk got to (no link left in its folders, its names matched without regard to case
+// by the walk itself; the pool's side: a QImage, unlike a pixmap, may be made off the window's thread): the
+// file the walk looked at last, opened without looking its name up again, so a picture costs its disk no more
+// look-ups than the walk's and its open.
 QImage decodedPicture(const PathWalk& walk) {
     std::optional<QImage> picture;
     const int fd = walk.openReached(O_RDONLY);
     if (fd >= 0) {
         picture = pictureFromDescriptor(fd);
         ::close(fd);
-    }
-    if (!picture) {
-        const QString reached = walk.reached();
-        const QString matched = resolvePath(reached);
-        if (matched != reached) picture = pictureFromFile(matched);
     }
     return picture.value_or(QImage());
 }
@@ -111,7 +105,7 @@ struct PictureReads::Shared {
 
 // One picture's way through the pool: its walk from disk to disk, then its read.
 struct PictureReads::Job {
-    explicit Job(QString path) : path(std::move(path)), walk(this->path) {}
+    explicit Job(QString path) : path(std::move(path)), walk(this->path, PathWalk::Names::AnyCase) {}
     QString path;
     PathWalk walk;
     bool walked = false;

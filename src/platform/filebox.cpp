@@ -2,10 +2,13 @@
 
 #include "platform/disk/answerpatience.h"
 #include "platform/disk/mounttable.h"
+#include "platform/disk/pathwalk.h"
 #include "platform/paths.h"
 #include "platform/screenarea.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAbstractTableModel>
 #include <QComboBox>
@@ -197,19 +200,30 @@ bool endsWithSeparator(const QString& path) {
 }
 
 // Run on the pool: each may hang for as long as the disk is dead.
-FoundPath findPath(const QString& path, const QString& reached) {
+FoundPath findPath(const ReachedPath& reached) {
     FoundPath found;
-    found.path = foundPath(path, reached);
-    const QFileInfo info(resolvePath(reached));
-    found.kind = info.isDir()    ? FoundPath::Kind::Folder
-                 : info.exists() ? FoundPath::Kind::File
-                                 : FoundPath::Kind::Missing;
+    found.path = reached.spelled();
+    const struct stat* there = reached.looked();
+    found.kind = !there                    ? FoundPath::Kind::Missing
+                 : S_ISDIR(there->st_mode) ? FoundPath::Kind::Folder
+                                           : FoundPath::Kind::File;
     return found;
 }
 
-MadeFolder makeFolderAt(const QString& path) {
-    if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0) return {};
-    return {QString::fromLocal8Bit(std::strerror(errno))};
+MadeFolder makeFolderAt(const ReachedPath& path) {
+    // In the folder the walk reached, opened following no link, by the new folder's own name.
+    const int folder = path.parent().open(O_PATH | O_DIRECTORY);
+    const bool made = folder >= 0 && ::mkdirat(folder, path.lastName().constData(), 0777) == 0;
+    const int failure = errno;
+    if (folder >= 0) ::close(folder);
+    if (made) return {};
+    return {QString::fromLocal8Bit(std::strerror(failure))};
+}
+
+// The walk of a path the user gave the box: its names matched without regard to case where they are not
+// there as written ("~/NAS/" for "~/nas"), in the walk, on the disk each lies on.
+PathWalk typedWalk(const QString& path) {
+    return PathWalk(path, PathWalk::Names::AnyCase);
 }
 
 // A name the user gives a new folder that cannot be one name in the folder shown: empty, a separator, "."
@@ -471,12 +485,12 @@ void FileBox::readFolder(const QString& folder, const QString& fallback, const Q
     const int shown = ++m_listingShown;
     const bool folderBox = m_mode == Mode::Folder;
     m_listings.askAt(
-        folder,
-        [folder, fallback, folderBox](const QString& reached) {
+        typedWalk(folder),
+        [folder, fallback, folderBox](const ReachedPath& reached) {
             const FolderReading reading{.folders = true, .files = !folderBox, .details = true};
             // The folder the walk reached is the one read; the box names it as the user reached it.
-            FolderListing listing = readReachedFolder(resolvePath(reached), reading);
-            listing.folder = foundPath(folder, reached);
+            FolderListing listing = readReachedFolder(reached, reading);
+            listing.folder = reached.spelled();
             if (!listing.found && !fallback.isEmpty()) listing = readFolderListing(fallback, reading);
             return listing;
         },
@@ -598,7 +612,7 @@ void FileBox::lookUp(const QString& path, bool folderOnly, const QString& typed)
     const int asked = m_asked;
     m_waitingFor = path; // until the answer comes, inside ask() for a disk that answers at once
     m_looks.askAt(
-        path, [path](const QString& reached) { return findPath(path, reached); },
+        typedWalk(path), [](const ReachedPath& reached) { return findPath(reached); },
         [this, asked, folderOnly, typed](const FoundPath& found) {
             if (asked != m_asked) return; // given up, or the box has closed
             stopWaiting();
@@ -657,7 +671,7 @@ void FileBox::makeFolder() {
     const QString path = joined(folder, name);
     m_waitingFor = path;
     m_makes.askAt(
-        path, [](const QString& reached) { return makeFolderAt(reached); },
+        PathWalk(path), [](const ReachedPath& reached) { return makeFolderAt(reached); },
         [this, folder, name, path](const MadeFolder& result) {
             if (m_closed) return;
             if (m_waitingFor == path) stopWaiting();

@@ -217,6 +217,11 @@ QByteArray readFile(const QString& path, qint64 maxBytes,
                                                        : ErrorCode::PathAccess,
                     QStringLiteral("Could not read %1: %2").arg(path, systemReason(error)));
     }
+    return readOpenedFile(fd, path, info.size(), maxBytes, inspect);
+}
+
+QByteArray readOpenedFile(int fd, const QString& path, qint64 size, qint64 maxBytes,
+                          const std::function<void(QByteArrayView)>& inspect) {
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         throw Error(ErrorCode::PathAccess,
@@ -225,7 +230,7 @@ QByteArray readFile(const QString& path, qint64 maxBytes,
     // looked at is refused all the same.
     constexpr qint64 kPiece = 256 * 1024;
     QByteArray contents;
-    if (maxBytes >= 0) contents.reserve(qsizetype(std::min(info.size(), maxBytes) + 1));
+    if (maxBytes >= 0) contents.reserve(qsizetype(std::min(size, maxBytes) + 1));
     for (;;) {
         const qint64 want = maxBytes >= 0 ? std::min(kPiece, maxBytes + 1 - contents.size()) : kPiece;
         if (want <= 0) break;

@@ -23,6 +23,10 @@ QByteArray readFile(const QString& path, qint64 maxBytes = -1);
 // The same, handing each piece to `inspect` as it is read: what `inspect`
 // throws ends the read there, so a file can be judged before all of it is in.
 QByteArray readFile(const QString& path, qint64 maxBytes, const std::function<void(QByteArrayView)>& inspect);
+// The same, of a file already opened as `fd` (which it takes and closes) and found `size` bytes long: a file
+// opened where a walk reached it, not by a name that could lead elsewhere by now. `path` names it in errors.
+QByteArray readOpenedFile(int fd, const QString& path, qint64 size, qint64 maxBytes = -1,
+                          const std::function<void(QByteArrayView)>& inspect = {});
 
 // Replaces (or creates) the file with `contents`. The folder must exist: the
 // programs create no folders. Throws Error(PathNotFound) for a missing folder

@@ -76,15 +76,6 @@ QString resolveIn(const QString& folder, const QString& relative) {
     return resolvePath(folder + u'/' + relative);
 }
 
-QString foundPath(const QString& written, const QString& reached) {
-    QString clean = written;
-    clean.replace(u'\\', u'/');
-    if (!QDir::isAbsolutePath(clean)) clean = QDir::currentPath() + u'/' + clean;
-    clean = QDir::cleanPath(clean);
-    if (clean != QDir::cleanPath(reached)) return clean;
-    return resolvePath(reached);
-}
-
 bool FileExists(const QString& path) {
     if (path.isEmpty() || isSeparator(path.back())) return false;
     return QFileInfo(resolvePath(path)).isFile();

@@ -19,12 +19,6 @@ QString resolvePath(const QString& path);
 
 // Joins a folder and a relative path (either separator) and resolves the result.
 QString resolveIn(const QString& folder, const QString& relative);
-// What a question about `written`, which acts on `reached` (the path its walk reached, with no link in it),
-// calls the path it found: resolvePath(reached), the disk's own names, where the walk followed no link; the
-// path as written otherwise, so a name the user gave through a link keeps its form. Run on the pool: it
-// asks `reached`'s disk.
-QString foundPath(const QString& written, const QString& reached);
-
 // True when the name denotes an existing plain file (not a folder). The name
 // is taken literally (no wildcards) and resolved without regard to case; an
 // empty name is false.

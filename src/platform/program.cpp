@@ -1,9 +1,10 @@
 #include "platform/program.h"
 
+#include "platform/disk/pathwalk.h"
+#include "platform/disk/poollookups.h"
 #include "platform/endrequests.h"
 #include "platform/endsignals.h"
 #include "platform/paths.h"
-#include "platform/disk/poollookups.h"
 #include "platform/residentcode.h"
 #include "platform/startupprobe.h"
 
@@ -14,8 +15,11 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 namespace ovalis {
 
@@ -67,8 +71,8 @@ Program::Program(QString folder, QString title, QString exeName, ProgramServices
                 // alone, never a disk's questions.
                 readOnDisk(
                     client, QString::fromStdString(file), file,
-                    [read = std::move(read)](const QString& reached) mutable {
-                        return read(QFile::encodeName(reached).toStdString());
+                    [read = std::move(read)](const ReachedPath& reached) mutable {
+                        return read(reached.bytes().toStdString());
                     },
                     true);
             });
@@ -130,22 +134,34 @@ QString Program::fromStoredPath(const QString& stored) const {
     return storedPathIn(m_folder, stored);
 }
 
-std::shared_ptr<FileLookups::Pending> Program::lookUpStoredPath(const QString& stored,
-                                                                std::function<bool(const QString&)> exists) {
+std::shared_ptr<FileLookups::Pending>
+Program::lookUpStoredPath(const QString& stored, std::function<bool(const ReachedPath&)> exists) {
     // The disk the look-up waits on is the one the file's path leads to: a relative path's is walked from
-    // the program folder, an absolute one's on its own. The file is looked at where the walk reached.
-    const bool absolute = stored.startsWith(u'/') || stored.startsWith(u'\\');
-    const QString onDisk = absolute ? QString(stored).replace(u'\\', u'/')
-                                    : m_folder + u'/' + QString(stored).replace(u'\\', u'/');
-    return m_lookups->start(onDisk, [folder = m_folder, stored, onDisk, absolute,
-                                     exists = std::move(exists)](const QString& reached) {
-        // An absolute name may still be meant inside the program folder, where it is looked for first.
-        const QString inside = absolute ? resolveIn(folder, stored) : QString();
-        if (absolute && (stored.isEmpty() || FileExists(inside))) return FoundFile{inside, exists(inside)};
-        const QString at = resolvePath(reached);
-        if (absolute && !FileExists(at)) return FoundFile{inside, exists(inside)};
-        return FoundFile{foundPath(onDisk, reached), exists(at)};
-    });
+    // the program folder, an absolute one's on its own. The file is looked at where the walk reached, its
+    // names matched there without regard to case, as they were stored.
+    const QString written = QString(stored).replace(u'\\', u'/');
+    const bool absolute = written.startsWith(u'/');
+    const QString inside = m_folder + u'/' + written;
+    const auto walked = [](const QString& path) { return PathWalk(path, PathWalk::Names::AnyCase); };
+    if (!absolute || stored.isEmpty())
+        return m_lookups->start(walked(inside), [exists](const ReachedPath& reached) {
+            return FoundFile{reached.spelled(), exists(reached)};
+        });
+    // An absolute name may still be meant inside the program folder, where it is looked for first; that
+    // look and the one at the name itself each wait on their own disk.
+    return m_lookups->startOr(
+        walked(inside),
+        [exists](const ReachedPath& reached) -> std::optional<FoundFile> {
+            const struct stat* there = reached.looked();
+            if (!there || !S_ISREG(there->st_mode)) return std::nullopt;
+            return FoundFile{reached.spelled(), exists(reached)};
+        },
+        walked(written),
+        [inside, exists](const ReachedPath& reached) {
+            const struct stat* there = reached.looked();
+            if (!there || !S_ISREG(there->st_mode)) return FoundFile{inside, false};
+            return FoundFile{reached.spelled(), exists(reached)};
+        });
 }
 
 QString Program::storedSoundPath(const QString& path) const {

@@ -86,7 +86,7 @@ public:
     // fromStoredPath, and `exists` of the file it gives, looked up on the
     // watched pool (FileLookups): `exists` runs there.
     std::shared_ptr<FileLookups::Pending> lookUpStoredPath(const QString& stored,
-                                                           std::function<bool(const QString&)> exists);
+                                                           std::function<bool(const ReachedPath&)> exists);
     // The form a custom page's record keeps for a sound the user chose: a
     // file inside the program folder in the records' layout, from the
     // separator after the folder on, with backslashes

@@ -8,6 +8,7 @@
 #include "platform/fileset.h"
 #include "platform/records.h"
 #include "support/hangingmount.h"
+#include "support/latin1folder.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -48,6 +49,15 @@ TEST(ScenarioList, ALinkIntoADeadShareDoesNotHoldTheList) {
     EXPECT_LT(clock.elapsed(), 20000);
     EXPECT_EQ(names, QStringList({QStringLiteral("Nas"), QStringLiteral("Rain")}));
     share.release();
+}
+
+// The scenarios folder as a link to a folder named in Latin-1: the list is the folder's scenarios.
+TEST(ScenarioList, AFolderBehindALinkToALatin1NamedFolderIsListed) {
+    QTemporaryDir config;
+    ASSERT_TRUE(ovalis::testing::linkToLatin1Folder(config.path(), QStringLiteral("scenarios"),
+                                                    {"Night.snl", "Night1.scs"}));
+    EXPECT_EQ(ScenarioFiles(config.path() + QStringLiteral("/scenarios")).names(),
+              QStringList{QStringLiteral("Night")});
 }
 
 } // namespace

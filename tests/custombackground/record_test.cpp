@@ -5,6 +5,7 @@
 #include "app/programvalues.h"
 #include "platform/records.h"
 #include "support/descriptors.h"
+#include "support/latin1folder.h"
 
 #include <QFile>
 
@@ -202,6 +203,8 @@ TEST(CustomBackgroundRecord, ADamagedRecordChangesNothing) {
 // A scenario part read while the program has every descriptor it may have open: the user hears that the
 // program could not open more files, not that the sounds have gone, and the page keeps what it had.
 TEST(CustomBackgroundRecord, ARecordThatCannotBeOpenedForWantOfDescriptorsIsNotCalledMissing) {
+    if (ovalis::testing::kSanitizersNeedDescriptors)
+        GTEST_SKIP() << "the sanitizers' own checks need descriptors";
     test::CustomBackgroundFixture f;
     frmbackcustom& page = f.page();
     const QString chosen = f.writeTone(f.homeFile("mine.wav"));
@@ -315,6 +318,27 @@ TEST(CustomBackgroundRecord, SoundsFromAnywhereAreFoundAgainAndMissingOnesSayNot
     g.page().doload(g.programFile("gone.cbf"));
     for (int k = 1; k <= 17; ++k)
         EXPECT_EQ(g.page().Check[std::size_t(k)].Caption(), "Not Found") << k;
+    EXPECT_TRUE(g.t.dialogs().calls().empty());
+}
+
+// A sound picked through a link to a folder named in Latin-1 (`~/Music -> ~/M\xfcsik`, as older sticks name
+// theirs) is taken, and found again when its record loads into a fresh page, and plays.
+TEST(CustomBackgroundRecord, ASoundPickedThroughALinkToALatin1NamedFolderIsTakenAndFoundAgain) {
+    test::CustomBackgroundFixture f;
+    ASSERT_TRUE(ovalis::testing::linkToLatin1Folder(f.home.path(), QStringLiteral("Music"), {}));
+    const QString sound = f.writeTone(f.homeFile("Music/waves.wav"));
+    f.choose(1, sound);
+    EXPECT_EQ(f.page().Check[1].Caption(), "waves");
+    EXPECT_EQ(f.page().SlotPath[1], sound);
+    f.page().Check[1].setValue(1);
+    f.page().dosave(f.programFile("linked.cbf"));
+
+    test::CustomBackgroundFixture g;
+    g.t.writeFile("linked.cbf", f.t.readFile("linked.cbf"));
+    g.page().doload(g.programFile("linked.cbf"));
+    EXPECT_EQ(g.page().Check[1].Caption(), "waves");
+    EXPECT_EQ(g.page().SlotPath[1], sound);
+    EXPECT_TRUE(g.sound().IsPlaying(g.page().SlotChannel[1]));
     EXPECT_TRUE(g.t.dialogs().calls().empty());
 }
 

@@ -12,6 +12,7 @@
 #include "platform/cd/cdaudio.h"
 #include "platform/cdimage.h"
 #include "platform/records.h"
+#include "support/latin1folder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -322,6 +323,19 @@ TEST_F(Remote, AMissingDefaultSlideshowIsSaidAndTheListsShowTheSlideshowFolder) 
     EXPECT_EQ(t.dialogs().calls()[0].title, t.program().title());
     EXPECT_EQ(again.Dir1.Path(), folder(QStringLiteral("visual/slideshow")));
     EXPECT_EQ(again.File3.Path(), again.Dir1.Path());
+}
+
+// The default slideshow as a link to a folder named in Latin-1 is found, and its pictures listed.
+TEST_F(Remote, ADefaultSlideshowBehindALinkToALatin1NamedFolderIsListed) {
+    remote.Unload();
+    QDir(folder(QStringLiteral("visual/slideshow/default"))).removeRecursively();
+    ASSERT_TRUE(ovalis::testing::linkToLatin1Folder(folder(QStringLiteral("visual/slideshow")),
+                                                    QStringLiteral("default"), {"b.jpg"}));
+    frmremote2& again = f.frmremote2();
+    EXPECT_TRUE(t.dialogs().calls().empty());
+    EXPECT_EQ(again.Dir1.Path(), folder(QStringLiteral("visual/slideshow/default")));
+    ASSERT_EQ(again.File3.ListCount(), 1);
+    EXPECT_EQ(again.File3.List(0), "b.jpg");
 }
 
 TEST_F(Remote, TheUnloadKeepsThePositionAndTheSlideshowState) {

@@ -10,11 +10,14 @@
 #include "support/descriptors.h"
 #include "support/gate.h"
 #include "support/hangingmount.h"
+#include "support/latin1folder.h"
 #include "support/polling.h"
 #include "support/scriptedmounttable.h"
 
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -330,6 +333,93 @@ TEST(DiskQuestions, WalksAndTheQuestionsOnThemLeaveNoDescriptorOpen) {
         lookupClient().waitIdle();
         EXPECT_EQ(openDescriptors(), before);
     }
+}
+
+// A folder named in Latin-1 behind a link with a plain name, written absolute or relative: a walk through the
+// link reaches the file the kernel finds there, opens it, and the folder lists as any other. (Made text and
+// back, the folder's name would lead nowhere.)
+TEST(DiskQuestions, ALinkToAFolderNamedInLatin1LeadsWhereTheKernelFollowsIt) {
+    QTemporaryDir home;
+    for (const bool absolute : {true, false}) {
+        SCOPED_TRACE(absolute ? "absolute" : "relative");
+        const QString link = home.path() + (absolute ? QStringLiteral("/Music") : QStringLiteral("/Tunes"));
+        ASSERT_TRUE(
+            testing::linkToLatin1Folder(home.path(), QFileInfo(link).fileName(), {"rain.wav"}, absolute));
+        PathWalk walk(link + QStringLiteral("/rain.wav"));
+        while (walk.step()) {
+        }
+        ASSERT_NE(walk.looked(), nullptr);
+        EXPECT_TRUE(S_ISREG(walk.looked()->st_mode));
+        EXPECT_EQ(readAndClose(walk.openReached(O_RDONLY)), "rain.wav");
+        const FolderListing listing = readFolderListing(link);
+        EXPECT_TRUE(listing.found);
+        EXPECT_EQ(shown(listing), QStringList{"rain.wav"});
+    }
+}
+
+// A folder the walk has passed is turned into a link into a frozen share while the walk waits between two
+// steps (it stopped where another disk is mounted inside that folder). The next step looks its name up in
+// the folder it walked, not by a path the link now turns: it does not wait in the share under the other
+// disk's key, and the walk goes on where the link leads now, on the share's key.
+TEST(DiskQuestions, AFolderSwappedForALinkBetweenTwoStepsSendsTheWalkToTheLinksDisk) {
+    HangingMount share;
+    if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
+    std::filesystem::create_directories(share.source("music/inner"));
+    QTemporaryDir home;
+    QDir(home.path()).mkpath(QStringLiteral("sounds/inner"));
+    const QString inner = home.path() + QStringLiteral("/sounds/inner");
+    const QString sharePoint = cleanPathOf(share.path(""));
+    // `inner` a disk of its own as far as the walk knows, so that the walk stops before it.
+    const testing::ScriptedMountTable table("/dev/ovalis-test1 / ext4 rw 0 0\n/dev/ovalis-test2 " +
+                                            QFile::encodeName(inner) + " ext4 rw 0 0\nhangfs " +
+                                            QFile::encodeName(sharePoint) + " fuse.hangfs rw 0 0\n");
+    auto walk = std::make_shared<PathWalk>(inner + QStringLiteral("/rain.wav"));
+    ASSERT_TRUE(walk->step());
+    ASSERT_EQ(walk->mount(), inner);
+
+    ASSERT_TRUE(QDir(home.path()).rename(QStringLiteral("sounds"), QStringLiteral("moved")));
+    ASSERT_TRUE(QFile::link(cleanPathOf(share.path("music")), home.path() + QStringLiteral("/sounds")));
+    share.releaseAfter(60s); // a step that waits in the share fails the test instead of hanging it
+    share.freezeLookups();
+    // Stepped on a thread of its own, until the walk is on the share's key.
+    auto stepped = std::make_shared<std::promise<QString>>();
+    auto on = stepped->get_future();
+    std::thread([walk, stepped, sharePoint] {
+        while (walk->step() && walk->mount() != sharePoint) {
+        }
+        stepped->set_value(walk->mount());
+    }).detach();
+    ASSERT_EQ(on.wait_for(10s), std::future_status::ready) << "a step waited in the share";
+    EXPECT_EQ(on.get(), sharePoint);
+    share.release();
+}
+
+// A walk whose look-ups fail for want of descriptors stops there and says so, and the question on what it
+// reached meets the same error: a file that is there is never taken for one that is not.
+TEST(DiskQuestions, AWalkOutOfDescriptorsSaysSoRatherThanFindNothing) {
+    if (ovalis::testing::kSanitizersNeedDescriptors)
+        GTEST_SKIP() << "the sanitizers' own checks need descriptors";
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("set/deeper"));
+    QFile(dir.filePath(QStringLiteral("set/deeper/pic.jpg"))).open(QIODevice::WriteOnly);
+    const QString path = dir.filePath(QStringLiteral("set/deeper/pic.jpg"));
+    testing::NoFreeDescriptors full;
+    PathWalk walk(path);
+    while (walk.step()) {
+    }
+    const ReachedPath reached = walk.reachedPath();
+    const int fd = reached.open(O_RDONLY);
+    const int openError = errno;
+    full.giveBack();
+    EXPECT_EQ(walk.error(), EMFILE);
+    EXPECT_EQ(fd, -1);
+    EXPECT_EQ(openError, EMFILE);
+
+    PathWalk again(path); // with descriptors to spare, the same walk finds the file
+    while (again.step()) {
+    }
+    EXPECT_EQ(again.error(), 0);
+    ASSERT_NE(again.looked(), nullptr);
 }
 
 } // namespace

@@ -114,6 +114,10 @@ TEST(DiskRules, AQuestionWaitingOnThePoolHoldsNoDescriptor) {
     writeFile(share + QStringLiteral("/set/pic.jpg"), "picture");
     writeFile(other + QStringLiteral("/pic.jpg"), "picture");
     QDir().mkpath(share + QStringLiteral("/held"));
+    // The root folder, which every walk starts from, is held open for the process once a walk has run: not a
+    // question's to let go of.
+    for (PathWalk warm(dir.path()); warm.step();) {
+    }
 
     enum class Waits { ForAnotherDisk, ForTheListingsLane, BehindTheFilesReads };
     const struct {

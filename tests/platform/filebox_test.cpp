@@ -10,6 +10,7 @@
 #include "platform/filebox.h"
 #include "platform/settings.h"
 #include "support/hangingmount.h"
+#include "support/latin1folder.h"
 #include "support/polling.h"
 
 #include <sys/mount.h>
@@ -446,6 +447,32 @@ TEST(FileBox, ShowsTheRememberedFolderThroughTheFiltersAndHandsBackTheChoice) {
     EXPECT_TRUE(inFolder.isEmpty());
     EXPECT_EQ(result.path, sounds.folder + QStringLiteral("/b rain.WAV"));
     EXPECT_EQ(result.filterIndex, 2);
+}
+
+// A folder named in Latin-1 behind a link with a plain name: the link typed is entered and lists the folder's
+// files, named as the user typed it, and a file in it is chosen by that name.
+TEST(FileBox, AFolderBehindALinkToALatin1NamedFolderIsEnteredAndItsFilesChosen) {
+    QTemporaryDir home;
+    ASSERT_TRUE(testing::linkToLatin1Folder(home.path(), QStringLiteral("Music"), {"rain.wav"}));
+    QString entered;
+    QStringList inFolder;
+    whenUp([&](FileBox& box) {
+        ASSERT_TRUE(listed(box));
+        type(box, QStringLiteral("music"));
+        pressReturn(box);
+        ASSERT_TRUE(listed(box));
+        entered = box.folder();
+        inFolder = shown(box);
+        if (inFolder.isEmpty()) return box.reject(); // a name typed into it would be said missing
+        type(box, QStringLiteral("rain.wav"));
+        pressReturn(box);
+    });
+    QtDialogs dialogs;
+    const FileDialogResult result =
+        dialogs.fileDialog(nullptr, {FileDialogRequest::Kind::Open, {}, {}, kWaves, home.path(), 1});
+    EXPECT_EQ(entered, home.path() + QStringLiteral("/Music"));
+    EXPECT_EQ(inFolder, QStringList{"rain.wav"});
+    EXPECT_EQ(result.path, home.path() + QStringLiteral("/Music/rain.wav"));
 }
 
 // A typed name is completed from the folder's listing, without regard to case, with the folders and the

@@ -11,6 +11,7 @@
 #include "sound/soundfixtures.h"
 #include "support/hangingmount.h"
 #include "support/scriptedmounttable.h"
+#include "support/polling.h"
 
 #include <QDir>
 #include <QFile>
@@ -172,6 +173,31 @@ TEST(LinkedShare, TheLocalDiskAnswersWhileAQuestionThroughALinkWaitsOnTheShare) 
     files.wait({stuck});
     ASSERT_TRUE(stuck->answered());
     EXPECT_TRUE(stuck->found().exists);
+}
+
+// A stored name in another case than the disk's (`MUSIC/rain.wav` for the link `Music`) is matched by the
+// walk on the local disk and asked on the share's key: a local look-up asked after it answers at once while
+// the share is frozen, and the name through the link is found, as the disk spells it, once the share answers.
+TEST(LinkedShare, ANameInAnotherCaseThroughTheLinkIsAskedOnTheShareAndTheLocalDiskAnswersBeside) {
+    LinkedHome at;
+    if (!at.share.unavailable().empty()) GTEST_SKIP() << at.share.unavailable();
+    test::TestProgram t;
+    Program& program = t.program();
+    const auto any = [](const auto&) { return true; };
+    const auto stuck = program.lookUpStoredPath(at.home.path() + QStringLiteral("/MUSIC/rain.wav"), any);
+    const auto local = program.lookUpStoredPath(at.home.path() + QStringLiteral("/PRESETS/walk.pst"), any);
+    const auto answered = [&](const std::shared_ptr<FileLookups::Pending>& pending) {
+        program.lookups().wait({pending});
+        return pending->answered();
+    };
+    // Far longer than a local disk takes; the share stays frozen for a minute.
+    ASSERT_TRUE(testing::within(10s, [&] { return answered(local); }))
+        << "a local look-up waited for the share";
+    EXPECT_EQ(local->found().path, at.presets + QStringLiteral("/walk.pst"));
+    EXPECT_FALSE(stuck->answered());
+    at.share.answerLookups();
+    ASSERT_TRUE(testing::within(30s, [&] { return answered(stuck); }));
+    EXPECT_EQ(stuck->found().path, at.music + QStringLiteral("/rain.wav"));
 }
 
 // Sounds loaded through the link wait for the share, one thread there between them, however many; a sound of

@@ -191,7 +191,9 @@ TEST(RecorderClose, AWindowClosedBeforeItsTakesFileOpensKeepsTheTakeOrSaysItsLos
         // Record's look is out on the share (its first look-up takes a second):
         // held there until the window has been closed.
         recording.share.freezeLookups();
-        QThread::msleep(1500); // sound for the take
+        // Sound for the take: a second and more, though the capture, started with the program, may take
+        // most of a second to bring its first sound when the box closes soon after the start.
+        QThread::msleep(2500);
         run.process.write("close FRMMAIN\n");
         ASSERT_TRUE(run.readUntil("closing: the take waits for its file", 10000)) << run.out.toStdString();
         QByteArray errors;

@@ -362,6 +362,8 @@ TEST_F(SoundLibraryTest, FilesThatAreNotSoundGiveNoSample) {
 // A program that has every descriptor it may have open cannot open a sound: it says so, never that the file
 // is missing, and the file loads as it is once descriptors are free again.
 TEST_F(SoundLibraryTest, ASoundThatCannotBeOpenedForWantOfDescriptorsIsNotCalledMissing) {
+    if (ovalis::testing::kSanitizersNeedDescriptors)
+        GTEST_SKIP() << "the sanitizers' own checks need descriptors";
     const auto file =
         writeSound(dir.path("rain.wav"), kWav16, 1, 44100, 1000, [](int, int) { return 0.25f; });
     ::testing::internal::CaptureStderr();

@@ -12,6 +12,23 @@
 
 namespace ovalis::testing {
 
+// The sanitizers' own checks open descriptors (UBSan learns whether memory may be read through a pipe, ASan
+// and TSan report through files): in a process with none free they report faults of their own, or end it,
+// so a test that takes every descriptor runs in the plain build alone.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define OVALIS_SANITIZERS_NEED_DESCRIPTORS 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define OVALIS_SANITIZERS_NEED_DESCRIPTORS 1
+#endif
+#ifdef OVALIS_SANITIZERS_NEED_DESCRIPTORS
+inline constexpr bool kSanitizersNeedDescriptors = true;
+#else
+inline constexpr bool kSanitizersNeedDescriptors = false;
+#endif
+
 // How many descriptors this process holds open (the count's own listing among them, as in every count).
 inline int openDescriptors() {
     return int(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),

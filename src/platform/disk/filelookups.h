@@ -32,9 +32,17 @@ public:
 
     // Starts `look` on the pool. It may hang; it must own what it touches. `path` names the file: a look-up
     // on a share whose first one hangs waits behind it instead of taking another thread (runOnDisk).
-    // `look` is handed the path the walk reached, and acts on that.
-    std::shared_ptr<Pending> start(const QString& path,
-                                   std::function<FoundFile(const QString& reached)> look);
+    // `look` is handed what the walk reached (a ReachedPath, or its text), and acts on that. By the disk the
+    // path leads to: a look-up never waits for a read of the same file that hangs on the sound's side, whose
+    // jobs are keyed by the file, nor for a question stuck on another disk.
+    template <class Where, class Look> std::shared_ptr<Pending> start(Where where, Look look) {
+        return m_lookups.startAt(std::move(where), std::move(look));
+    }
+    // The same, asking `then` about `next` where `look` finds nothing (PoolLookups::startAtOr).
+    template <class Where, class Look, class Next, class Then>
+    std::shared_ptr<Pending> startOr(Where where, Look look, Next next, Then then) {
+        return m_lookups.startAtOr(std::move(where), std::move(look), std::move(next), std::move(then));
+    }
     // Waits for the look-ups a moment for all of them together (PoolLookups::waitAMoment); those back by
     // then are answered().
     void wait(const std::vector<std::shared_ptr<Pending>>& pending) { m_lookups.waitAMoment(pending); }

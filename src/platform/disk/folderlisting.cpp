@@ -63,15 +63,6 @@ QSet<QString> mountPointsIn(const QString& folder) {
     return names;
 }
 
-// What stands at `reached`, a path a walk got to with no link in it, looked at following no link: a name
-// made a link since the walk is not followed under the key of the disk the walk ended on.
-std::optional<struct stat> lookAtReached(const QString& reached) {
-    struct stat found {};
-    if (::fstatat(AT_FDCWD, QFile::encodeName(reached).constData(), &found, AT_SYMLINK_NOFOLLOW) != 0)
-        return std::nullopt;
-    return found;
-}
-
 // What the entries of one listing that lie on other disks are, as their disks answer (a disk that does not
 // answer leaves its entries unanswered): shared by the listing and the looks, which may come back after the
 // listing has gone.
@@ -120,9 +111,9 @@ constexpr std::size_t kGlancesPerLook = 64;
 // would be under that disk's key: a listing of thousands of links into a share costs a handful of jobs,
 // not one each. An entry whose walk goes on from there to yet another disk is handed over to that disk.
 void glanceOnDisks(const std::shared_ptr<GlanceAnswers>& answers, std::deque<Glance> glances) {
-    const auto settle = [](GlanceAnswers& answers, std::size_t slot, const PathWalk& walk) {
-        if (const struct stat* looked = walk.looked()) return answers.set(slot, *looked);
-        answers.set(slot, lookAtReached(walk.reached()));
+    const auto settle = [](GlanceAnswers& answers, std::size_t slot, const ReachedPath& reached) {
+        struct stat found {};
+        answers.set(slot, reached.look(&found) == 0 ? std::optional(found) : std::nullopt);
     };
     std::vector<std::pair<std::string, std::vector<Glance>>> byDisk;
     std::unordered_map<std::string, std::size_t> filling; // each disk's look still taking entries
@@ -173,16 +164,16 @@ void glanceOnDisks(const std::shared_ptr<GlanceAnswers>& answers, std::deque<Gla
                         continue;
                     }
                     glance.walk = std::make_shared<PathWalk>(
-                        glance.toFolder->then(QFile::decodeName(QByteArray::fromStdString(glance.last))));
+                        glance.toFolder->then(QByteArray::fromStdString(glance.last)));
                 }
                 if (!glance.walk->step(*points, &passed)) {
-                    settle(*answers, glance.slot, *glance.walk);
+                    settle(*answers, glance.slot, glance.walk->reachedPath());
                     continue;
                 }
                 // On to yet another disk, which is asked there, as runOnDisk asks it.
                 runOnDisk(glanceClient(), std::move(*glance.walk),
-                          [answers, slot = glance.slot](const QString& reached) {
-                              answers->set(slot, lookAtReached(reached));
+                          [answers, slot = glance.slot, settle](const ReachedPath& reached) {
+                              settle(*answers, slot, reached);
                           });
             }
             for (const auto& [walk, folder] : folders)
@@ -246,21 +237,32 @@ qint64 FolderListing::modifiedMs(qsizetype index) const {
 }
 
 FolderListing readFolderListing(const QString& folder, const FolderReading& reading) {
-    if (folder.isEmpty()) return readReachedFolder(folder, reading);
-    PathWalk walk(folder);
+    if (folder.isEmpty()) return readReachedFolder(ReachedPath(), reading);
+    // The program's folders are named without regard to case, as its stored names are.
+    PathWalk walk(folder, PathWalk::Names::AnyCase);
     while (walk.step()) {
     }
-    FolderListing listing = readReachedFolder(walk.reached(), reading);
+    FolderListing listing = readReachedFolder(walk.reachedPath(), reading);
     listing.folder = folder;
     return listing;
 }
 
 FolderListing readReachedFolder(const QString& folder, const FolderReading& reading) {
+    return readReachedFolder(ReachedPath::named(folder), reading);
+}
+
+FolderListing readReachedFolder(const ReachedPath& folder, const FolderReading& reading) {
     FolderListing listing;
-    listing.folder = folder;
-    const QByteArray path = QFile::encodeName(folder);
+    listing.folder = folder.text();
+    // Opened where the walk reached it, following no link: a folder on its way turned into a link since is
+    // not followed onto another disk.
+    const int opened = folder.open(O_RDONLY | O_DIRECTORY);
     struct stat info {};
-    if (folder.isEmpty() || ::stat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode)) return listing;
+    if (opened < 0) {
+        // A folder that is there but may not be read lists nothing.
+        listing.found = folder.look(&info) == 0 && S_ISDIR(info.st_mode);
+        return listing;
+    }
     listing.found = true;
 
     std::vector<QRegularExpression> patterns;
@@ -292,7 +294,8 @@ FolderListing readReachedFolder(const QString& folder, const FolderReading& read
     // mounted here (`~/nas`, `/mnt/usb`), whose look crosses into that disk. What it is is asked there, on
     // that disk's key, never here, where a dead share would hold the questions of this folder's disk. The
     // folder is the path its walk reached, with no link in it, so where its links lead is known.
-    const QString here = folder;
+    const QString here = listing.folder;
+    const QByteArray& hereBytes = folder.bytes(); // what the links' walks start from, as the disk names it
     const auto points = MountTable::current().index(); // once for the listing: every link is walked on it
     const QSet<QString> mountPoints = mountPointsIn(here);
     std::vector<QString> elsewhere;
@@ -320,8 +323,9 @@ FolderListing readReachedFolder(const QString& folder, const FolderReading& read
         auto found = towards.find(folderOf);
         if (found == towards.end()) {
             PathWalk walk = PathWalk::throughLink(
-                here, QFile::decodeName(QByteArray(folderOf.data(), qsizetype(folderOf.size()))), *points);
+                hereBytes, QByteArray(folderOf.data(), qsizetype(folderOf.size())), *points);
             if (walk.mount() == disk) walk.step(*points, &passed);
+            walk.letGo(); // kept for the listing: its links' walks take the folder from `passed`
             found =
                 towards.emplace(towardsNames.emplace_back(folderOf), std::make_shared<PathWalk>(walk)).first;
         }
@@ -330,11 +334,12 @@ FolderListing readReachedFolder(const QString& folder, const FolderReading& read
             elsewhere.push_back(name);
             return true;
         }
-        link = found->second->then(QFile::decodeName(QByteArray(last.data(), qsizetype(last.size()))));
+        link = found->second->then(QByteArray(last.data(), qsizetype(last.size())));
         return true;
     };
 
-    DIR* dir = ::opendir(path.constData());
+    DIR* dir = ::fdopendir(opened);
+    if (!dir) ::close(opened);
     if (dir) {
         const int at = ::dirfd(dir);
         while (const dirent* entry = ::readdir(dir)) {
@@ -348,7 +353,7 @@ FolderListing readReachedFolder(const QString& folder, const FolderReading& read
                 if ((entry->d_type == DT_DIR || entry->d_type == DT_REG) && !reading.details)
                     keep(name, entry->d_type == DT_DIR, nullptr);
                 else
-                    askElsewhere(name, PathWalk(here, name, *points));
+                    askElsewhere(name, PathWalk(hereBytes, QByteArray(entry->d_name), *points));
                 continue;
             }
             if (entry->d_type == DT_DIR || entry->d_type == DT_REG) {
@@ -374,9 +379,7 @@ FolderListing readReachedFolder(const QString& folder, const FolderReading& read
                     return true;
                 }
                 // Where the walk got to, not the link's name again, which may lead elsewhere by now.
-                const std::optional<struct stat> reached = lookAtReached(link.reached());
-                if (reached) info = *reached;
-                return reached.has_value(); // false: a link that leads nowhere
+                return link.reachedPath().look(&info) == 0; // false: a link that leads nowhere
             };
             if (entry->d_type == DT_LNK) {
                 const ssize_t length = ::readlinkat(at, entry->d_name, target, sizeof target);
@@ -384,9 +387,7 @@ FolderListing readReachedFolder(const QString& folder, const FolderReading& read
                     std::optional<PathWalk> link;
                     if (viaFolder(name, std::string_view(target, std::size_t(length)), link) && !link)
                         continue; // asked on the disk the folder is on
-                    if (!link)
-                        link = PathWalk::throughLink(
-                            here, QFile::decodeName(QByteArray::fromRawData(target, length)), *points);
+                    if (!link) link = PathWalk::throughLink(hereBytes, QByteArray(target, length), *points);
                     if (follow(std::move(*link)) && (S_ISDIR(info.st_mode) || S_ISREG(info.st_mode)))
                         keep(name, S_ISDIR(info.st_mode), &info);
                     continue;
@@ -394,7 +395,8 @@ FolderListing readReachedFolder(const QString& folder, const FolderReading& read
                 // Not a link after all, or one that cannot be read: looked at as the disk finds it now.
             }
             if (::fstatat(at, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-            if (S_ISLNK(info.st_mode) && !follow(PathWalk(here, name, *points))) continue;
+            if (S_ISLNK(info.st_mode) && !follow(PathWalk(hereBytes, QByteArray(entry->d_name), *points)))
+                continue;
             if (S_ISDIR(info.st_mode) || S_ISREG(info.st_mode)) keep(name, S_ISDIR(info.st_mode), &info);
         }
         ::closedir(dir);

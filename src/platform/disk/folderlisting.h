@@ -17,6 +17,8 @@
 
 namespace ovalis {
 
+class ReachedPath;
+
 // What a read takes from a folder. Hidden entries (a name beginning with '.') are left out unless asked for,
 // and so is what is neither a file nor a folder (a pipe, a device, a link that leads nowhere).
 struct FolderReading {
@@ -46,7 +48,7 @@ public:
     qint64 modifiedMs(qsizetype index) const;
 
 private:
-    friend FolderListing readReachedFolder(const QString&, const FolderReading&);
+    friend FolderListing readReachedFolder(const ReachedPath&, const FolderReading&);
     struct Data;
     std::shared_ptr<const Data> m_data;
 };
@@ -55,9 +57,12 @@ private:
 // but the one it lies on: what an entry on another disk is (a link onto it, its mount point) is asked there.
 // Call it on the pool, on the folder's disk's lane for listings (PoolLookups<FolderListing> puts it there):
 // it may hang on a share, for as long as the share is dead.
+FolderListing readReachedFolder(const ReachedPath& folder, const FolderReading& reading = {});
+// The same for the text of a reached path (its bytes as the system encodes file names).
 FolderListing readReachedFolder(const QString& folder, const FolderReading& reading = {});
-// The same for a folder named as written (links and all), walked first where it is read: for the program's
-// own folders, read where they are needed. `folder` names the listing.
+// The same for a folder named as written (links and all, its names matched without regard to case), walked
+// first where it is read: for the program's own folders, read where they are needed. `folder` names the
+// listing.
 FolderListing readFolderListing(const QString& folder, const FolderReading& reading = {});
 
 } // namespace ovalis

@@ -34,8 +34,8 @@ std::string laneKey(const PathWalk& walk, DiskLane lane) {
 
 } // namespace
 
-void runOnDisk(WatchedPool::Client& client, PathWalk walk, std::function<void(const QString& reached)> call,
-               bool first, DiskLane lane) {
+void runOnDisk(WatchedPool::Client& client, PathWalk walk,
+               std::function<void(const ReachedPath& reached)> call, bool first, DiskLane lane) {
     const std::string key = walk.key();
     client.post(key,
                 WatchedPool::MovingJob([walk = std::move(walk), call = std::move(call), lane,
@@ -52,20 +52,24 @@ void runOnDisk(WatchedPool::Client& client, PathWalk walk, std::function<void(co
                             return true;
                         }
                     }
-                    call(walk.reached());
+                    call(walk.reachedPath());
                     call = nullptr; // what it holds goes here, on the pool's thread
                     return false;
                 }),
                 first);
 }
 
+PathWalk walkOf(const QString& path) {
+    return PathWalk(path);
+}
+
 void runOnDisk(WatchedPool::Client& client, const QString& path,
-               std::function<void(const QString& reached)> call, bool first, DiskLane lane) {
+               std::function<void(const ReachedPath& reached)> call, bool first, DiskLane lane) {
     runOnDisk(client, PathWalk(path), std::move(call), first, lane);
 }
 
 void readOnDisk(WatchedPool::Client& client, const QString& path, std::string fileKey,
-                std::function<bool(const QString& reached)> read, bool first) {
+                std::function<bool(const ReachedPath& reached)> read, bool first) {
     PathWalk walk(path);
     const std::string key = walk.key();
     client.post(key,
@@ -81,7 +85,7 @@ void readOnDisk(WatchedPool::Client& client, const QString& path, std::string fi
                         key = fileKey; // behind the file's other reads
                         return true;
                     }
-                    if (read(walk.reached())) return true;
+                    if (read(walk.reachedPath())) return true;
                     read = nullptr; // what it holds goes here, on the pool's thread
                     return false;
                 }),

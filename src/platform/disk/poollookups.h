@@ -33,12 +33,34 @@
 #include <utility>
 #include <vector>
 
+// The questions about paths are the platform's: the sound library, built without Qt, asks none of them.
+#if __has_include(<QString>)
+#include "platform/disk/pathwalk.h"
+#endif
+
 class QString;
 
 namespace ovalis {
 
 class FolderListing;
 class PathWalk;
+class ReachedPath;
+
+// Hands `question` what the walk reached: as the disk names it, where it takes a ReachedPath; as text, for a
+// question that only shows or keeps the path it was given.
+template <class Question, class Reached>
+decltype(auto) askReached(Question& question, const Reached& reached) {
+    if constexpr (std::is_invocable_v<Question&, const Reached&>)
+        return question(reached);
+    else
+        return question(reached.text());
+}
+
+// The walk of a question's path: as written, or as the asker made it.
+PathWalk walkOf(const QString& path);
+inline PathWalk&& walkOf(PathWalk&& walk) {
+    return std::move(walk);
+}
 
 // A disk's two lanes: its questions (look-ups, the walks through it), each a moment's work on a disk that
 // answers, and its folders' listings, which may take a second on a big folder. Each lane runs one job at a
@@ -56,19 +78,20 @@ void postToEventLoop(std::function<void()> call);
 // Runs `call` on the pool, under the key of the disk `walk` leads to: the walk goes on from disk to disk,
 // each step keyed by the disk it asks (PathWalk), so a question waits only behind those of the disks its path
 // leads through, and a dead share holds one thread however many names are tried on it, whatever path leads
-// there. `call` is handed where the walk got to: the path with no link left in it, which is what it must
-// act on. It runs on `lane` of the disk at the walk's end.
-void runOnDisk(WatchedPool::Client& client, PathWalk walk, std::function<void(const QString& reached)> call,
-               bool first = false, DiskLane lane = DiskLane::Questions);
+// there. `call` is handed where the walk got to: the path with no link left in it, as the disk names it,
+// which is what it must act on. It runs on `lane` of the disk at the walk's end.
+void runOnDisk(WatchedPool::Client& client, PathWalk walk,
+               std::function<void(const ReachedPath& reached)> call, bool first = false,
+               DiskLane lane = DiskLane::Questions);
 void runOnDisk(WatchedPool::Client& client, const QString& path,
-               std::function<void(const QString& reached)> call, bool first = false,
+               std::function<void(const ReachedPath& reached)> call, bool first = false,
                DiskLane lane = DiskLane::Questions);
 // Walks `path` as runOnDisk does, and then runs `read` on the path reached under `fileKey`, behind the jobs
 // of that key, again and again while it gives true. A path leads through a disk's folders, but a read
 // touches only its file: a disk that does not answer holds the walk, and a file whose reads hang on a disk
 // that answers holds only the reads of that file, not the disk's other questions.
 void readOnDisk(WatchedPool::Client& client, const QString& path, std::string fileKey,
-                std::function<bool(const QString& reached)> read, bool first = false);
+                std::function<bool(const ReachedPath& reached)> read, bool first = false);
 
 // The pool's client for the windows' questions: never destroyed, so a question stuck on a dead share never
 // holds the close of the window that asked it. A question not back after 200 ms has its thread written off,
@@ -117,21 +140,50 @@ public:
         m_client.run(key, once(pending, std::move(look)));
         return pending;
     }
-    // Starts `look`, a question about `path`, on the pool: under the key of the disk the path leads to
-    // (runOnDisk), which it waits behind, and no other. `look` is handed the path the walk reached, and acts
-    // on that. A folder's listing goes on its disk's lane for listings. `first` puts it before the jobs
-    // waiting (a question the window waits a moment for, which must not wait for the sounds' decoding).
-    std::shared_ptr<Pending> startAt(const QString& path, std::function<T(const QString& reached)> look,
-                                     bool first = false) {
+    // Starts `look`, a question about `where` (a path, or a walk the asker made of one: one that matches
+    // names without regard to case), on the pool: under the key of the disk the path leads to (runOnDisk),
+    // which it waits behind, and no other. `look` is handed what the walk reached (a ReachedPath, or its
+    // text for a question that only shows it), and acts on that. A folder's listing goes on its disk's lane
+    // for listings. `first` puts it before the jobs waiting (a question the window waits a moment for, which
+    // must not wait for the sounds' decoding).
+    template <class Where, class Look>
+    std::shared_ptr<Pending> startAt(Where where, Look look, bool first = false) {
         auto pending = track();
         runOnDisk(
-            m_client, path,
-            [pending, look = std::move(look), post = m_post](const QString& reached) mutable {
-                T found = look(reached);
-                look = nullptr; // what it owns goes now, not when the window takes the answer
+            m_client, walkOf(std::move(where)),
+            [pending, look = std::optional<Look>(std::move(look)),
+             post = m_post](const ReachedPath& reached) mutable {
+                T found = askReached(*look, reached);
+                look.reset(); // what it owns goes now, not when the window takes the answer
                 answer(pending, std::move(found), post);
             },
             first, kLane);
+        return pending;
+    }
+    // Starts `look` about `where` as startAt does; where it has no answer (nothing), `then` is asked about
+    // `next` in its place, on the disk that path leads to, and gives the answer: a second place to look for
+    // a file is asked under its own disk's key, never under the first's.
+    template <class Where, class Look, class Next, class Then>
+    std::shared_ptr<Pending> startAtOr(Where where, Look look, Next next, Then then) {
+        auto pending = track();
+        runOnDisk(
+            m_client, walkOf(std::move(where)),
+            [pending, look = std::optional<Look>(std::move(look)),
+             next = std::optional<Next>(std::move(next)), then = std::optional<Then>(std::move(then)),
+             client = &m_client, post = m_post](const ReachedPath& reached) mutable {
+                std::optional<T> found = askReached(*look, reached);
+                look.reset();
+                if (found) return answer(pending, std::move(*found), post);
+                runOnDisk(
+                    *client, walkOf(std::move(*next)),
+                    [pending, then = std::move(then), post](const ReachedPath& reached) mutable {
+                        T found = askReached(*then, reached);
+                        then.reset(); // what it owns goes now, not when the window takes the answer
+                        answer(pending, std::move(found), post);
+                    },
+                    false, kLane);
+            },
+            false, kLane);
         return pending;
     }
     // Starts `read`, a question answered by reading the file at `path` (its header, its length), on the
@@ -140,16 +192,17 @@ public:
     // them (readOnDisk). It runs again, each time behind the jobs waiting for that key, until it gives the
     // answer: a long read goes a stretch at a time, and the file's other reads go on between. `first` puts
     // it before the jobs waiting (a read the window waits a moment for, which must not wait for decoding).
-    std::shared_ptr<Pending> startReadAt(const QString& path, const std::string& fileKey,
-                                         std::function<std::optional<T>(const QString& reached)> read,
+    template <class Read>
+    std::shared_ptr<Pending> startReadAt(const QString& path, const std::string& fileKey, Read read,
                                          bool first = false) {
         auto pending = track();
         readOnDisk(
             m_client, path, fileKey,
-            [pending, read = std::move(read), post = m_post](const QString& reached) mutable {
-                std::optional<T> found = read(reached);
+            [pending, read = std::optional<Read>(std::move(read)),
+             post = m_post](const ReachedPath& reached) mutable {
+                std::optional<T> found = askReached(*read, reached);
                 if (!found) return true;
-                read = nullptr; // what it owns goes now, not when the window takes the answer
+                read.reset(); // what it owns goes now, not when the window takes the answer
                 answer(pending, std::move(*found), post);
                 return false;
             },
@@ -212,10 +265,10 @@ public:
         return answerWhenThere(start(key, std::move(look)), std::move(answer), patience);
     }
     // The same for a question about `path` (startAt).
-    std::shared_ptr<Pending> askAt(const QString& path, std::function<T(const QString& reached)> look,
-                                   std::function<void(const T&)> answer,
+    template <class Where, class Look>
+    std::shared_ptr<Pending> askAt(Where where, Look look, std::function<void(const T&)> answer,
                                    std::chrono::milliseconds patience = std::chrono::milliseconds(0)) {
-        return answerWhenThere(startAt(path, std::move(look)), std::move(answer), patience);
+        return answerWhenThere(startAt(std::move(where), std::move(look)), std::move(answer), patience);
     }
 
     // Whether a question waited for in vain has still not come back.
