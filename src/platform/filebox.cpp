@@ -14,7 +14,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -197,13 +196,21 @@ bool endsWithSeparator(const QString& path) {
 }
 
 // Run on the pool: each may hang for as long as the disk is dead.
+// Only the disk saying that nothing is there (no such name, or a file on the way where a folder was named)
+// makes a path missing. A look it failed (a share that errs while it serves a folder of thousands of links
+// elsewhere, a name that may not be looked at) says nothing of what is there: taken as missing, it would
+// make a save box take a folder it could not see for the name of a new file.
 FoundPath findPath(const QString& path, const QString& reached) {
     FoundPath found;
     found.path = foundPath(path, reached);
-    const QFileInfo info(resolvePath(reached));
-    found.kind = info.isDir()    ? FoundPath::Kind::Folder
-                 : info.exists() ? FoundPath::Kind::File
-                                 : FoundPath::Kind::Missing;
+    struct stat info {};
+    if (::stat(QFile::encodeName(resolvePath(reached)).constData(), &info) == 0) {
+        found.kind = S_ISDIR(info.st_mode) ? FoundPath::Kind::Folder : FoundPath::Kind::File;
+        return found;
+    }
+    if (errno == ENOENT || errno == ENOTDIR) return found;
+    found.kind = FoundPath::Kind::Unknown;
+    found.failure = QString::fromLocal8Bit(std::strerror(errno));
     return found;
 }
 
@@ -621,6 +628,10 @@ void FileBox::looked(const FoundPath& found, bool folderOnly, const QString& typ
         // A new file is saved under its name as typed, in the folder the disk has.
         if (m_mode == Mode::Save && !folderOnly) return choose(found.path);
         return sayNotFound(typed, m_mode == Mode::Folder || folderOnly);
+    case FoundPath::Kind::Unknown:
+        // Nothing is taken that the disk has not answered for: the user may try again once it answers.
+        return say(QStringLiteral("%1\nThe disk could not say what is there: %2.\nTry again in a moment.")
+                       .arg(QDir::toNativeSeparators(typed), found.failure));
     }
 }
 
