@@ -10,7 +10,7 @@
 //    on that disk (every entry looked at through its link, in place).
 // 3. The file box opened on that folder and closed, thirty times: the resident memory and the window's heap
 //    in use after the closes, the thirtieth against the second, then after the heap has been trimmed by
-//    hand (the floor); then the same on 2,000 links into a FUSE share that answers each look-up in 2 ms,
+//    hand (the floor); then the same on 2,000 links into a FUSE share that answers each look-up in 10 ms,
 //    where the box is closed long before the share has answered for every link, and once it has.
 //
 //   mounts_bench [walks]        (default 20000)
@@ -236,7 +236,7 @@ int main(int argc, char** argv) {
                 listMs[1] / beforeMs);
 
     // 3. The file box on the links, opened and closed thirty times, with the many mounts; then on links into
-    // a share that answers each look-up in 2 ms, as one across a network does.
+    // a share that answers each look-up in 10 ms, as a busy one across a network does.
     {
         const Table table(share, kMounts);
         openBoxes(links, "the share in the table, which answers at once");
@@ -258,10 +258,10 @@ int main(int argc, char** argv) {
         QFile::link(QString::fromStdString(slow.path(name).string()),
                     onSlow + QStringLiteral("/%1.jpg").arg(i));
     }
-    slow.slowLookups(std::chrono::milliseconds(2));
+    slow.slowLookups(std::chrono::milliseconds(10));
     const Table table(QString::fromStdString(slow.path("").parent_path().string()), kMounts);
     std::printf("\n");
-    openBoxes(onSlow, "a share that answers each look-up in 2 ms");
+    openBoxes(onSlow, "a share that answers each look-up in 10 ms");
     glanceClient().waitIdle();
     serveUntil([] { return true; });
     std::printf("  once the share has answered every look asked of it: %7.1f\n", residentMb());
