@@ -8,8 +8,10 @@
 //    and dates read as the file boxes read them: the CPU time of the listing (the pool's threads included),
 //    with 320 mounts and with none, against the listing as it was before links onto another disk were asked
 //    on that disk (every entry looked at through its link, in place).
-// 3. The file box opened on that folder and closed, twenty times: the resident memory after each close,
-//    then after the heap has been trimmed by hand (the floor).
+// 3. The file box opened on that folder and closed, thirty times: the resident memory and the window's heap
+//    in use after the closes, the thirtieth against the second, then after the heap has been trimmed by
+//    hand (the floor); then the same on 2,000 links into a FUSE share that answers each look-up in 10 ms,
+//    where the box is closed long before the share has answered for every link, and once it has.
 //
 //   mounts_bench [walks]        (default 20000)
 #include "common/windowbench.h"
@@ -18,6 +20,7 @@
 #include "platform/disk/pathwalk.h"
 #include "platform/disk/poollookups.h"
 #include "platform/filebox.h"
+#include "support/hangingmount.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -42,11 +45,19 @@
 using namespace ovalis;
 using ovalis::bench::residentMb;
 using ovalis::bench::serveUntil;
+using ovalis::testing::HangingMount;
 
 namespace {
 
 constexpr int kMounts = 320;
 constexpr int kLinks = 2000;
+
+constexpr int kOpenings = 30;
+
+// What the heap of the window's thread has handed out and not had back, in KB.
+double heapInUseKb() {
+    return double(mallinfo2().uordblks) / 1024.0;
+}
 
 double cpuSeconds() {
     timespec now{};
@@ -115,10 +126,39 @@ double medianCpuMs(int runs, const std::function<void()>& work) {
     return took[took.size() / 2];
 }
 
+// The file box on `links`, opened and closed thirty times, as a user opens it and closes it again once it
+// is listed: what each opening keeps shows as the memory after the thirtieth against the second (the first
+// makes what every box shares). The window's heap in use shows it where the resident memory hides it in pages
+// already held.
+void openBoxes(const QString& links, const char* share) {
+    std::printf("file box on %d links into %s, opened and closed; resident memory in MB, the window's heap "
+                "in use in KB\n",
+                kLinks, share);
+    std::printf("  at the start:          %7.1f   %8.1f\n", residentMb(), heapInUseKb());
+    double second[2] = {};
+    for (int run = 1; run <= kOpenings; ++run) {
+        {
+            FileBox box(FileBox::Request{FileBox::Mode::Open, {}, {}, 1, links, {}, {}, {}});
+            box.show();
+            serveUntil([&] { return !box.reading(); });
+        }
+        serveUntil([] { return true; });
+        if (run == 2) second[0] = residentMb(), second[1] = heapInUseKb();
+        if (run <= 2 || run % 5 == 0)
+            std::printf("  closed, %2d:            %7.1f   %8.1f\n", run, residentMb(), heapInUseKb());
+    }
+    std::printf("  the %dth against the 2nd: %+5.1f MB   %+8.1f KB\n", kOpenings, residentMb() - second[0],
+                heapInUseKb() - second[1]);
+    malloc_trim(0);
+    std::printf("  trimmed by hand:       %7.1f   %8.1f\n", residentMb(), heapInUseKb());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless told otherwise: on a desktop's display (xcb), with its icon theme, the file box draws
+    // what it draws there.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // The first core the bench was let run on (taskset), not core 0, which may be another run's.
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
@@ -195,20 +235,35 @@ int main(int argc, char** argv) {
     std::printf("  %d more mounts:                         %8.1f ms   (%.2fx)\n\n", kMounts, listMs[1],
                 listMs[1] / beforeMs);
 
-    // 3. The file box on the links, opened and closed twenty times, with the many mounts.
-    const Table table(share, kMounts);
-    std::printf("file box on the %d links, opened and closed; resident memory in MB\n", kLinks);
-    std::printf("  at the start:          %7.1f\n", residentMb());
-    for (int run = 1; run <= 20; ++run) {
-        {
-            FileBox box(FileBox::Request{FileBox::Mode::Open, {}, {}, 1, links, {}, {}, {}});
-            box.show();
-            serveUntil([&] { return !box.reading(); });
-        }
-        serveUntil([] { return true; });
-        if (run == 1 || run % 5 == 0) std::printf("  closed, %2d:            %7.1f\n", run, residentMb());
+    // 3. The file box on the links, opened and closed thirty times, with the many mounts; then on links into
+    // a share that answers each look-up in 10 ms, as a busy one across a network does.
+    {
+        const Table table(share, kMounts);
+        openBoxes(links, "the share in the table, which answers at once");
     }
-    malloc_trim(0);
-    std::printf("  trimmed by hand:       %7.1f\n", residentMb());
+    HangingMount slow;
+    if (!slow.unavailable().empty()) {
+        std::printf("\nno FUSE share here (%s): the box on a slow share is not measured\n",
+                    slow.unavailable().c_str());
+        return 0;
+    }
+    const QString onSlow = dir.filePath(QStringLiteral("home/me/Pictures/on the slow share"));
+    QDir().mkpath(onSlow);
+    QDir().mkpath(QString::fromStdString(slow.source("photos").string()));
+    for (int i = 0; i < kLinks; ++i) {
+        const std::string name = "photos/" + std::to_string(i) + ".jpg";
+        QFile file(QString::fromStdString(slow.source(name).string()));
+        if (file.open(QIODevice::WriteOnly)) file.write("jpeg");
+        file.close();
+        QFile::link(QString::fromStdString(slow.path(name).string()),
+                    onSlow + QStringLiteral("/%1.jpg").arg(i));
+    }
+    slow.slowLookups(std::chrono::milliseconds(10));
+    const Table table(QString::fromStdString(slow.path("").parent_path().string()), kMounts);
+    std::printf("\n");
+    openBoxes(onSlow, "a share that answers each look-up in 10 ms");
+    glanceClient().waitIdle();
+    serveUntil([] { return true; });
+    std::printf("  once the share has answered every look asked of it: %7.1f\n", residentMb());
     return 0;
 }

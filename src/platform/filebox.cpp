@@ -17,7 +17,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -200,13 +199,24 @@ bool endsWithSeparator(const QString& path) {
 }
 
 // Run on the pool: each may hang for as long as the disk is dead.
+// Only the disk saying that nothing is there (no such name, or a file on the way where a folder was named)
+// makes a path missing. A look it failed (a share that errs while it serves a folder of thousands of links
+// elsewhere, a name that may not be looked at) says nothing of what is there: taken as missing, it would
+// make a save box take a folder it could not see for the name of a new file.
 FoundPath findPath(const ReachedPath& reached) {
     FoundPath found;
     found.path = reached.spelled();
+    struct stat info {};
     const struct stat* there = reached.looked();
-    found.kind = !there                    ? FoundPath::Kind::Missing
-                 : S_ISDIR(there->st_mode) ? FoundPath::Kind::Folder
-                                           : FoundPath::Kind::File;
+    const int error = there ? 0 : reached.look(&info);
+    if (!there && error == 0) there = &info;
+    if (there) {
+        found.kind = S_ISDIR(there->st_mode) ? FoundPath::Kind::Folder : FoundPath::Kind::File;
+        return found;
+    }
+    if (error == ENOENT || error == ENOTDIR) return found;
+    found.kind = FoundPath::Kind::Unknown;
+    found.failure = QString::fromLocal8Bit(std::strerror(error));
     return found;
 }
 
@@ -635,6 +645,10 @@ void FileBox::looked(const FoundPath& found, bool folderOnly, const QString& typ
         // A new file is saved under its name as typed, in the folder the disk has.
         if (m_mode == Mode::Save && !folderOnly) return choose(found.path);
         return sayNotFound(typed, m_mode == Mode::Folder || folderOnly);
+    case FoundPath::Kind::Unknown:
+        // Nothing is taken that the disk has not answered for: the user may try again once it answers.
+        return say(QStringLiteral("%1\nThe disk could not say what is there: %2.\nTry again in a moment.")
+                       .arg(QDir::toNativeSeparators(typed), found.failure));
     }
 }
 

@@ -40,11 +40,13 @@ class QTreeView;
 
 namespace ovalis {
 
-// What stands at a typed path.
+// What stands at a typed path. Missing only where the disk said nothing is there; a look the disk failed
+// is Unknown, with why.
 struct FoundPath {
-    enum class Kind { Missing, File, Folder };
+    enum class Kind { Missing, File, Folder, Unknown };
     QString path; // as the disk spells it
     Kind kind = Kind::Missing;
+    QString failure; // Unknown: the disk's reason
 };
 
 // What came of making a folder: empty, or why it could not be made.

@@ -246,6 +246,46 @@ TEST(FileBox, ReturnOnAPathASlowShareHasNotAnsweredWaitsForItAndThenDoesWhatRetu
     }
 }
 
+// A share that errs on a look (its server busy serving a folder of thousands of links, say): a folder typed
+// into a save box is never taken for the name of a new file beside it. The box says the disk could not tell
+// and stays; Return once the share answers again enters the folder.
+TEST(FileBox, AFolderTypedIntoASaveBoxIsEnteredNeverTakenAsAFileName) {
+    HangingMount share;
+    if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
+    std::filesystem::create_directories(share.source("takes/links"));
+    std::filesystem::create_symlink(share.path("takes/rain.wav"), share.source("takes/links/rain.wav"));
+    QFile(pathOf(share.source("takes/rain.wav"))).open(QIODevice::WriteOnly);
+    share.releaseAfter(60s);
+    QTemporaryDir home;
+    const QString links = pathOf(share.path("takes/links"));
+    QtDialogs dialogs;
+    QString said, entered;
+    bool upAfterSaying = false;
+    whenUp([&](FileBox& box) {
+        ASSERT_TRUE(listed(box));
+        share.failLookups();
+        type(box, links);
+        whenUp<QMessageBox>([&](QMessageBox& message) {
+            said = message.text();
+            message.accept();
+        });
+        pressReturn(box);
+        ASSERT_TRUE(servedUntil([&] { return !said.isEmpty() || !box.isVisible(); }));
+        upAfterSaying = box.isVisible() && box.chosen().isEmpty();
+        if (!upAfterSaying) return;
+        share.answerLookups();
+        pressReturn(box);
+        EXPECT_TRUE(servedUntil([&] { return box.folder() == links && !box.reading(); }));
+        entered = box.folder();
+        box.reject();
+    });
+    const FileDialogRequest request{FileDialogRequest::Kind::Save, {}, {}, kWaves, home.path(), 1};
+    EXPECT_EQ(dialogs.fileDialog(nullptr, request).path, QString());
+    EXPECT_TRUE(upAfterSaying);
+    EXPECT_TRUE(said.contains(links) && said.contains(QStringLiteral("could not say"))) << said.toStdString();
+    EXPECT_EQ(entered, links);
+}
+
 // On a share whose server died the box reads its folder and waits for a typed path without end, takes
 // nothing it has not seen, and Escape, Cancel or the session's end close it at once.
 TEST(FileBox, OnADeadShareTheBoxReadsAndWaitsAndEscapeOrCancelCloseItAtOnce) {

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <numbers>
@@ -341,6 +342,40 @@ TEST(LinkedShare, ALinkRePointedIntoTheShareWhileAListingWalksItIsNotFollowedThe
     EXPECT_LT(std::chrono::steady_clock::now() - start, 30s)
         << "the listing followed the link into the share";
     EXPECT_EQ(listing.size(), 0);
+}
+
+// A folder of links into a share that answers each look-up late: its listing is shown after a moment, the
+// links the share had not answered for by then as what they most likely are, and the looks still to be made
+// for them are made for nobody. They are not made: the share is left alone, and a box opened on the folder
+// again and again leaves no queue of them, each holding its walks, behind it.
+TEST(LinkedShare, TheLooksAListingGaveUpOnAreNotMade) {
+    HangingMount share;
+    if (!share.unavailable().empty()) GTEST_SKIP() << share.unavailable();
+    setAnswerPatience(kAnswerPatience);
+    std::filesystem::create_directories(share.source("photos"));
+    QTemporaryDir home;
+    const QString links = home.path() + QStringLiteral("/shared");
+    QDir().mkpath(links);
+    // Three looks' worth of links: asked one by one, 200 of them would keep the share busy for a minute.
+    constexpr int kLinksHere = 200;
+    for (int i = 0; i < kLinksHere; ++i) {
+        const std::string name = "photos/" + std::to_string(i) + ".jpg";
+        QFile(QString::fromStdString(share.source(name).string())).open(QIODevice::WriteOnly);
+        QFile::link(QString::fromStdString(share.path(name).string()), links + QStringLiteral("/%1.jpg").arg(i));
+    }
+    share.releaseAfter(120s);
+    share.slowLookups(300ms);
+    const FolderListing listing = readFolderListing(links, {.details = true});
+    EXPECT_EQ(listing.size(), kLinksHere);
+    std::atomic<bool> idle = false;
+    std::thread waiting([&] {
+        glanceClient().waitIdle();
+        idle = true;
+    });
+    // The look under way ends after the name it is asking; the others do not begin.
+    EXPECT_TRUE(testing::within(10s, [&] { return idle.load(); }));
+    share.release();
+    waiting.join();
 }
 
 } // namespace

@@ -20,6 +20,8 @@
 //             one that does not read back a file open for writing. Writes and look-ups go on.
 //   unstatable  every look at a file's attributes (a stat, an fstat) fails with EIO at once, until the file
 //             goes. Looks at folders go on.
+//   unlookable  every look-up below the top folder (a stat, a name looked up on the way) fails with EIO at
+//             once, folders' too, until the file goes: a share that answers while its server errs.
 //   unwritable  every write to a file and every truncation of one fails with ENOSPC at once, until the file
 //             goes: a full share whose server takes no overwrite either. Reads and look-ups go on.
 // A read of a file whose name starts with "hang" that asks for bytes past AFTER, of a file that has bytes
@@ -60,6 +62,7 @@ static char g_slow[4096];
 static char g_unreadable[4096];
 static char g_unstatable[4096];
 static char g_unwritable[4096];
+static char g_unlookable[4096];
 
 static const struct timespec kTick = {0, 10 * 1000 * 1000};
 
@@ -157,6 +160,7 @@ static void waitForWrites(void) {
 
 static int fsGetattr(const char* path, struct stat* st, struct fuse_file_info* fi) {
     waitForLookups(path);
+    if (strcmp(path, "/") != 0 && exists(g_unlookable)) return -EIO;
     if (fi && exists(g_unstatable)) return -EIO;
     if (fi) return fstat((int)fi->fh, st) == 0 ? 0 : -errno;
     char p[4096];
@@ -420,6 +424,7 @@ int main(int argc, char** argv) {
     snprintf(g_unreadable, sizeof g_unreadable, "%s/unreadable", argv[3]);
     snprintf(g_unstatable, sizeof g_unstatable, "%s/unstatable", argv[3]);
     snprintf(g_unwritable, sizeof g_unwritable, "%s/unwritable", argv[3]);
+    snprintf(g_unlookable, sizeof g_unlookable, "%s/unlookable", argv[3]);
     // A thread per request, as many as a test hangs: libfuse's default of ten would make the eleventh hung
     // read hold up every other read of the mount, which a real share does not. Programs in it may be run
     // (no noexec).

@@ -109,7 +109,7 @@ HangingMount::HangingMount(long long after, Access allowed) {
     std::filesystem::create_directory(m_dir / "source");
     std::filesystem::create_directory(m_dir / "mount");
     // The marker files that steer it (released, frozen, slow, held, hung, statfs-hung, unreadable,
-    // unstatable, unwritable) are made in m_dir.
+    // unstatable, unlookable, unwritable) are made in m_dir.
     m_helper = spawn({helper, (m_dir / "source").string(), (m_dir / "mount").string(), m_dir.string(),
                       std::to_string(after), allowed == Access::ReadOnly ? "ro" : "rw"});
     if (m_helper < 0) {
@@ -160,6 +160,7 @@ void HangingMount::answerLookups() {
     if (m_dir.empty()) return;
     std::error_code ec;
     std::filesystem::remove(m_dir / "frozen", ec);
+    std::filesystem::remove(m_dir / "unlookable", ec);
 }
 
 void HangingMount::setMarkerMs(const char* marker, std::chrono::milliseconds ms) {
@@ -216,6 +217,11 @@ void HangingMount::answerReads() {
     std::error_code ec;
     std::filesystem::remove(m_dir / "unreadable", ec);
     std::filesystem::remove(m_dir / "unstatable", ec);
+}
+
+void HangingMount::failLookups() {
+    if (m_dir.empty()) return;
+    std::ofstream(m_dir / "unlookable").put('\n');
 }
 
 void HangingMount::failWrites() {

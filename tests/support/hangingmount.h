@@ -29,6 +29,8 @@ namespace ovalis::testing {
 // - Free-space queries: after hangStatfs() every statfs (statvfs, df, QStorageInfo) blocks until
 // answerStatfs()
 //   or release(); holds and hangs of writes leave them alone.
+// - Look-ups that fail: after failLookups() every look-up of a file or folder in it fails at once with EIO,
+//   until answerLookups().
 // - Reads: after failReads() every read of a file fails at once with EIO (a share's brief outage, or one that
 //   does not read back a file open for writing), and with `statsToo` every stat or fstat of a file too, until
 //   answerReads(); writes, and looks at folders, go on.
@@ -67,7 +69,7 @@ public:
     std::filesystem::path path(const std::string& name) const { return m_dir / "mount" / name; }
     // Lets every frozen read and look-up and every held or hung write go on, now and from now on.
     void release();
-    // Look-ups (a stat, an access, an open, a listing) hang from now on; and answer again.
+    // Look-ups (a stat, an access, an open, a listing) hang from now on; and answer again (failed ones too).
     void freezeLookups();
     void answerLookups();
     // Every look-up from now on waits `each`, then is answered; 0 ms ends that.
@@ -87,6 +89,9 @@ public:
     // Reads of files (and, `statsToo`, their stats) fail from now on; and answer again.
     void failReads(bool statsToo = false);
     void answerReads();
+    // Look-ups (a stat, a name looked up on the way, of a folder too) fail with EIO from now on: a share
+    // whose server errs; answerLookups() ends it.
+    void failLookups();
     // Writes to files (and truncations) fail with ENOSPC from now on, an overwrite too: a full share; and
     // are taken again.
     void failWrites();

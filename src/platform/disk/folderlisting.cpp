@@ -18,6 +18,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -73,22 +74,29 @@ public:
     // On the pool: what the entry in `slot` is (nothing where it is not there to be looked at).
     void set(std::size_t slot, std::optional<struct stat> found) {
         std::lock_guard lock(m_mutex);
+        if (m_givenUp) return;
         m_found[slot].emplace(found);
         if (++m_answered == m_found.size()) m_done.notify_all();
     }
-    // Waits until all have answered, or until `end`: the answers there by then, one per entry.
+    // Waits until all have answered, or until `end`: the answers there by then, one per entry. The listing
+    // reads them once, and what has not come by then it lists as what it most likely is: the rest are given
+    // up, neither kept nor looked for.
     std::vector<std::optional<std::optional<struct stat>>>
     waitUntil(std::chrono::steady_clock::time_point end) {
         std::unique_lock lock(m_mutex);
         m_done.wait_until(lock, end, [this] { return m_answered == m_found.size(); });
-        return m_found;
+        m_givenUp = true;
+        return std::move(m_found);
     }
+    // Whether the listing has taken its answers: a look still to be made is made for nobody.
+    bool givenUp() const { return m_givenUp; }
 
 private:
     std::mutex m_mutex;
     std::condition_variable m_done;
     std::vector<std::optional<std::optional<struct stat>>> m_found;
     std::size_t m_answered = 0;
+    std::atomic<bool> m_givenUp = false;
 };
 
 // An entry to be asked on another disk: the walk of its path, at the disk it goes on to; or, for a link
@@ -106,29 +114,45 @@ struct Glance {
 // a share that answers slowly is not taken for a stuck one.
 constexpr std::size_t kGlancesPerLook = 64;
 
+// The entries one look asks, taken by the look as it comes to run, or by the listing that gave up on them
+// before it did: on a share that answers slowly a folder of thousands of links leaves dozens of looks waiting
+// behind one another long after its listing was shown, and a box opened on it again and again would leave
+// theirs too, each with its walks, held until its turn came to ask a share for nobody.
+struct GlanceLook {
+    std::atomic<bool> taken = false;
+    std::vector<Glance> glances;
+};
+
 // Asks each entry on the disk its walk goes on to (glanceClient), and sets its answer there. The entries
 // that lead onto one disk are asked by one look, a few dozen at a time, one after another as one job each
 // would be under that disk's key: a listing of thousands of links into a share costs a handful of jobs,
 // not one each. An entry whose walk goes on from there to yet another disk is handed over to that disk.
-void glanceOnDisks(const std::shared_ptr<GlanceAnswers>& answers, std::deque<Glance> glances) {
+std::vector<std::shared_ptr<GlanceLook>> glanceOnDisks(const std::shared_ptr<GlanceAnswers>& answers,
+                                                       std::deque<Glance> glances) {
     const auto settle = [](GlanceAnswers& answers, std::size_t slot, const ReachedPath& reached) {
         struct stat found {};
         answers.set(slot, reached.look(&found) == 0 ? std::optional(found) : std::nullopt);
     };
-    std::vector<std::pair<std::string, std::vector<Glance>>> byDisk;
+    std::vector<std::pair<std::string, std::shared_ptr<GlanceLook>>> byDisk;
     std::unordered_map<std::string, std::size_t> filling; // each disk's look still taking entries
     for (Glance& glance : glances) {
         std::string key = glance.walked().key();
         auto [look, added] = filling.try_emplace(key, byDisk.size());
-        if (!added && byDisk[look->second].second.size() == kGlancesPerLook) look->second = byDisk.size();
+        if (!added && byDisk[look->second].second->glances.size() == kGlancesPerLook)
+            look->second = byDisk.size();
         if (look->second == byDisk.size()) {
-            byDisk.emplace_back(std::move(key), std::vector<Glance>{});
-            byDisk.back().second.reserve(kGlancesPerLook);
+            byDisk.emplace_back(std::move(key), std::make_shared<GlanceLook>());
+            byDisk.back().second->glances.reserve(kGlancesPerLook);
         }
-        byDisk[look->second].second.push_back(std::move(glance));
+        byDisk[look->second].second->glances.push_back(std::move(glance));
     }
-    for (auto& [key, onDisk] : byDisk) {
-        glanceClient().post(key, [answers, onDisk = std::move(onDisk), settle]() mutable {
+    std::vector<std::shared_ptr<GlanceLook>> looks;
+    looks.reserve(byDisk.size());
+    for (auto& [key, look] : byDisk) {
+        looks.push_back(look);
+        glanceClient().post(key, [answers, look = std::move(look), settle]() mutable {
+            if (look->taken.exchange(true)) return false; // given up on before it came to run
+            std::vector<Glance> onDisk = std::move(look->glances);
             // The table as this look finds it, which may be long after the listing asked.
             const auto points = MountTable::current().index();
             PathWalk::Passed passed;
@@ -140,6 +164,7 @@ void glanceOnDisks(const std::shared_ptr<GlanceAnswers>& answers, std::deque<Gla
             };
             std::unordered_map<const PathWalk*, Folder> folders;
             for (Glance& glance : onDisk) {
+                if (answers->givenUp()) break; // the listing has been shown without the rest
                 if (glance.toFolder) {
                     auto [at, added] = folders.try_emplace(glance.toFolder.get());
                     Folder& folder = at->second;
@@ -173,6 +198,7 @@ void glanceOnDisks(const std::shared_ptr<GlanceAnswers>& answers, std::deque<Gla
                 // On to yet another disk, which is asked there, as runOnDisk asks it.
                 runOnDisk(glanceClient(), std::move(*glance.walk),
                           [answers, slot = glance.slot, settle](const ReachedPath& reached) {
+                              if (answers->givenUp()) return;
                               settle(*answers, slot, reached);
                           });
             }
@@ -182,6 +208,7 @@ void glanceOnDisks(const std::shared_ptr<GlanceAnswers>& answers, std::deque<Gla
             return false;
         });
     }
+    return looks;
 }
 
 } // namespace
@@ -406,9 +433,12 @@ FolderListing readReachedFolder(const ReachedPath& folder, const FolderReading& 
     // out of a list that would then not show it while its disk is away.
     if (!elsewhere.empty()) {
         const auto answers = std::make_shared<GlanceAnswers>(elsewhere.size());
-        glanceOnDisks(answers, std::move(glances));
+        const std::vector<std::shared_ptr<GlanceLook>> looks = glanceOnDisks(answers, std::move(glances));
         const std::vector<std::optional<std::optional<struct stat>>> found =
             answers->waitUntil(std::chrono::steady_clock::now() + answerPatience());
+        // The looks that have not come to run by now are not made: what they hold goes here.
+        for (const auto& look : looks)
+            if (!look->taken.exchange(true)) look->glances = {};
         for (std::size_t i = 0; i < elsewhere.size(); ++i) {
             if (!found[i]) {
                 keep(elsewhere[i], reading.folders, nullptr);
