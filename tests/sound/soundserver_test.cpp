@@ -488,8 +488,17 @@ protected:
                                       on == std::vector<std::string>{output};
                            }))
             << l.activeDriverName() << ", streams on " << ::testing::PrintToString(on);
-        ServerProbe probe(server->address());
-        EXPECT_GT(probe.peakSent(500ms, PrivateSoundServer::sinkName(output)), 0.25f) << server->log();
+        // The tone's file is read off the library's thread: on a loaded machine under a sanitizer the stream
+        // may play its first moments silent, until the read has answered.
+        float peak = 0;
+        EXPECT_TRUE(within(15s,
+                           [&] {
+                               ServerProbe probe(server->address());
+                               peak = probe.peakSent(500ms, PrivateSoundServer::sinkName(output));
+                               return peak > 0.25f;
+                           }))
+            << "the tone's peak reached " << peak << "\n"
+            << server->log();
     }
 };
 
