@@ -1,13 +1,17 @@
 // A scenario's main part (N6.scs: the main window's mixer sliders, notes and
 // picture names), loaded through the scenario load with every other part as
-// the program saved it. A part that cannot be read changes none of the main
-// window's values; one that is read shows all of its texts.
+// the program saved it. The load reads each part on the pool, where its walk
+// reached it, and the windows parse those bytes as read ahead for them: the
+// fuzzed bytes go the whole way a user's file goes. A part that cannot be read
+// changes none of the main window's values; one that is read shows all of its
+// texts.
 #include "fuzzing.h"
 
 #include <QPlainTextEdit>
 
 #include "app/forms.h"
 #include "app/frmmain.h"
+#include "platform/disk/answerpatience.h"
 #include "platform/errors.h"
 #include "platform/records.h"
 
@@ -31,6 +35,10 @@ QString partFile(int part) {
 // The scenario as the program saves it, once.
 void saveScenario() {
     static const bool saved = [] {
+        // The parts' reads are waited for inside the load, however slow a
+        // sanitizer makes them: a load left to finish late would be checked
+        // against the next input.
+        setAnswerPatience(std::chrono::seconds(30));
         frmmain& w = window();
         w.Text1.setText(QStringLiteral("Evening, \"quiet\""));
         w.Text3.setText(QStringLiteral("owls"));
