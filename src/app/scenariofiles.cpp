@@ -120,8 +120,7 @@ std::optional<ScenarioReads::Parts> ScenarioReads::read(const ScenarioFiles& fil
                                                         const std::vector<int>& numbers,
                                                         std::function<void(const Parts&)> late,
                                                         std::function<void()> gaveUp) {
-    m_limit.stop();
-    m_waiting.reset();
+    drop();
     const std::uint64_t read = ++m_reads;
     std::vector<std::shared_ptr<Pending>> asked;
     // Ahead of the jobs waiting: the window waits a moment for these, and the
@@ -153,10 +152,19 @@ void ScenarioReads::answered(std::uint64_t read) {
     // An answer of a read given up, or replaced, comes to nothing.
     if (!m_waiting || m_waiting->read != read) return;
     for (const auto& pending : m_waiting->asked)
-        if (!pending->answered()) return;
+        if (!pending->answered()) {
+            // The disk answers, however slowly: the wait for its next answer starts now.
+            m_limit.start(scenarioReadLimit());
+            return;
+        }
     m_limit.stop();
     const Waiting done = *std::exchange(m_waiting, std::nullopt);
     done.late(taken(done.asked));
+}
+
+void ScenarioReads::drop() {
+    m_limit.stop();
+    m_waiting.reset();
 }
 
 void ScenarioReads::giveUp() {
