@@ -2,7 +2,9 @@
 // window: the call comes back at once, the display says the scenario loads, the event loop goes on (the
 // scheduler's own timer ticks), and what the scheduler asks for meanwhile is made once the load ends, whether
 // the share answers or the wait is given up; of two changes due meanwhile, the later one. An end request
-// while it waits stores the run at once. A part the share fails to look at is not taken for a missing one.
+// while it waits stores the run at once, and an exit drops it. A part the share fails to look at is not taken
+// for a missing one. A share that answers, however slowly, has its scenario loaded, and the give-up's box
+// stops no change that falls due while it is up.
 #include "scheduler/schedulerfixture.h"
 #include "support/hangingmount.h"
 #include "support/polling.h"
@@ -205,6 +207,44 @@ TEST_F(SchedulerTest, AChangeDueWhileTheGiveUpBoxIsUpIsMadeOnItsMinute) {
     EXPECT_EQ(shownUnderTheBox, "Before") << "the scenario in use";
     EXPECT_EQ(madeUnderTheBox, "A") << "the change due while the box was up waited for it";
     EXPECT_EQ(boxes, 1);
+}
+
+// An exit that begins while a load waits for its share drops the load: what the share answers after it
+// applies nothing, and the wait given up raises no box inside the exit.
+void exitWhileALoadWaits(ScenarioTest& test, bool answers) {
+    ovalis::testing::HangingMount share;
+    if (!share.unavailable().empty()) GTEST_SKIP() << "no hanging share: " << share.unavailable();
+    setAnswerPatience(kAnswerPatience);
+    test.writeScenario(QStringLiteral("Given"));
+    ASSERT_TRUE(
+        movePartsOnto(share, test.t.folder() + QStringLiteral("/config/scenarios"), QStringLiteral("Given")));
+    share.releaseAfter(std::chrono::minutes(1));
+    share.freezeLookups();
+    const ScenarioReadLimitFor limit(std::chrono::seconds(1));
+    test.t.dialogs().answerEveryMsgBox(vbOK);
+    test.v().CurrentScenario = QStringLiteral("Before");
+    test.main.doload(QStringLiteral("Given"));
+    ASSERT_EQ(test.main.LCD1.rowText(4), "Loading...");
+
+    test.main.xpbs25_Click();
+    if (answers) share.answerLookups();
+    // Past the wait's end, or the share's answers.
+    ovalis::testing::within(std::chrono::seconds(3), [] {
+        QApplication::processEvents();
+        return false;
+    });
+
+    const QStringList said = test.prompts();
+    EXPECT_TRUE(said.filter(QStringLiteral("does not answer")).isEmpty()) << said.join(u'\n').toStdString();
+    EXPECT_EQ(test.v().CurrentScenario, "Before");
+}
+
+TEST_F(ScenarioTest, AnExitDropsALoadStillWaitingForItsShareThatThenAnswers) {
+    exitWhileALoadWaits(*this, true);
+}
+
+TEST_F(ScenarioTest, AnExitDropsALoadStillWaitingForItsShareThatItWouldGiveUp) {
+    exitWhileALoadWaits(*this, false);
 }
 
 // A part the share fails to look at (EIO) may well be there: the load stops, as it does without one, and
