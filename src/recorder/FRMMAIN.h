@@ -11,6 +11,7 @@
 #include "controls/picture.h"
 #include "controls/timer.h"
 #include "controls/ucslider.h"
+#include "platform/desktophints.h"
 #include "platform/dialogs.h"
 #include "platform/form.h"
 #include "platform/disk/poollookups.h"
@@ -281,6 +282,10 @@ private:
     // close asked meanwhile, taken once the last is answered.
     int m_boxesUp = 0;
     bool m_closeAfterBox = false;
+    // The desktop's close under such a box, which Qt drops, is noted too.
+    ClosesUnderBoxes m_closesUnderBoxes{*this, [this] {
+                                            if (m_boxesUp > 0) m_closeAfterBox = true;
+                                        }};
     bool m_boxesPosted = false;
     bool m_boxDueUp = false;
     // A take not made (its file never opened) as the window closes: said in
