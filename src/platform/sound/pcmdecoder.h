@@ -27,12 +27,16 @@ struct FileIdentity {
     static FileIdentity of(const struct stat& st);
 };
 
+// What a path to open is: a name as given, links and all; or where a walk reached the file, with no link
+// left in it, opened following none in any of its names (disk/nolinkopen.h): a folder on it turned into a
+// link since, into a share that stopped answering, does not lead the open there.
+enum class PathKind { Named, Reached };
+
 // A sound file opened for reading by its content, with the identity of what was opened.
 class SoundFile {
 public:
-    // Null when the file is missing, unreadable or not a sound libsndfile knows. `flags` are added to the
-    // open's (O_NOFOLLOW: where a walk found no link, none is followed).
-    static std::unique_ptr<SoundFile> open(const std::string& path, int flags = 0);
+    // Null when the file is missing, unreadable or not a sound libsndfile knows.
+    static std::unique_ptr<SoundFile> open(const std::string& path, PathKind kind = PathKind::Named);
     // The same for a regular file already open (its descriptor, taken over, and what its fstat found): a
     // file looked at once is read as what was looked at.
     static std::unique_ptr<SoundFile> adopt(int fd, const struct stat& st);

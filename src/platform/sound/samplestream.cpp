@@ -45,7 +45,7 @@ void StreamSource::keepWhole(std::shared_ptr<const Sample> sound) const {
 }
 
 bool SampleStream::startPass() {
-    auto file = SoundFile::open(m_source->path, m_source->openFlags);
+    auto file = SoundFile::open(m_source->path, m_source->kind);
     if (!file || !(file->identity() == m_source->identity)) return false;
     m_decoder = std::make_unique<PcmDecoder>(std::move(file), m_mixRate);
     return m_decoder->channels() == m_channels;

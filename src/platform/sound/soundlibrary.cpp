@@ -1,6 +1,7 @@
 #include "platform/sound/soundlibrary.h"
 
 #include "platform/disk/answerpatience.h"
+#include "platform/disk/nolinkopen.h"
 #include "platform/disk/poollookups.h"
 #include "platform/disk/watchedpool.h"
 #include "platform/regularfile.h"
@@ -11,7 +12,6 @@
 #include "platform/sound/samplestream.h"
 #include "platform/sound/stream.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,18 +113,20 @@ struct SoundLibrary::Lookup {
     int error = 0;      // why it could not be opened; 0 where nothing, or no plain file, is there
     FileKey key{};
     KnownFile stamp{};
-    std::string reached;                    // where it was opened, and each play of a streamed one opens it
-    int openFlags = 0;                      // what those opens add
+    std::string reached; // where it was opened, and each play of a streamed one opens it
+    sound::PathKind kind = sound::PathKind::Named; // how those opens take it
     std::unique_ptr<sound::SoundFile> file; // its header read; null when the file is known or not sound
 
     // The file is opened once, and everything else is asked of the open file: a name looked up again could
     // lead elsewhere by now.
-    static Lookup run(std::string reached, int openFlags, KnownFiles& known) {
+    static Lookup run(std::string reached, sound::PathKind kind, KnownFiles& known) {
         Lookup l;
         l.reached = std::move(reached);
-        l.openFlags = openFlags;
+        l.kind = kind;
         struct stat st {};
-        const int fd = openRegularForReading(l.reached.c_str(), l.error, &st, openFlags);
+        const int fd = kind == sound::PathKind::Reached
+                           ? openReachedForReading(l.reached.c_str(), l.error, &st)
+                           : openRegularForReading(l.reached.c_str(), l.error, &st);
         if (fd < 0) return l;
         l.found = true;
         l.key = {st.st_dev, st.st_ino};
@@ -425,9 +427,10 @@ int SoundLibrary::Sample_Load(int index, const std::string& name, unsigned mode,
     // decoding is: a share that does not answer holds one thread however many sounds are loaded from it, and
     // a file whose reads hang on a disk that answers holds up only itself.
     // The program's walk hands over the path it reached, with no link in it: the file is opened there
-    // following none, so a link put there since is not followed. Without it, the name as given, links and
-    // all. The read is run by the queued job, which is where the path is known.
-    const int openFlags = m_diskReads ? O_NOFOLLOW : 0;
+    // following none in any of its names, so a link put there since (a folder swapped for a link into a
+    // share that stopped answering) is not followed. Without it, the name as given, links and all. The read
+    // is run by the queued job, which is where the path is known.
+    const sound::PathKind kind = m_diskReads ? sound::PathKind::Reached : sound::PathKind::Named;
     auto at = std::make_shared<std::string>(name);
     auto lookup = e.lookups.startRead(
         [&](WatchedPool::Job read) {
@@ -439,8 +442,8 @@ int SoundLibrary::Sample_Load(int index, const std::string& name, unsigned mode,
             else
                 e.lookupCalls.post(name, std::move(read), true);
         },
-        [at, openFlags, known = e.known]() -> std::optional<std::shared_ptr<Lookup>> {
-            return std::make_shared<Lookup>(Lookup::run(*at, openFlags, *known));
+        [at, kind, known = e.known]() -> std::optional<std::shared_ptr<Lookup>> {
+            return std::make_shared<Lookup>(Lookup::run(*at, kind, *known));
         });
     // Waited for a moment (answerpatience.h), so that a missing file or one that is not sound still gives 0
     // at once. A file that has not answered by then (a hung disk) gets a handle that is silent until its
@@ -474,7 +477,7 @@ const sound::Sample* SoundLibrary::bind(Lookup& lookup, const std::string& name)
     if (known != e.decoded.end() && known->second.stamp == lookup.stamp) return known->second.sample;
     // Its reads keep the key of the name as given, as its look-up's did; a streamed one's plays open it
     // where the look-up did.
-    auto sample = e.decoder.start(std::move(lookup.file), lookup.reached, name, lookup.openFlags);
+    auto sample = e.decoder.start(std::move(lookup.file), lookup.reached, name, lookup.kind);
     if (!sample) return nullptr;
     e.decoded[lookup.key] = {lookup.stamp, sample.get()};
     {

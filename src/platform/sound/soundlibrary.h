@@ -187,7 +187,8 @@ public:
     // (`read`, run again while it gives true) on `client`, before the jobs waiting (the load waits a moment
     // for it, and must not wait for decoding). The program walks the path under the keys of the disks it
     // leads to and hands `read` the path its walk reached, with no link left in it (readOnDisk), which the
-    // file is opened at, following no link: a link re-pointed since, into a share that does not answer,
+    // file is opened at, and each play of a streamed one opens again, following no link in any of its names:
+    // a link re-pointed since, or a folder on the way turned into one, into a share that does not answer,
     // holds nothing. Without it, the job waits behind the other reads of the file alone and is handed the
     // name as given: the library knows nothing of disks.
     using DiskRead = std::function<bool(const std::string& reached)>;
