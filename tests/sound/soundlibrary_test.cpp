@@ -8,9 +8,11 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <numbers>
 #include <thread>
+#include <vector>
 
 using namespace ovalis;
 using namespace ovalis::testing;
@@ -333,6 +335,59 @@ TEST_F(SoundLibraryTest, LoadingAFileAgainSharesItsSoundUntilTheFileChanges) {
     EXPECT_EQ(mix.lib.memoryUsed(), 2 * oneCopy);
     mix.lib.PlaySound(FSOUND_FREE, changed);
     expectLevel(mix.render(900), 400, 900, 0.25, 0.25);
+}
+
+// Sounds whose files are given a new date before every load (a sync tool touching them, a re-export saving
+// new files under their names), loaded again as a scenario's pages load them: each new decoding takes the
+// place of the old one, which goes once the play still sounding it has stopped, so eight loads end holding
+// what the first held. A handle of an earlier load plays what the file holds now.
+TEST_F(SoundLibraryTest, FilesReDatedBeforeEachLoadTakeThePlaceOfTheirOldDecodings) {
+    constexpr int kFrames = 4410;
+    constexpr std::size_t kOneSound = std::size_t(kFrames) * 2 * 2; // stereo, two bytes a value
+    struct Slot {
+        std::string name;
+        bool savedAnew; // written to a new file renamed over the old one, not touched in place
+        int handle = 0;
+        int play = 0;
+    };
+    std::vector<Slot> slots{{"rain.wav", false}, {"wind.wav", false}, {"sea.wav", true}, {"fire.wav", true}};
+    const auto write = [&](const Slot& slot, float value) {
+        const auto at = dir.path(slot.name);
+        if (!slot.savedAnew) {
+            if (!std::filesystem::exists(at))
+                writeSound(at, kWav16, 2, 44100, kFrames, [=](int, int) { return value; });
+            std::filesystem::last_write_time(at,
+                                             std::filesystem::last_write_time(at) + std::chrono::seconds(1));
+            return;
+        }
+        writeSound(dir.path(slot.name + ".new"), kWav16, 2, 44100, kFrames, [=](int, int) { return value; });
+        std::filesystem::rename(dir.path(slot.name + ".new"), at);
+    };
+    int first = 0;
+    for (int load = 0; load < 8; ++load) {
+        for (Slot& slot : slots) {
+            write(slot, 0.1f);
+            const int before = slot.play;
+            slot.handle = mix.load(dir.path(slot.name).string(), FSOUND_NORMAL | FSOUND_LOOP_NORMAL);
+            ASSERT_NE(slot.handle, 0);
+            slot.play = mix.lib.PlaySound(FSOUND_FREE, slot.handle);
+            mix.lib.StopSound(before);
+        }
+        if (load == 0) first = slots[0].handle;
+        // The plays of the old decodings fade out: what they play is held until they have.
+        if (load > 0) EXPECT_EQ(mix.lib.memoryUsed(), 2 * slots.size() * kOneSound);
+        mix.render(kSettled);
+        EXPECT_EQ(mix.lib.memoryUsed(), slots.size() * kOneSound) << "after load " << load + 1;
+    }
+    for (const Slot& slot : slots)
+        mix.lib.StopSound(slot.play);
+    slots[0].savedAnew = true;
+    write(slots[0], 0.25f);
+    ASSERT_NE(mix.load(dir.path(slots[0].name).string()), 0);
+    mix.render(kSettled);
+    mix.lib.PlaySound(FSOUND_FREE, first);
+    expectLevel(mix.render(900), 400, 900, 0.25, 0.25);
+    EXPECT_EQ(mix.lib.memoryUsed(), slots.size() * kOneSound);
 }
 
 TEST_F(SoundLibraryTest, FilesThatAreNotSoundGiveNoSample) {

@@ -160,8 +160,8 @@ struct SoundLibrary::Notice {
 
 struct SoundLibrary::Engine {
     Engine(int rate, int voices, bool offline, Poster post)
-        : offline(offline), mixer(rate, voices), decoder(rate), lookups(lookupCalls, std::move(post)),
-          voiceStream(std::size_t(voices)) {}
+        : offline(offline), mixer(rate, voices), voiceSample(std::size_t(voices)), decoder(rate),
+          lookups(lookupCalls, std::move(post)), voiceStream(std::size_t(voices)) {}
     ~Engine() {
         if (output) output->stop();
         filler.stop();
@@ -177,7 +177,8 @@ struct SoundLibrary::Engine {
     const bool offline; // no device and no clock: the caller mixes with renderOffline
     // The decoding shares each sample it writes into, so the samples may go before a stuck read returns.
     Mixer mixer;
-    std::vector<std::shared_ptr<sound::Sample>> samples;
+    // Every sound held: decoded, being decoded, streamed, or a streamed one kept whole.
+    std::vector<std::shared_ptr<const sound::Sample>> samples;
     // A sample handle names a decoded sound and the loop mode it was loaded with. The pages load the same
     // files again on every scenario and never free a sample; a file loaded again unchanged shares the sound
     // already decoded, so memory stays bounded by the files in use rather than by the number of loads.
@@ -188,26 +189,50 @@ struct SoundLibrary::Engine {
     };
     std::vector<Handle> handles;
     std::shared_ptr<KnownFiles> known = std::make_shared<KnownFiles>();
-    // Streamed sounds that a play found short enough to hold (their headers promised far more): every handle
-    // of such a sound plays it from here from then on.
-    std::vector<std::shared_ptr<const sound::Sample>> wholes;
+    // A streamed sound that a play found short enough to hold (its header promised far more): every handle
+    // of it plays the sound kept whole from then on.
     const sound::Sample* playable(std::size_t handle) {
         const sound::Sample* s = handles[handle].sample;
         if (!s || !s->streamed) return s;
         auto whole = s->streamed->whole();
         if (!whole) return s;
-        for (Handle& h : handles)
-            if (h.sample == s) h.sample = whole.get();
-        for (auto& entry : decoded)
-            if (entry.second.sample == s) entry.second.sample = whole.get();
-        wholes.push_back(std::move(whole));
-        return wholes.back().get();
+        samples.push_back(std::move(whole));
+        replace(s, samples.back().get());
+        return samples.back().get();
     }
     struct Decoded {
         KnownFile stamp;
         const sound::Sample* sample;
     };
     std::map<FileKey, Decoded> decoded;
+    // The file each name loaded last led to: a name that leads to another file now (one saved under it by
+    // a rename) lets go of the sound of the file it led to, unless another name still leads there.
+    std::map<std::string, FileKey> named;
+    // A sound that another takes the place of (its file rewritten, or a streamed one kept whole): every
+    // handle of it plays the new one from now on, and it goes once no voice plays it. The pages load their
+    // files again at every scenario and never free a handle, so without this a file re-dated before each
+    // load (a sync tool, a re-export) would cost its whole decoded size again at every load.
+    void replace(const sound::Sample* old, const sound::Sample* now) {
+        if (old == now) return;
+        for (Handle& h : handles)
+            if (h.sample == old) h.sample = now;
+        for (auto& entry : decoded)
+            if (entry.second.sample == old) entry.second.sample = now;
+        replaced.push_back(old);
+        release();
+    }
+    // Frees the sounds replaced that no voice plays any more (what the mixer borrows stays valid until it
+    // reports the voice ended).
+    void release() {
+        std::erase_if(replaced, [this](const sound::Sample* old) {
+            if (std::find(voiceSample.begin(), voiceSample.end(), old) != voiceSample.end()) return false;
+            std::erase_if(samples, [old](const auto& s) { return s.get() == old; });
+            return true;
+        });
+    }
+    std::vector<const sound::Sample*> replaced;
+    // What each voice plays, until the mixer reports it ended.
+    std::vector<const sound::Sample*> voiceSample;
     sound::Decoder decoder;
     // The look-ups of the files loaded, written off as every question of a disk is. A load whose file has
     // not answered within the moment takes its answer when it comes (tookLookup).
@@ -359,9 +384,12 @@ std::string SoundLibrary::activeDriverName() const {
 void SoundLibrary::poll() {
     if (!m_engine) return;
     sound::VoiceEnded ev;
+    bool voiceEnded = false;
     while (m_engine->mixer.events.pop(ev)) {
         if (ev.voice < m_voiceBusy.size()) {
             m_voiceBusy[ev.voice] = false;
+            m_engine->voiceSample[ev.voice] = nullptr;
+            voiceEnded = true;
             if (auto& stream = m_engine->voiceStream[ev.voice]) {
                 m_engine->filler.remove(stream.get());
                 stream.reset();
@@ -372,6 +400,7 @@ void SoundLibrary::poll() {
         Channel& ch = m_channels[std::size_t(c)];
         if (ch.active && ((ch.generation << kChannelBits) | std::uint32_t(c)) == ev.playId) ch.active = false;
     }
+    if (voiceEnded && !m_engine->replaced.empty()) m_engine->release();
     std::vector<std::function<void()>> ended;
     sound::StreamEvent se;
     while (m_engine->mixer.streamEvents.pop(se)) {
@@ -473,19 +502,47 @@ int SoundLibrary::Sample_Load(int index, const std::string& name, unsigned mode,
 const sound::Sample* SoundLibrary::bind(Lookup& lookup, const std::string& name) {
     Engine& e = *m_engine;
     if (!lookup.found) return nullptr;
+    const sound::Sample* found = nullptr;
     const auto known = e.decoded.find(lookup.key);
-    if (known != e.decoded.end() && known->second.stamp == lookup.stamp) return known->second.sample;
-    // Its reads keep the key of the name as given, as its look-up's did; a streamed one's plays open it
-    // where the look-up did.
-    auto sample = e.decoder.start(std::move(lookup.file), lookup.reached, name, lookup.kind);
-    if (!sample) return nullptr;
-    e.decoded[lookup.key] = {lookup.stamp, sample.get()};
-    {
-        std::lock_guard lock(e.known->mutex);
-        e.known->files[lookup.key] = lookup.stamp;
+    if (known != e.decoded.end() && known->second.stamp == lookup.stamp) {
+        found = known->second.sample;
+    } else {
+        // Its reads keep the key of the name as given, as its look-up's did; a streamed one's plays open it
+        // where the look-up did.
+        auto sample = e.decoder.start(std::move(lookup.file), lookup.reached, name, lookup.kind);
+        if (!sample) return nullptr;
+        found = sample.get();
+        e.samples.push_back(std::move(sample));
+        {
+            std::lock_guard lock(e.known->mutex);
+            e.known->files[lookup.key] = lookup.stamp;
+        }
+        // The file rewritten since its last decoding (a new date, a new size): the new one takes its place.
+        if (known != e.decoded.end()) e.replace(known->second.sample, found);
+        e.decoded[lookup.key] = {lookup.stamp, found};
     }
-    e.samples.push_back(std::move(sample));
-    return e.samples.back().get();
+    // The name led to another file before (one saved over it by a rename): that file's sound goes with it,
+    // unless another name still leads there.
+    const auto before = e.named.find(name);
+    if (before != e.named.end() && before->second != lookup.key) {
+        const FileKey old = before->second;
+        before->second = lookup.key;
+        const bool stillNamed = std::any_of(e.named.begin(), e.named.end(),
+                                            [&](const auto& entry) { return entry.second == old; });
+        const auto gone = e.decoded.find(old);
+        if (!stillNamed && gone != e.decoded.end()) {
+            const sound::Sample* oldSample = gone->second.sample;
+            e.decoded.erase(gone);
+            {
+                std::lock_guard lock(e.known->mutex);
+                e.known->files.erase(old);
+            }
+            e.replace(oldSample, found);
+        }
+    } else if (before == e.named.end()) {
+        e.named.emplace(name, lookup.key);
+    }
+    return found;
 }
 
 void SoundLibrary::tookLookup(std::size_t handle, const std::string& name, Lookup& lookup) {
@@ -516,8 +573,6 @@ std::size_t SoundLibrary::memoryUsed() const {
     if (!m_engine) return 0;
     std::size_t bytes = 0;
     for (const auto& s : m_engine->samples)
-        bytes += std::size_t(s->ready.load()) * s->channels * sizeof(std::int16_t);
-    for (const auto& s : m_engine->wholes)
         bytes += std::size_t(s->ready.load()) * s->channels * sizeof(std::int16_t);
     for (const auto& s : m_engine->voiceStream)
         if (s) bytes += s->bytes();
@@ -607,6 +662,7 @@ void SoundLibrary::startVoice(Channel& c, int index, std::size_t sample) {
     cmd.flag = c.loop ? 1 : 0;
     cmd.play.sample = played;
     cmd.play.stream = nullptr;
+    m_engine->voiceSample[std::size_t(c.voice)] = played;
     if (played->streamed) {
         // Each play streams on its own, so the same file can sound on several channels at different places.
         // The worker opens the file: the UI thread only sets up the ring.

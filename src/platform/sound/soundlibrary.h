@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/sound/effects.h"
 #include "platform/disk/watchedpool.h"
+#include "platform/sound/effects.h"
 
 namespace ovalis {
 
@@ -115,8 +115,10 @@ public:
     // for the look-up (a disk that answers answers well within it); a file that does not answer by then (a
     // hung disk) gets a handle at once, whose plays are silent until the look-up comes back, and stay silent
     // if the file then turns out to be missing or no sound (said on stderr). index: FSOUND_FREE (every load
-    // gives a new handle; an unchanged file loaded again shares the sound already decoded); offset and
-    // length: 0 for the whole file.
+    // gives a new handle; an unchanged file loaded again shares the sound already decoded, and a file
+    // changed since, or another file saved under the name, is decoded again and takes the old sound's place
+    // in every handle of it, the old one freed once no play sounds it); offset and length: 0 for the whole
+    // file.
     int Sample_Load(int index, const std::string& name, unsigned mode, int offset, int length);
 
     // Plays the sample from its start on a free channel (or the given channel number) at volume 255, pan 128.
