@@ -7,6 +7,7 @@
 #include "platform/disk/nolinkopen.h"
 #include "platform/disk/pathwalk.h"
 #include "platform/disk/poollookups.h"
+#include "platform/mediaplayer.h"
 #include "platform/paths.h"
 #include "platform/testing/testprogram.h"
 #include "sound/soundfixtures.h"
@@ -341,9 +342,10 @@ void swapIntoTheShare(const LinkedHome& at, Swapped swapped, const QString& name
 
 // A sound's path swapped, after its walk reached the local file, for a way into the share that stopped
 // answering: a folder of it turned into a link, or the file itself. The library's look-up opens what the walk
-// reached, and a streamed sound's play opens it again, following no link in any name: neither goes into the
-// share (which would hold a thread there for each sound), whether the system takes openat2 or refuses it.
-TEST(LinkedShare, TheSoundLibrarysOpensFollowNoLinkPutOnTheWayAfterTheWalk) {
+// reached, a streamed sound's play opens it again, and the media player opens its file, following no link in
+// any name: none goes into the share (which would hold a thread there for each sound), whether the system
+// takes openat2 or refuses it.
+TEST(LinkedShare, OpensOfSoundsAfterTheirWalksFollowNoLinkPutOnTheWay) {
     for (const int refused : {0, EPERM, ENOSYS})
         for (const Swapped swapped : {Swapped::Folder, Swapped::File}) {
             SCOPED_TRACE(::testing::Message()
@@ -353,12 +355,13 @@ TEST(LinkedShare, TheSoundLibrarysOpensFollowNoLinkPutOnTheWayAfterTheWalk) {
             if (!at.share.unavailable().empty()) GTEST_SKIP() << at.share.unavailable();
             const Openat2Refused openat2(refused);
             QDir(at.home.path()).mkpath(QStringLiteral("sounds"));
-            for (const char* name : {"held.wav", "streamed.wav"}) {
+            for (const char* name : {"held.wav", "streamed.wav", "played.wav"}) {
                 writeTone(at.share.source(std::string("music/") + name), 330.0, 2.0, 2);
                 writeTone((at.home.path() + "/sounds/" + name).toStdString(), 220.0, 2.0, 2);
             }
             const std::string held = (at.home.path() + "/sounds/held.wav").toStdString();
             const std::string streamed = (at.home.path() + "/sounds/streamed.wav").toStdString();
+            const QString played = at.home.path() + QStringLiteral("/sounds/played.wav");
             test::TestProgram t;
             SoundLibrary& lib = t.sound();
             lib.SetOutput(FSOUND_OUTPUT_NOSOUND); // in real time: the fill workers open the streamed plays
@@ -369,24 +372,32 @@ TEST(LinkedShare, TheSoundLibrarysOpensFollowNoLinkPutOnTheWayAfterTheWalk) {
             const int stream = lib.Sample_Load(FSOUND_FREE, streamed, FSOUND_LOOP_NORMAL, 0, 0);
             ASSERT_NE(stream, 0);
 
-            // The look-up's read waits its turn behind the file's other reads, held by the test, while the
-            // walk, a moment's work on the local disk, reaches the file; the path is swapped after the walk.
+            // The look-up's read, and the player's open, wait their turn behind the file's other reads, held
+            // by the test, while the walk, a moment's work on the local disk, reaches the file; the path is
+            // swapped after the walk.
             WatchedPool::Client reads(kLookupStuckAfter);
             auto gate = std::make_shared<testing::Gate>();
-            reads.run(held, [gate] { gate->pass(); });
-            ASSERT_TRUE(testing::eventually([&] { return reads.running() == 1; }));
+            const std::vector<std::string> files{held, played.toStdString()};
+            for (const std::string& file : files)
+                reads.run(file, [gate] { gate->pass(); });
+            ASSERT_TRUE(testing::eventually([&] { return reads.running() == 2; }));
             setAnswerPatience(kAnswerPatience);
             lib.Sample_Load(FSOUND_FREE, held, FSOUND_NORMAL, 0, 0);
-            auto walked = std::make_shared<std::atomic<bool>>(false);
-            testing::afterTheWalk(lookupClient(), QString::fromStdString(held), [walked] { *walked = true; });
-            ASSERT_TRUE(testing::eventually([&] { return walked->load(); }));
-            swapIntoTheShare(at, swapped, QStringLiteral("held.wav"));
-            if (swapped == Swapped::File) swapIntoTheShare(at, swapped, QStringLiteral("streamed.wav"));
+            MediaPlayer player(lib);
+            player.setFileName(played);
+            auto walked = std::make_shared<std::atomic<int>>(0);
+            for (const std::string& file : files)
+                testing::afterTheWalk(lookupClient(), QString::fromStdString(file), [walked] { ++*walked; });
+            ASSERT_TRUE(testing::eventually([&] { return walked->load() == 2; }));
+            for (const char* name : {"held.wav", "streamed.wav", "played.wav"})
+                if (swapped == Swapped::File || name == std::string("held.wav"))
+                    swapIntoTheShare(at, swapped, QString::fromLatin1(name));
             gate->open();
-            auto read = std::make_shared<std::atomic<bool>>(false);
-            reads.run(held, [read] { *read = true; }); // behind the look-up's read
-            EXPECT_TRUE(testing::within(5s, [&] { return read->load(); }))
-                << "the look-up's open went into the share";
+            auto read = std::make_shared<std::atomic<int>>(0);
+            for (const std::string& file : files)
+                reads.run(file, [read] { ++*read; }); // behind the look-up's read and the player's open
+            EXPECT_TRUE(testing::within(5s, [&] { return read->load() == 2; }))
+                << "an open went into the share";
 
             const int play = lib.PlaySound(FSOUND_FREE, stream);
             ASSERT_GT(play, 0);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/sound/resampler.h"
+#include "platform/sound/soundfile.h"
 
 #include <sndfile.h>
 #include <sys/stat.h>
@@ -26,11 +27,6 @@ struct FileIdentity {
     }
     static FileIdentity of(const struct stat& st);
 };
-
-// What a path to open is: a name as given, links and all; or where a walk reached the file, with no link
-// left in it, opened following none in any of its names (disk/nolinkopen.h): a folder on it turned into a
-// link since, into a share that stopped answering, does not lead the open there.
-enum class PathKind { Named, Reached };
 
 // A sound file opened for reading by its content, with the identity of what was opened.
 class SoundFile {
