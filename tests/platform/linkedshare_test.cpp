@@ -17,6 +17,9 @@
 #include "support/polling.h"
 #include "support/scriptedmounttable.h"
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -318,6 +321,32 @@ TEST(LinkedShare, ASoundIsReadWhereItsWalkReachedThoughItsLinkWasRePointedSince)
     at.pointLink(QStringLiteral("sound.wav"), at.music + QStringLiteral("/rain.wav"));
     slow.release();
     EXPECT_TRUE(mixHolds(lib, 1)) << "the read followed the link again, into the share";
+}
+
+// The pages load their sounds again at every scenario: a sound decoded already is taken as the walk of its
+// path found it, and its file is not opened again, so loading the same sounds needs no descriptor for them.
+TEST(LinkedShare, ASoundDecodedAlreadyIsNotOpenedAgainWhenItsPathIsLoadedAgain) {
+    QTemporaryDir home;
+    const QString file = home.path() + QStringLiteral("/rain.wav");
+    writeTone(file.toStdString(), 220.0);
+    test::TestProgram t;
+    SoundLibrary& lib = t.sound();
+    lib.Init(kToneRate, 32, 0);
+    setAnswerPatience(std::chrono::seconds(2)); // a loaded machine is not late
+    ASSERT_NE(lib.Sample_Load(FSOUND_FREE, file.toStdString(), FSOUND_NORMAL, 0, 0), 0);
+    lib.waitForDecoding();
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(file).constData(), IN_OPEN), 0);
+    for (int load = 0; load < 3; ++load) {
+        const int sample = lib.Sample_Load(FSOUND_FREE, file.toStdString(), FSOUND_NORMAL, 0, 0);
+        ASSERT_NE(sample, 0);
+        ASSERT_GT(lib.PlaySound(FSOUND_FREE, sample), 0);
+    }
+    lib.waitForDecoding();
+    alignas(inotify_event) char events[4096];
+    EXPECT_LE(::read(watch, events, sizeof events), 0) << "the file was opened again";
+    ::close(watch);
 }
 
 // openat2 taken as refused for a test's while (a sandbox's filter, an older kernel), as it was otherwise.

@@ -415,19 +415,27 @@ TEST_F(SoundLibraryTest, FilesThatAreNotSoundGiveNoSample) {
 }
 
 // A program that has every descriptor it may have open cannot open a sound: it says so, never that the file
-// is missing, and the file loads as it is once descriptors are free again.
+// is missing, and the file loads as it is once descriptors are free again. A sound decoded already needs no
+// descriptor to be loaded again, as the pages load theirs at every scenario.
 TEST_F(SoundLibraryTest, ASoundThatCannotBeOpenedForWantOfDescriptorsIsNotCalledMissing) {
     if (ovalis::testing::kSanitizersNeedDescriptors)
         GTEST_SKIP() << "the sanitizers' own checks need descriptors";
     const auto file =
         writeSound(dir.path("rain.wav"), kWav16, 1, 44100, 1000, [](int, int) { return 0.25f; });
+    const auto known =
+        writeSound(dir.path("wind.wav"), kWav16, 1, 44100, 1000, [](int, int) { return 0.5f; });
+    ASSERT_NE(mix.load(known), 0);
     ::testing::internal::CaptureStderr();
-    int sample;
+    int sample, again;
     {
         NoFreeDescriptors full;
         sample = mix.lib.Sample_Load(FSOUND_FREE, file, FSOUND_NORMAL, 0, 0);
+        again = mix.lib.Sample_Load(FSOUND_FREE, known, FSOUND_NORMAL, 0, 0);
     }
     const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(again, 0) << said;
+    mix.lib.PlaySound(FSOUND_FREE, again);
+    expectLevel(mix.render(900), 400, 900, 0.5, 0.5);
     EXPECT_EQ(sample, 0);
     EXPECT_NE(said.find("could not open more files"), std::string::npos) << said;
     EXPECT_EQ(said.find("missing"), std::string::npos) << said;

@@ -24,6 +24,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -118,12 +119,25 @@ struct SoundLibrary::Lookup {
     std::unique_ptr<sound::SoundFile> file; // its header read; null when the file is known or not sound
 
     // The file is opened once, and everything else is asked of the open file: a name looked up again could
-    // lead elsewhere by now.
-    static Lookup run(std::string reached, sound::PathKind kind, KnownFiles& known) {
+    // lead elsewhere by now. A file whose sound is decoded already, as `looked` (the walk's look at what it
+    // reached) finds it, is not opened at all: the same sounds loaded again need no descriptor. Without a
+    // walk, the name as given is looked at for it, as it is opened.
+    static Lookup run(std::string reached, sound::PathKind kind, const std::optional<struct stat>& looked,
+                      KnownFiles& known) {
         Lookup l;
         l.reached = std::move(reached);
         l.kind = kind;
         struct stat st {};
+        if (looked)
+            st = *looked;
+        else if (kind != sound::PathKind::Named || ::stat(l.reached.c_str(), &st) != 0)
+            st.st_mode = 0; // nothing looked at
+        if (S_ISREG(st.st_mode) && known.has({st.st_dev, st.st_ino}, {st.st_mtim, st.st_size})) {
+            l.found = true;
+            l.key = {st.st_dev, st.st_ino};
+            l.stamp = {st.st_mtim, st.st_size};
+            return l;
+        }
         const int fd = kind == sound::PathKind::Reached
                            ? openReachedForReading(l.reached.c_str(), l.error, &st)
                            : openRegularForReading(l.reached.c_str(), l.error, &st);
@@ -460,19 +474,26 @@ int SoundLibrary::Sample_Load(int index, const std::string& name, unsigned mode,
     // share that stopped answering) is not followed. Without it, the name as given, links and all. The read
     // is run by the queued job, which is where the path is known.
     const sound::PathKind kind = m_diskReads ? sound::PathKind::Reached : sound::PathKind::Named;
-    auto at = std::make_shared<std::string>(name);
+    struct Reached {
+        std::string path;
+        std::optional<struct stat> looked;
+    };
+    auto at = std::make_shared<Reached>(Reached{name, std::nullopt});
     auto lookup = e.lookups.startRead(
         [&](WatchedPool::Job read) {
             if (m_diskReads)
-                m_diskReads(e.lookupCalls, name, [read = std::move(read), at](const std::string& reached) {
-                    *at = reached;
-                    return read();
-                });
+                m_diskReads(
+                    e.lookupCalls, name,
+                    [read = std::move(read), at](const std::string& reached, const struct stat* looked) {
+                        at->path = reached;
+                        if (looked) at->looked = *looked;
+                        return read();
+                    });
             else
                 e.lookupCalls.post(name, std::move(read), true);
         },
         [at, kind, known = e.known]() -> std::optional<std::shared_ptr<Lookup>> {
-            return std::make_shared<Lookup>(Lookup::run(*at, kind, *known));
+            return std::make_shared<Lookup>(Lookup::run(at->path, kind, at->looked, *known));
         });
     // Waited for a moment (answerpatience.h), so that a missing file or one that is not sound still gives 0
     // at once. A file that has not answered by then (a hung disk) gets a handle that is silent until its

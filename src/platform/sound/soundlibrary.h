@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "platform/disk/watchedpool.h"
+
 #include "platform/sound/effects.h"
+#include <sys/stat.h>
 
 namespace ovalis {
 
@@ -191,9 +193,12 @@ public:
     // leads to and hands `read` the path its walk reached, with no link left in it (readOnDisk), which the
     // file is opened at, and each play of a streamed one opens again, following no link in any of its names:
     // a link re-pointed since, or a folder on the way turned into one, into a share that does not answer,
-    // holds nothing. Without it, the job waits behind the other reads of the file alone and is handed the
-    // name as given: the library knows nothing of disks.
-    using DiskRead = std::function<bool(const std::string& reached)>;
+    // holds nothing. `read` is also handed what the walk's last look found there (null where it has none):
+    // a file whose sound is decoded already, unchanged, is taken for it without being opened again, so
+    // loading the same sounds again (every scenario's load) needs no descriptor for them. Without it, the job
+    // waits behind the other reads of the file alone and is handed the name as given: the library knows
+    // nothing of disks.
+    using DiskRead = std::function<bool(const std::string& reached, const struct stat* looked)>;
     using DiskReads =
         std::function<void(WatchedPool::Client& client, const std::string& file, DiskRead read)>;
     void setDiskReads(DiskReads reads);
