@@ -443,6 +443,29 @@ TEST_F(SoundLibraryTest, ASoundThatCannotBeOpenedForWantOfDescriptorsIsNotCalled
     expectLevel(mix.render(900), 400, 900, 0.25, 0.25);
 }
 
+// A play of a streamed sound opens its file as it starts: one that cannot for want of descriptors says so,
+// naming the sound, and does not call it missing.
+TEST_F(SoundLibraryTest, AStreamedPlayThatCannotOpenItsFileForWantOfDescriptorsSaysSo) {
+    if (ovalis::testing::kSanitizersNeedDescriptors)
+        GTEST_SKIP() << "the sanitizers' own checks need descriptors";
+    mix.lib.setStreamThreshold(1024);
+    const auto file =
+        writeSound(dir.path("long.wav"), kWav16, 1, 44100, 44100, [](int, int) { return 0.25f; });
+    const int sample = mix.load(file, FSOUND_LOOP_NORMAL);
+    ASSERT_NE(sample, 0);
+    ::testing::internal::CaptureStderr();
+    {
+        NoFreeDescriptors full;
+        mix.lib.PlaySound(FSOUND_FREE, sample);
+        mix.render(100); // the play's first frames are read as the mix is rendered
+    }
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("\"" + file + "\" could not be opened: the program could not open more files"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("missing"), std::string::npos) << said;
+}
+
 TEST(SoundLibraryLifecycle, CallsBeforeInitAndAfterCloseDoNothing) {
     TempDir dir;
     const auto file = writeSound(dir.path("a.wav"), kWav16, 1, 44100, 100, [](int, int) { return 0.1f; });

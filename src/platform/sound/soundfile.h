@@ -19,4 +19,9 @@ enum class PathKind { Named, Reached };
 // that is not sound.
 SNDFILE* openSoundFile(const std::string& path, SF_INFO& info, PathKind kind = PathKind::Named);
 
+// What a failed open (`error`, its errno; 0 where no plain file is there) says of the sound `name`: only a
+// name that is not there, or does not lead to a file, is missing; any other failure (no descriptor left for
+// the program, a disk that failed the read) is the program's or the disk's, and says nothing about the file.
+std::string soundNotOpened(const std::string& name, int error);
+
 } // namespace ovalis::sound

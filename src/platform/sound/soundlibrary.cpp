@@ -10,6 +10,7 @@
 #include "platform/sound/output.h"
 #include "platform/sound/pcmdecoder.h"
 #include "platform/sound/samplestream.h"
+#include "platform/sound/soundfile.h"
 #include "platform/sound/stream.h"
 
 #include <sys/stat.h>
@@ -20,7 +21,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -90,19 +90,6 @@ struct KnownFiles {
         return it != files.end() && it->second == f;
     }
 };
-
-// What a failed open says of a file. Only a name that is not there, or does not lead to a file, is missing;
-// any other failure (no descriptor left for the program, a disk that failed the read) is the program's or
-// the disk's, and says nothing about the file.
-std::string soundNotLoaded(const std::string& name, int error) {
-    if (error == EMFILE || error == ENFILE)
-        return "Sound: \"" + name +
-               "\" could not be opened: the program could not open more files. The file is where it was; "
-               "it stays silent.";
-    if (error != 0 && error != ENOENT && error != ENOTDIR)
-        return "Sound: \"" + name + "\" could not be opened (" + std::strerror(error) + "); it stays silent.";
-    return "Sound: \"" + name + "\" is missing or is not a sound; it stays silent.";
-}
 
 } // namespace
 
@@ -506,7 +493,7 @@ int SoundLibrary::Sample_Load(int index, const std::string& name, unsigned mode,
             // A missing file is the caller's to tell; a failure of the program or the disk is said here, as
             // it is for a late answer, since the caller sees only the 0.
             if (found.error != 0 && found.error != ENOENT && found.error != ENOTDIR)
-                std::fprintf(stderr, "%s\n", soundNotLoaded(name, found.error).c_str());
+                std::fprintf(stderr, "%s\n", sound::soundNotOpened(name, found.error).c_str());
             return 0;
         }
         e.handles.push_back({sample, loop});
@@ -570,7 +557,7 @@ void SoundLibrary::tookLookup(std::size_t handle, const std::string& name, Looku
     Engine::Handle& h = m_engine->handles[handle];
     h.sample = bind(lookup, name);
     h.pending = false;
-    if (!h.sample) std::fprintf(stderr, "%s\n", soundNotLoaded(name, lookup.error).c_str());
+    if (!h.sample) std::fprintf(stderr, "%s\n", sound::soundNotOpened(name, lookup.error).c_str());
     // The plays asked for meanwhile start now, with the volume, pan, loop and pause given them since.
     for (std::size_t k = 0; k < m_deferred.size();) {
         const Deferred d = m_deferred[k];
