@@ -1,6 +1,7 @@
 #include "platform/mediaplayer.h"
 
 #include "platform/disk/answerpatience.h"
+#include "platform/disk/pathwalk.h"
 #include "platform/laterboxes.h"
 #include "platform/sound/soundlibrary.h"
 #include "platform/sound/stream.h"
@@ -66,11 +67,14 @@ bool MediaPlayer::start(std::int64_t fromFrame) {
     auto dropped = std::make_shared<std::atomic<bool>>(false);
     auto opening = m_openings.startReadAt(
         m_fileName, path,
-        [rate, dropped](const QString& reached) -> std::optional<std::shared_ptr<Opened>> {
+        [rate, dropped](const ReachedPath& reached) -> std::optional<std::shared_ptr<Opened>> {
             auto o = std::make_shared<Opened>();
-            // Another file was opened meanwhile: an open that has not begun is saved.
+            // Another file was opened meanwhile: an open that has not begun is saved. It is opened where
+            // the walk reached it, following no link: a folder on the way turned into one since leads it
+            // nowhere else.
             if (!dropped->load())
-                o->reader = sound::openFileStream(reached.toStdString(), rate, o->frames, &o->state);
+                o->reader = sound::openFileStream(reached.bytes().toStdString(), rate, o->frames, &o->state,
+                                                  sound::PathKind::Reached);
             return o;
         },
         true);
@@ -210,10 +214,12 @@ void MediaPlayer::measure() {
     m_measurement = m_measurements.startReadAt(
         m_fileName, path,
         [cancel, measure = std::shared_ptr<sound::FileMeasure>(),
-         rate = m_sound.mixRate()](const QString& reached) mutable -> std::optional<std::int64_t> {
+         rate = m_sound.mixRate()](const ReachedPath& reached) mutable -> std::optional<std::int64_t> {
             if (cancel->load()) return -1;
-            // The file the walk reached is the one measured.
-            if (!measure) measure = std::make_shared<sound::FileMeasure>(reached.toStdString(), rate);
+            // The file the walk reached is the one measured, opened there following no link.
+            if (!measure)
+                measure = std::make_shared<sound::FileMeasure>(reached.bytes().toStdString(), rate,
+                                                               sound::PathKind::Reached);
             if (measure->step(2)) return std::nullopt;
             return measure->frames();
         });

@@ -72,7 +72,7 @@ Program::Program(QString folder, QString title, QString exeName, ProgramServices
                 readOnDisk(
                     client, QString::fromStdString(file), file,
                     [read = std::move(read)](const ReachedPath& reached) mutable {
-                        return read(reached.bytes().toStdString());
+                        return read(reached.bytes().toStdString(), reached.looked());
                     },
                     true);
             });

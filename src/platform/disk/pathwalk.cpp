@@ -1,6 +1,7 @@
 #include "platform/disk/pathwalk.h"
 
 #include "platform/disk/mounttable.h"
+#include "platform/disk/nolinkopen.h"
 
 #include <cerrno>
 #include <climits>
@@ -100,12 +101,7 @@ std::shared_ptr<const int> held(int fd) {
 // Opens the absolute `path` following no link on the whole of it: where a folder on it has been turned into
 // a link, the open fails (ELOOP) rather than go where the link leads.
 int openFollowingNoLink(const QByteArray& path, int flags) {
-    open_how how{};
-    how.flags = std::uint64_t(flags | O_NOFOLLOW | O_CLOEXEC);
-    how.resolve = RESOLVE_NO_SYMLINKS;
-    const long fd = ::syscall(SYS_openat2, AT_FDCWD, path.constData(), &how, sizeof how);
-    if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return int(fd);
-    return ::open(path.constData(), flags | O_NOFOLLOW | O_CLOEXEC); // a kernel without openat2
+    return ovalis::openFollowingNoLink(AT_FDCWD, path.constData(), flags);
 }
 
 // Whether two names are one without regard to case: letters of any script where both are UTF-8, the plain
