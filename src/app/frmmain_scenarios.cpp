@@ -385,8 +385,15 @@ void frmmain::mnufilelist_click(int Index) {
 // ---- The list and the menu -------------------------------------------------
 
 void frmmain::fillscenariolist(const QString& folder) {
-    for (const QString& name : ScenarioFiles(folder).names())
+    int unread = 0;
+    for (const QString& name : ScenarioFiles(folder).names(&unread))
         combobox1.AddItem(name);
+    // An empty list would say there are no scenarios: the user is told why none shows instead.
+    if (isDescriptorShortage(unread))
+        program().MsgBox(becauseOutOfFiles(QStringLiteral("The list of scenarios could not be read")) +
+                             QStringLiteral(" No scenario has been moved or deleted. Please restart the "
+                                            "program to see them."),
+                         vbInformation);
 }
 
 void frmmain::buildscenariomenu() {
