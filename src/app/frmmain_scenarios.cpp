@@ -390,10 +390,7 @@ void frmmain::fillscenariolist(const QString& folder) {
         combobox1.AddItem(name);
     // An empty list would say there are no scenarios: the user is told why none shows instead.
     if (isDescriptorShortage(unread))
-        program().MsgBox(becauseOutOfFiles(QStringLiteral("The list of scenarios could not be read")) +
-                             QStringLiteral(" No scenario has been moved or deleted. Please restart the "
-                                            "program to see them."),
-                         vbInformation);
+        program().MsgBox(notListedOutOfFiles(QStringLiteral("The list of scenarios")), vbInformation);
 }
 
 void frmmain::buildscenariomenu() {

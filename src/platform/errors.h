@@ -38,6 +38,14 @@ inline QString becauseOutOfFiles(const QString& what) {
     return what + QStringLiteral(", because the program could not open more files.");
 }
 
+// What a list of the program's own files says where its folder could not be read for want of descriptors
+// (`list`: "The list of scenarios"): none of them is gone, and the list is short for now only.
+inline QString notListedOutOfFiles(const QString& list) {
+    return becauseOutOfFiles(list + QStringLiteral(" could not be read")) +
+           QStringLiteral(
+               " None of its files has been moved or deleted. Please restart the program to see them.");
+}
+
 class Error : public std::runtime_error {
 public:
     Error(ErrorCode code, const QString& message)

@@ -3,6 +3,8 @@
 // random choice, and a load asked for while another runs.
 #include "scenariofixture.h"
 
+#include "appearance/frmDemo.h"
+#include "effects/frmeffects.h"
 #include "panels/bwaves/frmbackbw.h"
 #include "panels/customrandom/frmcustom.h"
 #include "panels/random/frmrandommain.h"
@@ -315,9 +317,9 @@ TEST(ScenarioList, PositionsCountFromOneAndZeroIsNone) {
     EXPECT_EQ(list.BarButtonColor(), 65280);
 }
 
-// Out of descriptors the program can tell nothing of its files: the scenario list and every page's load say
-// that, not that the list is empty or a file is damaged or gone, and nothing on the pages changes.
-TEST_F(ScenarioTest, OutOfDescriptorsTheListAndThePagesSaySoRatherThanCallTheFilesGone) {
+// Out of descriptors the program can tell nothing of its files: the lists of its own files and every page's
+// load say that, not that a list is empty or a file is damaged or gone, and nothing on the pages changes.
+TEST_F(ScenarioTest, OutOfDescriptorsTheListsAndThePagesSaySoRatherThanCallTheFilesGone) {
     if (ovalis::testing::kSanitizersNeedDescriptors)
         GTEST_SKIP() << "the sanitizers' own checks need descriptors";
     writeScenario(QStringLiteral("Rain"));
@@ -328,18 +330,24 @@ TEST_F(ScenarioTest, OutOfDescriptorsTheListAndThePagesSaySoRatherThanCallTheFil
         {&f.frmbackbw(), QStringLiteral("The Bwaves settings")},
         {&f.frmcustom(), QStringLiteral("The custom random sounds")},
     };
-    for (std::size_t i = 0; i <= pages.size(); ++i)
+    frmeffects& effects = f.frmeffects();
+    frmDemo& schemes = f.frmDemo();
+    for (std::size_t i = 0; i < pages.size() + 3; ++i)
         t.dialogs().answerMsgBox(vbOK);
     {
         ovalis::testing::NoFreeDescriptors full;
         refillList();
+        effects.FillEqPresetList();
+        schemes.RefreshSchemeList(t.folder() + QStringLiteral("/config/colors"));
         for (const auto& [page, what] : pages)
             page->doload(part);
     }
     const QString because = QStringLiteral(", because the program could not open more files.");
-    QStringList expected{QStringLiteral("The list of scenarios could not be read") + because +
-                         QStringLiteral(" No scenario has been moved or deleted. Please restart the program "
-                                        "to see them.")};
+    QStringList expected;
+    for (const char* list : {"scenarios", "effect presets", "colour schemes"})
+        expected << QStringLiteral("The list of %1 could not be read").arg(QLatin1String(list)) + because +
+                        QStringLiteral(" None of its files has been moved or deleted. Please restart the "
+                                       "program to see them.");
     for (const auto& [page, what] : pages)
         expected << what + QStringLiteral(" could not be loaded") + because +
                         QStringLiteral(" They have not been moved or deleted, and nothing has been changed. "
