@@ -394,8 +394,12 @@ void frmmain::mnufilelist_click(int Index) {
 // ---- The list and the menu -------------------------------------------------
 
 void frmmain::fillscenariolist(const QString& folder) {
-    for (const QString& name : ScenarioFiles(folder).names())
+    int unread = 0;
+    for (const QString& name : ScenarioFiles(folder).names(&unread))
         combobox1.AddItem(name);
+    // An empty list would say there are no scenarios: the user is told why none shows instead.
+    if (isDescriptorShortage(unread))
+        program().MsgBox(notListedOutOfFiles(QStringLiteral("The list of scenarios")), vbInformation);
 }
 
 void frmmain::buildscenariomenu() {

@@ -31,8 +31,9 @@ public:
     // Folder + name + part + ".scs", resolved without regard to case.
     QString partFile(const QString& name, int part) const;
 
-    // The scenarios in the folder: the names of its .snl files, in name order.
-    QStringList names() const;
+    // The scenarios in the folder: the names of its .snl files, in name order. `unread`, where given, is
+    // why the folder could not be read where it may be there (FolderListing::error), 0 otherwise.
+    QStringList names(int* unread = nullptr) const;
 
     // Why a typed name cannot name a scenario ("" when it can): it must stay
     // one file name in the folder, without a separator, "." or "..", a control

@@ -60,7 +60,10 @@ bool MediaPlayer::start(std::int64_t fromFrame) {
     m_playWhenOpen = true;
     if (m_opening) return true; // it plays once the file has opened
     const int rate = m_sound.mixRate();
-    if (rate <= 0) return false; // no sound to play it on
+    if (rate <= 0) { // no sound to play it on
+        notPlayable();
+        return false;
+    }
     // Its path is walked under the key of the disk it leads to, and the file then opened under its own
     // name, as its stream's refills read it: a read that hangs holds up only this file.
     const std::string path = m_fileName.toStdString();
@@ -81,12 +84,34 @@ bool MediaPlayer::start(std::int64_t fromFrame) {
     m_opening = opening;
     m_openingDropped = dropped;
     // A disk that answers has opened it by now; one that does not leaves the window free meanwhile.
-    if (m_openings.wait({opening}, answerPatience())) return opened(*opening->found(), false);
+    if (m_openings.wait({opening}, answerPatience())) {
+        if (opened(*opening->found(), false)) return true;
+        notPlayable();
+        return false;
+    }
     m_openings.whenAnswered(opening, [this, asked = opening.get(), path](const std::shared_ptr<Opened>& o) {
-        if (m_opening.get() == asked && !opened(*o, true))
-            std::fprintf(stderr, "Media player: \"%s\" cannot be played.\n", path.c_str());
+        if (m_opening.get() != asked || opened(*o, true)) return;
+        if (!NotPlayable) std::fprintf(stderr, "Media player: \"%s\" cannot be played.\n", path.c_str());
+        notPlayable();
     });
     return true;
+}
+
+void MediaPlayer::notPlayable() {
+    if (!NotPlayable) return; // nobody listens: the caller has its false, or stderr the late word
+    // Handed to the event loop as a play's end is, and marked as the poll's work: the window's box waits
+    // for the event loop (laterboxes.h), never inside the call that asked for the file.
+    QPointer<MediaPlayer> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, opened = m_opened] {
+            if (!self || self->m_opened != opened) return; // another file asked for since
+            const TimerSlot slot;
+            self->NotPlayable();
+            // Then on, as from a track that ended, unless the box's answer chose another file.
+            if (self && self->m_opened == opened && self->EndOfStream) self->EndOfStream();
+        },
+        Qt::QueuedConnection);
 }
 
 bool MediaPlayer::opened(Opened& o, bool late) {

@@ -114,12 +114,18 @@ bool sameWithoutCase(QByteArrayView entry, QByteArrayView name) {
 }
 
 // The entry of the folder `folder` (a descriptor) that spells `name` without regard to case, the first in
-// the order of their bytes where several do; empty where none does.
-QByteArray matchWithoutCase(int folder, const QByteArray& name) {
+// the order of their bytes where several do; empty where none does. A folder that cannot be read (no
+// descriptor left, EIO) says nothing of the name: `error` holds why, and the name is not taken for missing.
+QByteArray matchWithoutCase(int folder, const QByteArray& name, int& error) {
+    error = 0;
     const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return {};
+    if (fd < 0) {
+        error = errno;
+        return {};
+    }
     DIR* dir = ::fdopendir(fd);
     if (!dir) {
+        error = errno;
         ::close(fd);
         return {};
     }
@@ -450,7 +456,9 @@ bool PathWalk::stepOn(const MountIndex& points, Passed* passed) {
         if (failure == ENOENT && m_names == Names::AnyCase) {
             // Not there as written: the name the folder spells without regard to case, walked on as any
             // other (a link, another disk's mount point).
-            const QByteArray matched = matchWithoutCase(folder, name);
+            int unread = 0;
+            const QByteArray matched = matchWithoutCase(folder, name, unread);
+            if (unread != 0) failure = unread;
             if (!matched.isEmpty()) {
                 name = matched;
                 next = joined(m_done, name);
@@ -501,6 +509,17 @@ bool PathWalk::stepOn(const MountIndex& points, Passed* passed) {
             fromRoot();
             if (leavesDisk(m_doneText)) return true;
         }
+    }
+    if (!m_looked) {
+        // A walk that ends at a folder with no name of its own looked at ("/", a path ending in "..", a
+        // link to "/"): the folder is looked at itself, as a last name is, so a question on it is answered
+        // as on any other path.
+        const int folder = heldFolder(passed);
+        struct stat info {};
+        if (folder >= 0 && ::fstat(folder, &info) == 0)
+            m_looked = info;
+        else
+            m_error = notThere(errno) ? 0 : errno;
     }
     return false;
 }
