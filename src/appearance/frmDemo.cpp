@@ -20,8 +20,8 @@
 #include "panels/customrandom/frmcustom.h"
 #include "panels/random/Frmsoundindent.h"
 #include "panels/random/frmrandommain.h"
-#include "platform/errors.h"
 #include "platform/disk/folderlisting.h"
+#include "platform/errors.h"
 #include "platform/paths.h"
 #include "scheduler/Alarm.h"
 #include "scheduler/Timers.h"
@@ -452,14 +452,15 @@ void frmDemo::LoadSchemeRecord(const QString& path) {
 }
 
 void frmDemo::RefreshSchemeList(const QString& folder) {
-    const FolderListing files = readFolderListing(folder, {.folders = false});
-    QStringList names;
-    for (qsizetype i = 0; i < files.size(); ++i)
-        names.append(files.name(i));
-    names.sort(Qt::CaseInsensitive);
-    for (const QString& file : names)
-        if (file.endsWith(QLatin1String(".clr"), Qt::CaseInsensitive))
-            Combo1.AddItem(file.left(file.size() - 4));
+    m_schemes.ask(folder, {.folders = false}, [this](const FolderListing& files) {
+        QStringList names;
+        for (qsizetype i = 0; i < files.size(); ++i)
+            names.append(files.name(i));
+        names.sort(Qt::CaseInsensitive);
+        for (const QString& file : names)
+            if (file.endsWith(QLatin1String(".clr"), Qt::CaseInsensitive))
+                Combo1.AddItem(file.left(file.size() - 4));
+    });
 }
 
 void frmDemo::dosave(const QString& path) {
