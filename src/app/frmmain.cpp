@@ -440,10 +440,7 @@ void frmmain::Form_Load() {
     } else {
         // A first start: the presets carry the installation's own list, so
         // that the preset buttons the first-run tips point to play something.
-        QStringList captions;
-        if (readPresetList(p.path(QLatin1String(kShippedPresetList)), captions))
-            for (std::size_t i = 0; i < Label300.size(); ++i)
-                Label300[i].setCaption(captions[qsizetype(i)]);
+        takeShippedPresets();
     }
 
     // 14. Assigned presets in the active colour.

@@ -253,6 +253,12 @@ private:
     // The fourteen captions of a preset list file; false, with `captions`
     // untouched, when it cannot be read or holds fewer.
     static bool readPresetList(const QString& path, QStringList& captions);
+    // The installation's preset list on the preset buttons, read off the
+    // window's thread (the presets folder may be a link into a share):
+    // within the call from a disk that answers, else when it answers, unless
+    // a preset has been assigned by then.
+    void takeShippedPresets();
+    PoolLookups<std::optional<QStringList>> m_shippedPresets;
     ScenarioFiles scenarioFiles();
     // The load asked for last while one runs (or waits for its files), run
     // once it ends; an earlier one asked for meanwhile gives way to it.

@@ -33,8 +33,8 @@ TEST(DeadShare, TheMainProgramStartsOpensCustomBackgroundsAndEndsOnARequestWithI
     run.process.write("frmmain.xpbs200\n");
     EXPECT_TRUE(run.readUntil("window frmbackcustom ", 30000)) << run.out.toStdString();
 
-    // Its close asks the share nothing either: a close that waited for it would wait the two minutes the share
-    // is held; a normal close takes a fraction of a second, a sanitizer build on a busy machine a few.
+    // Its close asks the share nothing either: a close that waited for it would wait the two minutes the
+    // share is held; a normal close takes a fraction of a second, a sanitizer build on a busy machine a few.
     clock.restart();
     run.signal(SIGTERM);
     ASSERT_TRUE(run.ended(20000)) << run.out.toStdString();
@@ -47,8 +47,8 @@ TEST(DeadShare, TheMainProgramStartsOpensCustomBackgroundsAndEndsOnARequestWithI
 }
 
 // A folder of the program's whose list the start fills (the scenarios, the colour schemes, the effects'
-// presets) a link into a share that stopped answering: the start lists it off the window's thread, so the
-// main window comes while the share still answers nothing.
+// presets, the preset buttons) a link into a share that stopped answering: the start lists it off the
+// window's thread, so the main window comes while the share still answers nothing.
 TEST(DeadShare, TheMainWindowComesWhileAListedFolderIsALinkIntoIt) {
     const struct {
         const char* folder;
@@ -56,7 +56,9 @@ TEST(DeadShare, TheMainWindowComesWhileAListedFolderIsALinkIntoIt) {
     } cases[] = {{"config/scenarios", "Far.snl"},
                  {"config/colors", "Far.clr"},
                  {"config/fx/EQ Presets", "Far.eqf"},
-                 {"config/fx/reverb presets", "Far.rvf"}};
+                 {"config/fx/reverb presets", "Far.rvf"},
+                 // A first start's presets come from the installation's preset list there.
+                 {"config/presets", "Default.pst"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.folder);
         RunningProgram run; // before the share: the link into it is removed once the share has gone
