@@ -47,8 +47,8 @@ TEST(DeadShare, TheMainProgramStartsOpensCustomBackgroundsAndEndsOnARequestWithI
 }
 
 // A folder of the program's whose list the start fills (the scenarios, the colour schemes, the effects'
-// presets, the preset buttons) a link into a share that stopped answering: the start lists it off the
-// window's thread, so the main window comes while the share still answers nothing.
+// presets, the preset buttons, the alarm's sounds) a link into a share that stopped answering: the start
+// lists it off the window's thread, so the main window comes while the share still answers nothing.
 TEST(DeadShare, TheMainWindowComesWhileAListedFolderIsALinkIntoIt) {
     const struct {
         const char* folder;
@@ -58,7 +58,9 @@ TEST(DeadShare, TheMainWindowComesWhileAListedFolderIsALinkIntoIt) {
                  {"config/fx/EQ Presets", "Far.eqf"},
                  {"config/fx/reverb presets", "Far.rvf"},
                  // A first start's presets come from the installation's preset list there.
-                 {"config/presets", "Default.pst"}};
+                 {"config/presets", "Default.pst"},
+                 // The alarm, which loads with the main window, names its sound there.
+                 {"config/alarms", "default.wav"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.folder);
         RunningProgram run; // before the share: the link into it is removed once the share has gone
