@@ -385,8 +385,15 @@ void frmmain::Form_Load() {
     // 10, 11.
     v.MainFolderPath = p.folder();
     if (!v.MainFolderPath.endsWith(u'/')) v.MainFolderPath += u'/';
-    finishInterruptedSaves();
-    fillscenariolist(v.MainFolderPath + QStringLiteral("config/scenarios"));
+    // The scenarios folder is asked off the window's thread, its clean-up
+    // first: kept on a share, or a link into one, it holds no start while the
+    // share does not answer. The list and the tray's scenario menu (15) fill
+    // from its one listing when it comes: within the call from a disk that
+    // answers.
+    finishInterruptedSaves([this, folder = v.MainFolderPath + QStringLiteral("config/scenarios")] {
+        fillscenariolist(folder,
+                         [this](const QStringList& names) { resumeNext([&] { buildscenariomenu(names); }); });
+    });
 
     // 12. main.tmp: the alarm and the two thresholds; its absence is a first start.
     const bool firstStart = !FileExists(mainTmp);
@@ -433,10 +440,7 @@ void frmmain::Form_Load() {
     } else {
         // A first start: the presets carry the installation's own list, so
         // that the preset buttons the first-run tips point to play something.
-        QStringList captions;
-        if (readPresetList(p.path(QLatin1String(kShippedPresetList)), captions))
-            for (std::size_t i = 0; i < Label300.size(); ++i)
-                Label300[i].setCaption(captions[qsizetype(i)]);
+        takeShippedPresets();
     }
 
     // 14. Assigned presets in the active colour.
@@ -445,7 +449,6 @@ void frmmain::Form_Load() {
             cmdpreset[i].setBackColor(v.schemeColour(11));
 
     // 15 to 19.
-    resumeNext([&] { buildscenariomenu(); });
     LCD1.write(QStringLiteral("Not Specified"), 3);
     resumeNext([&] { Command1_Click(); });
     resumeNext([&] { f.folderselect().Dir1_Change(); });

@@ -30,6 +30,8 @@
 #include "controls/timer.h"
 #include "controls/ucslider.h"
 #include "platform/dialogs.h"
+#include "platform/disk/listedfolder.h"
+#include "platform/disk/poollookups.h"
 #include "platform/form.h"
 #include "platform/windowdrag.h"
 
@@ -41,6 +43,7 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
 #include <optional>
 
 namespace ovalis {
@@ -183,13 +186,21 @@ public:
     void cmdpreset_Click(int Index);
     void cmdpreset_MouseMove(int Index);
     void cmdpreset_MouseOut();
-    void fillscenariolist(const QString& folder);
-    void buildscenariomenu();
+    // The scenarios of `folder` join the list once the folder has answered
+    // (ListedFolder): within the call from a disk that answers, from the
+    // event loop from one that answers late; `then` gets them after (those
+    // of a newer list asked for meanwhile, which drops this one).
+    void fillscenariolist(const QString& folder, std::function<void(const QStringList& names)> then = {});
+    void buildscenariomenu(const QStringList& names);
     // The start's clean-up after saves a kill cut short (run before the
     // scenario list is filled): a scenario whose files were being put in
     // place is completed (one that cannot be is set aside, and the user is
-    // told), and the temporary files of every other save go.
-    void finishInterruptedSaves();
+    // told), and the temporary files of every other save go. Each folder is
+    // cleaned on the pool, on its own disk, so a folder kept on a share that
+    // does not answer holds no start; `scenariosDone` runs once the
+    // scenarios folder's clean-up is over, within the call when its disk
+    // answers at once.
+    void finishInterruptedSaves(std::function<void()> scenariosDone = {});
     // ---- Scenarios and presets ----
     // Part 6 of a scenario (`path`, its file): the main window's sliders,
     // notes and visual-mode choices. Only doload calls it.
@@ -242,12 +253,22 @@ private:
     // The fourteen captions of a preset list file; false, with `captions`
     // untouched, when it cannot be read or holds fewer.
     static bool readPresetList(const QString& path, QStringList& captions);
+    // The installation's preset list on the preset buttons, read off the
+    // window's thread (the presets folder may be a link into a share):
+    // within the call from a disk that answers, else when it answers, unless
+    // a preset has been assigned by then.
+    void takeShippedPresets();
+    PoolLookups<std::optional<QStringList>> m_shippedPresets;
     ScenarioFiles scenarioFiles();
     // The load asked for last while one runs (or waits for its files), run
     // once it ends; an earlier one asked for meanwhile gives way to it.
     std::optional<QueuedLoad> m_queuedLoad;
     bool m_loading = false;
     ScenarioReads m_scenarioReads;
+    // The scenario list's reads of its folder, and the start's clean-ups.
+    ListedFolder m_scenarioList;
+    std::function<void(const QStringList& names)> m_whenScenariosListed;
+    PoolLookups<QString> m_cleanUps;
     // The notes' focus watch on the application. Cut first when the window
     // goes: its controls are destroyed before the window's QObject, and a
     // control losing focus on the way raises the signal.

@@ -4,9 +4,12 @@
 #include "app/frmmain.h"
 #include "app/programvalues.h"
 #include "app/savereport.h"
+#include "platform/disk/pathwalk.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
 #include "platform/records.h"
+
+#include <optional>
 
 namespace ovalis {
 
@@ -117,13 +120,40 @@ void frmmain::chameleonButton24_Click() {
 bool frmmain::readPresetList(const QString& path, QStringList& captions) {
     QStringList read;
     try {
-        for (const RecordField& field : RecordReader::open(path).read(int(std::tuple_size_v<decltype(Label300)>)))
+        for (const RecordField& field :
+             RecordReader::open(path).read(int(std::tuple_size_v<decltype(Label300)>)))
             read.append(field.toString());
     } catch (const Error&) {
         return false;
     }
     captions = read;
     return true;
+}
+
+void frmmain::takeShippedPresets() {
+    const QString path = program().folder() + u'/' + QLatin1String(kShippedPresetList);
+    const auto pending = m_shippedPresets.startAt(PathWalk(path, PathWalk::Names::AnyCase),
+                                                  [path](const ReachedPath&) -> std::optional<QStringList> {
+                                                      QStringList captions;
+                                                      if (!readPresetList(resolvePath(path), captions))
+                                                          return {};
+                                                      return captions;
+                                                  });
+    const auto take = [this](const std::optional<QStringList>& captions) {
+        if (!captions) return;
+        for (std::size_t i = 0; i < Label300.size(); ++i)
+            Label300[i].setCaption((*captions)[qsizetype(i)]);
+    };
+    if (m_shippedPresets.waitAMoment({pending})) {
+        take(pending->found());
+        return;
+    }
+    m_shippedPresets.whenAnswered(pending, [this, take](const std::optional<QStringList>& captions) {
+        for (const CarrierLabel& caption : Label300)
+            if (caption.Caption() != kUnassigned) return; // the user's own choice meanwhile
+        take(captions);
+        refreshpresets();
+    });
 }
 
 void frmmain::chameleonButton7_Click() {

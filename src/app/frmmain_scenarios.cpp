@@ -17,6 +17,7 @@
 #include "panels/customrandom/frmcustom.h"
 #include "panels/random/Frmsoundindent.h"
 #include "panels/random/frmrandommain.h"
+#include "platform/disk/pathwalk.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/fileset.h"
@@ -24,10 +25,13 @@
 #include "platform/paths.h"
 #include "platform/records.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -63,9 +67,8 @@ ScenarioFiles frmmain::scenarioFiles() {
 // the programs save in (a companion running now keeps the one it writes).
 // Only those: a folder the user fills with files of their own (alarm sounds,
 // sound banks, pictures) is never swept, whatever its files are called.
-void frmmain::finishInterruptedSaves() {
+void frmmain::finishInterruptedSaves(std::function<void()> scenariosDone) {
     static const char* const kSavedFolders[] = {
-        "config/scenarios",
         "config/presets",
         "config/main/background bank one",
         "config/main/background bank two",
@@ -84,14 +87,42 @@ void frmmain::finishInterruptedSaves() {
     };
     Program& p = program();
     const QDateTime start = QDateTime::currentDateTimeUtc();
-    QString notice;
-    finishInterruptedSetSave(scenarioFiles().folder(), &notice);
-    if (!notice.isEmpty()) p.MsgBox(notice, vbExclamation);
-    removeSaveLeftovers(p.folder(), start);
+    // Any of these folders may be a link into a share. Each is cleaned under
+    // the key of the disk it leads to, named as written: the clean-up finds
+    // its names as the start always did, on the pool, where a share that
+    // does not answer holds only its own folders' clean-ups.
+    std::vector<std::shared_ptr<PoolLookups<QString>::Pending>> asked;
+    const auto cleanUp = [&](const QString& folder, bool sets) {
+        asked.push_back(m_cleanUps.startAt(PathWalk(folder, PathWalk::Names::AnyCase),
+                                           [folder, start, sets](const ReachedPath&) {
+                                               QString notice;
+                                               if (sets) finishInterruptedSetSave(folder, &notice);
+                                               removeSaveLeftovers(folder, start);
+                                               return notice;
+                                           }));
+    };
+    cleanUp(p.folder() + QStringLiteral("/config/scenarios"), true);
+    cleanUp(p.folder(), false);
     for (const char* folder : kSavedFolders)
-        removeSaveLeftovers(p.path(QString::fromLatin1(folder)), start);
+        cleanUp(p.folder() + u'/' + QString::fromLatin1(folder), false);
     if (const auto* settings = dynamic_cast<const IniSettingsStore*>(&p.settings()))
-        removeSaveLeftovers(settings->folder(), start);
+        cleanUp(settings->folder(), false);
+    m_cleanUps.waitAMoment(asked);
+    const std::shared_ptr<PoolLookups<QString>::Pending>& scenarios = asked.front();
+    if (scenarios->answered()) {
+        if (!scenarios->found().isEmpty()) p.MsgBox(scenarios->found(), vbExclamation);
+        if (scenariosDone) scenariosDone();
+        return;
+    }
+    m_cleanUps.whenAnswered(scenarios, [this, scenariosDone](const QString& notice) {
+        if (!notice.isEmpty()) {
+            // Come late, from the event loop: the box waits its turn there
+            // as a timer's does, and holds no schedule or slideshow.
+            const TimerSlot late;
+            program().MsgBox(notice, vbExclamation);
+        }
+        if (scenariosDone) scenariosDone();
+    });
 }
 
 bool frmmain::FileExists(const QString& path) const {
@@ -393,18 +424,27 @@ void frmmain::mnufilelist_click(int Index) {
 
 // ---- The list and the menu -------------------------------------------------
 
-void frmmain::fillscenariolist(const QString& folder) {
-    int unread = 0;
-    for (const QString& name : ScenarioFiles(folder).names(&unread))
-        combobox1.AddItem(name);
-    // An empty list would say there are no scenarios: the user is told why none shows instead.
-    if (isDescriptorShortage(unread))
-        program().MsgBox(notListedOutOfFiles(QStringLiteral("The list of scenarios")), vbInformation);
+void frmmain::fillscenariolist(const QString& folder, std::function<void(const QStringList& names)> then) {
+    // A newer listing drops an older one that has not come, but not what
+    // waited for it: the start's menu is built from the listing that comes.
+    if (then) m_whenScenariosListed = std::move(then);
+    m_scenarioList.ask(folder, ScenarioFiles::listing(), [this](const FolderListing& listing) {
+        const QStringList names = ScenarioFiles::names(listing);
+        for (const QString& name : names)
+            combobox1.AddItem(name);
+        // An empty list would say there are no scenarios: the user is told why none shows instead. The
+        // listing may come late, from the event loop: its box waits for the event loop as a timer's does.
+        if (isDescriptorShortage(listing.error)) {
+            const TimerSlot slot;
+            program().MsgBox(notListedOutOfFiles(QStringLiteral("The list of scenarios")), vbInformation);
+        }
+        if (const auto then = std::exchange(m_whenScenariosListed, nullptr)) then(names);
+    });
 }
 
-void frmmain::buildscenariomenu() {
+void frmmain::buildscenariomenu(const QStringList& names) {
     File1.clear();
-    for (const QString& name : scenarioFiles().names()) {
+    for (const QString& name : names) {
         File1.append(name + QStringLiteral(".snl"));
         QString caption = name;
         QAction* item = scen->addAction(caption.replace(u'&', QStringLiteral("&&")));

@@ -79,13 +79,20 @@ QString ScenarioFiles::partFile(const QString& name, int part) const {
 }
 
 QStringList ScenarioFiles::names(int* unread) const {
-    QStringList out;
-    // A link kept here into a share that stopped answering costs the list a moment, not the window.
-    const FolderListing files =
-        readFolderListing(m_folder, {.folders = false, .nameFilters = {QStringLiteral("*.snl")}});
+    const FolderListing files = readFolderListing(m_folder, listing());
     if (unread) *unread = files.error;
-    for (qsizetype i = 0; i < files.size(); ++i)
-        out.append(files.nameView(i).chopped(4).toString());
+    return names(files);
+}
+
+FolderReading ScenarioFiles::listing() {
+    return {.folders = false, .nameFilters = {QStringLiteral("*.snl")}};
+}
+
+QStringList ScenarioFiles::names(const FolderListing& listing) {
+    // A link kept in the folder into a share that stopped answering costs the listing a moment, not the list.
+    QStringList out;
+    for (qsizetype i = 0; i < listing.size(); ++i)
+        out.append(listing.nameView(i).chopped(4).toString());
     return out;
 }
 

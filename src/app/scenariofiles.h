@@ -4,6 +4,7 @@
 // no separator, so two scenarios can share a part file ("Night1" part 2 and
 // "Night" part 12 are both Night12.scs); the checks below keep a save or a
 // delete from reaching another scenario's files.
+#include "platform/disk/folderlisting.h"
 #include "platform/disk/poollookups.h"
 #include "platform/records.h"
 
@@ -34,6 +35,9 @@ public:
     // The scenarios in the folder: the names of its .snl files, in name order. `unread`, where given, is
     // why the folder could not be read where it may be there (FolderListing::error), 0 otherwise.
     QStringList names(int* unread = nullptr) const;
+    // What a listing of the folder reads, and the scenarios in such a listing.
+    static FolderReading listing();
+    static QStringList names(const FolderListing& listing);
 
     // Why a typed name cannot name a scenario ("" when it can): it must stay
     // one file name in the folder, without a separator, "." or "..", a control

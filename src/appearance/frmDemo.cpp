@@ -20,8 +20,9 @@
 #include "panels/customrandom/frmcustom.h"
 #include "panels/random/Frmsoundindent.h"
 #include "panels/random/frmrandommain.h"
-#include "platform/errors.h"
 #include "platform/disk/folderlisting.h"
+#include "platform/errors.h"
+#include "platform/laterboxes.h"
 #include "platform/paths.h"
 #include "scheduler/Alarm.h"
 #include "scheduler/Timers.h"
@@ -452,16 +453,19 @@ void frmDemo::LoadSchemeRecord(const QString& path) {
 }
 
 void frmDemo::RefreshSchemeList(const QString& folder) {
-    const FolderListing files = readFolderListing(folder, {.folders = false});
-    if (isDescriptorShortage(files.error))
-        program().MsgBox(notListedOutOfFiles(QStringLiteral("The list of colour schemes")), vbInformation);
-    QStringList names;
-    for (qsizetype i = 0; i < files.size(); ++i)
-        names.append(files.name(i));
-    names.sort(Qt::CaseInsensitive);
-    for (const QString& file : names)
-        if (file.endsWith(QLatin1String(".clr"), Qt::CaseInsensitive))
-            Combo1.AddItem(file.left(file.size() - 4));
+    m_schemes.ask(folder, {.folders = false}, [this](const FolderListing& files) {
+        if (isDescriptorShortage(files.error)) {
+            const TimerSlot slot; // the listing may come late, from the event loop
+            program().MsgBox(notListedOutOfFiles(QStringLiteral("The list of colour schemes")), vbInformation);
+        }
+        QStringList names;
+        for (qsizetype i = 0; i < files.size(); ++i)
+            names.append(files.name(i));
+        names.sort(Qt::CaseInsensitive);
+        for (const QString& file : names)
+            if (file.endsWith(QLatin1String(".clr"), Qt::CaseInsensitive))
+                Combo1.AddItem(file.left(file.size() - 4));
+    });
 }
 
 void frmDemo::dosave(const QString& path) {

@@ -15,6 +15,7 @@
 #include "controls/lcd.h"
 #include "controls/listbox.h"
 #include "controls/picture.h"
+#include "platform/disk/listedfolder.h"
 #include "platform/form.h"
 #include "platform/windowdrag.h"
 
@@ -108,7 +109,8 @@ public:
     // A scheme file taken over whole; throws Error (and takes nothing) when
     // it cannot be read.
     void LoadSchemeRecord(const QString& path);
-    // Adds the name of every scheme file in `folder` to the scheme list.
+    // Adds the name of every scheme file in `folder` to the scheme list,
+    // once the folder has answered (ListedFolder).
     void RefreshSchemeList(const QString& folder);
 
     // Whether the preset list shows "CUSTOM".
@@ -133,6 +135,7 @@ private:
     QString colorsFolder() const;
 
     WindowDrag m_drag;
+    ListedFolder m_schemes;
 };
 
 } // namespace ovalis

@@ -6,8 +6,9 @@
 #include "app/savereport.h"
 #include "appearance/FRMOPTIONS.h"
 #include "platform/colorvalue.h"
-#include "platform/errors.h"
 #include "platform/disk/folderlisting.h"
+#include "platform/errors.h"
+#include "platform/laterboxes.h"
 #include "platform/paths.h"
 #include "platform/program.h"
 #include "platform/records.h"
@@ -18,6 +19,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace ovalis {
@@ -207,21 +209,34 @@ void frmeffects::Form_Load() {
     // Its stored place is never read back: it opens over the main window.
     openCentredOver();
     if (Combo1.Text().isEmpty()) Combo1.setText(QStringLiteral("Custom"));
-    passOver([this] { FillEqPresetList(); });
-    passOver([this] { FillReverbPresetList(); });
+    // Each field on its own: one that cannot be read or taken leaves the
+    // others to do their part. A preset box takes its stored choice once it
+    // holds its folder's presets, which a folder on a share that answers
+    // late gives it then.
+    std::optional<qint16> eqChoice, reverbChoice;
     const QString state = program().path(QString::fromLatin1(kStateFile));
     if (QFileInfo(state).isFile()) {
-        // Each field on its own: one that cannot be read or taken leaves the
-        // others to do their part.
         std::optional<RecordReader> reader;
         passOver([&] { reader = RecordReader::open(state); });
         if (reader) {
             passOver([&] { check_eq.setValue(reader->readBool()); });
-            passOver([&] { Combo1.setListIndex(reader->readInt16()); });
+            passOver([&] { eqChoice = reader->readInt16(); });
             passOver([&] { check_rev3d.setValue(reader->readBool()); });
-            passOver([&] { Combo2.setListIndex(reader->readInt16()); });
+            passOver([&] { reverbChoice = reader->readInt16(); });
         }
     }
+    const auto choose = [](ComboBox& box, std::optional<qint16> choice) {
+        return [&box, choice] {
+            if (choice) passOver([&] { box.setListIndex(*choice); });
+        };
+    };
+    passOver([&] {
+        fill(Combo1, QString::fromLatin1(kEqFolder), QStringLiteral(".eqf"), choose(Combo1, eqChoice));
+    });
+    passOver([&] {
+        fill(Combo2, QString::fromLatin1(kReverbFolder), QStringLiteral(".rvf"),
+             choose(Combo2, reverbChoice));
+    });
     showEqStatus();
     showReverbStatus();
     ApplyEffects();
@@ -396,25 +411,33 @@ QString frmeffects::presetPath(const QString& folder, const QString& name, const
     return resolveIn(program().path(folder), name + extension);
 }
 
-void frmeffects::fill(ComboBox& box, const QString& folder, const QString& extension) {
+void frmeffects::fill(ComboBox& box, const QString& folder, const QString& extension,
+                      std::function<void()> then) {
     // In name order without regard to case, so the position effects.tmp
     // keeps names the same preset from one run to the next. A file named
     // only by the extension would be an entry without a name: left out.
-    QStringList names;
-    const FolderListing files = readFolderListing(program().path(folder), {.folders = false, .hidden = true});
-    if (isDescriptorShortage(files.error))
-        program().MsgBox(notListedOutOfFiles(QStringLiteral("The list of effect presets")), vbInformation);
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        const QString name = files.name(i);
-        if (name.size() > extension.size() && name.endsWith(extension, Qt::CaseInsensitive))
-            names << name.left(name.size() - extension.size());
-    }
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        const int c = a.compare(b, Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a < b;
-    });
-    for (const QString& name : names)
-        box.AddItem(name);
+    ListedFolder& reads = &box == &Combo1 ? m_eqPresets : m_reverbPresets;
+    reads.ask(program().folder() + u'/' + folder, {.folders = false, .hidden = true},
+              [this, &box, extension, then](const FolderListing& files) {
+                  if (isDescriptorShortage(files.error)) {
+                      const TimerSlot slot; // the listing may come late, from the event loop
+                      program().MsgBox(notListedOutOfFiles(QStringLiteral("The list of effect presets")),
+                                       vbInformation);
+                  }
+                  QStringList names;
+                  for (qsizetype i = 0; i < files.size(); ++i) {
+                      const QString name = files.name(i);
+                      if (name.size() > extension.size() && name.endsWith(extension, Qt::CaseInsensitive))
+                          names << name.left(name.size() - extension.size());
+                  }
+                  std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+                      const int c = a.compare(b, Qt::CaseInsensitive);
+                      return c != 0 ? c < 0 : a < b;
+                  });
+                  for (const QString& name : names)
+                      box.AddItem(name);
+                  if (then) then();
+              });
 }
 
 void frmeffects::FillEqPresetList() {

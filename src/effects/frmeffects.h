@@ -18,11 +18,13 @@
 #include "controls/listbox.h"
 #include "controls/picture.h"
 #include "controls/ucslider.h"
+#include "platform/disk/listedfolder.h"
 #include "platform/form.h"
 #include "platform/records.h"
 #include "platform/windowdrag.h"
 
 #include <array>
+#include <functional>
 
 namespace ovalis {
 
@@ -122,7 +124,10 @@ private:
     // The preset box's file: `folder`/`name` + `extension`, or "" after
     // telling the user why the name cannot be a file name.
     QString presetPath(const QString& folder, const QString& name, const QString& extension);
-    void fill(ComboBox& box, const QString& folder, const QString& extension);
+    // Adds the presets of `folder` to `box` once the folder has answered
+    // (ListedFolder), and runs `then` after.
+    void fill(ComboBox& box, const QString& folder, const QString& extension,
+              std::function<void()> then = {});
     // Asks for a name and writes `record` as that preset; the box then lists
     // the folder again and shows the name.
     void savePreset(ComboBox& box, const QString& folder, const QString& extension, const QString& prompt,
@@ -134,6 +139,8 @@ private:
 
     WindowDrag m_drag;      // background and equaliser page
     WindowDrag m_frameDrag; // the frame, while the option is on
+    ListedFolder m_eqPresets;
+    ListedFolder m_reverbPresets;
 };
 
 } // namespace ovalis

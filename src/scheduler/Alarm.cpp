@@ -173,7 +173,9 @@ void Alarm::buildControls() {
 }
 
 QString Alarm::defaultSound() const {
-    return program().path(QStringLiteral("config/alarms/default.wav"));
+    // The folder's name is matched on the disk, the file's is the installation's own and is not looked at:
+    // the alarms folder may be a link into a share, and this window loads with the main window.
+    return program().path(QStringLiteral("config/alarms")) + QStringLiteral("/default.wav");
 }
 
 // ---- Load and unload ----------------------------------------------------------

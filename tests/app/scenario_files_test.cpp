@@ -370,7 +370,7 @@ TEST_F(ScenarioTest, FileExistsIsAnExactTestForAPlainFile) {
 
 TEST_F(ScenarioTest, TheTrayMenuIsBuiltOnceFromTheFolder) {
     writeScenario(QStringLiteral("Rock & Roll"));
-    main.buildscenariomenu();
+    main.buildscenariomenu(ScenarioFiles(t.folder() + QStringLiteral("/config/scenarios")).names());
     ASSERT_EQ(main.MNUFILELIST.size(), 1u);
     EXPECT_EQ(main.MNUFILELIST[0]->text(), "Rock && Roll");
     t.dialogs().answerInputBox(QStringLiteral("Later"));

@@ -187,7 +187,7 @@ TEST_F(ScenarioTest, EveryLoadCommandLoadsTheNameItGives) {
     writeScenario(QStringLiteral("Brook"));
     writeScenario(QStringLiteral("Wind"));
     refillList();
-    main.buildscenariomenu();
+    main.buildscenariomenu(ScenarioFiles(t.folder() + QStringLiteral("/config/scenarios")).names());
     ASSERT_EQ(listed(), (QStringList{QStringLiteral("Brook"), QStringLiteral("Wind")}));
 
     main.combobox1.setListIndex(2);

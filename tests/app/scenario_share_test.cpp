@@ -10,10 +10,14 @@
 #include "support/polling.h"
 #include "support/runningprogram.h"
 
+#include "app/forms.h"
+#include "app/frmmain.h"
+#include "app/programinfo.h"
 #include "app/scenariofiles.h"
 #include "platform/disk/answerpatience.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -266,6 +270,45 @@ TEST_F(ScenarioTest, APartWhoseLookTheShareFailsIsSaidToBeUnreadableNotMissing) 
     ASSERT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
     EXPECT_TRUE(said[0].contains(QStringLiteral("Share1.scs could not be read"))) << said[0].toStdString();
     EXPECT_TRUE(said[0].contains(QStringLiteral("Input/output error"))) << said[0].toStdString();
+}
+
+// The scenarios folder itself a link into a share that stopped answering: the start asks it nothing on the
+// window's thread. The main window is loaded at once, its list and the tray's scenario menu empty, and both
+// fill once the share answers.
+TEST(ScenariosFolderOnAShare, TheStartIsNotHeldAndTheListFillsWhenTheShareAnswers) {
+    test::TestProgram t{mainProgramTitle(), mainProgramExeName()};
+    ovalis::testing::HangingMount share;
+    if (!share.unavailable().empty()) GTEST_SKIP() << "no hanging share: " << share.unavailable();
+    const QString scenarios = t.folder() + QStringLiteral("/config/scenarios");
+    ASSERT_TRUE(QDir(scenarios).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(share.source("scenarios").string())));
+    QFile name(QString::fromStdString(share.source("scenarios/Far.snl").string()));
+    ASSERT_TRUE(name.open(QIODevice::WriteOnly) && name.write("\"Far\"\r\n") > 0);
+    name.close();
+    ASSERT_TRUE(QFile::link(QString::fromStdString(share.path("scenarios").string()), scenarios));
+    setAnswerPatience(kAnswerPatience);
+    share.freezeLookups();
+    // A start that waits for the share waits this long, and the test fails instead of hanging.
+    share.releaseAfter(std::chrono::seconds(60));
+
+    QElapsedTimer clock;
+    clock.start();
+    frmmain& main = forms(t.program()).frmmain();
+    const qint64 ms = clock.elapsed();
+    std::printf("the main window loaded in %lld ms with its scenarios on the dead share\n",
+                static_cast<long long>(ms));
+    EXPECT_LT(ms, 30000) << "the start waited for the share";
+    EXPECT_EQ(main.combobox1.ListCount(), 0);
+    EXPECT_TRUE(main.MNUFILELIST.empty());
+
+    share.answerLookups();
+    EXPECT_TRUE(ovalis::testing::within(std::chrono::seconds(30), [&] {
+        QApplication::processEvents();
+        return main.combobox1.ListCount() == 1;
+    }));
+    EXPECT_EQ(main.combobox1.List(1), "Far");
+    ASSERT_EQ(main.MNUFILELIST.size(), 1u);
+    EXPECT_EQ(main.MNUFILELIST[0]->text(), "Far");
 }
 
 // The real program: a scenario load waiting for the dead share leaves the window answering, and an end
