@@ -10,6 +10,8 @@
 #include "panels/random/frmrandommain.h"
 #include "support/descriptors.h"
 
+#include <QCoreApplication>
+
 #include <utility>
 #include <vector>
 
@@ -342,16 +344,18 @@ TEST_F(ScenarioTest, OutOfDescriptorsTheListsAndThePagesSaySoRatherThanCallTheFi
         for (const auto& [page, what] : pages)
             page->doload(part);
     }
+    // A list's box waits for the event loop, as the listing may come late: the pages' come first.
+    QCoreApplication::processEvents();
     const QString because = QStringLiteral(", because the program could not open more files.");
     QStringList expected;
-    for (const char* list : {"scenarios", "effect presets", "colour schemes"})
-        expected << QStringLiteral("The list of %1 could not be read").arg(QLatin1String(list)) + because +
-                        QStringLiteral(" None of its files has been moved or deleted. Please restart the "
-                                       "program to see them.");
     for (const auto& [page, what] : pages)
         expected << what + QStringLiteral(" could not be loaded") + because +
                         QStringLiteral(" They have not been moved or deleted, and nothing has been changed. "
                                        "Please load the scenario again later, or restart the program.");
+    for (const char* list : {"scenarios", "effect presets", "colour schemes"})
+        expected << QStringLiteral("The list of %1 could not be read").arg(QLatin1String(list)) + because +
+                        QStringLiteral(" None of its files has been moved or deleted. Please restart the "
+                                       "program to see them.");
     EXPECT_EQ(prompts(), expected);
     EXPECT_EQ(f.frmback().Check[3].Value(), 0);
     refillList();
