@@ -1,8 +1,9 @@
 // The smaller rules that keep a disk's questions to that disk, each seen from outside: what a listing holds
 // open it closes; a question that waits holds nothing open; a link's name that is another disk's mount point,
 // and a link to a folder of the root, are asked where they lie; a mount point listed with details has them;
-// a mount made meanwhile is seen by the next walk. Mount tables are scripted, and the shares that hang are
-// the tests' own FUSE mounts (HangingMount), seen by this test program alone.
+// a mount made meanwhile is seen by the next walk; each name is asked on its own disk, and one written
+// exactly wins over its variants in another case. Mount tables are scripted, and the shares that hang are the
+// tests' own FUSE mounts (HangingMount), seen by this test program alone.
 #include "platform/disk/answerpatience.h"
 #include "platform/disk/folderlisting.h"
 #include "platform/disk/pathwalk.h"
@@ -264,6 +265,69 @@ TEST(DiskRules, AListedMountPointCarriesItsDetailsWhereDetailsAreAsked) {
     EXPECT_EQ(listing.bytes(0), 5);
     EXPECT_EQ(listing.modifiedMs(0), fileTime.tv_sec * 1000);
     EXPECT_EQ(listing.modifiedMs(1), folderTime.tv_sec * 1000);
+}
+
+// Where a walk asks each name, and which name it takes. A link among plain folders of the local disk
+// (`~/Music/sub/x.wav`, `sub` a link into a share), at the end of their run or inside it, sends the walk onto
+// the share's key before anything behind the link is looked at; a share's mount point typed in another case
+// (`~/NAS` for `~/nas`) is looked at on the share's key, not from the folder holding it; and a name as
+// written wins over its variants in another case in the same folder (`rain.wav` beside `Rain.wav`).
+TEST(DiskRules, AWalkAsksEachNameOnItsOwnDiskAndTakesTheNameAsWrittenFirst) {
+    QTemporaryDir dir;
+    const QString home = dir.path() + QStringLiteral("/home");
+    const QString share = dir.path() + QStringLiteral("/share");
+    const QString nas = home + QStringLiteral("/nas");
+    const ScriptedMountTable table(rootAnd(mountLine(share, "nfs4") + mountLine(nas, "nfs4")));
+    writeFile(share + QStringLiteral("/set/x.wav"));
+    writeFile(share + QStringLiteral("/set/deeper/x.wav"));
+    QDir().mkpath(home + QStringLiteral("/Music"));
+    ASSERT_TRUE(QFile::link(share + QStringLiteral("/set"), home + QStringLiteral("/Music/sub")));
+    QDir().mkpath(nas);
+    writeFile(home + QStringLiteral("/sounds/rain.wav"));
+    writeFile(home + QStringLiteral("/sounds/Rain.wav"));
+
+    const struct {
+        const char* what;
+        QString path;
+        PathWalk::Names names;
+        QString reached;
+        QStringList disks; // the disks the walk is on, in turn
+    } cases[] = {
+        {"a link ending a run of folders",
+         home + QStringLiteral("/Music/sub/x.wav"),
+         PathWalk::Names::AsWritten,
+         share + QStringLiteral("/set/x.wav"),
+         {"/", share}},
+        {"a link inside a run of folders",
+         home + QStringLiteral("/Music/sub/deeper/x.wav"),
+         PathWalk::Names::AsWritten,
+         share + QStringLiteral("/set/deeper/x.wav"),
+         {"/", share}},
+        {"a mount point typed in another case",
+         home + QStringLiteral("/NAS"),
+         PathWalk::Names::AnyCase,
+         nas,
+         {"/", nas}},
+        {"a name written in small letters",
+         home + QStringLiteral("/sounds/rain.wav"),
+         PathWalk::Names::AnyCase,
+         home + QStringLiteral("/sounds/rain.wav"),
+         {"/"}},
+        {"a name written with a capital",
+         home + QStringLiteral("/sounds/Rain.wav"),
+         PathWalk::Names::AnyCase,
+         home + QStringLiteral("/sounds/Rain.wav"),
+         {"/"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PathWalk walk(c.path, c.names);
+        QStringList disks{walk.mount()};
+        while (walk.step()) // a step may hand the walk on to the disk it is on: no other disk
+            if (walk.mount() != disks.back()) disks << walk.mount();
+        EXPECT_EQ(walk.reached(), c.reached);
+        EXPECT_EQ(disks, c.disks);
+    }
 }
 
 // A disk mounted in a folder after a walk through it (a stick plugged in, a share mounted), and taken away

@@ -1,0 +1,5 @@
+#include <string>
+
+std::string firstName() {
+    return "first";
+}
