@@ -4,6 +4,7 @@
 #include "platform/laterboxes.h"
 #include "platform/sound/soundlibrary.h"
 #include "platform/sound/stream.h"
+#include "platform/textcodec.h"
 
 #include <QPointer>
 
@@ -62,7 +63,7 @@ bool MediaPlayer::start(std::int64_t fromFrame) {
     if (rate <= 0) return false; // no sound to play it on
     // Its path is walked under the key of the disk it leads to, and the file then opened under its own
     // name, as its stream's refills read it: a read that hangs holds up only this file.
-    const std::string path = m_fileName.toStdString();
+    const std::string path = fileNameBytes(m_fileName).toStdString();
     auto dropped = std::make_shared<std::atomic<bool>>(false);
     auto opening = m_openings.startReadAt(
         m_fileName, path,
@@ -70,7 +71,8 @@ bool MediaPlayer::start(std::int64_t fromFrame) {
             auto o = std::make_shared<Opened>();
             // Another file was opened meanwhile: an open that has not begun is saved.
             if (!dropped->load())
-                o->reader = sound::openFileStream(reached.toStdString(), rate, o->frames, &o->state);
+                o->reader =
+                    sound::openFileStream(fileNameBytes(reached).toStdString(), rate, o->frames, &o->state);
             return o;
         },
         true);
@@ -204,7 +206,7 @@ void MediaPlayer::measure() {
     // A stretch at a time, under the file's key: the refills of the same file, while it plays, go on
     // between the stretches. A measurement that hangs on a hung disk ties up one thread, written off, and a
     // result that comes after another file was opened, or after the player has gone, is not looked at.
-    const std::string path = m_fileName.toStdString();
+    const std::string path = fileNameBytes(m_fileName).toStdString();
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     m_measureCancel = cancel;
     m_measurement = m_measurements.startReadAt(
@@ -213,7 +215,8 @@ void MediaPlayer::measure() {
          rate = m_sound.mixRate()](const QString& reached) mutable -> std::optional<std::int64_t> {
             if (cancel->load()) return -1;
             // The file the walk reached is the one measured.
-            if (!measure) measure = std::make_shared<sound::FileMeasure>(reached.toStdString(), rate);
+            if (!measure)
+                measure = std::make_shared<sound::FileMeasure>(fileNameBytes(reached).toStdString(), rate);
             if (measure->step(2)) return std::nullopt;
             return measure->frames();
         });
