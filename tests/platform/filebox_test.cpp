@@ -519,16 +519,22 @@ TEST(FileBox, AFolderBehindALinkToALatin1NamedFolderIsEnteredAndItsFilesChosen) 
     EXPECT_EQ(result.path, home.path() + QStringLiteral("/Music/rain.wav"));
 }
 
-// Return in the box, where the name should be taken: a message said instead ("File not found") is answered,
-// and a box that took nothing is closed, so the test fails rather than waits.
+// Answers each message a box says while it lives ("File not found" where a name should have been taken), so
+// that the test fails rather than waits; only while it lives, as a later test's message is that test's.
+struct MessagesAnswered {
+    QTimer timer;
+    MessagesAnswered() {
+        QObject::connect(&timer, &QTimer::timeout, [] {
+            if (auto* message = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                message->accept();
+        });
+        timer.start(10);
+    }
+};
+
+// Return in the box, where the name should be taken: a box that took nothing is closed.
 void returnToTake(FileBox& box) {
-    QTimer answer; // only while Return runs: a later test's message is its own
-    QObject::connect(&answer, &QTimer::timeout, [] {
-        if (auto* message = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) message->accept();
-    });
-    answer.start(10);
     pressReturn(box);
-    answer.stop();
     if (box.isVisible() && box.chosen().isEmpty()) box.reject();
 }
 
@@ -547,6 +553,7 @@ TEST(FileBox, AFolderAndAFileNamedInLatin1AreEnteredShownReadablyAndHandedBackBy
     QStringList atHome, inFolder;
     QString folderShown;
     whenUp([&](FileBox& box) {
+        const MessagesAnswered answered;
         ASSERT_TRUE(listed(box));
         atHome = shown(box);
         // Entered by a double click on the folder as listed.
@@ -571,6 +578,7 @@ TEST(FileBox, AFolderAndAFileNamedInLatin1AreEnteredShownReadablyAndHandedBackBy
 
     // Typed as it shows, in an open box and in a folder box.
     whenUp([&](FileBox& box) {
+        const MessagesAnswered answered;
         ASSERT_TRUE(listed(box));
         type(box, QStringLiteral("M\u00e9sik/"));
         pressReturn(box);
@@ -582,6 +590,7 @@ TEST(FileBox, AFolderAndAFileNamedInLatin1AreEnteredShownReadablyAndHandedBackBy
         dialogs.fileDialog(nullptr, {FileDialogRequest::Kind::Open, {}, {}, kWaves, home.path(), 1});
     EXPECT_EQ(fileNameBytes(typed.path), folder + "/t\xf4ne3.wav");
     whenUp([&](FileBox& box) {
+        const MessagesAnswered answered;
         ASSERT_TRUE(listed(box));
         type(box, QStringLiteral("m\u00c9sik"));
         returnToTake(box);
