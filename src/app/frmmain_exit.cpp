@@ -102,6 +102,14 @@ void frmmain::exitRoutine(std::chrono::milliseconds messageTimeout) {
         return;
     }
     m_exitAsked = messageTimeout;
+    // A load still waiting for its files is dropped, and one asked for
+    // behind a load with it: a late answer or a give-up would apply pages,
+    // or raise a box, inside the exit. The scenario in use is the one stored.
+    m_queuedLoad.reset();
+    if (m_scenarioReads.waiting()) {
+        m_scenarioReads.drop();
+        m_loading = false;
+    }
     // A window the desktop closes from now on leaves for good: the main window is not brought back.
     program().registry().exitBegins();
     // Asked for while a box is up (a signal, the tray's Quit App, under a

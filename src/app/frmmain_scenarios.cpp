@@ -20,6 +20,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/fileset.h"
+#include "platform/laterboxes.h"
 #include "platform/paths.h"
 #include "platform/records.h"
 
@@ -174,21 +175,29 @@ bool frmmain::startLoad(const QString& name, bool autoChange) {
     std::vector<int> numbers{1, 2, 3, 4, 5, 6, 8, 10, 11, 12};
     if (forms(program()).FRMOPTIONS().Check1.Value() == 1) numbers.push_back(9);
     const auto ended = [this] {
+        Timer1001.setEnabled(true); // held while the load waited
         if (std::optional<QueuedLoad> next = takeQueuedLoad())
             runLoads(std::move(*next));
         else
             m_loading = false;
     };
+    // A load that waited ends from the event loop, and what it says (a
+    // page's box, the give-up's) waits for the event loop as a timer's box
+    // does: the load has ended before any box is up, so a change the
+    // scheduler makes while one is up is made on its minute, not queued
+    // behind the box.
     std::optional<ScenarioReads::Parts> parts = m_scenarioReads.read(
         scenarioFiles(), name, numbers,
         [this, name, autoChange, ended](const ScenarioReads::Parts& late) {
+            const TimerSlot slot;
             applyLoad(name, autoChange, late);
             ended();
         },
         [this, name, autoChange, ended] {
+            const TimerSlot slot;
             // The scenario in use stays the one shown: nothing of this one
             // was read, and a Save now must not write over its files.
-            LCD1.write(QString(), 3);
+            LCD1.write(values(program()).CurrentScenario, 3);
             failLoad(autoChange);
             program().MsgBox(
                 QStringLiteral("The scenario \"%1\" was not loaded: the disk that holds its files "
@@ -385,8 +394,12 @@ void frmmain::mnufilelist_click(int Index) {
 // ---- The list and the menu -------------------------------------------------
 
 void frmmain::fillscenariolist(const QString& folder) {
-    for (const QString& name : ScenarioFiles(folder).names())
+    int unread = 0;
+    for (const QString& name : ScenarioFiles(folder).names(&unread))
         combobox1.AddItem(name);
+    // An empty list would say there are no scenarios: the user is told why none shows instead.
+    if (isDescriptorShortage(unread))
+        program().MsgBox(notListedOutOfFiles(QStringLiteral("The list of scenarios")), vbInformation);
 }
 
 void frmmain::buildscenariomenu() {

@@ -2,6 +2,7 @@
 
 #include "platform/disk/folderlisting.h"
 #include "platform/disk/pathwalk.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 
@@ -37,7 +38,7 @@ ScenarioReads::Part readScenarioPart(int number, const ReachedPath& reached) {
         part.look = gone ? Look::Missing : Look::Failed;
         part.read.failed =
             gone ? Error(ErrorCode::FileNotFound, QStringLiteral("File not found: %1").arg(part.path))
-                 : Error(error == EMFILE || error == ENFILE ? ErrorCode::TooManyFiles : ErrorCode::PathAccess,
+                 : Error(isDescriptorShortage(error) ? ErrorCode::TooManyFiles : ErrorCode::PathAccess,
                          QStringLiteral("%1 could not be read: %2").arg(part.path, systemReason(error)));
         return part;
     };
@@ -77,11 +78,12 @@ QString ScenarioFiles::partFile(const QString& name, int part) const {
     return resolveIn(m_folder, name + QString::number(part) + QStringLiteral(".scs"));
 }
 
-QStringList ScenarioFiles::names() const {
+QStringList ScenarioFiles::names(int* unread) const {
     QStringList out;
     // A link kept here into a share that stopped answering costs the list a moment, not the window.
     const FolderListing files =
         readFolderListing(m_folder, {.folders = false, .nameFilters = {QStringLiteral("*.snl")}});
+    if (unread) *unread = files.error;
     for (qsizetype i = 0; i < files.size(); ++i)
         out.append(files.nameView(i).chopped(4).toString());
     return out;
@@ -120,8 +122,7 @@ std::optional<ScenarioReads::Parts> ScenarioReads::read(const ScenarioFiles& fil
                                                         const std::vector<int>& numbers,
                                                         std::function<void(const Parts&)> late,
                                                         std::function<void()> gaveUp) {
-    m_limit.stop();
-    m_waiting.reset();
+    drop();
     const std::uint64_t read = ++m_reads;
     std::vector<std::shared_ptr<Pending>> asked;
     // Ahead of the jobs waiting: the window waits a moment for these, and the
@@ -153,10 +154,19 @@ void ScenarioReads::answered(std::uint64_t read) {
     // An answer of a read given up, or replaced, comes to nothing.
     if (!m_waiting || m_waiting->read != read) return;
     for (const auto& pending : m_waiting->asked)
-        if (!pending->answered()) return;
+        if (!pending->answered()) {
+            // The disk answers, however slowly: the wait for its next answer starts now.
+            m_limit.start(scenarioReadLimit());
+            return;
+        }
     m_limit.stop();
     const Waiting done = *std::exchange(m_waiting, std::nullopt);
     done.late(taken(done.asked));
+}
+
+void ScenarioReads::drop() {
+    m_limit.stop();
+    m_waiting.reset();
 }
 
 void ScenarioReads::giveUp() {

@@ -31,8 +31,9 @@ public:
     // Folder + name + part + ".scs", resolved without regard to case.
     QString partFile(const QString& name, int part) const;
 
-    // The scenarios in the folder: the names of its .snl files, in name order.
-    QStringList names() const;
+    // The scenarios in the folder: the names of its .snl files, in name order. `unread`, where given, is
+    // why the folder could not be read where it may be there (FolderListing::error), 0 otherwise.
+    QStringList names(int* unread = nullptr) const;
 
     // Why a typed name cannot name a scenario ("" when it can): it must stay
     // one file name in the folder, without a separator, "." or "..", a control
@@ -55,9 +56,11 @@ private:
     QString m_folder;
 };
 
-// How long a scenario's load waits for its part files before it is given up.
-// Its files are small: a disk that answers at all gives them in a moment, and
-// one that has not in this long is taken for one that stopped answering.
+// How long a scenario's load waits for the next answer of the disk that holds
+// its part files before it is given up. It counts from the last part that came
+// back, not from the start of the load: a share over a slow link takes its
+// time over every part, and only one that has given nothing for this long is
+// taken for one that stopped answering, as the give-up's box then says.
 constexpr auto kScenarioReadLimit = std::chrono::seconds(15);
 std::chrono::milliseconds scenarioReadLimit();
 void setScenarioReadLimit(std::chrono::milliseconds limit);
@@ -92,13 +95,17 @@ public:
     // (PoolLookups::waitAMoment), as a load from a disk that answers always
     // has. Otherwise `late` gets them on the window's thread once the last
     // has answered, or `gaveUp` runs instead once scenarioReadLimit() has
-    // passed without; either runs once, and not after this object has gone.
-    // A read started while one waits drops that one's answers.
+    // passed with no part coming back (each part back starts the count again);
+    // either runs once, and not after this object has gone. A read started
+    // while one waits drops that one's answers.
     std::optional<Parts> read(const ScenarioFiles& files, const QString& name,
                               const std::vector<int>& numbers, std::function<void(const Parts&)> late,
                               std::function<void()> gaveUp);
     // Whether a read waits for its answers.
     bool waiting() const { return m_waiting.has_value(); }
+    // The read waiting, if any, is dropped: neither its `late` nor its
+    // `gaveUp` runs.
+    void drop();
 
 private:
     using Pending = PoolLookups<Part>::Pending;

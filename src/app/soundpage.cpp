@@ -4,6 +4,7 @@
 #include "app/frmmain.h"
 #include "appearance/FRMOPTIONS.h"
 #include "platform/disk/pathwalk.h"
+#include "platform/errors.h"
 #include "platform/numbers.h"
 #include "platform/paths.h"
 #include "platform/program.h"
@@ -264,6 +265,16 @@ void SoundPage::colourButtons(const std::vector<chameleonButton*>& buttons, cons
 
 std::vector<ucSlider*> SoundPage::mirrorSliders() {
     return {&maxvol, &ucSlider19, &ucSlider20, &ucSlider40, &ucSlider41, &hscroll51};
+}
+
+bool SoundPage::saidOutOfFiles(const std::exception& failure, const QString& what) {
+    const auto* error = dynamic_cast<const Error*>(&failure);
+    if (!error || error->code() != ErrorCode::TooManyFiles) return false;
+    program().MsgBox(becauseOutOfFiles(what + QStringLiteral(" could not be loaded")) +
+                         QStringLiteral(" They have not been moved or deleted, and nothing has been changed. "
+                                        "Please load the scenario again later, or restart the program."),
+                     vbInformation);
+    return true;
 }
 
 void SoundPage::loadConfiguration(CommonDialog& dialog, const QString& folder, const QString& filter) {

@@ -26,6 +26,7 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <initializer_list>
 #include <optional>
@@ -199,6 +200,10 @@ protected:
                            const std::optional<QString>& name = std::nullopt);
     // True while the option "Show window contents while dragging" is on.
     bool dragOptionOn();
+    // Where a load failed for want of descriptors, says so (`what`: "The custom backgrounds") rather than
+    // the page's own word for a missing or damaged file, which it is not: nothing of the page has been
+    // moved, deleted or changed. True when it was that, and said.
+    bool saidOutOfFiles(const std::exception& failure, const QString& what);
 
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

@@ -453,6 +453,8 @@ void frmDemo::LoadSchemeRecord(const QString& path) {
 
 void frmDemo::RefreshSchemeList(const QString& folder) {
     const FolderListing files = readFolderListing(folder, {.folders = false});
+    if (isDescriptorShortage(files.error))
+        program().MsgBox(notListedOutOfFiles(QStringLiteral("The list of colour schemes")), vbInformation);
     QStringList names;
     for (qsizetype i = 0; i < files.size(); ++i)
         names.append(files.name(i));

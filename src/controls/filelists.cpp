@@ -1,6 +1,7 @@
 #include "controls/filelists.h"
 
 #include "platform/disk/mounttable.h"
+#include "platform/errors.h"
 #include "platform/textcodec.h"
 
 #include <sys/stat.h>
@@ -24,6 +25,12 @@ namespace {
 
 ControlError pathNotFound() {
     return ControlError("Path not found", 76);
+}
+
+// A folder the program could open no descriptor for is refused as one not there is, the list kept as it
+// was, but said as what it is: nothing is known of the folder.
+ControlError tooManyFiles() {
+    return ControlError("Too many files", 67);
 }
 
 // The folder a path names, as the lists report it, worked out from the text alone: whether it is there is
@@ -70,7 +77,11 @@ void FolderReads::read(const QString& folder, bool refuseMissing, bool throwRefu
     auto pending = m_lookups.startAt(folder, m_look(folder));
     const bool answered = m_lookups.waitAMoment({pending});
     // The list is left as it was, folders still out included: as if it had not been asked.
-    if (answered && !pending->found().found && refuseMissing && throwRefusal) throw pathNotFound();
+    if (answered && throwRefusal) {
+        m_newestOutOfFiles = isDescriptorShortage(pending->found().error);
+        if (m_newestOutOfFiles) throw tooManyFiles();
+        if (!pending->found().found && refuseMissing) throw pathNotFound();
+    }
     m_whenRead.clear(); // they asked about what the list held before
     m_asks.push_back(
         {++m_lastAsk, folder, refuseMissing, answered ? std::optional(pending->found()) : std::nullopt});
@@ -92,11 +103,18 @@ void FolderReads::settle() {
     while (!m_asks.empty() && m_asks.back().answer) {
         Ask ask = std::move(m_asks.back());
         m_asks.pop_back();
-        const bool refused = !ask.answer->found && ask.refuseMissing;
-        if (ask.id == m_lastAsk) m_newestFound = !refused && ask.answer->found;
+        // Out of descriptors, even the list's own folder read again is kept as it was shown.
+        const bool outOfFiles = isDescriptorShortage(ask.answer->error);
+        const bool refused = (!ask.answer->found && ask.refuseMissing) || outOfFiles;
+        if (ask.id == m_lastAsk) {
+            m_newestFound = !refused && ask.answer->found;
+            m_newestOutOfFiles = outOfFiles;
+        }
         if (refused) {
             const QString name = QFileInfo(ask.folder).fileName();
-            setNote(QObject::tr("Not found: %1").arg(name.isEmpty() ? ask.folder : name));
+            setNote((outOfFiles ? QObject::tr("Not read: %1 (the program could not open more files)")
+                                : QObject::tr("Not found: %1"))
+                        .arg(name.isEmpty() ? ask.folder : name));
             continue;
         }
         m_asks.clear(); // asked before it: dropped

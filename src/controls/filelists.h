@@ -60,6 +60,9 @@ public:
     // then, with `found` false where the folder last asked for was refused or has gone. A newer folder asked
     // for drops it, as does the list's end.
     void whenRead(std::function<void(bool found)> then);
+    // The folder last asked for was refused because the program could open no more files: it may well be
+    // there, and is not to be said missing.
+    bool outOfFiles() const { return m_newestOutOfFiles; }
 
 private:
     struct Ask {
@@ -82,10 +85,11 @@ private:
     Look m_look;
     Take m_take;
     PoolLookups<FolderListing> m_lookups;
-    std::deque<Ask> m_asks;      // out, the oldest first
-    std::uint64_t m_lastAsk = 0; // the folder last asked for
-    bool m_newestFound = true;   // that folder was taken, and is there: what those who wait are told
-    bool m_found = true;         // the folder the list holds is there
+    std::deque<Ask> m_asks;          // out, the oldest first
+    std::uint64_t m_lastAsk = 0;     // the folder last asked for
+    bool m_newestFound = true;       // that folder was taken, and is there: what those who wait are told
+    bool m_newestOutOfFiles = false; // that folder was refused for want of descriptors
+    bool m_found = true;             // the folder the list holds is there
     std::vector<std::function<void(bool)>> m_whenRead;
 };
 
@@ -105,6 +109,7 @@ public:
     bool reading() const { return m_reads.reading(); }
     // Runs `then` once the list has settled on the folder last asked for (FolderReads::whenRead).
     void whenRead(std::function<void(bool found)> then) { m_reads.whenRead(std::move(then)); }
+    bool outOfFiles() const { return m_reads.outOfFiles(); }
 
     std::int64_t BackColor() const { return m_backColor; }
     void setBackColor(std::int64_t color);
@@ -146,6 +151,7 @@ public:
     // Runs `then` once the list holds the files of the folder last asked for (FolderReads::whenRead). A
     // newer Path, Pattern or Refresh drops it, as does the list's end.
     void whenRead(std::function<void(bool found)> then) { m_reads.whenRead(std::move(then)); }
+    bool outOfFiles() const { return m_reads.outOfFiles(); }
 
 private:
     void take(const QString& folder, const FolderListing& listing);

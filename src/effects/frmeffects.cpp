@@ -402,6 +402,8 @@ void frmeffects::fill(ComboBox& box, const QString& folder, const QString& exten
     // only by the extension would be an entry without a name: left out.
     QStringList names;
     const FolderListing files = readFolderListing(program().path(folder), {.folders = false, .hidden = true});
+    if (isDescriptorShortage(files.error))
+        program().MsgBox(notListedOutOfFiles(QStringLiteral("The list of effect presets")), vbInformation);
     for (qsizetype i = 0; i < files.size(); ++i) {
         const QString name = files.name(i);
         if (name.size() > extension.size() && name.endsWith(extension, Qt::CaseInsensitive))

@@ -96,6 +96,7 @@ frmmainmp3::frmmainmp3(Program& program)
 
     MediaPlayer1.EndOfStream = [this] { MediaPlayer1_EndOfStream(); };
     MediaPlayer1.Error = [this] { MediaPlayer1_Error(); };
+    MediaPlayer1.NotPlayable = [this] { MediaPlayer1_Error(); };
     // A file's measured length, when it differs from its header's, arrives after the start.
     MediaPlayer1.DurationChange = [this] { showLength(); };
     // The design's 1 ms is as often as the system allows; a display needs no more than this.
@@ -181,7 +182,7 @@ void frmmainmp3::cmdplay_Click() {
         showTrack(QStringLiteral("No Track"));
         return;
     }
-    MediaPlayer1.setFileName(list.List2.Text()); // a file that will not open just stays silent
+    MediaPlayer1.setFileName(list.List2.Text()); // a file that will not open is said, from the player
     showTrack(name);
     showLength();
 }
@@ -247,7 +248,7 @@ void frmmainmp3::MediaPlayer1_EndOfStream() {
             return;
         }
         if (listStarts == before) MediaPlayer1.setFileName(path);
-        if (!MediaPlayer1.Play()) return MediaPlayer1_Error();
+        if (!MediaPlayer1.Play()) return; // the player says so, and goes on from it
         showTrack(list.list1.List(k));
         showLength();
         return;
@@ -255,7 +256,8 @@ void frmmainmp3::MediaPlayer1_EndOfStream() {
     const int last = count - 1;
     if (list.list1.ListIndex() != last) {
         const int next = list.list1.ListIndex() + 1;
-        if (!selectAndStart(next) || !MediaPlayer1.Play()) return MediaPlayer1_Error();
+        // A track that cannot be played is said by the player, which goes on from it.
+        if (!selectAndStart(next) || !MediaPlayer1.Play()) return;
     }
     // The automatic advance has just started the last entry: clear the selection, so that its end starts
     // the first one again (the list repeats). A last entry chosen any other way ends the play. The cleared

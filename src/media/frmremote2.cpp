@@ -13,6 +13,7 @@
 #include "media/frmmainmp3.h"
 #include "media/maketopmost.h"
 #include "media/playerstack.h"
+#include "platform/errors.h"
 #include "platform/paths.h"
 #include "platform/program.h"
 #include "platform/records.h"
@@ -353,7 +354,14 @@ void frmremote2::Form_Load() {
     // start at the slideshows' own folder: the slideshow is blank until another is chosen.
     setPathThen(Dir1, defaultSlideshow, [this](bool taken) {
         if (taken) return;
-        program().MsgBox(kNoDefaultSlideshow, vbInformation, QString(), this);
+        // Out of descriptors the folder is not known to be gone: the user is not sent to look for it.
+        program().MsgBox(Dir1.outOfFiles()
+                             ? becauseOutOfFiles(QStringLiteral("The default slideshow could not be read")) +
+                                   QStringLiteral(" It has not been moved or deleted. The slideshow will be "
+                                                  "blank until another slideshow is chosen, or the program "
+                                                  "is started again.")
+                             : kNoDefaultSlideshow,
+                         vbInformation, QString(), this);
         resumeNext([&] { Dir1.setPath(slideshowFolder(QString())); });
         resumeNext([&] { File3.setPath(Dir1.Path()); });
     });

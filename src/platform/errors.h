@@ -4,6 +4,8 @@
 // operation and show a fixed message. Both need a failure that can be
 // caught where the handler decides, so the services throw Error.
 #include <QString>
+
+#include <cerrno>
 #include <stdexcept>
 #include <utility>
 
@@ -23,6 +25,26 @@ enum class ErrorCode {
     PathNotFound = 76,
     InvalidPropertyValue = 380,
 };
+
+// Whether a failed open's errno says the program may open no more files (its own limit, or the system's):
+// that says nothing about the file or folder asked for, which is never taken for gone or damaged on it.
+inline bool isDescriptorShortage(int error) {
+    return error == EMFILE || error == ENFILE;
+}
+
+// How a shortage of descriptors is said, in one voice wherever it is met: `what` (a sentence's start, "The
+// folder could not be read") and why. The program's, not the disk's: the user is told so.
+inline QString becauseOutOfFiles(const QString& what) {
+    return what + QStringLiteral(", because the program could not open more files.");
+}
+
+// What a list of the program's own files says where its folder could not be read for want of descriptors
+// (`list`: "The list of scenarios"): none of them is gone, and the list is short for now only.
+inline QString notListedOutOfFiles(const QString& list) {
+    return becauseOutOfFiles(list + QStringLiteral(" could not be read")) +
+           QStringLiteral(
+               " None of its files has been moved or deleted. Please restart the program to see them.");
+}
 
 class Error : public std::runtime_error {
 public:

@@ -3,6 +3,7 @@
 #include "platform/disk/answerpatience.h"
 #include "platform/disk/mounttable.h"
 #include "platform/disk/pathwalk.h"
+#include "platform/errors.h"
 #include "platform/paths.h"
 #include "platform/screenarea.h"
 #include "platform/textcodec.h"
@@ -225,6 +226,7 @@ FoundPath findPath(const ReachedPath& reached) {
     if (error == ENOENT || error == ENOTDIR) return found;
     found.kind = FoundPath::Kind::Unknown;
     found.failure = QString::fromLocal8Bit(std::strerror(error));
+    found.error = error;
     return found;
 }
 
@@ -509,7 +511,8 @@ void FileBox::readFolder(const QString& folder, const QString& fallback, const Q
             // The folder the walk reached is the one read; the box names it as the user reached it.
             FolderListing listing = readReachedFolder(reached, reading);
             listing.folder = reached.spelled();
-            if (!listing.found && !fallback.isEmpty()) listing = readFolderListing(fallback, reading);
+            if (!listing.found && !isDescriptorShortage(listing.error) && !fallback.isEmpty())
+                listing = readFolderListing(fallback, reading);
             return listing;
         },
         [this, shown](const FolderListing& listing) {
@@ -562,6 +565,8 @@ void FileBox::showStatus() {
             QStringLiteral("Waiting for the disk that holds %1 to answer…").arg(shownPath(m_waitingFor)));
     else if (m_reading)
         m_status->setText(QStringLiteral("Reading…"));
+    else if (isDescriptorShortage(m_listing.error))
+        m_status->setText(becauseOutOfFiles(QStringLiteral("This folder could not be read")));
     else if (!m_listing.found)
         m_status->setText(QStringLiteral("This folder is not there."));
     else
@@ -660,6 +665,10 @@ void FileBox::looked(const FoundPath& found, bool folderOnly, const QString& typ
         return sayNotFound(typed, m_mode == Mode::Folder || folderOnly);
     case FoundPath::Kind::Unknown:
         // Nothing is taken that the disk has not answered for: the user may try again once it answers.
+        if (isDescriptorShortage(found.error))
+            return say(QDir::toNativeSeparators(typed) + u'\n' +
+                       becauseOutOfFiles(QStringLiteral("It could not be looked at")) +
+                       QStringLiteral("\nTry again in a moment."));
         return say(QStringLiteral("%1\nThe disk could not say what is there: %2.\nTry again in a moment.")
                        .arg(shownPath(typed), found.failure));
     }

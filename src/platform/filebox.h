@@ -47,6 +47,7 @@ struct FoundPath {
     QString path; // as the disk spells it
     Kind kind = Kind::Missing;
     QString failure; // Unknown: the disk's reason
+    int error = 0;   // and its errno
 };
 
 // What came of making a folder: empty, or why it could not be made.

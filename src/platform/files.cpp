@@ -212,9 +212,9 @@ QByteArray readFile(const QString& path, qint64 maxBytes,
     const int fd = ::open(fileNameBytes(resolved).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
-        throw Error(error == EMFILE || error == ENFILE ? ErrorCode::TooManyFiles
-                    : error == ENOENT                  ? ErrorCode::FileNotFound
-                                                       : ErrorCode::PathAccess,
+        throw Error(isDescriptorShortage(error) ? ErrorCode::TooManyFiles
+                    : error == ENOENT           ? ErrorCode::FileNotFound
+                                                : ErrorCode::PathAccess,
                     QStringLiteral("Could not read %1: %2").arg(path, systemReason(error)));
     }
     return readOpenedFile(fd, path, info.size(), maxBytes, inspect);

@@ -1,6 +1,7 @@
 #include "platform/mediaplayer.h"
 
 #include "platform/disk/answerpatience.h"
+#include "platform/disk/pathwalk.h"
 #include "platform/laterboxes.h"
 #include "platform/sound/soundlibrary.h"
 #include "platform/sound/stream.h"
@@ -60,31 +61,58 @@ bool MediaPlayer::start(std::int64_t fromFrame) {
     m_playWhenOpen = true;
     if (m_opening) return true; // it plays once the file has opened
     const int rate = m_sound.mixRate();
-    if (rate <= 0) return false; // no sound to play it on
+    if (rate <= 0) { // no sound to play it on
+        notPlayable();
+        return false;
+    }
     // Its path is walked under the key of the disk it leads to, and the file then opened under its own
     // name, as its stream's refills read it: a read that hangs holds up only this file.
     const std::string path = fileNameBytes(m_fileName).toStdString();
     auto dropped = std::make_shared<std::atomic<bool>>(false);
     auto opening = m_openings.startReadAt(
         m_fileName, path,
-        [rate, dropped](const QString& reached) -> std::optional<std::shared_ptr<Opened>> {
+        [rate, dropped](const ReachedPath& reached) -> std::optional<std::shared_ptr<Opened>> {
             auto o = std::make_shared<Opened>();
-            // Another file was opened meanwhile: an open that has not begun is saved.
+            // Another file was opened meanwhile: an open that has not begun is saved. It is opened where
+            // the walk reached it, following no link: a folder on the way turned into one since leads it
+            // nowhere else.
             if (!dropped->load())
-                o->reader =
-                    sound::openFileStream(fileNameBytes(reached).toStdString(), rate, o->frames, &o->state);
+                o->reader = sound::openFileStream(reached.bytes().toStdString(), rate, o->frames, &o->state,
+                                                  sound::PathKind::Reached);
             return o;
         },
         true);
     m_opening = opening;
     m_openingDropped = dropped;
     // A disk that answers has opened it by now; one that does not leaves the window free meanwhile.
-    if (m_openings.wait({opening}, answerPatience())) return opened(*opening->found(), false);
+    if (m_openings.wait({opening}, answerPatience())) {
+        if (opened(*opening->found(), false)) return true;
+        notPlayable();
+        return false;
+    }
     m_openings.whenAnswered(opening, [this, asked = opening.get(), path](const std::shared_ptr<Opened>& o) {
-        if (m_opening.get() == asked && !opened(*o, true))
-            std::fprintf(stderr, "Media player: \"%s\" cannot be played.\n", path.c_str());
+        if (m_opening.get() != asked || opened(*o, true)) return;
+        if (!NotPlayable) std::fprintf(stderr, "Media player: \"%s\" cannot be played.\n", path.c_str());
+        notPlayable();
     });
     return true;
+}
+
+void MediaPlayer::notPlayable() {
+    if (!NotPlayable) return; // nobody listens: the caller has its false, or stderr the late word
+    // Handed to the event loop as a play's end is, and marked as the poll's work: the window's box waits
+    // for the event loop (laterboxes.h), never inside the call that asked for the file.
+    QPointer<MediaPlayer> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, opened = m_opened] {
+            if (!self || self->m_opened != opened) return; // another file asked for since
+            const TimerSlot slot;
+            self->NotPlayable();
+            // Then on, as from a track that ended, unless the box's answer chose another file.
+            if (self && self->m_opened == opened && self->EndOfStream) self->EndOfStream();
+        },
+        Qt::QueuedConnection);
 }
 
 bool MediaPlayer::opened(Opened& o, bool late) {
@@ -212,11 +240,12 @@ void MediaPlayer::measure() {
     m_measurement = m_measurements.startReadAt(
         m_fileName, path,
         [cancel, measure = std::shared_ptr<sound::FileMeasure>(),
-         rate = m_sound.mixRate()](const QString& reached) mutable -> std::optional<std::int64_t> {
+         rate = m_sound.mixRate()](const ReachedPath& reached) mutable -> std::optional<std::int64_t> {
             if (cancel->load()) return -1;
-            // The file the walk reached is the one measured.
+            // The file the walk reached is the one measured, opened there following no link.
             if (!measure)
-                measure = std::make_shared<sound::FileMeasure>(fileNameBytes(reached).toStdString(), rate);
+                measure = std::make_shared<sound::FileMeasure>(reached.bytes().toStdString(), rate,
+                                                               sound::PathKind::Reached);
             if (measure->step(2)) return std::nullopt;
             return measure->frames();
         });

@@ -22,7 +22,8 @@ class SoundLibrary;
 // The window's thread never reads the file: it is opened on the watched pool as every question of a disk is
 // (PoolLookups), and the window waits for that only a moment (answerPatience). A file that has not opened by
 // then (a disk that hangs) plays once it opens, from where it was asked to, with DurationChange telling its
-// length; one that then will not open stays silent (said on stderr), as a file refused at once does.
+// length. A file that will not open, at once or then (not audio, damaged from its first bytes), is told
+// through NotPlayable; without it, on stderr.
 class MediaPlayer : public QObject {
     Q_OBJECT
 
@@ -57,6 +58,10 @@ public:
     std::function<void()> EndOfStream;
     // Runs just before EndOfStream when the file stopped short, on damage the decoder could not get past.
     std::function<void()> Error;
+    // Runs on the UI thread, from the event loop, when a file asked to play cannot be played at all (it
+    // will not open, or has nothing to decode), and EndOfStream after it, as Error and EndOfStream run for
+    // a file that stops short. A file asked for since drops both. Unset: nothing runs for such a file.
+    std::function<void()> NotPlayable;
     // Runs on the UI thread, from the event loop, when the measured length of the open file differs from
     // the one given at the open.
     std::function<void()> DurationChange;
@@ -72,6 +77,8 @@ private:
     void measure();
     void stopMeasuring();
     void takeLength(int opened, std::int64_t frames);
+    // Tells NotPlayable, from the event loop, that the file asked for cannot be played.
+    void notPlayable();
 
     SoundLibrary& m_sound;
     QString m_fileName;

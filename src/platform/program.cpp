@@ -73,7 +73,7 @@ Program::Program(QString folder, QString title, QString exeName, ProgramServices
                 readOnDisk(
                     client, fileNameText(QByteArray::fromStdString(file)), file,
                     [read = std::move(read)](const ReachedPath& reached) mutable {
-                        return read(reached.bytes().toStdString());
+                        return read(reached.bytes().toStdString(), reached.looked());
                     },
                     true);
             });
@@ -301,7 +301,17 @@ int runProgram(int argc, char** argv, const QString& title, const QString& exeNa
     keepOwnCodeResident();
     sayRunning();
     chooseDisplayPlatform();
+    // Qt's X backing store takes each window's shared memory from the X server as a descriptor handed over
+    // the connection. Should the program have none free at that moment (a box raised as its files use up
+    // its limit), the kernel drops the descriptor and Qt waits for it on the connection for good: the
+    // window's thread hangs there, acts on no end request, and the session is not stored. The windows'
+    // pixels go over the connection itself instead, which needs no descriptor (the windows are small and
+    // the X server is the desktop's own). Qt reads the choice as it connects; it is taken out again then,
+    // so a program started from here does not inherit it. A choice of the user's own is kept.
+    const bool shmChosenHere = !qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
+    if (shmChosenHere) qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
+    if (shmChosenHere) qunsetenv("QT_XCB_NO_MITSHM");
     // Qt looks for the plugins it loads later on (the TLS backend at the first
     // https request, an image format) in the program's folder too, and on the
     // window's thread. The programs bring no plugins of their own, and a

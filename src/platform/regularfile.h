@@ -12,17 +12,11 @@
 
 namespace ovalis {
 
-// A descriptor of the regular file at `name`, blocking again for its reads;
-// -1 otherwise, with the error number in `error` (0 when something other
-// than a regular file is there). `seen`, when given, gets what was opened.
-// `flags` are added to the open's own: O_NOFOLLOW for a name whose walk found
-// no link in it, so a link put there since is not followed.
-inline int openRegularForReading(const char* name, int& error, struct stat* seen = nullptr, int flags = 0) {
-    const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | flags);
-    if (fd < 0) {
-        error = errno;
-        return -1;
-    }
+// What openRegularForReading keeps of the descriptor `fd` it opened (O_NONBLOCK among its flags): the
+// descriptor, blocking again for its reads, where it is a regular file; else -1, `fd` closed, with the error
+// number in `error` (0 when something other than a regular file is there). `seen`, when given, gets what was
+// opened.
+inline int keepIfRegular(int fd, int& error, struct stat* seen = nullptr) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         // What was opened cannot be looked at (an I/O error, a share gone):
@@ -40,6 +34,19 @@ inline int openRegularForReading(const char* name, int& error, struct stat* seen
     (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     error = 0;
     return fd;
+}
+
+// A descriptor of the regular file at `name`, blocking again for its reads;
+// -1 otherwise, with the error number in `error` (0 when something other
+// than a regular file is there). `seen`, when given, gets what was opened.
+// A name a walk reached is opened following no link (disk/nolinkopen.h).
+inline int openRegularForReading(const char* name, int& error, struct stat* seen = nullptr) {
+    const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return -1;
+    }
+    return keepIfRegular(fd, error, seen);
 }
 
 } // namespace ovalis

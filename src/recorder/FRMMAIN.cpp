@@ -20,6 +20,7 @@
 
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 namespace ovalis::recorder {
 
@@ -765,8 +766,12 @@ bool FRMMAIN::showBox(const BoxDue& box) {
     // goes to standard error. A box the request closed was not read either.
     if (!m_endRequested) {
         const QPointer<FRMMAIN> alive(this);
+        ++m_boxesUp;
         program().MsgBox(box.prompt, box.style, box.title, this);
         if (!alive) return false;
+        // A close asked while the box was up is taken now it is answered.
+        if (--m_boxesUp == 0 && std::exchange(m_closeAfterBox, false))
+            QMetaObject::invokeMethod(this, &FRMMAIN::chameleonButton1_Click, Qt::QueuedConnection);
         if (!m_endRequested) return true;
     }
     sayUnseen(box);
@@ -812,35 +817,51 @@ void FRMMAIN::chameleonButton1_Click() {
         if (m_closeWaitsForTake) m_giveUpTake = true;
         return;
     }
+    // A box of the window's is up: the close is taken once it is answered,
+    // as the close would otherwise run under the box, or be lost with it.
+    if (m_boxesUp > 0) {
+        m_closeAfterBox = true;
+        return;
+    }
     m_closing = true;
-    // A take whose file has not opened (its look out on a share that is slow
-    // or has stopped answering, or its creation held there), stopped by Stop
-    // or by this close, is kept as Stop keeps it: its capture ends here, and
-    // the close waits, the window up and saying that its disk has not
-    // answered, until the take is whole on its disk, whatever the disk holds
+    // A take not whole on its disk (its name looked at, its file being
+    // created, or its sound and header held by the disk), stopped by Stop or
+    // by this close, is kept as Stop keeps it: its capture ends here, and the
+    // close waits, the window up and saying that the take waits for its
+    // disk, until the take is whole on its disk, whatever the disk holds
     // next. Its loss is said should it fail. A second close gives it up, and
     // so does a request to end from outside, which cannot wait on a share
     // that may never answer.
-    if ((takeWaitsForItsFile() || dxVU1.latestTakeFileOpening()) && !m_endRequested) {
+    if (closedTakeOut() && !m_endRequested) {
         if (RecordState == kRecording) cmdstop_Click();
-        m_closeWaitsForTake = true;
-        m_giveUpTake = false;
-        Picture2.setEnabled(false);
-        probeSay(QStringLiteral("closing: the take waits for its file"));
-        // Asleep until something comes: the look's answer, the writer's
-        // news of its finish, the close button again, a request to end.
-        while (closedTakeOut() && !m_giveUpTake && !m_endRequested)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        if (closedTakeOut()) {
+            m_closeWaitsForTake = true;
+            m_giveUpTake = false;
+            Picture2.setEnabled(false);
+            LCD2.write(QStringLiteral(" Take waits for disk"), 1);
+            probeSay(QStringLiteral("closing: the take waits for its disk"));
+            // Asleep until something comes: the look's answer, the writer's
+            // news of its finish, the close button again, a request to end.
+            while (closedTakeOut() && !m_giveUpTake && !m_endRequested)
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        }
     }
-    // A take whose file had not opened is not made: what it captured is
-    // said, in a box, or on standard error once asked to end from outside,
-    // where no box is seen.
+    // A take given up is said, in a box, or on standard error once asked to
+    // end from outside, where no box is seen: one whose file had not opened
+    // was not made; one whose file holds part of it, what its header counts
+    // and what is lost.
     if (takeWaitsForItsFile())
         sayTakeLostAtClose(QStringLiteral("its file had not opened"), dxVU1.heldSeconds());
-    else if (m_closeWaitsForTake && dxVU1.latestTakeWritingOut()) {
-        const QString why = dxVU1.latestTakeFileOpened() ? QStringLiteral("its disk had not taken it")
-                                                         : QStringLiteral("its file had not opened");
-        sayTakeLostAtClose(why, dxVU1.giveUpLatestTake());
+    else if (m_closeWaitsForTake && dxVU1.latestTakeWaitsForDisk()) {
+        const bool opened = dxVU1.latestTakeFileOpened();
+        const RecordingWriter::GivenUp given = dxVU1.giveUpLatestTake();
+        if (!opened)
+            sayTakeLostAtClose(QStringLiteral("its file had not opened"), given.lost, {}, 0,
+                               QStringLiteral("Its disk had not made the take's file yet: should it make it "
+                                              "once the recorder has ended, an empty file may be left at %1.")
+                                   .arg(m_recordPath));
+        else
+            sayTakeLostAtClose(QStringLiteral("its disk had not taken it"), given.lost, {}, given.kept);
     }
     m_closeWaitsForTake = false;
     dropRecordLook();
@@ -870,17 +891,30 @@ void FRMMAIN::chameleonButton1_Click() {
     Unload();
 }
 
-void FRMMAIN::sayTakeLostAtClose(const QString& why, double seconds, const QString& boxWhy) {
-    RecordingWriter::sayLostAtEnd("Recorder: the take into \"" + printableName(m_recordPath.toStdString()) +
-                                  "\" was not made: " + why.simplified().toStdString() + "; the " +
-                                  QString::number(seconds, 'f', 2).toStdString() +
-                                  " s of sound captured for it are lost.\n");
-    showBox({(boxWhy + RecorderEngine::takeNotMade(seconds)).trimmed(), vbExclamation, programTitle(),
-             Unseen::AlreadySaid});
+void FRMMAIN::sayTakeLostAtClose(const QString& why, double seconds, const QString& boxWhy, double kept,
+                                 const QString& after) {
+    const auto secondsText = [](double s) { return QString::number(s, 'f', 2).toStdString(); };
+    std::string said =
+        "Recorder: the take into \"" + printableName(m_recordPath.toStdString()) + "\" was not made";
+    if (kept > 0)
+        said += " whole: " + why.simplified().toStdString() + "; it holds " + secondsText(kept) +
+                " s of sound, and the " + secondsText(seconds) + " s past them are lost.";
+    else
+        said += ": " + why.simplified().toStdString() + "; the " + secondsText(seconds) +
+                " s of sound captured for it are lost.";
+    if (!after.isEmpty()) said += ' ' + printableName(after.toStdString());
+    RecordingWriter::sayLostAtEnd(said + '\n');
+    QString box = kept > 0 ? QStringLiteral("Its disk had not taken all of the take.\n\nThe take holds %1 "
+                                            "seconds of sound; %2 seconds of it were lost.")
+                                 .arg(kept, 0, 'f', 2)
+                                 .arg(seconds, 0, 'f', 2)
+                           : (boxWhy + RecorderEngine::takeNotMade(seconds)).trimmed();
+    if (!after.isEmpty()) box += QStringLiteral("\n\n") + after;
+    showBox({box, vbExclamation, programTitle(), Unseen::AlreadySaid});
 }
 
 bool FRMMAIN::closedTakeOut() const {
-    return takeWaitsForItsFile() || dxVU1.holding() || dxVU1.latestTakeWritingOut();
+    return takeWaitsForItsFile() || dxVU1.holding() || dxVU1.latestTakeWaitsForDisk();
 }
 
 void FRMMAIN::closeEvent(QCloseEvent* event) {

@@ -11,6 +11,7 @@
 #include "controls/picture.h"
 #include "controls/timer.h"
 #include "controls/ucslider.h"
+#include "platform/desktophints.h"
 #include "platform/dialogs.h"
 #include "platform/form.h"
 #include "platform/disk/poollookups.h"
@@ -79,11 +80,12 @@ public:
     void cmdstopplaying_Click();
     // Close ("X"): finishes a recording under way, stores the settings, lets
     // the control wind down for kCloseWaitMs and unloads the window. A take
-    // whose file has not opened yet (its look or its creation held by its
-    // disk), whether Stop or the close ends it, is kept as Stop keeps it:
-    // the close waits, the window up and saying so, until the take is whole
-    // on its disk or its loss said; a second close meanwhile (or a request to
-    // end) gives it up.
+    // not whole on its disk (its look, its creation or its writes held by
+    // its disk), whether Stop or the close ends it, is kept as Stop keeps
+    // it: the close waits, the window up and saying so, until the take is
+    // whole on its disk or its loss said; a second close meanwhile (or a
+    // request to end) gives it up. Asked while a box of the window's is up,
+    // the close runs once the box is answered.
     void chameleonButton1_Click();
     // The close waits for the take stopped by it.
     bool closeWaitsForTake() const { return m_closeWaitsForTake; }
@@ -272,16 +274,28 @@ private:
     bool showBox(const BoxDue& box);
     void sayUnseen(const BoxDue& box);
     // The take the close stopped is still out: its name looked at, its file
-    // being opened, or its sound or header not all on its disk.
+    // being opened, or its sound or header not all on its disk, and no
+    // failure of it said.
     bool closedTakeOut() const;
     std::deque<BoxDue> m_boxesDue;
+    // showBox's boxes up (one inside another's event loop counts too); and a
+    // close asked meanwhile, taken once the last is answered.
+    int m_boxesUp = 0;
+    bool m_closeAfterBox = false;
+    // The desktop's close under such a box, which Qt drops, is noted too.
+    ClosesUnderBoxes m_closesUnderBoxes{*this, [this] {
+                                            if (m_boxesUp > 0) m_closeAfterBox = true;
+                                        }};
     bool m_boxesPosted = false;
     bool m_boxDueUp = false;
     // A take not made (its file never opened) as the window closes: said in
     // a box, or on standard error once asked to end from outside, where no
     // box is seen; and the process's status says it.
-    // `boxWhy` leads the box's text.
-    void sayTakeLostAtClose(const QString& why, double seconds, const QString& boxWhy = {});
+    // `boxWhy` leads the box's text. A take whose file holds `kept` seconds
+    // of it (its header counts them) is said to hold them, the `seconds`
+    // past them lost. `after` closes what is said.
+    void sayTakeLostAtClose(const QString& why, double seconds, const QString& boxWhy = {}, double kept = 0,
+                            const QString& after = {});
     bool m_closeWaitsForTake = false;
     bool m_giveUpTake = false;
     HandleDrag m_drag;

@@ -327,23 +327,28 @@ bool RecorderEngine::latestTakeFileOpened() const {
     return writer && writer->opened();
 }
 
-double RecorderEngine::giveUpLatestTake() {
+bool RecorderEngine::latestTakeWaitsForDisk() const {
+    const RecordingWriter* writer = latestWriter();
+    return writer && !writer->failureSaid();
+}
+
+RecordingWriter::GivenUp RecorderEngine::giveUpLatestTake() {
     RecordingWriter* writer = latestWriter();
-    if (!writer) return 0;
-    const double seconds = writer->giveUp();
+    if (!writer) return {};
+    RecordingWriter::GivenUp given = writer->giveUp();
     if (writer == m_writer.get()) {
         // Still recording: it ends here, and what was not handed over yet is
         // part of what is lost.
-        const double unwritten = double(m_held.size() / 2) / kCaptureRate;
+        given.lost += double(m_held.size() / 2) / kCaptureRate;
         dropHeld();
         m_writer.reset();
         raiseState(Idle);
         checkHealth();
-        return seconds + unwritten;
+        return given;
     }
     std::erase_if(m_finishing, [writer](const auto& w) { return w.get() == writer; });
     checkHealth();
-    return seconds;
+    return given;
 }
 
 QString RecorderEngine::takeNotMade(double seconds) {

@@ -107,9 +107,13 @@ public:
     // one whose file it has.
     bool latestTakeFileOpening() const { return latestTakeWritingOut() && !latestTakeFileOpened(); }
     bool latestTakeFileOpened() const;
+    // That take waits for its disk: no failure of it was said (one that was
+    // is over but for its header, which its writer tries again).
+    bool latestTakeWaitsForDisk() const;
     // Lets that take go while its disk holds it (RecordingWriter::giveUp):
-    // nothing of it is said again; the seconds of it that are lost.
-    double giveUpLatestTake();
+    // nothing of it is said again; the seconds of it its header declares,
+    // and those that are lost.
+    RecordingWriter::GivenUp giveUpLatestTake();
     // No sound comes in: the capture's system is not there yet, its device
     // has gone (the sound server restarted) and is being opened again, or it
     // has delivered nothing for a second (a server that stopped answering).

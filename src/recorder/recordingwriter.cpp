@@ -210,7 +210,13 @@ struct RecordingWriter::Shared : std::enable_shared_from_this<RecordingWriter::S
         writeSince = now();
         runHook(path);
         QString why;
-        const bool ok = file.open(path, format, &why, [this](const FileId& id) { return claim(id); });
+        bool ok = file.open(path, format, &why, [this](const FileId& id) { return claim(id); });
+        // The take was given up while its disk held the file's creation: the
+        // file made since holds nothing of it, and goes.
+        if (ok && givenUp && file.discardIfCreated()) {
+            ok = false;
+            why = QStringLiteral("the take was given up before its file was made");
+        }
         writeSince = 0;
         lastWrite = now();
         noteCounts();
@@ -508,8 +514,8 @@ void RecordingWriter::whenFinished(std::function<void()> call) {
     if (m_shared->finished) m_shared->tellFinished();
 }
 
-double RecordingWriter::giveUp() {
-    if (!m_shared) return 0;
+RecordingWriter::GivenUp RecordingWriter::giveUp() {
+    if (!m_shared) return {};
     const qint64 take = takeBytes();
     qint64 declared = 0;
     {
@@ -528,7 +534,8 @@ double RecordingWriter::giveUp() {
         std::lock_guard lock(all.mutex);
         all.changed.notify_all();
     }
-    return double(std::max<qint64>(0, take - declared)) / m_format.byteRate();
+    return {double(declared) / m_format.byteRate(),
+            double(std::max<qint64>(0, take - declared)) / m_format.byteRate()};
 }
 
 QString RecordingWriter::writeError() const {
@@ -698,6 +705,10 @@ void RecordingWriter::sayLostAtEnd(const std::string& text) {
 void RecordingWriter::setWriteHookForTesting(std::function<void(const QString& path)> hook) {
     std::lock_guard lock(hookLock());
     writeHook() = std::move(hook);
+}
+
+void RecordingWriter::waitForJobsForTesting() {
+    writers().waitIdle();
 }
 
 } // namespace ovalis::recorder

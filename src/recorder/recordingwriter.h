@@ -105,8 +105,14 @@ public:
     // The window lets this take go while its disk still holds it: what waits
     // is dropped, the process's end neither waits for the file nor says
     // anything of it (the window said the loss), and the seconds of the take
-    // its header does not declare are given back, for the window to say.
-    double giveUp();
+    // its header declares (kept) and does not (lost) are given back, for the
+    // window to say. A file whose creation the disk answers only after this
+    // is removed again, as nothing of the take goes into it.
+    struct GivenUp {
+        double kept = 0;
+        double lost = 0;
+    };
+    GivenUp giveUp();
     const WaveFormat& format() const { return m_format; }
     // A write failed: why (empty while none has); the rest of the queue was
     // dropped and the file finished with what it holds.
@@ -165,6 +171,9 @@ public:
     // is written, and may block. An
     // empty one ends this.
     static void setWriteHookForTesting(std::function<void(const QString& path)> hook);
+    // Tests: blocks until no writing job is queued or running, those of takes
+    // given up included.
+    static void waitForJobsForTesting();
 
     // The writer's state, which its jobs share (and the process's list of
     // unfinished recordings points to).

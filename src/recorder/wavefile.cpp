@@ -324,6 +324,8 @@ bool WaveWriter::open(const QString& path, const WaveFormat& format, QString* er
     constexpr int kFlags = O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     int fd = ::open(name.constData(), kFlags | O_CREAT | O_EXCL, 0666);
     const bool created = fd >= 0;
+    m_created = created;
+    m_name = name;
     if (fd < 0 && errno == EEXIST) fd = ::open(name.constData(), kFlags);
     // A link that leads nowhere: the file is made where it leads.
     if (fd < 0 && errno == ENOENT) fd = ::open(name.constData(), kFlags | O_CREAT, 0666);
@@ -400,6 +402,17 @@ bool WaveWriter::open(const QString& path, const WaveFormat& format, QString* er
     }
     m_fd = fd;
     m_declaredBytes = 0;
+    return true;
+}
+
+bool WaveWriter::discardIfCreated() {
+    if (!isOpen() || !m_created || m_dataBytes > 0) return false;
+    ::close(m_fd);
+    m_fd = -1;
+    // Another file put at the name since is not this one's to remove.
+    struct stat st {};
+    if (::lstat(m_name.constData(), &st) == 0 && FileId{st.st_dev, st.st_ino} == m_id)
+        (void)::unlink(m_name.constData());
     return true;
 }
 

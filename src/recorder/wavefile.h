@@ -19,6 +19,7 @@
 // writer in another process (by whatever name or link) finds at its open,
 // before it has changed anything. And a file another program cuts short
 // under the writer ends the take where it was cut, its header whole.
+#include <QByteArray>
 #include <QString>
 
 #include <sys/types.h>
@@ -138,6 +139,10 @@ public:
     bool updateSizes();
     // Updates the sizes and closes the file.
     bool close();
+    // Closes a file this open made and nothing has been written into yet,
+    // and removes it, while its name still leads to it; true when it did.
+    // Any other file is left open as it is.
+    bool discardIfCreated();
 
     bool isOpen() const { return m_fd >= 0; }
     const WaveFormat& format() const { return m_format; }
@@ -171,6 +176,8 @@ private:
     qint64 m_declaredBytes = 0;
     bool m_full = false;
     bool m_cutShort = false;
+    bool m_created = false; // the open made the file
+    QByteArray m_name;      // the name it was opened by
     FileId m_id;
     // Carried over between calls when a lower rate averages several frames.
     float m_pending[2] = {0, 0};

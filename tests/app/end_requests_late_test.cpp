@@ -50,11 +50,16 @@ TEST(EndRequestsLate, EachProgramStartedWithHangUpIgnoredRunsOnAfterAHangUp) {
     }
 }
 
-// The recorder closed by the user while its take waits for a share whose
-// writes hang: the run is over and the process waits for the disk to finish
-// the file. A logout's TERM then has no window to close and ends the
-// process at once (what the disk took is there), saying so.
-TEST(EndRequestsLate, ARecorderClosedWhileItsTakeWaitsForAShareEndsOnOneRequest) {
+// Past the time a close takes (and its grace) after the first request, a
+// further one is no part of that close.
+constexpr qint64 kPastTheClose = 6000;
+
+// The recorder asked to end while its take waits for a share whose writes
+// hang: the window goes, the run is over and the process waits for the disk
+// to finish the file. A logout's TERM past the close's time then has no
+// window to close and ends the process at once (what the disk took is
+// there), saying so.
+TEST(EndRequestsLate, ARecorderEndedWhileItsTakeWaitsForAShareEndsOnAFurtherRequest) {
     RecordingOntoAHungShare recording;
     if (const std::string why = recording.unavailable(); !why.empty()) GTEST_SKIP() << why;
     const std::string failed = recording.start();
@@ -62,12 +67,12 @@ TEST(EndRequestsLate, ARecorderClosedWhileItsTakeWaitsForAShareEndsOnOneRequest)
     RunningProgram& run = recording.run;
     QElapsedTimer clock;
     clock.start();
-    run.process.write("close FRMMAIN\n");
+    run.signal(SIGTERM);
     QByteArray errors;
     ASSERT_TRUE(run.readErrorsUntil(errors, "waiting for the disk", 15000))
         << "the run did not end: " << run.out.toStdString();
-    std::printf("the run was over %lld ms after the close\n", static_cast<long long>(clock.elapsed()));
-    while (clock.elapsed() < 3000)
+    std::printf("the run was over %lld ms after the request\n", static_cast<long long>(clock.elapsed()));
+    while (clock.elapsed() < kPastTheClose)
         QThread::msleep(10);
 
     clock.restart();
@@ -87,7 +92,7 @@ TEST(EndRequestsLate, ARecorderClosedWhileItsTakeWaitsForAShareEndsOnOneRequest)
     EXPECT_TRUE(gone) << "still running (state " << state
                       << ") 4 s after the request: " << errors.toStdString();
     if (gone)
-        std::printf("a TERM 3 s after the close: %s after %lld ms\n", state == 'Z' ? "torn down" : "ended",
+        std::printf("a further TERM: %s after %lld ms\n", state == 'Z' ? "torn down" : "ended",
                     static_cast<long long>(goneAfter));
     ASSERT_TRUE(ended);
     EXPECT_EQ(run.process.exitStatus(), QProcess::CrashExit);
@@ -112,12 +117,13 @@ TEST(EndRequestsLate, ARecorderClosedWhileItsTakeWaitsForAShareEndsOnOneRequest)
                 errors.constData());
 }
 
-// The recorder closed by the user while its take waits for a share that
-// then takes writes again, slowly: past the run the take's header follows
-// each piece the share takes, never more than one short of what the file
-// holds. A logout's TERM drops what still waits (and says so); the share,
-// answering at once again within the request's grace, takes the write that
-// was out and the header after it, which then counts all the take holds.
+// The recorder asked to end while its take waits for a share that then
+// takes writes again, slowly: past the run the take's header follows each
+// piece the share takes, never more than one short of what the file holds.
+// A logout's TERM past the close's time drops what still waits (and says
+// so); the share, answering at once again within the request's grace, takes
+// the write that was out and the header after it, which then counts all the
+// take holds.
 TEST(EndRequestsLate, ARecorderEndedWhileItsTakeWaitsForASlowShareLeavesATrueHeader) {
     RecordingOntoAHungShare recording;
     if (const std::string why = recording.unavailable(); !why.empty()) GTEST_SKIP() << why;
@@ -125,7 +131,9 @@ TEST(EndRequestsLate, ARecorderEndedWhileItsTakeWaitsForASlowShareLeavesATrueHea
     ASSERT_TRUE(failed.empty()) << failed;
     RunningProgram& run = recording.run;
     QThread::msleep(2000); // sound waits for the share
-    run.process.write("close FRMMAIN\n");
+    QElapsedTimer requested;
+    requested.start();
+    run.signal(SIGTERM);
     QElapsedTimer clock;
     clock.start();
     QByteArray errors;
@@ -151,6 +159,8 @@ TEST(EndRequestsLate, ARecorderEndedWhileItsTakeWaitsForASlowShareLeavesATrueHea
                 static_cast<long long>(mostUncounted));
     EXPECT_LE(mostUncounted, kBytesPerSecond / 4) << "the header lagged the pieces the share took";
 
+    while (requested.elapsed() < kPastTheClose)
+        QThread::msleep(10);
     run.signal(SIGTERM);
     recording.share.holdWrites(std::chrono::milliseconds(0));
     ASSERT_TRUE(run.ended(20000));

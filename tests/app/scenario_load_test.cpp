@@ -3,7 +3,15 @@
 // random choice, and a load asked for while another runs.
 #include "scenariofixture.h"
 
+#include "appearance/frmDemo.h"
+#include "effects/frmeffects.h"
+#include "panels/bwaves/frmbackbw.h"
+#include "panels/customrandom/frmcustom.h"
 #include "panels/random/frmrandommain.h"
+#include "support/descriptors.h"
+
+#include <utility>
+#include <vector>
 
 using namespace ovalis;
 using ovalis::test::ScenarioTest;
@@ -307,4 +315,45 @@ TEST(ScenarioList, PositionsCountFromOneAndZeroIsNone) {
     list.setBarButtonColor(QStringLiteral("65280"));
     EXPECT_EQ(list.BarBackColor(), 255);
     EXPECT_EQ(list.BarButtonColor(), 65280);
+}
+
+// Out of descriptors the program can tell nothing of its files: the lists of its own files and every page's
+// load say that, not that a list is empty or a file is damaged or gone, and nothing on the pages changes.
+TEST_F(ScenarioTest, OutOfDescriptorsTheListsAndThePagesSaySoRatherThanCallTheFilesGone) {
+    if (ovalis::testing::kSanitizersNeedDescriptors)
+        GTEST_SKIP() << "the sanitizers' own checks need descriptors";
+    writeScenario(QStringLiteral("Rain"));
+    const QString part = t.folder() + QStringLiteral("/config/scenarios/Rain1.scs");
+    const std::vector<std::pair<SoundPage*, QString>> pages = {
+        {&f.frmback(), QStringLiteral("The sounds of Background Bank One")},
+        {&f.frmrandommain(), QStringLiteral("The sounds of Random Bank One")},
+        {&f.frmbackbw(), QStringLiteral("The Bwaves settings")},
+        {&f.frmcustom(), QStringLiteral("The custom random sounds")},
+    };
+    frmeffects& effects = f.frmeffects();
+    frmDemo& schemes = f.frmDemo();
+    for (std::size_t i = 0; i < pages.size() + 3; ++i)
+        t.dialogs().answerMsgBox(vbOK);
+    {
+        ovalis::testing::NoFreeDescriptors full;
+        refillList();
+        effects.FillEqPresetList();
+        schemes.RefreshSchemeList(t.folder() + QStringLiteral("/config/colors"));
+        for (const auto& [page, what] : pages)
+            page->doload(part);
+    }
+    const QString because = QStringLiteral(", because the program could not open more files.");
+    QStringList expected;
+    for (const char* list : {"scenarios", "effect presets", "colour schemes"})
+        expected << QStringLiteral("The list of %1 could not be read").arg(QLatin1String(list)) + because +
+                        QStringLiteral(" None of its files has been moved or deleted. Please restart the "
+                                       "program to see them.");
+    for (const auto& [page, what] : pages)
+        expected << what + QStringLiteral(" could not be loaded") + because +
+                        QStringLiteral(" They have not been moved or deleted, and nothing has been changed. "
+                                       "Please load the scenario again later, or restart the program.");
+    EXPECT_EQ(prompts(), expected);
+    EXPECT_EQ(f.frmback().Check[3].Value(), 0);
+    refillList();
+    EXPECT_EQ(listed(), QStringList{QStringLiteral("Rain")});
 }

@@ -2,7 +2,9 @@
 // window: the call comes back at once, the display says the scenario loads, the event loop goes on (the
 // scheduler's own timer ticks), and what the scheduler asks for meanwhile is made once the load ends, whether
 // the share answers or the wait is given up; of two changes due meanwhile, the later one. An end request
-// while it waits stores the run at once. A part the share fails to look at is not taken for a missing one.
+// while it waits stores the run at once, and an exit drops it. A part the share fails to look at is not taken
+// for a missing one. A share that answers, however slowly, has its scenario loaded, and the give-up's box
+// stops no change that falls due while it is up.
 #include "scheduler/schedulerfixture.h"
 #include "support/hangingmount.h"
 #include "support/polling.h"
@@ -25,10 +27,10 @@ using ovalis::test::SchedulerTest;
 namespace {
 
 // Moves the part files of scenario `name` from the scenarios folder `folder` onto `share`, each linked from
-// where it was.
+// where it was: the parts up to `last`.
 ::testing::AssertionResult movePartsOnto(ovalis::testing::HangingMount& share, const QString& folder,
-                                         const QString& name) {
-    for (int part = 1; part <= 12; ++part) {
+                                         const QString& name, int last = 12) {
+    for (int part = 1; part <= last; ++part) {
         const std::string file = QStringLiteral("%1%2.scs").arg(name).arg(part).toStdString();
         const QString local = folder + u'/' + QString::fromStdString(file);
         if (!QFile::rename(local, QString::fromStdString(share.source(file).string())) ||
@@ -114,11 +116,135 @@ TEST_F(SchedulerTest, AScenarioOnAShareThatStopsAnsweringHoldsNoWindowAndTheChan
         }));
         EXPECT_EQ(scenarioShown(), "Late");
         EXPECT_EQ(f.frmback2().Check[3].Value(), c.answers && !c.partThreeMissing ? 1 : 0) << "its bank two";
+        QApplication::processEvents(); // the give-up's box comes once its load has ended
         const QStringList said = prompts();
         EXPECT_EQ(said.filter(QStringLiteral("does not answer")).size(), c.answers ? 0 : 1)
             << said.join(u'\n').toStdString();
         EXPECT_TRUE(said.filter(QStringLiteral("bank one")).isEmpty()) << "Dawn gave way to Late";
     }
+}
+
+// A share over a slow link answers every request, each in its own time: its scenario loads however long its
+// parts take together, and no box says that its disk does not answer. The wait is given up only once it has
+// gone by with no part back (shortened here; the load takes longer than it, its parts not). The parts it
+// cannot do without are on the share, each some look-ups there.
+TEST_F(SchedulerTest, AScenarioOnAShareAnsweringEveryRequestSlowlyLoads) {
+    ovalis::testing::HangingMount share;
+    if (!share.unavailable().empty()) GTEST_SKIP() << "no hanging share: " << share.unavailable();
+    setAnswerPatience(kAnswerPatience);
+    writeScenario(QStringLiteral("Slow"));
+    ASSERT_TRUE(
+        movePartsOnto(share, t.folder() + QStringLiteral("/config/scenarios"), QStringLiteral("Slow"), 5));
+    t.dialogs().answerEveryMsgBox(vbOK);
+    f.frmback().Check[3].setValue(0);
+    share.releaseAfter(std::chrono::minutes(2)); // a load that never ends fails the test instead
+    share.slowLookups(std::chrono::milliseconds(300));
+    const auto limit = std::chrono::seconds(3);
+    const ScenarioReadLimitFor patience(limit);
+
+    QElapsedTimer clock;
+    clock.start();
+    main.doload(QStringLiteral("Slow"));
+    QStringList said;
+    EXPECT_TRUE(ovalis::testing::within(std::chrono::minutes(1), [&] {
+        QApplication::processEvents();
+        said << prompts();
+        return v().CurrentScenario == "Slow" || !said.isEmpty();
+    }));
+    const qint64 ms = clock.elapsed();
+    std::printf("a load from a share answering each request in 300 ms took %lld ms\n",
+                static_cast<long long>(ms));
+    QApplication::processEvents();
+    said << prompts();
+
+    EXPECT_TRUE(said.isEmpty()) << said.join(u'\n').toStdString();
+    EXPECT_EQ(v().CurrentScenario, "Slow");
+    EXPECT_EQ(scenarioShown(), "Slow");
+    EXPECT_EQ(f.frmback().Check[3].Value(), 1) << "its bank one";
+    EXPECT_GT(ms, std::chrono::milliseconds(limit).count()) << "the load was over before the wait could end";
+}
+
+// A load given up says so in a box raised once the load has ended, as a timer's box is: a change that falls
+// due while nobody answers it is made on its minute by the scheduler's own timer, and meanwhile the display
+// shows the scenario still in use.
+TEST_F(SchedulerTest, AChangeDueWhileTheGiveUpBoxIsUpIsMadeOnItsMinute) {
+    ovalis::testing::HangingMount share;
+    if (!share.unavailable().empty()) GTEST_SKIP() << "no hanging share: " << share.unavailable();
+    setAnswerPatience(kAnswerPatience);
+    writeScenario(QStringLiteral("Given"));
+    ASSERT_TRUE(
+        movePartsOnto(share, t.folder() + QStringLiteral("/config/scenarios"), QStringLiteral("Given")));
+    share.releaseAfter(std::chrono::minutes(1));
+    share.freezeLookups();
+    const ScenarioReadLimitFor limit(std::chrono::seconds(1));
+    timers.Optionex2.setValue(true);
+    v().CurrentScenario = QStringLiteral("Before");
+    const QTime due(21, 30, 0);
+    setRow(1, due.toString(QStringLiteral("HH:mm:ss")), QStringLiteral("A"));
+    tickAt(due.addSecs(-60));
+    prompts();
+
+    int boxes = 0;
+    QString shownUnderTheBox, madeUnderTheBox;
+    t.dialogs().answerEveryMsgBox(vbOK);
+    t.dialogs().whileMsgBoxOpen([&](const test::DialogCall& call) {
+        if (!call.prompt.contains(QStringLiteral("does not answer")) || ++boxes > 1) return;
+        shownUnderTheBox = scenarioShown();
+        at(due);
+        ovalis::testing::within(std::chrono::seconds(10), [&] {
+            QApplication::processEvents();
+            return v().CurrentScenario == "A";
+        });
+        madeUnderTheBox = v().CurrentScenario;
+    });
+    main.doload(QStringLiteral("Given"));
+    EXPECT_TRUE(ovalis::testing::within(std::chrono::seconds(30), [&] {
+        QApplication::processEvents();
+        return boxes > 0;
+    }));
+    t.dialogs().whileMsgBoxOpen({});
+
+    EXPECT_EQ(shownUnderTheBox, "Before") << "the scenario in use";
+    EXPECT_EQ(madeUnderTheBox, "A") << "the change due while the box was up waited for it";
+    EXPECT_EQ(boxes, 1);
+}
+
+// An exit that begins while a load waits for its share drops the load: what the share answers after it
+// applies nothing, and the wait given up raises no box inside the exit.
+void exitWhileALoadWaits(ScenarioTest& test, bool answers) {
+    ovalis::testing::HangingMount share;
+    if (!share.unavailable().empty()) GTEST_SKIP() << "no hanging share: " << share.unavailable();
+    setAnswerPatience(kAnswerPatience);
+    test.writeScenario(QStringLiteral("Given"));
+    ASSERT_TRUE(
+        movePartsOnto(share, test.t.folder() + QStringLiteral("/config/scenarios"), QStringLiteral("Given")));
+    share.releaseAfter(std::chrono::minutes(1));
+    share.freezeLookups();
+    const ScenarioReadLimitFor limit(std::chrono::seconds(1));
+    test.t.dialogs().answerEveryMsgBox(vbOK);
+    test.v().CurrentScenario = QStringLiteral("Before");
+    test.main.doload(QStringLiteral("Given"));
+    ASSERT_EQ(test.main.LCD1.rowText(4), "Loading...");
+
+    test.main.xpbs25_Click();
+    if (answers) share.answerLookups();
+    // Past the wait's end, or the share's answers.
+    ovalis::testing::within(std::chrono::seconds(3), [] {
+        QApplication::processEvents();
+        return false;
+    });
+
+    const QStringList said = test.prompts();
+    EXPECT_TRUE(said.filter(QStringLiteral("does not answer")).isEmpty()) << said.join(u'\n').toStdString();
+    EXPECT_EQ(test.v().CurrentScenario, "Before");
+}
+
+TEST_F(ScenarioTest, AnExitDropsALoadStillWaitingForItsShareThatThenAnswers) {
+    exitWhileALoadWaits(*this, true);
+}
+
+TEST_F(ScenarioTest, AnExitDropsALoadStillWaitingForItsShareThatItWouldGiveUp) {
+    exitWhileALoadWaits(*this, false);
 }
 
 // A part the share fails to look at (EIO) may well be there: the load stops, as it does without one, and

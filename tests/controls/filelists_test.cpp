@@ -1,6 +1,7 @@
 #include "controls/filelists.h"
 
 #include "busypool.h"
+#include "descriptors.h"
 #include "events.h"
 #include "hangingmount.h"
 #include "platform/disk/answerpatience.h"
@@ -142,6 +143,33 @@ TEST_F(HealthyDisk, DriveListBoxStartsAtTheRootAndReportsEachNewPlace) {
     EXPECT_EQ(drives.Drive(), pictures.dir.path());
     EXPECT_EQ(changes, 2);
     EXPECT_THROW(drives.setDrive(pictures.path("nowhere")), ControlError);
+    drives.setDrive(QDir::rootPath()); // a folder no name of which is looked at: the root is taken too
+    EXPECT_EQ(drives.Drive(), QDir::rootPath());
+    EXPECT_EQ(changes, 3);
+}
+
+// A folder the program could open no descriptor for is refused as one not there is, the list kept, but with
+// the program's own error rather than "Path not found": the caller says why, and the folder is not gone.
+TEST_F(HealthyDisk, AFolderReadOutOfDescriptorsIsRefusedAsSuchNotAsMissing) {
+    if (ovalis::testing::kSanitizersNeedDescriptors)
+        GTEST_SKIP() << "the sanitizers' own checks need descriptors";
+    Pictures pictures;
+    DirListBox folders;
+    folders.setPath(pictures.path("slideshow"));
+    int number = 0;
+    {
+        ovalis::testing::NoFreeDescriptors full;
+        try {
+            folders.setPath(pictures.path("slideshow/default"));
+        } catch (const ControlError& error) {
+            number = error.number();
+        }
+    }
+    EXPECT_EQ(number, 67) << "Too many files";
+    EXPECT_TRUE(folders.outOfFiles());
+    EXPECT_EQ(folders.Path(), pictures.path("slideshow"));
+    folders.setPath(pictures.path("slideshow/default"));
+    EXPECT_FALSE(folders.outOfFiles());
 }
 
 TEST(DriveListBox, TakesTheVolumesFromTheMountTableAlone) {

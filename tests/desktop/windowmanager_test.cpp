@@ -29,12 +29,15 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QScreen>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
+#include <memory>
 
 namespace ovalis::test {
 namespace {
@@ -293,6 +296,45 @@ TEST(WindowManager, TheRecorderOpensWithItsWholeFrameInTheFreeArea) {
         window.Hide();
         desktop.removePanel();
     }
+}
+
+// The recorder closed by the window manager (Alt+F4, a task bar's Close) while one of its boxes is up: Qt
+// drops a close of a window a modal box blocks, and the recorder takes it once the box is answered, never
+// under it.
+TEST(WindowManager, TheRecorderTakesACloseAskedUnderItsBoxOnceTheBoxIsAnswered) {
+    REQUIRE_DESKTOP(desktop);
+    TestProgram t(recorder::programTitle(), recorder::programExeName());
+    t.program().shared<recorder::CaptureMaker>().make = [] {
+        return std::make_unique<recorder::StandInCapture>();
+    };
+    recorder::FRMMAIN& window = recorder::forms(t.program()).FRMMAIN();
+    window.Show();
+    ASSERT_TRUE(waitUntil([&] { return shownNormal(desktop, window); }));
+    bool ended = false;
+    t.program().registry().onLastUnloaded = [&ended] { ended = true; };
+    // The close's wind-down goes by the program's clock, which moves 100 ms each time events run.
+    QTimer step;
+    QObject::connect(&step, &QTimer::timeout, [&] { t.clock().advance(100); });
+    step.start(1);
+    // The window's box is a real one here, so the window manager's close meets a window it blocks.
+    bool upUnderTheBox = false;
+    t.dialogs().whileMsgBoxOpen([&](const DialogCall&) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Recorder"), QStringLiteral("box"),
+                        QMessageBox::Ok, &window);
+        QTimer::singleShot(500, &box, [&] { desktop.closeFromWindowManager(window); });
+        QTimer::singleShot(3000, &box, [&] {
+            upUnderTheBox = !ended && window.isEnabled();
+            box.accept();
+        });
+        box.exec();
+    });
+    t.dialogs().answerMsgBox(vbOK);
+    window.dxVU1_Error(7, QStringLiteral("The recording stopped."));
+    t.dialogs().whileMsgBoxOpen({});
+    EXPECT_TRUE(upUnderTheBox) << "the close ran under the box";
+    EXPECT_TRUE(waitUntil([&] { return ended; })) << "the close asked under the box was dropped";
+    step.stop();
+    t.program().registry().onLastUnloaded = nullptr;
 }
 
 // Each of the six pages, opened from the main window and closed by the window manager (Alt+F4, a task bar's

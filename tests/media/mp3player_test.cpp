@@ -307,6 +307,38 @@ TEST_F(Mp3Player, ATrackThatStopsOnDamageSaysSoAndThePlaylistGoesOn) {
     EXPECT_EQ(line1(), "broken.mp3");
 }
 
+// A track damaged from its first bytes never starts: picked in the playlist it is said, as a track that
+// stops on damage is, from the event loop, and the next one plays.
+TEST_F(Mp3Player, ATrackThatCannotStartIsSaidAndThePlaylistGoesOn) {
+    struct Case {
+        const char* name;
+        std::function<void(QByteArray&)> damage;
+    };
+    const Case cases[] = {
+        {"garbage.mp3", [](QByteArray& d) { d = QByteArray(20000, 'x'); }},
+        {"cut.mp3", [](QByteArray& d) { d.truncate(200); }},
+    };
+    const QString next = writeTrack(QStringLiteral("next.mp3"), 0.5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString broken = damagedMp3(QString::fromLatin1(c.name), 2.0, c.damage);
+        list().list1.Clear();
+        list().List2.Clear();
+        addEntry(broken);
+        addEntry(next);
+        const std::size_t before = t.dialogs().calls().size();
+        t.dialogs().answerMsgBox(vbOK);
+        list().list1.setListIndex(0);
+        EXPECT_EQ(t.dialogs().calls().size(), before) << "said inside the pick";
+        render(kRate / 10);
+        ASSERT_EQ(t.dialogs().calls().size(), before + 1);
+        EXPECT_EQ(t.dialogs().calls().back().prompt, "There was an error attempting to play this MP3.");
+        EXPECT_EQ(playing(), next);
+        EXPECT_EQ(line1(), "next.mp3");
+        mp3().Command7_Click();
+    }
+}
+
 TEST_F(Mp3Player, CancelledOpenKeepsThePlaylist) {
     addTracks({"a.mp3", "b.mp3"});
     t.dialogs().answerFileDialog(QString());
@@ -568,6 +600,9 @@ TEST_F(Mp3Player, ANamedPipeOrAFolderInThePlaylistIsRefusedAtOnce) {
         EXPECT_EQ(playing(), p[0]);
         t.dialogs().answerMsgBox(vbOK);
         render(kRate / 5);
+        // The entry the end moved to is said by the player, from the event loop, a turn after that end.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
         EXPECT_EQ(playing(), "");
         ASSERT_EQ(t.dialogs().calls().size(), 1u);
         EXPECT_EQ(t.dialogs().calls()[0].prompt, "There was an error attempting to play this MP3.");

@@ -28,12 +28,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <future>
 #include <memory>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 namespace ovalis {
 namespace {
@@ -394,15 +396,21 @@ TEST(DiskQuestions, AFolderSwappedForALinkBetweenTwoStepsSendsTheWalkToTheLinksD
     share.release();
 }
 
+// A picture "pic.jpg" two folders down in `dir`, for the walks that run out of descriptors: its path, its
+// name spelled `askedAs`.
+QString deepPicture(const QTemporaryDir& dir, const QString& askedAs) {
+    QDir(dir.path()).mkpath(QStringLiteral("set/deeper"));
+    QFile(dir.filePath(QStringLiteral("set/deeper/pic.jpg"))).open(QIODevice::WriteOnly);
+    return dir.filePath(QStringLiteral("set/deeper/") + askedAs);
+}
+
 // A walk whose look-ups fail for want of descriptors stops there and says so, and the question on what it
 // reached meets the same error: a file that is there is never taken for one that is not.
 TEST(DiskQuestions, AWalkOutOfDescriptorsSaysSoRatherThanFindNothing) {
     if (ovalis::testing::kSanitizersNeedDescriptors)
         GTEST_SKIP() << "the sanitizers' own checks need descriptors";
     QTemporaryDir dir;
-    QDir(dir.path()).mkpath(QStringLiteral("set/deeper"));
-    QFile(dir.filePath(QStringLiteral("set/deeper/pic.jpg"))).open(QIODevice::WriteOnly);
-    const QString path = dir.filePath(QStringLiteral("set/deeper/pic.jpg"));
+    const QString path = deepPicture(dir, QStringLiteral("pic.jpg"));
     testing::NoFreeDescriptors full;
     PathWalk walk(path);
     while (walk.step()) {
@@ -420,6 +428,28 @@ TEST(DiskQuestions, AWalkOutOfDescriptorsSaysSoRatherThanFindNothing) {
     }
     EXPECT_EQ(again.error(), 0);
     ASSERT_NE(again.looked(), nullptr);
+}
+
+// A name matched without regard to case whose folder cannot be opened to be read (the walk holds the folder,
+// and no descriptor is left to list it) is not there as far as anyone knows: the walk says why it stopped,
+// and the name is not taken for missing.
+TEST(DiskQuestions, ACaseFreeMatchOutOfDescriptorsSaysSoRatherThanCallTheNameMissing) {
+    if (ovalis::testing::kSanitizersNeedDescriptors)
+        GTEST_SKIP() << "the sanitizers' own checks need descriptors";
+    QTemporaryDir dir;
+    const QString path = deepPicture(dir, QStringLiteral("PIC.jpg"));
+    const auto walked = [&] {
+        PathWalk walk(path, PathWalk::Names::AnyCase);
+        while (walk.step()) {
+        }
+        return std::pair(walk.error(), walk.looked() != nullptr);
+    };
+    ASSERT_EQ(walked(), std::pair(0, true));
+    testing::NoFreeDescriptors full(1); // the one the walk holds its folder by
+    const auto [error, looked] = walked();
+    full.giveBack();
+    EXPECT_EQ(error, EMFILE);
+    EXPECT_FALSE(looked);
 }
 
 } // namespace

@@ -4,14 +4,21 @@
 #include "platform/disk/answerpatience.h"
 #include "platform/disk/filelookups.h"
 #include "platform/disk/folderlisting.h"
+#include "platform/disk/nolinkopen.h"
 #include "platform/disk/pathwalk.h"
 #include "platform/disk/poollookups.h"
+#include "platform/mediaplayer.h"
 #include "platform/paths.h"
 #include "platform/testing/testprogram.h"
 #include "sound/soundfixtures.h"
+#include "support/afterthewalk.h"
+#include "support/gate.h"
 #include "support/hangingmount.h"
-#include "support/scriptedmounttable.h"
 #include "support/polling.h"
+#include "support/scriptedmounttable.h"
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -22,8 +29,10 @@
 #include <sndfile.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <numbers>
 #include <thread>
 #include <vector>
@@ -314,6 +323,121 @@ TEST(LinkedShare, ASoundIsReadWhereItsWalkReachedThoughItsLinkWasRePointedSince)
     EXPECT_TRUE(mixHolds(lib, 1)) << "the read followed the link again, into the share";
 }
 
+// The pages load their sounds again at every scenario: a sound decoded already is taken as the walk of its
+// path found it, and its file is not opened again, so loading the same sounds needs no descriptor for them.
+TEST(LinkedShare, ASoundDecodedAlreadyIsNotOpenedAgainWhenItsPathIsLoadedAgain) {
+    QTemporaryDir home;
+    const QString file = home.path() + QStringLiteral("/rain.wav");
+    writeTone(file.toStdString(), 220.0);
+    test::TestProgram t;
+    SoundLibrary& lib = t.sound();
+    lib.Init(kToneRate, 32, 0);
+    setAnswerPatience(std::chrono::seconds(2)); // a loaded machine is not late
+    ASSERT_NE(lib.Sample_Load(FSOUND_FREE, file.toStdString(), FSOUND_NORMAL, 0, 0), 0);
+    lib.waitForDecoding();
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(file).constData(), IN_OPEN), 0);
+    for (int load = 0; load < 3; ++load) {
+        const int sample = lib.Sample_Load(FSOUND_FREE, file.toStdString(), FSOUND_NORMAL, 0, 0);
+        ASSERT_NE(sample, 0);
+        ASSERT_GT(lib.PlaySound(FSOUND_FREE, sample), 0);
+    }
+    lib.waitForDecoding();
+    alignas(inotify_event) char events[4096];
+    EXPECT_LE(::read(watch, events, sizeof events), 0) << "the file was opened again";
+    ::close(watch);
+}
+
+// openat2 taken as refused for a test's while (a sandbox's filter, an older kernel), as it was otherwise.
+struct Openat2Refused {
+    explicit Openat2Refused(int error) { refuseOpenat2(error); }
+    ~Openat2Refused() { refuseOpenat2(0); }
+};
+
+// What a user's sound path turns into after the walk reached it: its folder, or the file itself, swapped for
+// a link into the frozen share, where the same names are.
+enum class Swapped { Folder, File };
+
+void swapIntoTheShare(const LinkedHome& at, Swapped swapped, const QString& name) {
+    if (swapped == Swapped::Folder) {
+        std::filesystem::rename((at.home.path() + "/sounds").toStdString(),
+                                (at.home.path() + "/sounds.old").toStdString());
+        QFile::link(at.music, at.home.path() + QStringLiteral("/sounds"));
+    } else {
+        at.pointLink(QStringLiteral("sounds/") + name, at.music + u'/' + name);
+    }
+}
+
+// A sound's path swapped, after its walk reached the local file, for a way into the share that stopped
+// answering: a folder of it turned into a link, or the file itself. The library's look-up opens what the walk
+// reached, a streamed sound's play opens it again, and the media player opens its file, following no link in
+// any name: none goes into the share (which would hold a thread there for each sound), whether the system
+// takes openat2 or refuses it.
+TEST(LinkedShare, OpensOfSoundsAfterTheirWalksFollowNoLinkPutOnTheWay) {
+    for (const int refused : {0, EPERM, ENOSYS})
+        for (const Swapped swapped : {Swapped::Folder, Swapped::File}) {
+            SCOPED_TRACE(::testing::Message()
+                         << "openat2 refused with " << refused << ", the "
+                         << (swapped == Swapped::Folder ? "folder" : "file") << " swapped");
+            LinkedHome at;
+            if (!at.share.unavailable().empty()) GTEST_SKIP() << at.share.unavailable();
+            const Openat2Refused openat2(refused);
+            QDir(at.home.path()).mkpath(QStringLiteral("sounds"));
+            for (const char* name : {"held.wav", "streamed.wav", "played.wav"}) {
+                writeTone(at.share.source(std::string("music/") + name), 330.0, 2.0, 2);
+                writeTone((at.home.path() + "/sounds/" + name).toStdString(), 220.0, 2.0, 2);
+            }
+            const std::string held = (at.home.path() + "/sounds/held.wav").toStdString();
+            const std::string streamed = (at.home.path() + "/sounds/streamed.wav").toStdString();
+            const QString played = at.home.path() + QStringLiteral("/sounds/played.wav");
+            test::TestProgram t;
+            SoundLibrary& lib = t.sound();
+            lib.SetOutput(FSOUND_OUTPUT_NOSOUND); // in real time: the fill workers open the streamed plays
+            lib.Init(kToneRate, 32, 0);
+            lib.setStreamThreshold(std::size_t(256) << 10);
+            setAnswerPatience(
+                std::chrono::seconds(2)); // the local header answers; a loaded machine is not late
+            const int stream = lib.Sample_Load(FSOUND_FREE, streamed, FSOUND_LOOP_NORMAL, 0, 0);
+            ASSERT_NE(stream, 0);
+
+            // The look-up's read, and the player's open, wait their turn behind the file's other reads, held
+            // by the test, while the walk, a moment's work on the local disk, reaches the file; the path is
+            // swapped after the walk.
+            WatchedPool::Client reads(kLookupStuckAfter);
+            auto gate = std::make_shared<testing::Gate>();
+            const std::vector<std::string> files{held, played.toStdString()};
+            for (const std::string& file : files)
+                reads.run(file, [gate] { gate->pass(); });
+            ASSERT_TRUE(testing::eventually([&] { return reads.running() == 2; }));
+            setAnswerPatience(kAnswerPatience);
+            lib.Sample_Load(FSOUND_FREE, held, FSOUND_NORMAL, 0, 0);
+            MediaPlayer player(lib);
+            player.setFileName(played);
+            auto walked = std::make_shared<std::atomic<int>>(0);
+            for (const std::string& file : files)
+                testing::afterTheWalk(lookupClient(), QString::fromStdString(file), [walked] { ++*walked; });
+            ASSERT_TRUE(testing::eventually([&] { return walked->load() == 2; }));
+            for (const char* name : {"held.wav", "streamed.wav", "played.wav"})
+                if (swapped == Swapped::File || name == std::string("held.wav"))
+                    swapIntoTheShare(at, swapped, QString::fromLatin1(name));
+            gate->open();
+            auto read = std::make_shared<std::atomic<int>>(0);
+            for (const std::string& file : files)
+                reads.run(file, [read] { ++*read; }); // behind the look-up's read and the player's open
+            EXPECT_TRUE(testing::within(5s, [&] { return read->load() == 2; }))
+                << "an open went into the share";
+
+            const int play = lib.PlaySound(FSOUND_FREE, stream);
+            ASSERT_GT(play, 0);
+            // What is there now is no longer the file loaded: the play ends, and holds no thread.
+            EXPECT_TRUE(testing::within(5s, [&] { return !lib.IsPlaying(play); }))
+                << "the play's open went into the share";
+            EXPECT_EQ(lib.stuckFilling(), 0);
+            EXPECT_EQ(lib.stuckDecoding(), 0);
+        }
+}
+
 // A link in a listed folder re-pointed into the share while the listing walks it (to a name not there on a
 // disk slow to answer): what the walk reached is looked at, not the link's name again, so the listing, which
 // holds the local disk's key, never waits for the share.
@@ -361,7 +485,8 @@ TEST(LinkedShare, TheLooksAListingGaveUpOnAreNotMade) {
     for (int i = 0; i < kLinksHere; ++i) {
         const std::string name = "photos/" + std::to_string(i) + ".jpg";
         QFile(QString::fromStdString(share.source(name).string())).open(QIODevice::WriteOnly);
-        QFile::link(QString::fromStdString(share.path(name).string()), links + QStringLiteral("/%1.jpg").arg(i));
+        QFile::link(QString::fromStdString(share.path(name).string()),
+                    links + QStringLiteral("/%1.jpg").arg(i));
     }
     share.releaseAfter(120s);
     share.slowLookups(300ms);

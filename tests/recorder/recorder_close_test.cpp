@@ -195,7 +195,7 @@ TEST(RecorderClose, AWindowClosedBeforeItsTakesFileOpensKeepsTheTakeOrSaysItsLos
         // most of a second to bring its first sound when the box closes soon after the start.
         QThread::msleep(2500);
         run.process.write("close FRMMAIN\n");
-        ASSERT_TRUE(run.readUntil("closing: the take waits for its file", 10000)) << run.out.toStdString();
+        ASSERT_TRUE(run.readUntil("closing: the take waits for its disk", 10000)) << run.out.toStdString();
         QByteArray errors;
         if (row.answers) {
             recording.share.answerLookups();
@@ -267,52 +267,79 @@ TEST(RecorderClose, AHeaderStillShortAtTheEndIsSaidThoughABoxSaidTheFailure) {
 
 // The window closed the desktop's way (after Stop, or ending the take
 // itself) while the share has answered Record's look but holds the take's
-// file's creation: the window stays, its status row saying the disk has
-// stalled, until the take is written or given up, and sleeps meanwhile but
-// for its capture's pump. The share answering writes the take, and the
-// process ends with status 0; closed again, a box says the take was not made
-// and its seconds; TERM says so on standard error; a share that dies fails
-// the file, and the box says what its take held. Each loss fails the process
-// and is said on standard error with its seconds.
-TEST(RecorderClose, AWindowClosedWhileItsTakesFileIsCreatedStaysUntilTheTakeIsWrittenOrGivenUp) {
+// file's creation, or while it holds the writes of a take whose file is open
+// (its header counting two seconds of it): the window stays, saying that the
+// take waits for its disk, until the take is written or given up, and sleeps
+// meanwhile but for its capture's pump. The share answering writes the take,
+// and the process ends with status 0; closed again, a box says what became
+// of the take (not made, and its seconds; or what its file holds and what is
+// lost); TERM says so on standard error; a share that dies fails the file,
+// and the box says what its take held. Each loss fails the process and is
+// said on standard error with its seconds.
+TEST(RecorderClose, AWindowClosedWhileItsDiskHoldsTheTakeStaysUntilTheTakeIsWrittenOrGivenUp) {
     enum class Then { ShareAnswers, ClosedAgain, Term, ShareDies };
     constexpr const char* kNotMade = "take\\.wav\" was not made: its file had not opened; the ([0-9.]+) s of "
                                      "sound captured for it are lost";
+    constexpr const char* kNotMadeBox =
+        "The take was not made: the %1 seconds of sound captured for it are lost.";
+    constexpr const char* kNotWhole = "take\\.wav\" was not made whole: its disk had not taken it; it holds "
+                                      "([0-9.]+) s of sound, and the ([0-9.]+) s past them are lost";
     const struct {
         const char* what;
+        bool fileOpen; // the share holds the writes of the take's open file; else its creation
         bool stopFirst;
         Then then;
-        const char* said; // on standard error and in a box (none for TERM), the lost seconds its group 1
+        // On standard error, the seconds lost (or kept) its group 1, and those lost its group 2 where kept
+        // ones come first; the box (none for TERM) with those seconds.
+        const char* said;
+        const char* box;
     } rows[] = {
-        {"Stop, the share answers", true, Then::ShareAnswers, nullptr},
-        {"closed again", false, Then::ClosedAgain, kNotMade},
-        {"Stop, TERM", true, Then::Term, kNotMade},
-        {"the share dies", false, Then::ShareDies,
-         "\\(3\\) [^\n]*The take was not made: the ([0-9.]+) seconds of sound captured for it are lost"},
+        {"Stop, the share answers", false, true, Then::ShareAnswers, nullptr, nullptr},
+        {"closed again", false, false, Then::ClosedAgain, kNotMade, kNotMadeBox},
+        {"Stop, TERM", false, true, Then::Term, kNotMade, nullptr},
+        {"the share dies", false, false, Then::ShareDies,
+         "\\(3\\) [^\n]*The take was not made: the ([0-9.]+) seconds of sound captured for it are lost",
+         kNotMadeBox},
+        {"writes held, the share answers", true, false, Then::ShareAnswers, nullptr, nullptr},
+        {"writes held, closed again", true, false, Then::ClosedAgain, kNotWhole,
+         "The take holds %1 seconds of sound; %2 seconds of it were lost."},
+        {"writes held, TERM", true, false, Then::Term, kNotWhole, nullptr},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         RecordingOntoAHungShare recording;
         if (const std::string why = recording.unavailable(); !why.empty()) GTEST_SKIP() << why;
-        ASSERT_EQ(recording.serve(), "");
         RunningProgram& run = recording.run;
-        recording.share.hangWrites();
-        run.click = "FRMMAIN.cmdrecord";
-        run.fileAnswer = QString::fromStdString(recording.share.path("take.wav").string());
-        // A take given up ends the run with its file's creation still out on the share.
+        // A take given up ends the run with its file's creation, or a write, still out on the share.
         run.leakCheckAtEnd = row.then != Then::ClosedAgain && row.then != Then::Term;
-        ASSERT_TRUE(run.start()) << run.out.toStdString() << run.process.readAllStandardError().toStdString();
+        if (row.fileOpen) {
+            ASSERT_EQ(recording.record(), "");
+            QElapsedTimer clock;
+            clock.start();
+            while (waveSizes(recording.source).dataSaid < 2 * kBytesPerSecond && clock.elapsed() < 15000)
+                QThread::msleep(20);
+            ASSERT_GE(waveSizes(recording.source).dataSaid, 2 * kBytesPerSecond)
+                << "the header was not updated";
+            recording.share.hangWrites();
+        } else {
+            ASSERT_EQ(recording.serve(), "");
+            recording.share.hangWrites();
+            run.click = "FRMMAIN.cmdrecord";
+            run.fileAnswer = QString::fromStdString(recording.share.path("take.wav").string());
+            ASSERT_TRUE(run.start()) << run.out.toStdString()
+                                     << run.process.readAllStandardError().toStdString();
+        }
         ASSERT_TRUE(run.readUntil("status Status: Disk stalled", 10000)) << run.out.toStdString();
-        QThread::msleep(3000); // sound for the take
+        if (!row.fileOpen) QThread::msleep(3000); // sound for the take
         // Taken in order: Stop's click comes before the close.
         if (row.stopFirst) run.process.write("FRMMAIN.cmdstop\n");
         run.process.write("close FRMMAIN\n");
-        ASSERT_TRUE(run.readUntil("closing: the take waits for its file", 10000)) << run.out.toStdString();
+        ASSERT_TRUE(run.readUntil("closing: the take waits for its disk", 10000)) << run.out.toStdString();
         // Taken before any box can come, for the one the close brings.
-        if (row.then == Then::ClosedAgain || row.then == Then::ShareDies) run.process.write("answer OK\n");
+        if (row.box) run.process.write("answer OK\n");
         const qint64 sleptBefore = windowThreadSleeps(run);
-        EXPECT_FALSE(run.readUntil("window FRMMAIN hidden", 2000)) << "the window went while its take waited";
-        EXPECT_LT(windowThreadSleeps(run) - sleptBefore, 2 * kMostWakeUpsASecond) << "the wait polls";
+        EXPECT_FALSE(run.readUntil("window FRMMAIN hidden", 3000)) << "the window went while its take waited";
+        EXPECT_LT(windowThreadSleeps(run) - sleptBefore, 3 * kMostWakeUpsASecond) << "the wait polls";
         ASSERT_EQ(run.process.state(), QProcess::Running);
         switch (row.then) {
         case Then::ShareAnswers:
@@ -344,14 +371,12 @@ TEST(RecorderClose, AWindowClosedWhileItsTakesFileIsCreatedStaysUntilTheTakeIsWr
         const QRegularExpressionMatch said =
             QRegularExpression(QString::fromLatin1(row.said)).match(QString::fromUtf8(errors));
         ASSERT_TRUE(said.hasMatch()) << errors.toStdString();
-        EXPECT_GE(said.captured(1).toDouble(), 0.5);
-        if (row.then != Then::Term)
-            EXPECT_TRUE(
-                run.out.contains(QStringLiteral("The take was not made: the %1 seconds of sound captured "
-                                                "for it are lost.")
-                                     .arg(said.captured(1))
-                                     .toUtf8()))
-                << "no box said it: " << run.out.toStdString();
+        EXPECT_GE(said.captured(1).toDouble(), row.fileOpen ? 2.0 : 0.5);
+        if (row.fileOpen) EXPECT_GT(said.captured(2).toDouble(), 0.0) << "nothing lost said";
+        QString box = QString::fromLatin1(row.box ? row.box : "").arg(said.captured(1));
+        if (row.fileOpen) box = box.arg(said.captured(2));
+        if (row.box)
+            EXPECT_TRUE(run.out.contains(box.toUtf8())) << "no box said it: " << run.out.toStdString();
     }
 }
 

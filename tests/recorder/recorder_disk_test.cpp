@@ -323,7 +323,8 @@ TEST_F(RecorderTest, AWindowClosedBeforeItsTakesFileOpensKeepsTheTakeOrSaysItsLo
 // its first write. Closed again, it
 // lets the take go: the box says the seconds its header does not declare, and
 // the process's end, which says the loss failed the run, waits for neither
-// take while the disk still holds it.
+// take while the disk still holds it. The disk answering the creation of the
+// take given up leaves no file behind.
 TEST_F(RecorderTest, AWindowClosedWhileItsDiskHoldsTheTakeStaysUntilClosedAgain) {
     const ovalis::testing::Deadline deadline(120s, "a take given up at the close");
     const struct {
@@ -363,13 +364,86 @@ TEST_F(RecorderTest, AWindowClosedWhileItsDiskHoldsTheTakeStaysUntilClosedAgain)
         EXPECT_TRUE(seen.steppedIn) << "the close did not wait for the take";
         const auto& calls = t.dialogs().calls();
         ASSERT_EQ(calls.size(), 2u) << "the file dialog, then the close's box";
-        EXPECT_EQ(calls.back().prompt,
-                  "The take was not made: the 2.00 seconds of sound captured for it are lost.");
+        EXPECT_TRUE(calls.back().prompt.startsWith(
+            "The take was not made: the 2.00 seconds of sound captured for it are lost."))
+            << calls.back().prompt.toStdString();
+        // Only a file its disk has not made yet may be left behind empty.
+        EXPECT_EQ(calls.back().prompt.contains("an empty file may be left at " +
+                                               recording(QString::fromLatin1(row.name))),
+                  !row.fileMade)
+            << calls.back().prompt.toStdString();
         EXPECT_NE(said.find(std::string("was not made: ") + row.why + "; the 2.00 s of sound"),
                   std::string::npos)
             << said;
     }
     EXPECT_FALSE(RecordingWriter::waitForAllFinished()) << "the lost takes left the process's status at 0";
+    disk.answer();
+    RecordingWriter::waitForJobsForTesting();
+    EXPECT_FALSE(QFileInfo::exists(recording(QStringLiteral("created.wav"))))
+        << "the take given up left its file behind";
+}
+
+// A close asked while a box the recording brought is up (the disk took
+// nothing for as long as the take may wait, and the recording stopped) is
+// taken once the box is answered, never under it: the window then waits for
+// the take its disk holds, and goes once the disk answers, the take whole.
+TEST_F(RecorderTest, ACloseAskedWhileABoxIsUpIsTakenOnceTheBoxIsAnswered) {
+    const ovalis::testing::Deadline deadline(120s, "a close asked under a box");
+    StalledDisk disk;
+    FRMMAIN& w = window();
+    const QString path = recording(QStringLiteral("boxed.wav"));
+    pressRecord(path);
+    listen(500);
+    disk.hold(path);
+    diskAnswers = false;
+    bool ended = false;
+    t.program().registry().onLastUnloaded = [&ended] { ended = true; };
+    // The clock moves 100 ms each time events run, so a close under way
+    // would wind down meanwhile.
+    QTimer step;
+    QObject::connect(&step, &QTimer::timeout, [&] { t.clock().advance(100); });
+    bool boxSeen = false, closeWaitedForBox = false;
+    t.dialogs().whileMsgBoxOpen([&](const ovalis::test::DialogCall& call) {
+        if (!call.prompt.startsWith("(5)")) return;
+        boxSeen = true;
+        step.start(1);
+        w.close();
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 1000 && !ended) {
+            QCoreApplication::processEvents();
+            QThread::msleep(1);
+        }
+        closeWaitedForBox = !ended && w.isEnabled() && !w.closeWaitsForTake();
+    });
+    t.dialogs().answerMsgBox(vbOK);
+    for (int ms = 0; !boxSeen && ms < 30000; ms += 100)
+        listen(100);
+    t.dialogs().whileMsgBoxOpen({});
+    ASSERT_TRUE(boxSeen);
+    EXPECT_TRUE(closeWaitedForBox) << "the close ran under the box";
+    // A second on, from the event loop the close waits in, the disk answers.
+    QElapsedTimer clock;
+    clock.start();
+    bool waited = false;
+    QObject::connect(&step, &QTimer::timeout, [&] {
+        if (waited || clock.elapsed() < 1000) return;
+        waited = true;
+        EXPECT_TRUE(w.closeWaitsForTake()) << "the close asked under the box was dropped";
+        disk.answer();
+    });
+    step.start(1);
+    while (!ended && clock.elapsed() < 20000) {
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+    }
+    step.stop();
+    EXPECT_TRUE(waited);
+    t.program().registry().onLastUnloaded = nullptr;
+    EXPECT_TRUE(ended);
+    const WaveSizes sizes = waveSizes(path);
+    EXPECT_GT(sizes.dataThere, 0);
+    EXPECT_EQ(sizes.dataSaid, sizes.dataThere);
 }
 
 // Names tried one after another on a share whose look-ups hang hold one

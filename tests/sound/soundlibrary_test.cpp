@@ -8,9 +8,11 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <numbers>
 #include <thread>
+#include <vector>
 
 using namespace ovalis;
 using namespace ovalis::testing;
@@ -335,6 +337,59 @@ TEST_F(SoundLibraryTest, LoadingAFileAgainSharesItsSoundUntilTheFileChanges) {
     expectLevel(mix.render(900), 400, 900, 0.25, 0.25);
 }
 
+// Sounds whose files are given a new date before every load (a sync tool touching them, a re-export saving
+// new files under their names), loaded again as a scenario's pages load them: each new decoding takes the
+// place of the old one, which goes once the play still sounding it has stopped, so eight loads end holding
+// what the first held. A handle of an earlier load plays what the file holds now.
+TEST_F(SoundLibraryTest, FilesReDatedBeforeEachLoadTakeThePlaceOfTheirOldDecodings) {
+    constexpr int kFrames = 4410;
+    constexpr std::size_t kOneSound = std::size_t(kFrames) * 2 * 2; // stereo, two bytes a value
+    struct Slot {
+        std::string name;
+        bool savedAnew; // written to a new file renamed over the old one, not touched in place
+        int handle = 0;
+        int play = 0;
+    };
+    std::vector<Slot> slots{{"rain.wav", false}, {"wind.wav", false}, {"sea.wav", true}, {"fire.wav", true}};
+    const auto write = [&](const Slot& slot, float value) {
+        const auto at = dir.path(slot.name);
+        if (!slot.savedAnew) {
+            if (!std::filesystem::exists(at))
+                writeSound(at, kWav16, 2, 44100, kFrames, [=](int, int) { return value; });
+            std::filesystem::last_write_time(at,
+                                             std::filesystem::last_write_time(at) + std::chrono::seconds(1));
+            return;
+        }
+        writeSound(dir.path(slot.name + ".new"), kWav16, 2, 44100, kFrames, [=](int, int) { return value; });
+        std::filesystem::rename(dir.path(slot.name + ".new"), at);
+    };
+    int first = 0;
+    for (int load = 0; load < 8; ++load) {
+        for (Slot& slot : slots) {
+            write(slot, 0.1f);
+            const int before = slot.play;
+            slot.handle = mix.load(dir.path(slot.name).string(), FSOUND_NORMAL | FSOUND_LOOP_NORMAL);
+            ASSERT_NE(slot.handle, 0);
+            slot.play = mix.lib.PlaySound(FSOUND_FREE, slot.handle);
+            mix.lib.StopSound(before);
+        }
+        if (load == 0) first = slots[0].handle;
+        // The plays of the old decodings fade out: what they play is held until they have.
+        if (load > 0) EXPECT_EQ(mix.lib.memoryUsed(), 2 * slots.size() * kOneSound);
+        mix.render(kSettled);
+        EXPECT_EQ(mix.lib.memoryUsed(), slots.size() * kOneSound) << "after load " << load + 1;
+    }
+    for (const Slot& slot : slots)
+        mix.lib.StopSound(slot.play);
+    slots[0].savedAnew = true;
+    write(slots[0], 0.25f);
+    ASSERT_NE(mix.load(dir.path(slots[0].name).string()), 0);
+    mix.render(kSettled);
+    mix.lib.PlaySound(FSOUND_FREE, first);
+    expectLevel(mix.render(900), 400, 900, 0.25, 0.25);
+    EXPECT_EQ(mix.lib.memoryUsed(), slots.size() * kOneSound);
+}
+
 TEST_F(SoundLibraryTest, FilesThatAreNotSoundGiveNoSample) {
     const auto text = dir.path("notes.wav");
     std::ofstream(text) << "This is not a sound file.\n";
@@ -360,24 +415,55 @@ TEST_F(SoundLibraryTest, FilesThatAreNotSoundGiveNoSample) {
 }
 
 // A program that has every descriptor it may have open cannot open a sound: it says so, never that the file
-// is missing, and the file loads as it is once descriptors are free again.
+// is missing, and the file loads as it is once descriptors are free again. A sound decoded already needs no
+// descriptor to be loaded again, as the pages load theirs at every scenario.
 TEST_F(SoundLibraryTest, ASoundThatCannotBeOpenedForWantOfDescriptorsIsNotCalledMissing) {
     if (ovalis::testing::kSanitizersNeedDescriptors)
         GTEST_SKIP() << "the sanitizers' own checks need descriptors";
     const auto file =
         writeSound(dir.path("rain.wav"), kWav16, 1, 44100, 1000, [](int, int) { return 0.25f; });
+    const auto known =
+        writeSound(dir.path("wind.wav"), kWav16, 1, 44100, 1000, [](int, int) { return 0.5f; });
+    ASSERT_NE(mix.load(known), 0);
     ::testing::internal::CaptureStderr();
-    int sample;
+    int sample, again;
     {
         NoFreeDescriptors full;
         sample = mix.lib.Sample_Load(FSOUND_FREE, file, FSOUND_NORMAL, 0, 0);
+        again = mix.lib.Sample_Load(FSOUND_FREE, known, FSOUND_NORMAL, 0, 0);
     }
     const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(again, 0) << said;
+    mix.lib.PlaySound(FSOUND_FREE, again);
+    expectLevel(mix.render(900), 400, 900, 0.5, 0.5);
     EXPECT_EQ(sample, 0);
     EXPECT_NE(said.find("could not open more files"), std::string::npos) << said;
     EXPECT_EQ(said.find("missing"), std::string::npos) << said;
     mix.lib.PlaySound(FSOUND_FREE, mix.load(file));
     expectLevel(mix.render(900), 400, 900, 0.25, 0.25);
+}
+
+// A play of a streamed sound opens its file as it starts: one that cannot for want of descriptors says so,
+// naming the sound, and does not call it missing.
+TEST_F(SoundLibraryTest, AStreamedPlayThatCannotOpenItsFileForWantOfDescriptorsSaysSo) {
+    if (ovalis::testing::kSanitizersNeedDescriptors)
+        GTEST_SKIP() << "the sanitizers' own checks need descriptors";
+    mix.lib.setStreamThreshold(1024);
+    const auto file =
+        writeSound(dir.path("long.wav"), kWav16, 1, 44100, 44100, [](int, int) { return 0.25f; });
+    const int sample = mix.load(file, FSOUND_LOOP_NORMAL);
+    ASSERT_NE(sample, 0);
+    ::testing::internal::CaptureStderr();
+    {
+        NoFreeDescriptors full;
+        mix.lib.PlaySound(FSOUND_FREE, sample);
+        mix.render(100); // the play's first frames are read as the mix is rendered
+    }
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("\"" + file + "\" could not be opened: the program could not open more files"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("missing"), std::string::npos) << said;
 }
 
 TEST(SoundLibraryLifecycle, CallsBeforeInitAndAfterCloseDoNothing) {

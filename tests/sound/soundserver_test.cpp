@@ -16,6 +16,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -71,25 +72,8 @@ public:
 
     // The playback streams on the server; -1 when it does not answer.
     int playbackStreams() {
-        if (!m_ready) return -1;
-        struct Count {
-            int n = 0;
-            bool done = false;
-        } count;
-        pa_operation* op = pa_context_get_sink_input_info_list(
-            m_context,
-            [](pa_context*, const pa_sink_input_info* info, int eol, void* data) {
-                auto* c = static_cast<Count*>(data);
-                if (eol)
-                    c->done = true;
-                else if (info)
-                    ++c->n;
-            },
-            &count);
-        if (!op) return -1;
-        runUntil([&] { return count.done; });
-        pa_operation_unref(op);
-        return count.done ? count.n : -1;
+        int n = 0;
+        return eachStream([&](const pa_sink_input_info&) { ++n; }) ? n : -1;
     }
 
     // The output (its sink's description) of each playback stream on the server; empty when none plays or the
@@ -131,6 +115,14 @@ public:
         return outputs;
     }
 
+    // What the server holds of each playback stream ahead of what its sink plays now: the stream's buffer
+    // and the sink's own. Empty when none plays or the server does not answer.
+    std::vector<std::chrono::microseconds> queuedAhead() {
+        std::vector<std::chrono::microseconds> each;
+        eachStream([&](const pa_sink_input_info& info) { each.emplace_back(info.buffer_usec + info.sink_usec); });
+        return each;
+    }
+
     // The loudest sample `sink` sends over `length`, read from its monitor; -1 when it sends nothing.
     float peakSent(std::chrono::milliseconds length, const std::string& sink = kSink) {
         if (!m_ready) return -1;
@@ -167,6 +159,29 @@ public:
     }
 
 private:
+    // Calls `each` with every playback stream on the server; false when it does not answer.
+    template <class Each> bool eachStream(Each each) {
+        if (!m_ready) return false;
+        struct Walk {
+            Each* each;
+            bool done = false;
+        } walk{&each};
+        pa_operation* op = pa_context_get_sink_input_info_list(
+            m_context,
+            [](pa_context*, const pa_sink_input_info* info, int eol, void* data) {
+                auto* w = static_cast<Walk*>(data);
+                if (eol)
+                    w->done = true;
+                else if (info)
+                    (*w->each)(*info);
+            },
+            &walk);
+        if (!op) return false;
+        runUntil([&] { return walk.done; });
+        pa_operation_unref(op);
+        return walk.done;
+    }
+
     template <class Done> void runUntil(Done done, Clock::duration patience = 5s) {
         const auto deadline = Clock::now() + patience;
         while (!done() && Clock::now() < deadline) {
@@ -349,6 +364,27 @@ protected:
     SoundLibrary lib;
     int ch = 0;
 };
+
+// The program's stream keeps what a loaded machine's starved moments take, as a plain player's does, and no
+// more than lets a change be heard within 0.4 s: a period of the mix at most comes on top of what is queued.
+TEST_F(SoundServer, TheServerKeepsEnoughOfTheProgramsSoundQueuedForABusyMachineAndNoMore) {
+    ASSERT_NO_FATAL_FAILURE(startPlaying());
+    ServerProbe probe(server->address());
+    std::chrono::microseconds most{0};
+    // What is queued falls by what the server takes before the program tops it up: the most seen over a
+    // while is what the program keeps. The test's null sink plays from a few milliseconds of its own, where a
+    // sound card's takes its share of what is asked: a stream that asked for a period (about 90 ms) never
+    // holds more than that here, the one asked for now well over twice as much.
+    for (int look = 0; look < 80; ++look) {
+        for (const auto queued : probe.queuedAhead())
+            most = std::max(most, queued);
+        std::this_thread::sleep_for(50ms);
+    }
+    const auto period =
+        std::chrono::microseconds(std::int64_t(sound::Output::kServerPeriod) * 1'000'000 / 44100);
+    EXPECT_GE(most, 150ms);
+    EXPECT_LE(most + period, 400ms);
+}
 
 TEST_F(SoundServer, TheSoundComesBackOnAServerThatWasKilledAndStartedAgain) {
     ASSERT_NO_FATAL_FAILURE(startPlaying());

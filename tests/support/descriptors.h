@@ -37,16 +37,21 @@ inline int openDescriptors() {
 
 // Every descriptor this process may open taken, under a limit lowered for the while: each open meanwhile
 // fails with EMFILE, as in a program that has reached its limit. All given back, and the limit as it was,
-// when it goes (or at giveBack()).
+// when it goes (or at giveBack()). `spare` of them are left free, for a program that gets so far and no
+// further (a walk that holds its folder, and then cannot open it to list it).
 class NoFreeDescriptors {
 public:
-    NoFreeDescriptors() {
+    explicit NoFreeDescriptors(int spare = 0) {
         ::getrlimit(RLIMIT_NOFILE, &m_was);
         rlimit lowered = m_was;
         lowered.rlim_cur = std::min<rlim_t>(m_was.rlim_cur, 1024); // a few to take, not a million
         ::setrlimit(RLIMIT_NOFILE, &lowered);
         for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
             m_taken.push_back(fd);
+        for (; spare > 0 && !m_taken.empty(); --spare) {
+            ::close(m_taken.back());
+            m_taken.pop_back();
+        }
     }
     ~NoFreeDescriptors() { giveBack(); }
     NoFreeDescriptors(const NoFreeDescriptors&) = delete;

@@ -28,6 +28,8 @@ public:
     const std::filesystem::path& socket() const { return m_socket; }
     std::filesystem::path clientConfig() const { return m_dir / "client.conf"; }
     std::filesystem::path runtime() const { return m_dir / "run"; }
+    // The server's process while it runs, else -1.
+    pid_t pid() const { return m_pid; }
 
     // Starts the server and waits (up to 10 s) until it takes connections. With `outputs`, the server has
     // one null sink for each instead of kSink, in that order, each described (as a sound card's output is

@@ -406,8 +406,9 @@ void frmback::doload(const QString& path) {
 
         // A slot switched on above started with the old volume and pan.
         applyLoaded(true);
-    } catch (const std::exception&) {
-        program().MsgBox(m_bank.loadFailed, vbInformation);
+    } catch (const std::exception& failure) {
+        if (!saidOutOfFiles(failure, QStringLiteral("The sounds of ") + m_bank.title))
+            program().MsgBox(m_bank.loadFailed, vbInformation);
     }
 }
 

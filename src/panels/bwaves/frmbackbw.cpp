@@ -257,7 +257,9 @@ void frmbackbw::doload(const QString& path) {
         r = BwavesRecord::read(reader);
     } catch (const Error& error) {
         // The first run has no record yet: nothing to load, nothing to say.
-        if (error.code() == ErrorCode::FileNotFound) return;
+        if (error.code() == ErrorCode::FileNotFound ||
+            saidOutOfFiles(error, QStringLiteral("The Bwaves settings")))
+            return;
         program().MsgBox(QStringLiteral("There was a problem loading the Bwaves settings from \"%1\".")
                              .arg(QFileInfo(path).fileName()),
                          vbInformation);

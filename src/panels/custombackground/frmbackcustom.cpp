@@ -343,14 +343,7 @@ void frmbackcustom::doload(const QString& path, bool takeGroupVolumes) {
     } catch (const Error& error) {
         // Out of descriptors, the program cannot tell whether the file is there: the user is not sent to
         // reselect sounds that were never gone.
-        if (error.code() == ErrorCode::TooManyFiles) {
-            program().MsgBox(
-                QStringLiteral("The custom backgrounds could not be loaded, because the program could not "
-                               "open more files. They have not been moved or deleted, and nothing has been "
-                               "changed. Please load the scenario again later, or restart the program."),
-                vbInformation);
-            return;
-        }
+        if (saidOutOfFiles(error, QStringLiteral("The custom backgrounds"))) return;
         program().MsgBox(
             QStringLiteral("One or more custom backgrounds could not be located. The most likely reason for "
                            "this is that they have be moved or deleted. To prevent this message showing in "

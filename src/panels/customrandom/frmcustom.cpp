@@ -479,13 +479,15 @@ void frmcustom::doload(const QString& path) {
 }
 
 // Silent by design: a missing or damaged file leaves the page as it was and
-// says nothing, a missing sound marks its slot.
+// says nothing, a missing sound marks its slot. A file the program could
+// open no descriptor for is neither, and is said.
 void frmcustom::doload(const QString& path, bool takeGroupVolumes) {
     CustomRandomRecord r;
     try {
         // The whole record is read and checked before anything changes.
         r = CustomRandomRecord::load(path);
-    } catch (const Error&) {
+    } catch (const Error& error) {
+        saidOutOfFiles(error, QStringLiteral("The custom random sounds"));
         return;
     }
     for (int n = 7; n <= 35; ++n)

@@ -542,8 +542,9 @@ void frmrandommain::doload(const QString& path) {
         const QList<RecordField> fields = reader.read(kRecordFields);
         for (int i = 0; i < kRecordFields; ++i)
             items[std::size_t(i)] = fields.at(i).toDouble();
-    } catch (const Error&) {
-        program().MsgBox(m_bank.loadFailed, vbInformation);
+    } catch (const Error& error) {
+        if (!saidOutOfFiles(error, QStringLiteral("The sounds of ") + m_bank.title))
+            program().MsgBox(m_bank.loadFailed, vbInformation);
         return;
     }
     const auto item = [&](int n) { return items[std::size_t(n - 1)]; };

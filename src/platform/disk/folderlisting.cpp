@@ -4,8 +4,10 @@
 #include "platform/disk/mounttable.h"
 #include "platform/disk/pathwalk.h"
 #include "platform/disk/poollookups.h"
+#include "platform/errors.h"
 #include "platform/textcodec.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <dirent.h>
@@ -287,6 +289,10 @@ FolderListing readReachedFolder(const ReachedPath& folder, const FolderReading& 
     const int opened = folder.open(O_RDONLY | O_DIRECTORY);
     struct stat info {};
     if (opened < 0) {
+        const int unread = errno;
+        if (unread != ENOENT && unread != ENOTDIR) listing.error = unread;
+        // Out of descriptors, the folder may be there or not: it is not taken for an empty one.
+        if (isDescriptorShortage(unread)) return listing;
         // A folder that is there but may not be read lists nothing.
         listing.found = folder.look(&info) == 0 && S_ISDIR(info.st_mode);
         return listing;

@@ -35,6 +35,10 @@ public:
     // may not be read lists nothing).
     QString folder;
     bool found = false;
+    // Why the folder could not be read, where the disk did not say it is not there: the errno (no
+    // descriptor left for the program, a disk that failed). 0 where it was read or is not there. A folder
+    // the program could open no descriptor for is not found either: nothing is known of it.
+    int error = 0;
 
     // The entries, sorted by name without regard to case ("10.jpg" before "9.jpg"). A name keeps the bytes
     // that are not UTF-8 (fileNameText): it is opened by them, and shown through shownName.

@@ -1,6 +1,7 @@
 #include "platform/disk/pathwalk.h"
 
 #include "platform/disk/mounttable.h"
+#include "platform/disk/nolinkopen.h"
 #include "platform/textcodec.h"
 
 #include <cerrno>
@@ -101,12 +102,7 @@ std::shared_ptr<const int> held(int fd) {
 // Opens the absolute `path` following no link on the whole of it: where a folder on it has been turned into
 // a link, the open fails (ELOOP) rather than go where the link leads.
 int openFollowingNoLink(const QByteArray& path, int flags) {
-    open_how how{};
-    how.flags = std::uint64_t(flags | O_NOFOLLOW | O_CLOEXEC);
-    how.resolve = RESOLVE_NO_SYMLINKS;
-    const long fd = ::syscall(SYS_openat2, AT_FDCWD, path.constData(), &how, sizeof how);
-    if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return int(fd);
-    return ::open(path.constData(), flags | O_NOFOLLOW | O_CLOEXEC); // a kernel without openat2
+    return ovalis::openFollowingNoLink(AT_FDCWD, path.constData(), flags);
 }
 
 // Whether two names are one without regard to case: letters of any script, each name read as the stored
@@ -120,12 +116,18 @@ bool sameWithoutCase(QByteArrayView entry, QByteArrayView name) {
 }
 
 // The entry of the folder `folder` (a descriptor) that spells `name` without regard to case, the first in
-// the order of their bytes where several do; empty where none does.
-QByteArray matchWithoutCase(int folder, const QByteArray& name) {
+// the order of their bytes where several do; empty where none does. A folder that cannot be read (no
+// descriptor left, EIO) says nothing of the name: `error` holds why, and the name is not taken for missing.
+QByteArray matchWithoutCase(int folder, const QByteArray& name, int& error) {
+    error = 0;
     const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return {};
+    if (fd < 0) {
+        error = errno;
+        return {};
+    }
     DIR* dir = ::fdopendir(fd);
     if (!dir) {
+        error = errno;
         ::close(fd);
         return {};
     }
@@ -456,7 +458,9 @@ bool PathWalk::stepOn(const MountIndex& points, Passed* passed) {
         if (failure == ENOENT && m_names == Names::AnyCase) {
             // Not there as written: the name the folder spells without regard to case, walked on as any
             // other (a link, another disk's mount point).
-            const QByteArray matched = matchWithoutCase(folder, name);
+            int unread = 0;
+            const QByteArray matched = matchWithoutCase(folder, name, unread);
+            if (unread != 0) failure = unread;
             if (!matched.isEmpty()) {
                 name = matched;
                 next = joined(m_done, name);
@@ -507,6 +511,17 @@ bool PathWalk::stepOn(const MountIndex& points, Passed* passed) {
             fromRoot();
             if (leavesDisk(m_doneText)) return true;
         }
+    }
+    if (!m_looked) {
+        // A walk that ends at a folder with no name of its own looked at ("/", a path ending in "..", a
+        // link to "/"): the folder is looked at itself, as a last name is, so a question on it is answered
+        // as on any other path.
+        const int folder = heldFolder(passed);
+        struct stat info {};
+        if (folder >= 0 && ::fstat(folder, &info) == 0)
+            m_looked = info;
+        else
+            m_error = notThere(errno) ? 0 : errno;
     }
     return false;
 }

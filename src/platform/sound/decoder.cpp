@@ -39,7 +39,7 @@ std::shared_ptr<Sample> Decoder::open(const std::string& path) {
 }
 
 std::shared_ptr<Sample> Decoder::start(std::unique_ptr<SoundFile> file, const std::string& path,
-                                       const std::string& key, int openFlags) {
+                                       const std::string& key, PathKind kind) {
     if (!file) return nullptr;
     const std::string& readsKey = key.empty() ? path : key;
     const SF_INFO& info = file->info();
@@ -55,7 +55,7 @@ std::shared_ptr<Sample> Decoder::start(std::unique_ptr<SoundFile> file, const st
         auto source = std::make_shared<StreamSource>();
         source->path = path;
         source->key = readsKey;
-        source->openFlags = openFlags;
+        source->kind = kind;
         source->identity = file->identity();
         source->channels = sample->channels;
         source->holdUpTo = m_streamAbove;

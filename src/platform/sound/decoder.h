@@ -1,7 +1,8 @@
 #pragma once
 
-#include "platform/sound/sample.h"
 #include "platform/disk/watchedpool.h"
+#include "platform/sound/pcmdecoder.h"
+#include "platform/sound/sample.h"
 
 #include <chrono>
 #include <cstddef>
@@ -9,8 +10,6 @@
 #include <string>
 
 namespace ovalis::sound {
-
-class SoundFile;
 
 // Turns sound files into Samples. A sound that fits under the streaming threshold is decoded whole on the
 // program's watched pool (WatchedPool), a slice of every pending file in turn, so that each of many files
@@ -33,10 +32,10 @@ public:
     // header is read on the caller's thread: the library reads it on the pool and calls start() itself.
     std::shared_ptr<Sample> open(const std::string& path);
     // The same for a file whose header has been read (null file: null). Reads nothing on the caller's thread.
-    // `path` is where a streamed sound's plays open the file again, with `openFlags` added to the open;
-    // `key` keys its reads on the pool (the path, unless given).
+    // `path` is where a streamed sound's plays open the file again, as `kind` says; `key` keys its reads on
+    // the pool (the path, unless given).
     std::shared_ptr<Sample> start(std::unique_ptr<SoundFile> file, const std::string& path,
-                                  const std::string& key = {}, int openFlags = 0);
+                                  const std::string& key = {}, PathKind kind = PathKind::Named);
     // Blocks until every queued file is decoded, a stuck read included.
     void waitIdle() { m_client.waitIdle(); }
     // The decoder's jobs running, stuck ones included; and of those, the ones written off (tests).

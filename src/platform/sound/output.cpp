@@ -20,6 +20,7 @@
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
+#include <string>
 #include <thread>
 
 namespace ovalis::sound {
@@ -62,17 +63,24 @@ public:
                   std::string& error) override {
         std::shared_lock use(m_use);
         auto target = std::make_shared<Target>(Target{render, user});
+        // SDL's PulseAudio driver asks the server to keep one period queued; libpulse takes the queue from
+        // PULSE_LATENCY_MSEC instead when that is set as the stream connects.
+        const bool server = onSoundServer();
         SDL_AudioSpec want{}, have{};
         want.freq = rate;
         want.format = AUDIO_F32SYS;
         want.channels = 2;
-        want.samples = Uint16(std::min(periodFrames, 32768));
+        want.samples =
+            Uint16(std::min(server ? std::min(periodFrames, Output::kServerPeriod) : periodFrames, 32768));
         want.callback = &SdlOutputDevices::callback;
         want.userdata = target.get();
         // SDL converts to what the device takes. The device starts paused.
-        const QuietAudioLibrary quiet;
-        const SDL_AudioDeviceID device =
-            SDL_OpenAudioDevice(name.empty() ? nullptr : name.c_str(), 0, &want, &have, 0);
+        SDL_AudioDeviceID device = 0;
+        {
+            const QuietAudioLibrary quiet;
+            const ServerQueue queue(server ? Output::kQueued : std::chrono::milliseconds{0});
+            device = SDL_OpenAudioDevice(name.empty() ? nullptr : name.c_str(), 0, &want, &have, 0);
+        }
         if (device == 0) {
             error = SDL_GetError();
             return 0;
@@ -109,6 +117,54 @@ private:
     struct Target {
         Render render;
         void* user;
+    };
+
+    // Whether SDL's outputs are a sound server's streams, whose queue can be asked for (ServerQueue).
+    static bool onSoundServer() {
+        const char* driver = SDL_GetCurrentAudioDriver();
+        return driver && std::strcmp(driver, "pulseaudio") == 0;
+    }
+
+    // Asks libpulse, for the streams connected while it lives, to have the server keep `queued` ahead
+    // (nothing for 0), unless the user has set PULSE_LATENCY_MSEC, which is then theirs and left as it is.
+    // It is set only while an open is out and emptied after the last (an empty value is no setting to
+    // libpulse), so the program's other streams and the programs it starts are not given it: emptied, not
+    // removed, as removing a variable moves the others under a reader on another thread, where replacing a
+    // value does not. Opens overlap freely: an open that stalls on its server holds no other.
+    class ServerQueue {
+    public:
+        explicit ServerQueue(std::chrono::milliseconds queued) {
+            if (queued.count() <= 0) return;
+            Shared& s = shared();
+            std::lock_guard lock(s.mutex);
+            if (s.holders == 0) {
+                const char* usersOwn = std::getenv(kVariable);
+                if (usersOwn && *usersOwn) return;
+                setenv(kVariable, std::to_string(queued.count()).c_str(), 1);
+            }
+            ++s.holders;
+            m_holds = true;
+        }
+        ~ServerQueue() {
+            if (!m_holds) return;
+            Shared& s = shared();
+            std::lock_guard lock(s.mutex);
+            if (--s.holders == 0) setenv(kVariable, "", 1);
+        }
+        ServerQueue(const ServerQueue&) = delete;
+        ServerQueue& operator=(const ServerQueue&) = delete;
+
+    private:
+        static constexpr const char* kVariable = "PULSE_LATENCY_MSEC";
+        struct Shared {
+            std::mutex mutex;
+            int holders = 0; // opens out with our value set
+        };
+        static Shared& shared() {
+            static Shared s;
+            return s;
+        }
+        bool m_holds = false;
     };
 
     // The user's own choice of SDL's driver, which a new start would only take again.

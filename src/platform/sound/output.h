@@ -85,6 +85,17 @@ public:
     // not waited for, and one whose close does not come back is left to end by itself: either owns what it
     // uses.
     static constexpr std::chrono::milliseconds kStopWait{1000};
+    // What the sound server is asked to keep queued ahead of what plays, where it can be asked (PulseAudio,
+    // and PipeWire through it). A loaded machine leaves the program, or the server, unscheduled for tens to
+    // hundreds of milliseconds at a time; a stream of a few tens of milliseconds runs dry then and is heard
+    // to drop out, where a plain player's two seconds are not. An ambient mix needs no low latency, only that
+    // what the user does is heard soon: a change is heard after what is queued and at most one period more
+    // (kServerPeriod), within 0.4 s.
+    static constexpr std::chrono::milliseconds kQueued{350};
+    // The most frames mixed at a time while the server keeps kQueued: how late a change can come into the
+    // mix after the queue. Where no server keeps a queue (SDL's ALSA driver), the period asked for is the
+    // buffer and is kept as it is.
+    static constexpr int kServerPeriod = 1024;
     // Periods the clock mixes back to back when it is late (this process was stopped and continued, or the
     // machine slept): beyond them the missed time is let go, as a device lets it go.
     static constexpr int kMostPeriodsBehind = 4;

@@ -1,5 +1,6 @@
 #include "platform/sound/pcmdecoder.h"
 
+#include "platform/disk/nolinkopen.h"
 #include "platform/regularfile.h"
 
 #include <fcntl.h>
@@ -30,12 +31,14 @@ FileIdentity FileIdentity::of(const struct stat& st) {
     return FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
 }
 
-std::unique_ptr<SoundFile> SoundFile::open(const std::string& path, int flags) {
+std::unique_ptr<SoundFile> SoundFile::open(const std::string& path, PathKind kind, int* error) {
     // Only a regular file: a named pipe given for a sound would otherwise hold the caller until someone
     // writes to it.
-    int error = 0;
+    int failure = 0;
     struct stat st {};
-    const int fd = openRegularForReading(path.c_str(), error, &st, flags);
+    const int fd = kind == PathKind::Reached ? openReachedForReading(path.c_str(), failure, &st)
+                                             : openRegularForReading(path.c_str(), failure, &st);
+    if (error) *error = failure;
     if (fd < 0) return nullptr;
     return adopt(fd, st);
 }

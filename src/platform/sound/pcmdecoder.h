@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/sound/resampler.h"
+#include "platform/sound/soundfile.h"
 
 #include <sndfile.h>
 #include <sys/stat.h>
@@ -30,9 +31,10 @@ struct FileIdentity {
 // A sound file opened for reading by its content, with the identity of what was opened.
 class SoundFile {
 public:
-    // Null when the file is missing, unreadable or not a sound libsndfile knows. `flags` are added to the
-    // open's (O_NOFOLLOW: where a walk found no link, none is followed).
-    static std::unique_ptr<SoundFile> open(const std::string& path, int flags = 0);
+    // Null when the file is missing, unreadable or not a sound libsndfile knows; `error`, when given, gets
+    // the errno of an open that failed (0 otherwise).
+    static std::unique_ptr<SoundFile> open(const std::string& path, PathKind kind = PathKind::Named,
+                                           int* error = nullptr);
     // The same for a regular file already open (its descriptor, taken over, and what its fstat found): a
     // file looked at once is read as what was looked at.
     static std::unique_ptr<SoundFile> adopt(int fd, const struct stat& st);

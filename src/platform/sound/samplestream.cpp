@@ -1,6 +1,11 @@
 #include "platform/sound/samplestream.h"
 
+#include "platform/sound/soundfile.h"
+
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
 
 #include <algorithm>
 #include <limits>
@@ -45,7 +50,11 @@ void StreamSource::keepWhole(std::shared_ptr<const Sample> sound) const {
 }
 
 bool SampleStream::startPass() {
-    auto file = SoundFile::open(m_source->path, m_source->openFlags);
+    int error = 0;
+    auto file = SoundFile::open(m_source->path, m_source->kind, &error);
+    // A play that cannot open its file for want of descriptors says so: its file has not gone.
+    if (error == EMFILE || error == ENFILE)
+        std::fprintf(stderr, "%s\n", soundNotOpened(m_source->key, error).c_str());
     if (!file || !(file->identity() == m_source->identity)) return false;
     m_decoder = std::make_unique<PcmDecoder>(std::move(file), m_mixRate);
     return m_decoder->channels() == m_channels;

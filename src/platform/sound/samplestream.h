@@ -16,11 +16,11 @@ namespace ovalis::sound {
 
 // A sound file played straight from disk: what a streamed Sample names.
 struct StreamSource {
-    std::string path;      // where each play opens it: the path its look-up reached
-    std::string key;       // the pool's key for its reads, as for the file's other reads
-    int openFlags = 0;     // added to each open (O_NOFOLLOW where the path's walk found no link)
-    FileIdentity identity; // the file as it was loaded; another file under the same name is not it
-    int channels = 1;      // of the frames played
+    std::string path;                // where each play opens it: the path its look-up reached
+    std::string key;                 // the pool's key for its reads, as for the file's other reads
+    PathKind kind = PathKind::Named; // how each play opens `path`
+    FileIdentity identity;           // the file as it was loaded; another file under the same name is not it
+    int channels = 1;                // of the frames played
     // A header may claim far more than the file holds (hours, for a few milliseconds of sound): a pass that
     // turns out to take no more than this many bytes is kept whole, as a held sound would have been.
     std::size_t holdUpTo = 0;

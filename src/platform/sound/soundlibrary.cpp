@@ -1,6 +1,7 @@
 #include "platform/sound/soundlibrary.h"
 
 #include "platform/disk/answerpatience.h"
+#include "platform/disk/nolinkopen.h"
 #include "platform/disk/poollookups.h"
 #include "platform/disk/watchedpool.h"
 #include "platform/regularfile.h"
@@ -9,9 +10,9 @@
 #include "platform/sound/output.h"
 #include "platform/sound/pcmdecoder.h"
 #include "platform/sound/samplestream.h"
+#include "platform/sound/soundfile.h"
 #include "platform/sound/stream.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,10 +21,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -90,19 +91,6 @@ struct KnownFiles {
     }
 };
 
-// What a failed open says of a file. Only a name that is not there, or does not lead to a file, is missing;
-// any other failure (no descriptor left for the program, a disk that failed the read) is the program's or
-// the disk's, and says nothing about the file.
-std::string soundNotLoaded(const std::string& name, int error) {
-    if (error == EMFILE || error == ENFILE)
-        return "Sound: \"" + name +
-               "\" could not be opened: the program could not open more files. The file is where it was; "
-               "it stays silent.";
-    if (error != 0 && error != ENOENT && error != ENOTDIR)
-        return "Sound: \"" + name + "\" could not be opened (" + std::strerror(error) + "); it stays silent.";
-    return "Sound: \"" + name + "\" is missing or is not a sound; it stays silent.";
-}
-
 } // namespace
 
 // What a look-up for Sample_Load finds on the pool: the file opened where its path led, its identity, date
@@ -113,18 +101,33 @@ struct SoundLibrary::Lookup {
     int error = 0;      // why it could not be opened; 0 where nothing, or no plain file, is there
     FileKey key{};
     KnownFile stamp{};
-    std::string reached;                    // where it was opened, and each play of a streamed one opens it
-    int openFlags = 0;                      // what those opens add
+    std::string reached; // where it was opened, and each play of a streamed one opens it
+    sound::PathKind kind = sound::PathKind::Named; // how those opens take it
     std::unique_ptr<sound::SoundFile> file; // its header read; null when the file is known or not sound
 
     // The file is opened once, and everything else is asked of the open file: a name looked up again could
-    // lead elsewhere by now.
-    static Lookup run(std::string reached, int openFlags, KnownFiles& known) {
+    // lead elsewhere by now. A file whose sound is decoded already, as `looked` (the walk's look at what it
+    // reached) finds it, is not opened at all: the same sounds loaded again need no descriptor. Without a
+    // walk, the name as given is looked at for it, as it is opened.
+    static Lookup run(std::string reached, sound::PathKind kind, const std::optional<struct stat>& looked,
+                      KnownFiles& known) {
         Lookup l;
         l.reached = std::move(reached);
-        l.openFlags = openFlags;
+        l.kind = kind;
         struct stat st {};
-        const int fd = openRegularForReading(l.reached.c_str(), l.error, &st, openFlags);
+        if (looked)
+            st = *looked;
+        else if (kind != sound::PathKind::Named || ::stat(l.reached.c_str(), &st) != 0)
+            st.st_mode = 0; // nothing looked at
+        if (S_ISREG(st.st_mode) && known.has({st.st_dev, st.st_ino}, {st.st_mtim, st.st_size})) {
+            l.found = true;
+            l.key = {st.st_dev, st.st_ino};
+            l.stamp = {st.st_mtim, st.st_size};
+            return l;
+        }
+        const int fd = kind == sound::PathKind::Reached
+                           ? openReachedForReading(l.reached.c_str(), l.error, &st)
+                           : openRegularForReading(l.reached.c_str(), l.error, &st);
         if (fd < 0) return l;
         l.found = true;
         l.key = {st.st_dev, st.st_ino};
@@ -158,8 +161,8 @@ struct SoundLibrary::Notice {
 
 struct SoundLibrary::Engine {
     Engine(int rate, int voices, bool offline, Poster post)
-        : offline(offline), mixer(rate, voices), decoder(rate), lookups(lookupCalls, std::move(post)),
-          voiceStream(std::size_t(voices)) {}
+        : offline(offline), mixer(rate, voices), voiceSample(std::size_t(voices)), decoder(rate),
+          lookups(lookupCalls, std::move(post)), voiceStream(std::size_t(voices)) {}
     ~Engine() {
         if (output) output->stop();
         filler.stop();
@@ -175,7 +178,8 @@ struct SoundLibrary::Engine {
     const bool offline; // no device and no clock: the caller mixes with renderOffline
     // The decoding shares each sample it writes into, so the samples may go before a stuck read returns.
     Mixer mixer;
-    std::vector<std::shared_ptr<sound::Sample>> samples;
+    // Every sound held: decoded, being decoded, streamed, or a streamed one kept whole.
+    std::vector<std::shared_ptr<const sound::Sample>> samples;
     // A sample handle names a decoded sound and the loop mode it was loaded with. The pages load the same
     // files again on every scenario and never free a sample; a file loaded again unchanged shares the sound
     // already decoded, so memory stays bounded by the files in use rather than by the number of loads.
@@ -186,26 +190,50 @@ struct SoundLibrary::Engine {
     };
     std::vector<Handle> handles;
     std::shared_ptr<KnownFiles> known = std::make_shared<KnownFiles>();
-    // Streamed sounds that a play found short enough to hold (their headers promised far more): every handle
-    // of such a sound plays it from here from then on.
-    std::vector<std::shared_ptr<const sound::Sample>> wholes;
+    // A streamed sound that a play found short enough to hold (its header promised far more): every handle
+    // of it plays the sound kept whole from then on.
     const sound::Sample* playable(std::size_t handle) {
         const sound::Sample* s = handles[handle].sample;
         if (!s || !s->streamed) return s;
         auto whole = s->streamed->whole();
         if (!whole) return s;
-        for (Handle& h : handles)
-            if (h.sample == s) h.sample = whole.get();
-        for (auto& entry : decoded)
-            if (entry.second.sample == s) entry.second.sample = whole.get();
-        wholes.push_back(std::move(whole));
-        return wholes.back().get();
+        samples.push_back(std::move(whole));
+        replace(s, samples.back().get());
+        return samples.back().get();
     }
     struct Decoded {
         KnownFile stamp;
         const sound::Sample* sample;
     };
     std::map<FileKey, Decoded> decoded;
+    // The file each name loaded last led to: a name that leads to another file now (one saved under it by
+    // a rename) lets go of the sound of the file it led to, unless another name still leads there.
+    std::map<std::string, FileKey> named;
+    // A sound that another takes the place of (its file rewritten, or a streamed one kept whole): every
+    // handle of it plays the new one from now on, and it goes once no voice plays it. The pages load their
+    // files again at every scenario and never free a handle, so without this a file re-dated before each
+    // load (a sync tool, a re-export) would cost its whole decoded size again at every load.
+    void replace(const sound::Sample* old, const sound::Sample* now) {
+        if (old == now) return;
+        for (Handle& h : handles)
+            if (h.sample == old) h.sample = now;
+        for (auto& entry : decoded)
+            if (entry.second.sample == old) entry.second.sample = now;
+        replaced.push_back(old);
+        release();
+    }
+    // Frees the sounds replaced that no voice plays any more (what the mixer borrows stays valid until it
+    // reports the voice ended).
+    void release() {
+        std::erase_if(replaced, [this](const sound::Sample* old) {
+            if (std::find(voiceSample.begin(), voiceSample.end(), old) != voiceSample.end()) return false;
+            std::erase_if(samples, [old](const auto& s) { return s.get() == old; });
+            return true;
+        });
+    }
+    std::vector<const sound::Sample*> replaced;
+    // What each voice plays, until the mixer reports it ended.
+    std::vector<const sound::Sample*> voiceSample;
     sound::Decoder decoder;
     // The look-ups of the files loaded, written off as every question of a disk is. A load whose file has
     // not answered within the moment takes its answer when it comes (tookLookup).
@@ -357,9 +385,12 @@ std::string SoundLibrary::activeDriverName() const {
 void SoundLibrary::poll() {
     if (!m_engine) return;
     sound::VoiceEnded ev;
+    bool voiceEnded = false;
     while (m_engine->mixer.events.pop(ev)) {
         if (ev.voice < m_voiceBusy.size()) {
             m_voiceBusy[ev.voice] = false;
+            m_engine->voiceSample[ev.voice] = nullptr;
+            voiceEnded = true;
             if (auto& stream = m_engine->voiceStream[ev.voice]) {
                 m_engine->filler.remove(stream.get());
                 stream.reset();
@@ -370,6 +401,7 @@ void SoundLibrary::poll() {
         Channel& ch = m_channels[std::size_t(c)];
         if (ch.active && ((ch.generation << kChannelBits) | std::uint32_t(c)) == ev.playId) ch.active = false;
     }
+    if (voiceEnded && !m_engine->replaced.empty()) m_engine->release();
     std::vector<std::function<void()>> ended;
     sound::StreamEvent se;
     while (m_engine->mixer.streamEvents.pop(se)) {
@@ -425,22 +457,30 @@ int SoundLibrary::Sample_Load(int index, const std::string& name, unsigned mode,
     // decoding is: a share that does not answer holds one thread however many sounds are loaded from it, and
     // a file whose reads hang on a disk that answers holds up only itself.
     // The program's walk hands over the path it reached, with no link in it: the file is opened there
-    // following none, so a link put there since is not followed. Without it, the name as given, links and
-    // all. The read is run by the queued job, which is where the path is known.
-    const int openFlags = m_diskReads ? O_NOFOLLOW : 0;
-    auto at = std::make_shared<std::string>(name);
+    // following none in any of its names, so a link put there since (a folder swapped for a link into a
+    // share that stopped answering) is not followed. Without it, the name as given, links and all. The read
+    // is run by the queued job, which is where the path is known.
+    const sound::PathKind kind = m_diskReads ? sound::PathKind::Reached : sound::PathKind::Named;
+    struct Reached {
+        std::string path;
+        std::optional<struct stat> looked;
+    };
+    auto at = std::make_shared<Reached>(Reached{name, std::nullopt});
     auto lookup = e.lookups.startRead(
         [&](WatchedPool::Job read) {
             if (m_diskReads)
-                m_diskReads(e.lookupCalls, name, [read = std::move(read), at](const std::string& reached) {
-                    *at = reached;
-                    return read();
-                });
+                m_diskReads(
+                    e.lookupCalls, name,
+                    [read = std::move(read), at](const std::string& reached, const struct stat* looked) {
+                        at->path = reached;
+                        if (looked) at->looked = *looked;
+                        return read();
+                    });
             else
                 e.lookupCalls.post(name, std::move(read), true);
         },
-        [at, openFlags, known = e.known]() -> std::optional<std::shared_ptr<Lookup>> {
-            return std::make_shared<Lookup>(Lookup::run(*at, openFlags, *known));
+        [at, kind, known = e.known]() -> std::optional<std::shared_ptr<Lookup>> {
+            return std::make_shared<Lookup>(Lookup::run(at->path, kind, at->looked, *known));
         });
     // Waited for a moment (answerpatience.h), so that a missing file or one that is not sound still gives 0
     // at once. A file that has not answered by then (a hung disk) gets a handle that is silent until its
@@ -453,7 +493,7 @@ int SoundLibrary::Sample_Load(int index, const std::string& name, unsigned mode,
             // A missing file is the caller's to tell; a failure of the program or the disk is said here, as
             // it is for a late answer, since the caller sees only the 0.
             if (found.error != 0 && found.error != ENOENT && found.error != ENOTDIR)
-                std::fprintf(stderr, "%s\n", soundNotLoaded(name, found.error).c_str());
+                std::fprintf(stderr, "%s\n", sound::soundNotOpened(name, found.error).c_str());
             return 0;
         }
         e.handles.push_back({sample, loop});
@@ -470,26 +510,54 @@ int SoundLibrary::Sample_Load(int index, const std::string& name, unsigned mode,
 const sound::Sample* SoundLibrary::bind(Lookup& lookup, const std::string& name) {
     Engine& e = *m_engine;
     if (!lookup.found) return nullptr;
+    const sound::Sample* found = nullptr;
     const auto known = e.decoded.find(lookup.key);
-    if (known != e.decoded.end() && known->second.stamp == lookup.stamp) return known->second.sample;
-    // Its reads keep the key of the name as given, as its look-up's did; a streamed one's plays open it
-    // where the look-up did.
-    auto sample = e.decoder.start(std::move(lookup.file), lookup.reached, name, lookup.openFlags);
-    if (!sample) return nullptr;
-    e.decoded[lookup.key] = {lookup.stamp, sample.get()};
-    {
-        std::lock_guard lock(e.known->mutex);
-        e.known->files[lookup.key] = lookup.stamp;
+    if (known != e.decoded.end() && known->second.stamp == lookup.stamp) {
+        found = known->second.sample;
+    } else {
+        // Its reads keep the key of the name as given, as its look-up's did; a streamed one's plays open it
+        // where the look-up did.
+        auto sample = e.decoder.start(std::move(lookup.file), lookup.reached, name, lookup.kind);
+        if (!sample) return nullptr;
+        found = sample.get();
+        e.samples.push_back(std::move(sample));
+        {
+            std::lock_guard lock(e.known->mutex);
+            e.known->files[lookup.key] = lookup.stamp;
+        }
+        // The file rewritten since its last decoding (a new date, a new size): the new one takes its place.
+        if (known != e.decoded.end()) e.replace(known->second.sample, found);
+        e.decoded[lookup.key] = {lookup.stamp, found};
     }
-    e.samples.push_back(std::move(sample));
-    return e.samples.back().get();
+    // The name led to another file before (one saved over it by a rename): that file's sound goes with it,
+    // unless another name still leads there.
+    const auto before = e.named.find(name);
+    if (before != e.named.end() && before->second != lookup.key) {
+        const FileKey old = before->second;
+        before->second = lookup.key;
+        const bool stillNamed = std::any_of(e.named.begin(), e.named.end(),
+                                            [&](const auto& entry) { return entry.second == old; });
+        const auto gone = e.decoded.find(old);
+        if (!stillNamed && gone != e.decoded.end()) {
+            const sound::Sample* oldSample = gone->second.sample;
+            e.decoded.erase(gone);
+            {
+                std::lock_guard lock(e.known->mutex);
+                e.known->files.erase(old);
+            }
+            e.replace(oldSample, found);
+        }
+    } else if (before == e.named.end()) {
+        e.named.emplace(name, lookup.key);
+    }
+    return found;
 }
 
 void SoundLibrary::tookLookup(std::size_t handle, const std::string& name, Lookup& lookup) {
     Engine::Handle& h = m_engine->handles[handle];
     h.sample = bind(lookup, name);
     h.pending = false;
-    if (!h.sample) std::fprintf(stderr, "%s\n", soundNotLoaded(name, lookup.error).c_str());
+    if (!h.sample) std::fprintf(stderr, "%s\n", sound::soundNotOpened(name, lookup.error).c_str());
     // The plays asked for meanwhile start now, with the volume, pan, loop and pause given them since.
     for (std::size_t k = 0; k < m_deferred.size();) {
         const Deferred d = m_deferred[k];
@@ -513,8 +581,6 @@ std::size_t SoundLibrary::memoryUsed() const {
     if (!m_engine) return 0;
     std::size_t bytes = 0;
     for (const auto& s : m_engine->samples)
-        bytes += std::size_t(s->ready.load()) * s->channels * sizeof(std::int16_t);
-    for (const auto& s : m_engine->wholes)
         bytes += std::size_t(s->ready.load()) * s->channels * sizeof(std::int16_t);
     for (const auto& s : m_engine->voiceStream)
         if (s) bytes += s->bytes();
@@ -604,6 +670,7 @@ void SoundLibrary::startVoice(Channel& c, int index, std::size_t sample) {
     cmd.flag = c.loop ? 1 : 0;
     cmd.play.sample = played;
     cmd.play.stream = nullptr;
+    m_engine->voiceSample[std::size_t(c.voice)] = played;
     if (played->streamed) {
         // Each play streams on its own, so the same file can sound on several channels at different places.
         // The worker opens the file: the UI thread only sets up the ring.

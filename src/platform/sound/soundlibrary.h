@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/sound/effects.h"
 #include "platform/disk/watchedpool.h"
+
+#include "platform/sound/effects.h"
+#include <sys/stat.h>
 
 namespace ovalis {
 
@@ -115,8 +117,10 @@ public:
     // for the look-up (a disk that answers answers well within it); a file that does not answer by then (a
     // hung disk) gets a handle at once, whose plays are silent until the look-up comes back, and stay silent
     // if the file then turns out to be missing or no sound (said on stderr). index: FSOUND_FREE (every load
-    // gives a new handle; an unchanged file loaded again shares the sound already decoded); offset and
-    // length: 0 for the whole file.
+    // gives a new handle; an unchanged file loaded again shares the sound already decoded, and a file
+    // changed since, or another file saved under the name, is decoded again and takes the old sound's place
+    // in every handle of it, the old one freed once no play sounds it); offset and length: 0 for the whole
+    // file.
     int Sample_Load(int index, const std::string& name, unsigned mode, int offset, int length);
 
     // Plays the sample from its start on a free channel (or the given channel number) at volume 255, pan 128.
@@ -187,10 +191,14 @@ public:
     // (`read`, run again while it gives true) on `client`, before the jobs waiting (the load waits a moment
     // for it, and must not wait for decoding). The program walks the path under the keys of the disks it
     // leads to and hands `read` the path its walk reached, with no link left in it (readOnDisk), which the
-    // file is opened at, following no link: a link re-pointed since, into a share that does not answer,
-    // holds nothing. Without it, the job waits behind the other reads of the file alone and is handed the
-    // name as given: the library knows nothing of disks.
-    using DiskRead = std::function<bool(const std::string& reached)>;
+    // file is opened at, and each play of a streamed one opens again, following no link in any of its names:
+    // a link re-pointed since, or a folder on the way turned into one, into a share that does not answer,
+    // holds nothing. `read` is also handed what the walk's last look found there (null where it has none):
+    // a file whose sound is decoded already, unchanged, is taken for it without being opened again, so
+    // loading the same sounds again (every scenario's load) needs no descriptor for them. Without it, the job
+    // waits behind the other reads of the file alone and is handed the name as given: the library knows
+    // nothing of disks.
+    using DiskRead = std::function<bool(const std::string& reached, const struct stat* looked)>;
     using DiskReads =
         std::function<void(WatchedPool::Client& client, const std::string& file, DiskRead read)>;
     void setDiskReads(DiskReads reads);

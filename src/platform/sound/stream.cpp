@@ -231,9 +231,9 @@ private:
 } // namespace
 
 std::unique_ptr<StreamReader> openFileStream(const std::string& path, int mixRate, std::int64_t& frames,
-                                             FileStreamState* state) {
+                                             FileStreamState* state, PathKind kind) {
     SF_INFO info{};
-    SNDFILE* file = openSoundFile(path, info);
+    SNDFILE* file = openSoundFile(path, info, kind);
     if (!file) return nullptr;
     // libsndfile gives the largest count for a length it cannot tell (a
     // damaged Ogg file); no length at the mix rate can be given for that,
@@ -250,7 +250,8 @@ std::unique_ptr<StreamReader> openFileStream(const std::string& path, int mixRat
     return reader;
 }
 
-FileMeasure::FileMeasure(std::string path, int mixRate) : m_path(std::move(path)), m_mixRate(mixRate) {}
+FileMeasure::FileMeasure(std::string path, int mixRate, PathKind kind)
+    : m_path(std::move(path)), m_mixRate(mixRate), m_kind(kind) {}
 
 FileMeasure::~FileMeasure() {
     if (m_file) sf_close(m_file);
@@ -260,7 +261,8 @@ bool FileMeasure::step(int pieces) {
     if (m_done) return false;
     if (!m_opened) {
         m_opened = true;
-        m_file = openSoundFile(m_path, m_info); // a named pipe put in its place must not hold this thread
+        m_file =
+            openSoundFile(m_path, m_info, m_kind); // a named pipe put in its place must not hold this thread
         if (!m_file || m_info.channels <= 0 || m_info.samplerate <= 0 || m_mixRate <= 0) {
             m_read = m_file ? 0 : -1;
             return finish();

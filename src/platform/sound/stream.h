@@ -2,6 +2,7 @@
 
 #include "platform/sound/fillworker.h"
 #include "platform/sound/ring.h"
+#include "platform/sound/soundfile.h"
 
 #include <atomic>
 #include <chrono>
@@ -97,9 +98,10 @@ struct FileStreamState {
 
 // A sound file read as a stream: opened by its content, converted to stereo at the mix rate. `frames`
 // receives its length at the mix rate, as its header gives it. Damage that the decoder can get past costs
-// only the damaged stretch. Null when the file is missing or not audio.
+// only the damaged stretch. Null when the file is missing or not audio. `path` is opened as `kind` says.
 std::unique_ptr<StreamReader> openFileStream(const std::string& path, int mixRate, std::int64_t& frames,
-                                             FileStreamState* state = nullptr);
+                                             FileStreamState* state = nullptr,
+                                             PathKind kind = PathKind::Named);
 
 // The length at the mix rate of what decodes from the file, read to its end as a stream reads it: as long
 // as decoding the whole file takes, so never on a thread that must answer at once. -1 when the file cannot
@@ -108,10 +110,10 @@ std::int64_t measureFileStream(const std::string& path, int mixRate, const std::
 
 // The same measurement a stretch at a time, so that it can share the pool's threads with other work and
 // never looks like a stuck call: each step() reads a few pieces (a fraction of a second of work on a disk
-// that answers), the first one opens the file.
+// that answers), the first one opens the file (as `kind` says).
 class FileMeasure {
 public:
-    FileMeasure(std::string path, int mixRate);
+    FileMeasure(std::string path, int mixRate, PathKind kind = PathKind::Named);
     ~FileMeasure();
     FileMeasure(const FileMeasure&) = delete;
     FileMeasure& operator=(const FileMeasure&) = delete;
@@ -126,6 +128,7 @@ private:
 
     std::string m_path;
     int m_mixRate;
+    PathKind m_kind;
     SNDFILE* m_file = nullptr;
     SF_INFO m_info{};
     std::vector<float> m_piece;
