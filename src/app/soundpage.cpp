@@ -8,12 +8,12 @@
 #include "platform/numbers.h"
 #include "platform/paths.h"
 #include "platform/program.h"
+#include "platform/textcodec.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QRegularExpression>
@@ -38,8 +38,8 @@ QRegularExpression wildcardPattern(const QString& pattern) {
                               QRegularExpression::CaseInsensitiveOption);
 }
 
-bool isPlainVisibleFile(const QFileInfo& info) {
-    return info.isFile() && !info.isHidden();
+bool isVisibleName(const QString& name) {
+    return !name.isEmpty() && !name.startsWith(u'.');
 }
 
 } // namespace
@@ -56,14 +56,24 @@ bool SoundPage::FileExists(const QString& name) {
     const qsizetype cut = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
     const QString pattern = name.mid(cut + 1);
     if (!pattern.isEmpty() && !pattern.contains(u'*') && !pattern.contains(u'?'))
-        return isPlainVisibleFile(QFileInfo(resolvePath(name)));
-    const QDir folder(cut < 0 ? QStringLiteral(".") : resolvePath(name.left(cut + 1)));
-    if (!folder.exists()) return false;
+        return ovalis::FileExists(name) && isVisibleName(lastPathComponent(resolvePath(name)));
+    // Read by the disk's bytes: a folder or file named in Latin-1 is matched as it shows.
+    const QString folder = cut < 0 ? QStringLiteral(".") : resolvePath(name.left(cut + 1));
+    DIR* dir = ::opendir(fileNameBytes(folder).constData());
+    if (!dir) return false;
     const QRegularExpression match = wildcardPattern(pattern.isEmpty() ? QStringLiteral("*") : pattern);
-    const QFileInfoList entries = folder.entryInfoList(QDir::Files | QDir::NoDotAndDotDot);
-    for (const QFileInfo& entry : entries)
-        if (isPlainVisibleFile(entry) && match.match(entry.fileName()).hasMatch()) return true;
-    return false;
+    bool found = false;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QString entryName = fileNameText(entry->d_name);
+        struct stat info {};
+        if (isVisibleName(entryName) && match.match(shownName(entryName)).hasMatch() &&
+            ::fstatat(::dirfd(dir), entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode)) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
 }
 
 bool SoundPage::FileExists(const ReachedPath& reached) {
@@ -75,8 +85,7 @@ bool SoundPage::FileExists(const ReachedPath& reached) {
 }
 
 int SoundPage::loadSoundFile(const QString& file) {
-    return program().sound().Sample_Load(FSOUND_FREE, QFile::encodeName(file).toStdString(), FSOUND_NORMAL, 0,
-                                         0);
+    return program().sound().Sample_Load(FSOUND_FREE, fileNameBytes(file).toStdString(), FSOUND_NORMAL, 0, 0);
 }
 
 std::vector<SoundPage::StoredSound> SoundPage::lookUpStoredSounds(

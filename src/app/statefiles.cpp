@@ -25,6 +25,10 @@ namespace {
 void takeText(const QList<RecordField>& f, int n, std::optional<QString>& into) {
     takeField(f, n, into, [](const RecordField& field) { return field.toString(); });
 }
+// A field naming a file or folder: its bytes kept (RecordField::toPath).
+void takePath(const QList<RecordField>& f, int n, std::optional<QString>& into) {
+    takeField(f, n, into, [](const RecordField& field) { return field.toPath(); });
+}
 void takeInt32(const QList<RecordField>& f, int n, std::optional<qint32>& into) {
     takeField(f, n, into, [](const RecordField& field) { return field.toInt32(); });
 }
@@ -54,8 +58,8 @@ MainStateFile MainStateFile::read(const QString& path) {
     takeText(f, 2, s.LastScenarioName);
     takeInt32(f, 3, s.Form3Threshold);
     takeInt16(f, 4, s.Form33Threshold);
-    takeText(f, 5, s.Label23);
-    takeText(f, 6, s.Label24);
+    takePath(f, 5, s.Label23);
+    takePath(f, 6, s.Label24);
     takeText(f, 7, s.SchemeName);
     takeInt32(f, 8, s.SoundDriverIndex);
     return s;
@@ -113,9 +117,9 @@ Main2StateFile Main2StateFile::read(const QString& path) {
     takeText(f, 28, s.Text1);
     takeText(f, 29, s.Text3);
     takeText(f, 31, s.Text4);
-    takeText(f, 32, s.remoteFolder);
-    takeText(f, 33, s.remoteVideo);
-    takeText(f, 34, s.Label24);
+    takePath(f, 32, s.remoteFolder);
+    takePath(f, 33, s.remoteVideo);
+    takePath(f, 34, s.Label24);
     takeBool(f, 35, s.customAuto);
     takeBool(f, 36, s.randomAuto);
     takeText(f, 38, s.presets[12]);

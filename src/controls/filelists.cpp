@@ -2,6 +2,7 @@
 
 #include "platform/disk/mounttable.h"
 #include "platform/errors.h"
+#include "platform/textcodec.h"
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -214,13 +215,13 @@ void DirListBox::take(const QString& folder, const FolderListing& listing) {
     const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
     const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
     for (int i = 0; i < m_chain.size(); ++i) {
-        const QString name = i == 0 ? m_chain[i] : QFileInfo(m_chain[i]).fileName();
+        const QString name = shownName(i == 0 ? m_chain[i] : QFileInfo(m_chain[i]).fileName());
         auto* item = new QListWidgetItem(open, QString(i * 2, ' ') + name, this);
         item->setData(Qt::UserRole, m_chain[i]);
     }
     for (const QString& child : m_children) {
-        auto* item =
-            new QListWidgetItem(closed, QString(m_chain.size() * 2, ' ') + QFileInfo(child).fileName(), this);
+        auto* item = new QListWidgetItem(
+            closed, QString(m_chain.size() * 2, ' ') + shownName(QFileInfo(child).fileName()), this);
         item->setData(Qt::UserRole, child);
     }
     setCurrentRow(m_chain.size() - 1, QItemSelectionModel::ClearAndSelect);

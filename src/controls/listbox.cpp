@@ -1,5 +1,7 @@
 #include "controls/listbox.h"
 
+#include "platform/textcodec.h"
+
 #include <QLineEdit>
 #include <QScrollBar>
 
@@ -8,6 +10,16 @@ namespace ovalis {
 namespace {
 void checkPosition(int index, int count) {
     if (index < 0 || index >= count) throw ControlError();
+}
+
+// An entry that names a file whose name is not UTF-8 (its bytes kept, see textcodec.h) shows the name as it
+// reads; the entry itself, which List gives, keeps the bytes under this role.
+constexpr int kKeptRole = Qt::UserRole + 1;
+
+void setEntry(QListWidgetItem& item, const QString& text) {
+    const bool kept = holdsKeptBytes(text);
+    item.setText(kept ? shownName(text) : text);
+    item.setData(kKeptRole, kept ? QVariant(text) : QVariant());
 }
 
 // Runs an edit of the list without reporting the selection moves it causes.
@@ -55,6 +67,7 @@ void ListBox::AddItem(const QString& text, int index) {
     quietly(m_quiet, [&] {
         m_newIndex = index == -1 ? count() : index;
         insertItem(m_newIndex, text);
+        setEntry(*item(m_newIndex), text);
         m_index = selectedRow();
     });
 }
@@ -89,12 +102,14 @@ void ListBox::setListIndex(int index) {
 }
 
 QString ListBox::List(int index) const {
-    return index >= 0 && index < count() ? item(index)->text() : QString();
+    if (index < 0 || index >= count()) return {};
+    const QVariant kept = item(index)->data(kKeptRole);
+    return kept.isValid() ? kept.toString() : item(index)->text();
 }
 
 void ListBox::setList(int index, const QString& text) {
     checkPosition(index, count());
-    item(index)->setText(text);
+    setEntry(*item(index), text);
 }
 
 int ListBox::ItemData(int index) const {

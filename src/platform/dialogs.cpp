@@ -1,10 +1,13 @@
 #include "platform/dialogs.h"
 
-#include "platform/filebox.h"
 #include "platform/disk/filelookups.h"
+#include "platform/filebox.h"
 #include "platform/program.h"
 #include "platform/settings.h"
 #include "platform/startupprobe.h"
+#include "platform/textcodec.h"
+
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QDir>
@@ -342,7 +345,8 @@ bool CommonDialog::FileReachable() {
     FileLookups& lookups = m_program.lookups();
     const QString path = FileName;
     const auto found = lookups.start(path, [path](const QString& reached) {
-        return FoundFile{path, QFileInfo::exists(reached)};
+        struct stat info {};
+        return FoundFile{path, ::stat(fileNameBytes(reached).constData(), &info) == 0};
     });
     lookups.wait({found});
     if (found->answered()) return true;

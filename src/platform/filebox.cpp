@@ -6,6 +6,7 @@
 #include "platform/errors.h"
 #include "platform/paths.h"
 #include "platform/screenarea.h"
+#include "platform/textcodec.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -66,15 +67,17 @@ public:
 
     int entryAt(int row) const { return m_rows[std::size_t(row)]; }
     bool isFolder(int row) const { return m_listing.isFolder(entryAt(row)); }
+    // The entry's name, its bytes kept (fileNameText): what is opened. What the user reads is shownName's.
     QString name(int row) const { return m_listing.name(entryAt(row)); }
 
-    // The row whose name is `name`, the same or else without regard to case; -1 when none.
+    // The row whose name is `name`, the same or else as shown or without regard to case (a name typed as
+    // the list shows it); -1 when none.
     int rowOf(const QString& name) const {
         int loose = -1;
         for (std::size_t row = 0; row < m_rows.size(); ++row) {
-            const QStringView shown = m_listing.nameView(m_rows[row]);
-            if (shown == name) return int(row);
-            if (loose < 0 && shown.compare(name, Qt::CaseInsensitive) == 0) loose = int(row);
+            const QStringView entry = m_listing.nameView(m_rows[row]);
+            if (entry == name) return int(row);
+            if (loose < 0 && shownName(entry).compare(name, Qt::CaseInsensitive) == 0) loose = int(row);
         }
         return loose;
     }
@@ -94,7 +97,7 @@ public:
             // Made as a row is drawn: the listing holds no text but the names.
             switch (index.column()) {
             case Name:
-                return m_listing.name(entry);
+                return shownName(m_listing.nameView(entry));
             case Size:
                 return folder ? QString()
                               : QLocale().formattedDataSize(m_listing.bytes(entry), 1,
@@ -193,6 +196,11 @@ std::vector<QRegularExpression> filterPatterns(const QString& filter) {
 
 QString joined(const QString& folder, const QString& name) {
     return QDir::cleanPath(folder + u'/' + name);
+}
+
+// A path as the box shows it: a name's bytes that are not UTF-8 read as the stored files read them.
+QString shownPath(const QString& path) {
+    return QDir::toNativeSeparators(shownName(path));
 }
 
 bool endsWithSeparator(const QString& path) {
@@ -383,7 +391,7 @@ FileBox::FileBox(const Request& request, QWidget* parent)
                 // The box's own pick as the listing comes leaves a name the user typed meanwhile alone; the
                 // name it sets stays proposed, so typing replaces it.
                 if (m_picking && m_name->isModified()) return;
-                m_name->setText(m_model->name(current.row()));
+                m_name->setText(shownName(m_model->name(current.row())));
                 if (m_picking) m_name->selectAll();
             });
     // A place picked, by a click or the keys, leads to its folder. (Not the list's current row: the list
@@ -479,7 +487,7 @@ void FileBox::enterFolder(const QString& folder) {
 void FileBox::readFolder(const QString& folder, const QString& fallback, const QString& select) {
     stopWaiting();
     m_folder = folder;
-    m_folderBar->setText(QDir::toNativeSeparators(folder));
+    m_folderBar->setText(shownPath(folder));
     m_up->setEnabled(folder != u"/");
     m_reading = true;
     m_select = select;
@@ -517,7 +525,7 @@ void FileBox::listed(const FolderListing& listing) {
     m_listing = listing;
     if (listing.found) {
         m_folder = listing.folder;
-        m_folderBar->setText(QDir::toNativeSeparators(m_folder));
+        m_folderBar->setText(shownPath(m_folder));
         m_up->setEnabled(m_folder != u"/");
     }
     fillList();
@@ -543,7 +551,7 @@ void FileBox::fillList() {
     m_model->show(m_listing, [&](qsizetype i) {
         if (m_listing.isFolder(i)) return true;
         if (m_mode == Mode::Folder) return false;
-        const QStringView name = m_listing.nameView(i);
+        const QString name = shownName(m_listing.nameView(i));
         return patterns.empty() || std::any_of(patterns.begin(), patterns.end(), [&](const auto& pattern) {
                    return pattern.match(name).hasMatch();
                });
@@ -553,8 +561,8 @@ void FileBox::fillList() {
 
 void FileBox::showStatus() {
     if (!m_waitingFor.isEmpty())
-        m_status->setText(QStringLiteral("Waiting for the disk that holds %1 to answer…")
-                              .arg(QDir::toNativeSeparators(m_waitingFor)));
+        m_status->setText(
+            QStringLiteral("Waiting for the disk that holds %1 to answer…").arg(shownPath(m_waitingFor)));
     else if (m_reading)
         m_status->setText(QStringLiteral("Reading…"));
     else if (isDescriptorShortage(m_listing.error))
@@ -609,7 +617,12 @@ void FileBox::takeTyped() {
     const bool folderOnly = endsWithSeparator(typed);
     const QString bare = folderOnly ? typed.chopped(1) : typed;
     if (!m_reading && !bare.contains(u'/') && !bare.contains(u'\\') && bare != u"." && bare != u"..") {
-        if (const int row = m_model->rowOf(bare); row >= 0) {
+        // The entry picked in the list where the name is still the one it shows: of two names that show
+        // alike (one in UTF-8, one in Latin-1), the one picked.
+        const QModelIndex current = m_entries->currentIndex();
+        const bool picked = current.isValid() && m_entries->selectionModel()->isSelected(current) &&
+                            shownName(m_model->name(current.row())) == bare;
+        if (const int row = picked ? current.row() : m_model->rowOf(bare); row >= 0) {
             const bool folder = m_model->isFolder(row);
             const QString path = joined(m_folder, m_model->name(row));
             if (folder && m_mode != Mode::Folder) {
@@ -657,7 +670,7 @@ void FileBox::looked(const FoundPath& found, bool folderOnly, const QString& typ
                        becauseOutOfFiles(QStringLiteral("It could not be looked at")) +
                        QStringLiteral("\nTry again in a moment."));
         return say(QStringLiteral("%1\nThe disk could not say what is there: %2.\nTry again in a moment.")
-                       .arg(QDir::toNativeSeparators(typed), found.failure));
+                       .arg(shownPath(typed), found.failure));
     }
 }
 
@@ -666,7 +679,7 @@ void FileBox::makeFolder() {
     // A name not yet in the folder, which the user may take or change.
     const auto taken = [this](const QString& name) {
         for (qsizetype i = 0; i < m_listing.size(); ++i)
-            if (m_listing.nameView(i).compare(name, Qt::CaseInsensitive) == 0) return true;
+            if (shownName(m_listing.nameView(i)).compare(name, Qt::CaseInsensitive) == 0) return true;
         return false;
     };
     QString proposed = QStringLiteral("New Folder");
@@ -676,8 +689,7 @@ void FileBox::makeFolder() {
     const QPointer<FileBox> self(this);
     const QPointer<QInputDialog> ask = new QInputDialog(this);
     ask->setWindowTitle(QStringLiteral("New Folder"));
-    ask->setLabelText(
-        QStringLiteral("Name of the new folder in %1:").arg(QDir::toNativeSeparators(m_folder)));
+    ask->setLabelText(QStringLiteral("Name of the new folder in %1:").arg(shownPath(m_folder)));
     ask->setTextValue(proposed);
     m_saying = ask.data();
     const bool given = ask->exec() == QDialog::Accepted;
@@ -707,7 +719,7 @@ void FileBox::makeFolder() {
 void FileBox::made(const MadeFolder& result, const QString& folder, const QString& name) {
     if (!result.failure.isEmpty())
         return say(QStringLiteral("%1\nThe folder could not be made: %2.")
-                       .arg(QDir::toNativeSeparators(joined(folder, name)), result.failure));
+                       .arg(shownPath(joined(folder, name)), result.failure));
     // Read again, the new folder picked out as it shows; in a folder box its name is the one to choose. Not
     // where the box has gone elsewhere meanwhile, nor when it waits for a path the user asked for since.
     if (folder != m_folder || waiting()) return;
@@ -719,7 +731,7 @@ void FileBox::sayNotFound(const QString& path, bool folder) {
     const QString text = folder
                              ? QStringLiteral("%1\nFolder not found.\nCheck the folder name and try again.")
                              : QStringLiteral("%1\nFile not found.\nCheck the file name and try again.");
-    say(text.arg(QDir::toNativeSeparators(path)));
+    say(text.arg(shownPath(path)));
 }
 
 void FileBox::say(const QString& text) {

@@ -87,7 +87,7 @@ int writeAll(int fd, const char* data, qsizetype size) {
 // at a start leaves it to this save. Returns -1 with errno set.
 int createTemporary(const QByteArray& target, QByteArray& name) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = QFile::encodeName(temporaryName(QFile::decodeName(target), newTemporaryToken()));
+        name = fileNameBytes(temporaryName(fileNameText(target), newTemporaryToken()));
         const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             (void)::flock(fd, LOCK_EX | LOCK_NB);
@@ -121,7 +121,7 @@ QList<QByteArray> leftoverNamesIn(int dirFd) {
     }
     while (const dirent* entry = ::readdir(dir)) {
         const QByteArray name(entry->d_name);
-        if (entry->d_type != DT_LNK && isSaveLeftover(QFile::decodeName(name))) names.append(name);
+        if (entry->d_type != DT_LNK && isSaveLeftover(fileNameText(name))) names.append(name);
     }
     ::closedir(dir);
     return names;
@@ -129,7 +129,7 @@ QList<QByteArray> leftoverNamesIn(int dirFd) {
 
 // The leftovers of one folder (see removeSaveLeftovers).
 int removeLeftoversIn(const QString& folder, const QDateTime& startedAt) {
-    const QByteArray folderName = QFile::encodeName(folder);
+    const QByteArray folderName = fileNameBytes(folder);
     const int dirFd = ::open(folderName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) return 0;
     int removed = 0;
@@ -139,7 +139,7 @@ int removeLeftoversIn(const QString& folder, const QDateTime& startedAt) {
     // its staged files gone, and its set half in place.
     struct stat journal {};
     if (::flock(dirFd, LOCK_SH | LOCK_NB) == 0 &&
-        ::fstatat(dirFd, QFile::encodeName(FileSetSave::kJournalName).constData(), &journal,
+        ::fstatat(dirFd, fileNameBytes(FileSetSave::kJournalName).constData(), &journal,
                   AT_SYMLINK_NOFOLLOW) != 0 &&
         errno == ENOENT) {
         const qint64 before = startedAt.toMSecsSinceEpoch();
@@ -185,7 +185,7 @@ StandsAt standsAt(const QByteArray& name) {
     std::free(real);
     if (S_ISREG(end.st_mode)) return {leadsTo, {}};
     return {name,
-            QStringLiteral("a link to %1, which is %2").arg(QFile::decodeName(leadsTo), kindOf(end.st_mode))};
+            QStringLiteral("a link to %1, which is %2").arg(fileNameText(leadsTo), kindOf(end.st_mode))};
 }
 
 SavePlaceAt savePlaceAt(const QByteArray& name) {
@@ -209,7 +209,7 @@ QByteArray readFile(const QString& path, qint64 maxBytes,
         throw Error(ErrorCode::FileNotFound, QStringLiteral("File not found: %1").arg(path));
     if (maxBytes >= 0 && info.size() > maxBytes) throw tooLargeError(path);
     // Opened here, so that why it could not be is known: a program out of descriptors has not lost the file.
-    const int fd = ::open(QFile::encodeName(resolved).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(fileNameBytes(resolved).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
         throw Error(isDescriptorShortage(error) ? ErrorCode::TooManyFiles
@@ -253,8 +253,8 @@ QString systemReason(int error) {
 }
 
 SavePlace savePlace(const QString& path) {
-    SavePlaceAt place = savePlaceAt(QFile::encodeName(path));
-    return {QFile::decodeName(place.file), std::move(place.refused)};
+    SavePlaceAt place = savePlaceAt(fileNameBytes(path));
+    return {fileNameText(place.file), std::move(place.refused)};
 }
 
 QString whyNotReplaceable(const QString& path) {
@@ -262,12 +262,12 @@ QString whyNotReplaceable(const QString& path) {
 }
 
 QString notAFile(const QString& path) {
-    return standsAt(QFile::encodeName(path)).notAFile;
+    return standsAt(fileNameBytes(path)).notAFile;
 }
 
 QString appendToFile(const QString& path, QByteArrayView bytes) {
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    const int fd =
+        ::open(fileNameBytes(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) return systemReason(errno);
     int error = writeAll(fd, bytes.data(), bytes.size());
     if (::close(fd) != 0 && error == 0) error = errno;
@@ -278,7 +278,7 @@ QString PieceSave::open(const QString& path) {
     discard();
     // Through a link, the file at the end of it is replaced and the link
     // stays.
-    SavePlaceAt place = savePlaceAt(QFile::encodeName(path));
+    SavePlaceAt place = savePlaceAt(fileNameBytes(path));
     if (!place.refused.isEmpty()) return place.refused;
     m_file = std::move(place.file);
     m_fd = createTemporary(m_file, m_temporary);
@@ -318,7 +318,7 @@ QString PieceSave::commit(struct stat* written) {
     ::close(m_fd);
     m_fd = -1;
     // The rename is an entry of the folder: only a synced folder keeps it.
-    const QFileInfo placed(QFile::decodeName(m_file));
+    const QFileInfo placed(fileNameText(m_file));
     if (!isSaveLeftover(placed.fileName())) syncFolder(placed.absolutePath());
     return {};
 }
@@ -345,7 +345,7 @@ void saveFile(const QString& path, const QByteArray& contents, struct stat* writ
     PieceSave save;
     if (const QString why = save.open(resolved); !why.isEmpty()) throw notWritten(why);
     if (const auto& hook = saveFailureHook(); hook) {
-        if (const int error = hook(QFile::decodeName(save.m_file)); error != 0) {
+        if (const int error = hook(fileNameText(save.m_file)); error != 0) {
             // As a full disk would: part of the contents reaches the file first.
             (void)save.write(QByteArrayView(contents).first(contents.size() / 2));
             throw notWritten(systemReason(error));
@@ -357,7 +357,7 @@ void saveFile(const QString& path, const QByteArray& contents, struct stat* writ
 
 void syncFolder(const QString& folder, int fd) {
     const int own =
-        fd >= 0 ? -1 : ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        fd >= 0 ? -1 : ::open(fileNameBytes(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const int synced = fd >= 0 ? fd : own;
     if (synced >= 0) folderSync()(folder, synced);
     if (own >= 0) ::close(own);
@@ -416,11 +416,12 @@ QStringList readLineList(const QString& path) {
             }
         }
     };
-    RecordReader reader(decodeText(readFile(path, kMaxLineListBytes, count)));
+    // The lists name files: a name's bytes are kept, to be written back as they were read.
+    RecordReader reader(decodeTextKeepingBytes(readFile(path, kMaxLineListBytes, count)));
     QStringList values;
     values.reserve(entries);
     while (!reader.atEnd()) {
-        QString value = reader.readLine();
+        QString value = reader.readPathLine();
         if (!value.isEmpty()) values.append(std::move(value));
     }
     return values;
@@ -459,13 +460,13 @@ QString lineListEntriesLimit() {
 
 QString moveAside(const QString& path, const QString& label) {
     const QFileInfo info(path);
-    const QByteArray from = QFile::encodeName(path);
+    const QByteArray from = fileNameBytes(path);
     QString why = QStringLiteral("there is no free name beside it");
     for (int n = 1; n <= 100; ++n) {
         const QString name = info.fileName() + (n == 1 ? QStringLiteral(" (%1)").arg(label)
                                                        : QStringLiteral(" (%1 %2)").arg(label).arg(n));
         const QString target = info.dir().filePath(name);
-        const QByteArray to = QFile::encodeName(target);
+        const QByteArray to = fileNameBytes(target);
         // RENAME_NOREPLACE: a name taken between a look and the rename is
         // not replaced. A file system without it gets the look alone.
         int result = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);

@@ -27,11 +27,11 @@ const QString kJournalMark = QStringLiteral("Sonmira Ovalis set save");
 constexpr qsizetype kMaxJournalFiles = 256;
 
 QByteArray nativePath(const QString& folder, const QString& file) {
-    return QFile::encodeName(folder + u'/' + file);
+    return fileNameBytes(folder + u'/' + file);
 }
 
 int openFolder(const QString& folder) {
-    return ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return ::open(fileNameBytes(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
 enum class Finished { Done, Damaged, Failed };
@@ -87,7 +87,7 @@ Finish setFolderAside(const QString& folder) {
 // names what was left out.
 Finish finishLocked(const QString& folder, int folderFd, bool ownSet) {
     const QString journalPath = folder + u'/' + FileSetSave::kJournalName;
-    const QByteArray journalName = QFile::encodeName(journalPath);
+    const QByteArray journalName = fileNameBytes(journalPath);
     struct stat js {};
     if (::lstat(journalName.constData(), &js) != 0) return {};
     if (S_ISDIR(js.st_mode)) return setFolderAside(folder);
@@ -104,20 +104,20 @@ Finish finishLocked(const QString& folder, int folderFd, bool ownSet) {
         QStringList elsewhere; // folders a link led to
         for (const QString& file : journal->files) {
             const QString place = savePlace(folder + u'/' + file).file;
-            const QByteArray staged = QFile::encodeName(temporaryName(place, journal->token));
+            const QByteArray staged = fileNameBytes(temporaryName(place, journal->token));
             const QByteArray target = nativePath(folder, file);
             struct stat st {};
             if (::lstat(staged.constData(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
             // Looked at just before the rename, which would put the file in
             // the place of whatever stands there.
-            if (const QString why = whyNotReplaceable(QFile::decodeName(target)); !why.isEmpty()) {
+            if (const QString why = whyNotReplaceable(fileNameText(target)); !why.isEmpty()) {
                 if (ownSet) return failed(QStringLiteral("Could not put %1 in place: %2").arg(file, why));
                 // Its new contents have nowhere to go.
                 (void)::unlink(staged.constData());
                 leftOut.append(file);
                 continue;
             }
-            if (::rename(staged.constData(), QFile::encodeName(place).constData()) != 0)
+            if (::rename(staged.constData(), fileNameBytes(place).constData()) != 0)
                 return failed(QStringLiteral("Could not put %1 in place: %2").arg(file, systemReason(errno)));
             const QString placeFolder = QFileInfo(place).absolutePath();
             if (placeFolder != folder && !elsewhere.contains(placeFolder)) elsewhere.append(placeFolder);
@@ -201,7 +201,7 @@ FileSetSave::FileSetSave(const QString& folder)
 FileSetSave::~FileSetSave() {
     if (!m_committed)
         for (const QString& staged : m_staged)
-            (void)::unlink(QFile::encodeName(staged).constData());
+            (void)::unlink(fileNameBytes(staged).constData());
     ::close(m_lock);
 }
 
@@ -224,7 +224,7 @@ void FileSetSave::commit() {
     for (const QString& file : m_files) {
         struct stat st {};
         const QString staged = stagedFileOf(m_folder + u'/' + file, m_token);
-        if (::lstat(QFile::encodeName(staged).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        if (::lstat(fileNameBytes(staged).constData(), &st) != 0 || !S_ISREG(st.st_mode))
             throw Error(ErrorCode::PathAccess, QStringLiteral("%1 was not written").arg(file));
         checkReplaceable(m_folder + u'/' + file);
         const QString stagedFolder = QFileInfo(staged).absolutePath();

@@ -5,6 +5,7 @@
 #include "platform/laterboxes.h"
 #include "platform/sound/soundlibrary.h"
 #include "platform/sound/stream.h"
+#include "platform/textcodec.h"
 
 #include <QPointer>
 
@@ -66,7 +67,7 @@ bool MediaPlayer::start(std::int64_t fromFrame) {
     }
     // Its path is walked under the key of the disk it leads to, and the file then opened under its own
     // name, as its stream's refills read it: a read that hangs holds up only this file.
-    const std::string path = m_fileName.toStdString();
+    const std::string path = fileNameBytes(m_fileName).toStdString();
     auto dropped = std::make_shared<std::atomic<bool>>(false);
     auto opening = m_openings.startReadAt(
         m_fileName, path,
@@ -233,7 +234,7 @@ void MediaPlayer::measure() {
     // A stretch at a time, under the file's key: the refills of the same file, while it plays, go on
     // between the stretches. A measurement that hangs on a hung disk ties up one thread, written off, and a
     // result that comes after another file was opened, or after the player has gone, is not looked at.
-    const std::string path = m_fileName.toStdString();
+    const std::string path = fileNameBytes(m_fileName).toStdString();
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     m_measureCancel = cancel;
     m_measurement = m_measurements.startReadAt(

@@ -1,10 +1,11 @@
 #include "platform/paths.h"
 
+#include "platform/textcodec.h"
+
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QStringList>
 
 namespace ovalis {
@@ -15,15 +16,27 @@ bool isSeparator(QChar c) {
     return c == u'/' || c == u'\\';
 }
 
-// Finds the entry of `folder` whose name equals `name` without regard to case.
+// Finds the entry of `folder` whose name equals `name` without regard to case, each read as the stored files
+// are read (a name stored as text finds the entry named in Latin-1), the first in name order where several
+// do. The entry's name keeps its bytes (fileNameText).
 QString matchInFolder(const QString& folder, const QString& name) {
-    const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
-    const QStringList entries =
-        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString& entry : entries) {
-        if (entry.compare(name, Qt::CaseInsensitive) == 0) return entry;
+    DIR* dir = ::opendir(fileNameBytes(folder.isEmpty() ? QStringLiteral(".") : folder).constData());
+    if (!dir) return {};
+    const QString wanted = shownName(name);
+    QString best;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QString found = fileNameText(entry->d_name);
+        if (found == u"." || found == u"..") continue;
+        if (shownName(found).compare(wanted, Qt::CaseInsensitive) == 0 && (best.isNull() || found < best))
+            best = found;
     }
-    return {};
+    ::closedir(dir);
+    return best;
+}
+
+// What stands at `path`, links followed; false where nothing is.
+bool lookAt(const QString& path, struct stat* info) {
+    return ::stat(fileNameBytes(path).constData(), info) == 0;
 }
 
 // Whether the folder holds an entry of that name. A link is matched by its own entry: what it leads to is not
@@ -31,7 +44,7 @@ QString matchInFolder(const QString& folder, const QString& name) {
 // nothing.
 bool entryThere(const QString& path) {
     struct stat entry {};
-    return ::lstat(QFile::encodeName(path).constData(), &entry) == 0;
+    return ::lstat(fileNameBytes(path).constData(), &entry) == 0;
 }
 
 QString join(const QString& folder, const QString& name) {
@@ -78,12 +91,14 @@ QString resolveIn(const QString& folder, const QString& relative) {
 
 bool FileExists(const QString& path) {
     if (path.isEmpty() || isSeparator(path.back())) return false;
-    return QFileInfo(resolvePath(path)).isFile();
+    struct stat info {};
+    return lookAt(resolvePath(path), &info) && S_ISREG(info.st_mode);
 }
 
 bool FolderExists(const QString& path) {
     if (path.isEmpty()) return false;
-    return QFileInfo(resolvePath(path)).isDir();
+    struct stat info {};
+    return lookAt(resolvePath(path), &info) && S_ISDIR(info.st_mode);
 }
 
 QString lastPathComponent(const QString& path) {
@@ -95,7 +110,8 @@ QString lastPathComponent(const QString& path) {
 }
 
 QString GetFileTitle(const QString& path) {
-    const QString name = lastPathComponent(path);
+    // A title is shown: a name's bytes that are not UTF-8 read as the stored files read them.
+    const QString name = shownName(lastPathComponent(path));
     const qsizetype dot = name.indexOf(u'.');
     return dot < 0 ? name : name.left(dot);
 }

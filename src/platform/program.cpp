@@ -7,6 +7,7 @@
 #include "platform/paths.h"
 #include "platform/residentcode.h"
 #include "platform/startupprobe.h"
+#include "platform/textcodec.h"
 
 #include <QApplication>
 #include <QFile>
@@ -70,7 +71,7 @@ Program::Program(QString folder, QString title, QString exeName, ProgramServices
                 // re-pointed after the walk leads it nowhere else, and a slow file holds up its own reads
                 // alone, never a disk's questions.
                 readOnDisk(
-                    client, QString::fromStdString(file), file,
+                    client, fileNameText(QByteArray::fromStdString(file)), file,
                     [read = std::move(read)](const ReachedPath& reached) mutable {
                         return read(reached.bytes().toStdString(), reached.looked());
                     },

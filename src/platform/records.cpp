@@ -38,6 +38,11 @@ bool parseNumber(const QString& text, double& out) {
 
 QString RecordField::toString() const {
     if (m_kind == Kind::Boolean) return m_text == kTrue ? QStringLiteral("True") : QStringLiteral("False");
+    return holdsKeptBytes(m_text) ? shownName(m_text) : m_text;
+}
+
+QString RecordField::toPath() const {
+    if (m_kind == Kind::Boolean) return toString();
     return m_text;
 }
 
@@ -53,7 +58,7 @@ double RecordField::toDouble() const {
     }
     double value = 0;
     if (m_text.trimmed().isEmpty()) return 0;
-    if (!parseNumber(m_text, value)) throw typeMismatch(m_text);
+    if (!parseNumber(m_text, value)) throw typeMismatch(toString());
     return value;
 }
 
@@ -78,12 +83,12 @@ bool RecordField::toBool() const {
     if (t.compare(u"True", Qt::CaseInsensitive) == 0) return true;
     if (t.compare(u"False", Qt::CaseInsensitive) == 0 || t.isEmpty()) return false;
     double value = 0;
-    if (!parseNumber(t, value)) throw typeMismatch(m_text);
+    if (!parseNumber(t, value)) throw typeMismatch(toString());
     return value != 0;
 }
 
 RecordReader RecordReader::fromBytes(const QByteArray& bytes) {
-    return RecordReader(decodeText(bytes));
+    return RecordReader(decodeTextKeepingBytes(bytes));
 }
 
 RecordReader RecordReader::open(const QString& path) {
@@ -191,7 +196,7 @@ QList<RecordField> RecordReader::read(int count) {
     return fields;
 }
 
-QString RecordReader::readLine() {
+QString RecordReader::readPathLine() {
     if (atEnd()) throw Error(ErrorCode::InputPastEnd, QStringLiteral("Input past end of file"));
     const qsizetype start = m_pos;
     while (m_pos < m_text.size() && !atLineEnd())
@@ -199,6 +204,11 @@ QString RecordReader::readLine() {
     QString line = m_text.mid(start, m_pos - start);
     skipLineEnd();
     return line;
+}
+
+QString RecordReader::readLine() {
+    QString line = readPathLine();
+    return holdsKeptBytes(line) ? shownName(line) : line;
 }
 
 void RecordWriter::separate() {

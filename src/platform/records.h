@@ -36,7 +36,7 @@ public:
 
     Kind kind() const { return m_kind; }
     // The field as read: the text between the quotes, the plain text, or
-    // "#TRUE#" / "#FALSE#".
+    // "#TRUE#" / "#FALSE#"; a byte that is not UTF-8 kept (see toPath).
     const QString& raw() const { return m_text; }
     bool isEmpty() const { return m_kind == Kind::Empty; }
 
@@ -47,6 +47,12 @@ public:
     // outside their range; a Boolean takes #TRUE#/#FALSE#, a number (non-zero
     // is true), the words True/False or an empty field (false).
     QString toString() const;
+    // A string that names a file or folder: where the record holds bytes
+    // that are not UTF-8, toString reads them in Windows-1252, and this keeps
+    // them as the disk's bytes (fileNameText), so the path finds a file named
+    // in Latin-1 and, written back, is the same bytes. The walk of such a path
+    // still finds the file its Windows-1252 reading names.
+    QString toPath() const;
     double toDouble() const;
     qint16 toInt16() const;
     qint32 toInt32() const;
@@ -60,7 +66,8 @@ private:
 class RecordReader {
 public:
     explicit RecordReader(QString text) : m_text(std::move(text)) {}
-    // Decodes UTF-8 with the Windows-1252 fallback.
+    // Decodes UTF-8 with the Windows-1252 fallback (each field's bytes kept
+    // for RecordField::toPath).
     static RecordReader fromBytes(const QByteArray& bytes);
     // No record file of the program comes near this size; a larger file is
     // damaged and is refused before it is read.
@@ -79,8 +86,11 @@ public:
     QList<RecordField> read(int count);
     // The rest of the current line, blanks kept (Line Input).
     QString readLine();
+    // The same, for a line that names a file: its bytes kept as toPath keeps them.
+    QString readPathLine();
 
     QString readString() { return next().toString(); }
+    QString readPath() { return next().toPath(); }
     double readDouble() { return next().toDouble(); }
     qint16 readInt16() { return next().toInt16(); }
     qint32 readInt32() { return next().toInt32(); }
@@ -131,6 +141,7 @@ private:
 
 class RecordWriter {
 public:
+    // A path read with toPath is written back as the bytes it was read from.
     RecordWriter& text(const QString& value);
     RecordWriter& number(int value) { return number(qint64(value)); }
     RecordWriter& number(qint64 value);

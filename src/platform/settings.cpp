@@ -363,7 +363,7 @@ Signature signatureOf(const struct stat& info) {
 
 Signature signatureOf(const QString& path) {
     struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return {};
+    if (::stat(fileNameBytes(path).constData(), &info) != 0) return {};
     return signatureOf(info);
 }
 

@@ -47,13 +47,25 @@ int utf8SequenceLength(const unsigned char* s, qsizetype i, qsizetype n, char32_
     return len;
 }
 
-} // namespace
+// The code point a byte that is not part of UTF-8 is kept as (0x80..0xFF: ASCII is always UTF-8).
+constexpr char16_t kKeptFirst = 0xDC80;
 
-QString decodeText(const QByteArray& bytes) {
-    const auto* s = reinterpret_cast<const unsigned char*>(bytes.constData());
+// Whether text[i] is a kept byte. After a high surrogate the same code unit is the second half of a
+// character past U+FFFF (U+10080, say), which UTF-8 holds as such: only a lone one is a kept byte.
+bool keptAt(QStringView text, qsizetype i) {
+    const char16_t c = text[i].unicode();
+    return c >= kKeptFirst && c <= kKeptFirst + 0x7F && !(i > 0 && text[i - 1].isHighSurrogate());
+}
+
+unsigned char keptValue(QChar c) {
+    return static_cast<unsigned char>(0x80 + (c.unicode() - kKeptFirst));
+}
+
+// UTF-8 where the bytes form it; every other byte as `other` reads it.
+template <typename Other> QString decodeUtf8(QByteArrayView bytes, qsizetype from, Other other) {
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype n = bytes.size();
-    qsizetype i = 0;
-    if (n >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF) i = 3; // byte-order mark
+    qsizetype i = from;
     QString out;
     out.reserve(n);
     while (i < n) {
@@ -75,15 +87,64 @@ QString decodeText(const QByteArray& bytes) {
             }
             i += len;
         } else {
-            out.append(QChar(fromCp1252(s[i])));
+            out.append(QChar(other(s[i])));
             ++i;
         }
     }
     return out;
 }
 
-QByteArray encodeText(const QString& text) {
-    return text.toUtf8();
+char16_t keptByte(unsigned char b) {
+    return char16_t(kKeptFirst + (b - 0x80));
+}
+
+qsizetype afterByteOrderMark(const QByteArray& bytes) {
+    return bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+}
+
+} // namespace
+
+QString decodeText(const QByteArray& bytes) {
+    return decodeUtf8(bytes, afterByteOrderMark(bytes), fromCp1252);
+}
+
+QString decodeTextKeepingBytes(const QByteArray& bytes) {
+    return decodeUtf8(bytes, afterByteOrderMark(bytes), keptByte);
+}
+
+QString fileNameText(QByteArrayView bytes) {
+    return decodeUtf8(bytes, 0, keptByte);
+}
+
+QByteArray fileNameBytes(QStringView text) {
+    QByteArray out;
+    out.reserve(text.size());
+    qsizetype run = 0; // where the text not yet written begins
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!keptAt(text, i)) continue;
+        out += text.sliced(run, i - run).toUtf8();
+        out += char(keptValue(text[i]));
+        run = i + 1;
+    }
+    out += text.sliced(run).toUtf8();
+    return out;
+}
+
+QByteArray encodeText(QStringView text) {
+    return fileNameBytes(text);
+}
+
+QString shownName(QStringView text) {
+    QString shown = text.toString();
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        if (keptAt(text, i)) shown[i] = QChar(fromCp1252(keptValue(text[i])));
+    return shown;
+}
+
+bool holdsKeptBytes(QStringView text) {
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (keptAt(text, i)) return true;
+    return false;
 }
 
 } // namespace ovalis

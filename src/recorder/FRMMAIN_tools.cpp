@@ -4,6 +4,9 @@
 
 #include "platform/disk/answerpatience.h"
 #include "platform/program.h"
+#include "platform/textcodec.h"
+
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -80,8 +83,10 @@ void FRMMAIN::lookAtFile(const QString& name, std::function<void(const FileLook&
     m_fileLookups.askAt(
         name,
         [](const QString& reached) {
-            const QFileInfo file(reached);
-            return FileLook{file.isFile(), file.exists()};
+            // By the name's bytes: a file named in Latin-1 is there too.
+            struct stat info {};
+            const bool exists = ::stat(fileNameBytes(reached).constData(), &info) == 0;
+            return FileLook{exists && S_ISREG(info.st_mode), exists};
         },
         [this, then = std::move(then)](const FileLook& look) {
             if (stillLoaded(*this)) then(look);

@@ -1,6 +1,7 @@
 #include "recorder/drives.h"
 
 #include "platform/disk/mounttable.h"
+#include "platform/textcodec.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,7 +27,7 @@ QString mountPointOf(const QString& path) {
 std::optional<DriveSpace> driveSpace(const QString& mountPoint) {
     if (mountPoint.isEmpty()) return std::nullopt;
     struct statvfs s {};
-    if (statvfs(QFile::encodeName(mountPoint).constData(), &s) != 0) return std::nullopt;
+    if (statvfs(fileNameBytes(mountPoint).constData(), &s) != 0) return std::nullopt;
     const quint64 unit = s.f_frsize ? s.f_frsize : s.f_bsize;
     return DriveSpace{quint64(s.f_blocks) * unit, quint64(s.f_bavail) * unit, quint64(s.f_bfree) * unit};
 }

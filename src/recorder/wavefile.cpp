@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "platform/regularfile.h"
+#include "platform/textcodec.h"
 #include "recorder/capturesource.h"
 
 #include <QFile>
@@ -169,7 +170,7 @@ QString whyNotRecordableInto(const QString& path, const WaveFormat& format, bool
     if (const QString why = whyNotRecordable(path); !why.isEmpty()) return why;
     int e = 0;
     struct stat st {};
-    const int fd = openRegularForReading(QFile::encodeName(path).constData(), e, &st);
+    const int fd = openRegularForReading(fileNameBytes(path).constData(), e, &st);
     if (fd < 0) {
         // Nothing there (or a link that leads nowhere): a new file. A look
         // that failed (no permission, a name too long, a path through a
@@ -269,7 +270,7 @@ int openWaveForReading(const QByteArray& name, QString* error) {
     int e = 0;
     const int fd = openRegularForReading(name.constData(), e);
     if (fd >= 0) return fd;
-    const QString why = e == 0 ? whyNotReplaceable(QFile::decodeName(name)) : QString();
+    const QString why = e == 0 ? whyNotReplaceable(fileNameText(name)) : QString();
     setError(error, e != 0           ? systemReason(e)
                     : !why.isEmpty() ? why
                                      : QStringLiteral("it is not a regular file"));
@@ -277,7 +278,7 @@ int openWaveForReading(const QByteArray& name, QString* error) {
 }
 
 std::optional<WaveInfo> readWaveInfo(const QString& path, QString* error) {
-    const int fd = openWaveForReading(QFile::encodeName(path), error);
+    const int fd = openWaveForReading(fileNameBytes(path), error);
     if (fd < 0) return std::nullopt;
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
@@ -319,7 +320,7 @@ bool WaveWriter::open(const QString& path, const WaveFormat& format, QString* er
     // at, a serial line or a tape drive, may hold its open until a carrier
     // or a medium comes) and looked at again once open: only a regular file
     // is written. Opening a device writes nothing.
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = fileNameBytes(path);
     constexpr int kFlags = O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     int fd = ::open(name.constData(), kFlags | O_CREAT | O_EXCL, 0666);
     const bool created = fd >= 0;

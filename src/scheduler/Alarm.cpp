@@ -10,6 +10,7 @@
 #include "platform/colorvalue.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
+#include "platform/textcodec.h"
 #include "platform/windowdrag.h"
 #include "scheduler/schedulerfiles.h"
 
@@ -302,8 +303,8 @@ void Alarm::shutDown() {
 
 int Alarm::playAlarmFile() {
     SoundLibrary& sound = program().sound();
-    const int sample = sound.Sample_Load(FSOUND_FREE, QFile::encodeName(wavname.Caption()).toStdString(),
-                                         FSOUND_NORMAL, 0, 0);
+    const int sample =
+        sound.Sample_Load(FSOUND_FREE, fileNameBytes(wavname.Caption()).toStdString(), FSOUND_NORMAL, 0, 0);
     // A file that cannot be read plays nothing; the rest goes on as if it did.
     AlarmChannel = sound.PlaySound(FSOUND_FREE, sample);
     return AlarmChannel;

@@ -109,7 +109,8 @@ AlarmFile alarmFrom(RecordReader reader) {
     take(f, 4, a.volume);
     take(f, 5, a.closeProgram);
     take(f, 6, a.shutDown);
-    take(f, 7, a.sound);
+    // The alarm's sound file, its bytes kept (RecordField::toPath).
+    takeField(f, 7, a.sound, [](const RecordField& field) { return field.toPath(); });
     take(f, 8, a.hour);
     take(f, 9, a.minute);
     a.intact = has(a.durationItem) && has(a.repeat) && has(a.fadeIn) && has(a.volume) &&

@@ -4,12 +4,18 @@
 
 #include "app/programvalues.h"
 #include "platform/records.h"
+#include "platform/textcodec.h"
 #include "support/descriptors.h"
 #include "support/latin1folder.h"
+
+#include <sys/stat.h>
 
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
 
 using namespace ovalis;
 
@@ -133,7 +139,9 @@ TEST(CustomBackgroundRecord, AStoredRecordLoadsAndSavesBackWithItsFields) {
     page.dosave(f.programFile("again.cbf"));
     const QByteArray saved = f.t.readFile("again.cbf");
     EXPECT_TRUE(saved.endsWith("\r\n"));
-    EXPECT_TRUE(saved.contains("Caf\xC3\xA9")); // written as UTF-8
+    // A path is written back as the bytes it was read as, which may name a file on a disk whose names are
+    // Latin-1.
+    EXPECT_TRUE(saved.contains("\\Caf\xE9.wav\""));
     const QList<RecordField> before = RecordReader::fromBytes(stored.bytes()).read(162);
     RecordReader reader = RecordReader::fromBytes(saved);
     const QList<RecordField> after = reader.read(162);
@@ -340,6 +348,58 @@ TEST(CustomBackgroundRecord, ASoundPickedThroughALinkToALatin1NamedFolderIsTaken
     EXPECT_EQ(g.page().SlotPath[1], sound);
     EXPECT_TRUE(g.sound().IsPlaying(g.page().SlotChannel[1]));
     EXPECT_TRUE(g.t.dialogs().calls().empty());
+}
+
+// A sound in a folder named in Latin-1, its own name Latin-1 too (`M\xe9sik/t\xf4ne3.wav`), picked as the
+// file box hands it back, plays, is stored as the disk's bytes and found again when the stored file loads
+// into a fresh page. A record that names it in Windows-1252 (the bytes themselves) or in UTF-8 (the name as
+// it reads) finds it too, and is written back with the bytes it was read with.
+TEST(CustomBackgroundRecord, ASoundNamedInLatin1IsTakenStoredByItsBytesAndFoundAgain) {
+    test::CustomBackgroundFixture f;
+    const QByteArray home = QFile::encodeName(f.home.path());
+    ASSERT_EQ(::mkdir((home + "/M\xe9sik").constData(), 0755), 0);
+    const QByteArray file = home + "/M\xe9sik/t\xf4ne3.wav";
+    ASSERT_EQ(::rename(QFile::encodeName(f.writeTone(f.homeFile("tone.wav"))).constData(), file.constData()),
+              0);
+    const QString picked = fileNameText(file);
+    f.choose(1, picked);
+    EXPECT_EQ(f.page().Check[1].Caption(), QStringLiteral("t\u00f4ne3"));
+    EXPECT_NE(f.page().SlotSample[1], 0);
+    f.page().Check[1].setValue(1);
+    f.page().dosave(f.programFile("backc.ini"));
+    EXPECT_EQ(fieldsOf(f.t.readFile("backc.ini"))[128], '"' + file + '"');
+
+    const struct {
+        const char* what;
+        QByteArray stored;
+    } rows[] = {
+        {"as saved", f.t.readFile("backc.ini")},
+        {"Windows-1252",
+         [&] {
+             Fields r;
+             r.slot(1, file, "t\xf4ne3", 1);
+             return r.bytes();
+         }()},
+        {"UTF-8",
+         [&] {
+             Fields r;
+             r.slot(1, home + "/M\xc3\xa9sik/t\xc3\xb4ne3.wav", "t\xc3\xb4ne3", 1);
+             return r.bytes();
+         }()},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        test::CustomBackgroundFixture g;
+        g.t.writeFile("backc.ini", row.stored);
+        g.page().doload(g.programFile("backc.ini"));
+        EXPECT_EQ(g.page().Check[1].Caption(), QStringLiteral("t\u00f4ne3"));
+        EXPECT_TRUE(g.sound().IsPlaying(g.page().SlotChannel[1]));
+        EXPECT_TRUE(g.t.dialogs().calls().empty());
+        g.page().dosave(g.programFile("backc.ini"));
+        EXPECT_EQ(fieldsOf(g.t.readFile("backc.ini"))[128], fieldsOf(row.stored)[128]);
+    }
+    // By its bytes: the temporary folder's own removal cannot name it.
+    std::filesystem::remove_all((home + "/M\xe9sik").toStdString());
 }
 
 TEST(CustomBackgroundReset, AsksThenEmptiesEverySlot) {

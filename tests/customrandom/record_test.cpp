@@ -133,7 +133,9 @@ TEST_F(CustomRandomFiles, AStoredRecordLoadsAndSavesBackWithItsFields) {
 
     page.dosave(programFile("again.crf"));
     const QByteArray saved = t.readFile("again.crf");
-    EXPECT_TRUE(saved.contains("Caf\xC3\xA9")); // written as UTF-8
+    // A path is written back as the bytes it was read as, which may name a file on a disk whose names are
+    // Latin-1.
+    EXPECT_TRUE(saved.contains("\\Caf\xE9.wav\""));
     const QList<RecordField> before = RecordReader::fromBytes(stored.bytes()).read(118);
     RecordReader reader = RecordReader::fromBytes(saved);
     const QList<RecordField> after = reader.read(118);

@@ -69,6 +69,10 @@ void fuzzOne(const QByteArray& data) {
     // What was decoded is kept: encoding it and decoding again gives it
     // back. (A text starting with U+FEFF loses it, as a byte-order mark.)
     if (!text.startsWith(QChar(0xFEFF))) FUZZ_CHECK(decodeText(encodeText(text)) == text);
+    // A file's name made text gives back its very bytes; a record's fields, their bytes kept, read as the
+    // fallback reads them.
+    FUZZ_CHECK(fileNameBytes(fileNameText(data)) == data);
+    FUZZ_CHECK(shownName(decodeTextKeepingBytes(data)) == text);
 
     RecordReader reader = RecordReader::fromBytes(data);
     QList<RecordField> fields;

@@ -9,11 +9,14 @@
 #include "platform/dialogs.h"
 #include "platform/filebox.h"
 #include "platform/settings.h"
+#include "platform/textcodec.h"
 #include "support/hangingmount.h"
 #include "support/latin1folder.h"
 #include "support/polling.h"
 
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QAbstractItemModel>
@@ -38,6 +41,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <type_traits>
 
@@ -513,6 +517,88 @@ TEST(FileBox, AFolderBehindALinkToALatin1NamedFolderIsEnteredAndItsFilesChosen) 
     EXPECT_EQ(entered, home.path() + QStringLiteral("/Music"));
     EXPECT_EQ(inFolder, QStringList{"rain.wav"});
     EXPECT_EQ(result.path, home.path() + QStringLiteral("/Music/rain.wav"));
+}
+
+// Answers each message a box says while it lives ("File not found" where a name should have been taken), so
+// that the test fails rather than waits; only while it lives, as a later test's message is that test's.
+struct MessagesAnswered {
+    QTimer timer;
+    MessagesAnswered() {
+        QObject::connect(&timer, &QTimer::timeout, [] {
+            if (auto* message = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                message->accept();
+        });
+        timer.start(10);
+    }
+};
+
+// Return in the box, where the name should be taken: a box that took nothing is closed.
+void returnToTake(FileBox& box) {
+    pressReturn(box);
+    if (box.isVisible() && box.chosen().isEmpty()) box.reject();
+}
+
+// A folder and a file whose own names are Latin-1 bytes (`M\xe9sik`, `t\xf4ne3.wav`, as older sticks and
+// shares name them) read as the stored files read such bytes, are entered and listed, and the path an open
+// box or a folder box hands back names them by their bytes, whether picked in the list or typed as shown.
+TEST(FileBox, AFolderAndAFileNamedInLatin1AreEnteredShownReadablyAndHandedBackByTheirBytes) {
+    QTemporaryDir home;
+    const QByteArray folder = QFile::encodeName(home.path()) + "/M\xe9sik";
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    for (const char* name : {"a.wav", "b.wav", "c.wav", "t\xf4ne3.wav"}) {
+        const int fd = ::open((folder + '/' + name).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    QStringList atHome, inFolder;
+    QString folderShown;
+    whenUp([&](FileBox& box) {
+        const MessagesAnswered answered;
+        ASSERT_TRUE(listed(box));
+        atHome = shown(box);
+        // Entered by a double click on the folder as listed.
+        QTreeView* entries = entriesOf(box);
+        emit entries->doubleClicked(entries->model()->index(0, 0));
+        ASSERT_TRUE(listed(box));
+        inFolder = shown(box);
+        folderShown = box.findChild<QLineEdit*>(QStringLiteral("folder"))->text();
+        // Picked in the list: the name shows as the list does, and Return takes that entry.
+        entries->setFocus();
+        entries->setCurrentIndex(entries->model()->index(3, 0));
+        nameOf(box)->setFocus();
+        returnToTake(box);
+    });
+    QtDialogs dialogs;
+    const FileDialogResult picked =
+        dialogs.fileDialog(nullptr, {FileDialogRequest::Kind::Open, {}, {}, kWaves, home.path(), 1});
+    EXPECT_EQ(atHome, QStringList{QStringLiteral("M\u00e9sik")});
+    EXPECT_EQ(inFolder, (QStringList{"a.wav", "b.wav", "c.wav", QStringLiteral("t\u00f4ne3.wav")}));
+    EXPECT_EQ(folderShown, home.path() + QStringLiteral("/M\u00e9sik"));
+    EXPECT_EQ(fileNameBytes(picked.path), folder + "/t\xf4ne3.wav");
+
+    // Typed as it shows, in an open box and in a folder box.
+    whenUp([&](FileBox& box) {
+        const MessagesAnswered answered;
+        ASSERT_TRUE(listed(box));
+        type(box, QStringLiteral("M\u00e9sik/"));
+        pressReturn(box);
+        ASSERT_TRUE(listed(box));
+        type(box, QStringLiteral("t\u00f4ne3.wav"));
+        returnToTake(box);
+    });
+    const FileDialogResult typed =
+        dialogs.fileDialog(nullptr, {FileDialogRequest::Kind::Open, {}, {}, kWaves, home.path(), 1});
+    EXPECT_EQ(fileNameBytes(typed.path), folder + "/t\xf4ne3.wav");
+    whenUp([&](FileBox& box) {
+        const MessagesAnswered answered;
+        ASSERT_TRUE(listed(box));
+        type(box, QStringLiteral("m\u00c9sik"));
+        returnToTake(box);
+    });
+    const QString chosenFolder = dialogs.browseForFolder(nullptr, QStringLiteral("Folder"), home.path());
+    EXPECT_EQ(fileNameBytes(chosenFolder), folder);
+    // By its bytes: the temporary folder's own removal cannot name it.
+    std::filesystem::remove_all(folder.toStdString());
 }
 
 // A typed name is completed from the folder's listing, without regard to case, with the folders and the

@@ -5,6 +5,7 @@
 #include "platform/smalldisk.h"
 #include "recorder/wavefile.h"
 #include "support/filesizelimit.h"
+#include "support/latin1folder.h"
 #include "support/wavesizes.h"
 
 #include <QDir>
@@ -19,8 +20,10 @@
 
 #include <sndfile.h>
 
+#include <filesystem>
 #include <optional>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace ovalis;
@@ -727,6 +730,30 @@ TEST_F(RecorderTest, PlayFollowsTheFilesFormatAndTheSliderSeeks) {
     EXPECT_EQ(lcd1(2), " Status: Playing");
     EXPECT_LT(w.dxVU1.Position(), 100);
     w.cmdstopplaying_Click();
+}
+
+// A take saved through a link into a folder named in Latin-1 (`M\xfcsik`, as older sticks name theirs) is
+// written there, and Play plays it from there.
+TEST_F(RecorderTest, ATakeSavedIntoALatin1NamedFolderPlays) {
+    FRMMAIN& w = window();
+    ASSERT_TRUE(ovalis::testing::linkToLatin1Folder(t.folder() + QStringLiteral("/saved recordings"),
+                                                    QStringLiteral("Linked"), {}));
+    pressRecord(recording(QStringLiteral("Linked/take.wav")));
+    listen(1000);
+    w.cmdstop_Click();
+    const QByteArray written =
+        QFile::encodeName(t.folder()) + "/saved recordings/" + ovalis::testing::kLatin1Folder + "/take.wav";
+    struct stat info {};
+    ASSERT_EQ(::stat(written.constData(), &info), 0);
+    EXPECT_EQ(info.st_size, 44 + 44100 * 4);
+    t.dialogs().clearCalls();
+    w.cmdplay_Click();
+    EXPECT_EQ(lcd1(2), " Status: Playing");
+    EXPECT_TRUE(t.dialogs().calls().empty()) << t.dialogs().calls().back().prompt.toStdString();
+    EXPECT_GT(loudest(render(500)), 0.8f * StandInCapture::kAmplitude);
+    w.cmdstopplaying_Click();
+    // By its bytes: the temporary folder's own removal cannot name it.
+    std::filesystem::remove_all(written.chopped(9).toStdString());
 }
 
 TEST_F(RecorderTest, PlayConsumesAnEarlierError) {

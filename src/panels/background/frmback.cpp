@@ -8,6 +8,7 @@
 #include "platform/numbers.h"
 #include "platform/program.h"
 #include "platform/records.h"
+#include "platform/textcodec.h"
 
 #include <QFile>
 #include <QFont>
@@ -256,8 +257,8 @@ void frmback::Form_Activate() {
     if (m_activationSample != 0) return;
     SoundLibrary& sound = program().sound();
     m_activationSample = sound.Sample_Load(
-        FSOUND_FREE, QFile::encodeName(program().path(QStringLiteral("bin/51.raz"))).toStdString(),
-        FSOUND_NORMAL, 0, 0);
+        FSOUND_FREE, fileNameBytes(program().path(QStringLiteral("bin/51.raz"))).toStdString(), FSOUND_NORMAL,
+        0, 0);
     if (m_activationSample == 0) return;
     sound.SetVolume(sound.PlaySound(FSOUND_FREE, m_activationSample), 1);
 }
@@ -281,7 +282,7 @@ void frmback::Check_Click(int Index) {
         if (slot.sample == 0) {
             const QString file = program().path(QStringLiteral("bin/%1.isz").arg(m_bank.firstFile + k - 1));
             slot.sample =
-                sound.Sample_Load(FSOUND_FREE, QFile::encodeName(file).toStdString(), FSOUND_NORMAL, 0, 0);
+                sound.Sample_Load(FSOUND_FREE, fileNameBytes(file).toStdString(), FSOUND_NORMAL, 0, 0);
         }
         Timer[std::size_t(k)].setEnabled(true);
         // A file that would not load plays nothing; the next switch-on tries again.

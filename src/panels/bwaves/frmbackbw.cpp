@@ -8,6 +8,7 @@
 #include "platform/errors.h"
 #include "platform/program.h"
 #include "platform/records.h"
+#include "platform/textcodec.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -155,7 +156,7 @@ void frmbackbw::Check_Click(int Index) {
     int& sample = m_sample[std::size_t(k)];
     if (sample == 0) {
         const QString file = program().path(QStringLiteral("bin/b%1.isx").arg(k));
-        sample = sound.Sample_Load(FSOUND_FREE, QFile::encodeName(file).toStdString(), FSOUND_NORMAL, 0, 0);
+        sample = sound.Sample_Load(FSOUND_FREE, fileNameBytes(file).toStdString(), FSOUND_NORMAL, 0, 0);
     }
     volume.setHighlightstyle(1);
     pan.setHighlightstyle(1);

@@ -32,7 +32,7 @@ CustomBackgroundRecord CustomBackgroundRecord::read(RecordReader& reader) {
         if (spinner < 0) throw damaged(n);
     }
     for (QString& path : r.paths)
-        path = fields[n++].toString();
+        path = fields[n++].toPath();
     for (QString& name : r.names)
         name = fields[n++].toString();
     return r;

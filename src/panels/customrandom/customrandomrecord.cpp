@@ -16,7 +16,7 @@ CustomRandomRecord CustomRandomRecord::read(RecordReader& reader) {
     // Field 61 is never used: any value will do.
     ++n;
     for (QString& path : r.paths)
-        path = fields[n++].toString();
+        path = fields[n++].toPath();
     for (QString& caption : r.captions)
         caption = fields[n++].toString();
     return r;

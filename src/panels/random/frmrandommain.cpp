@@ -9,6 +9,7 @@
 #include "platform/errors.h"
 #include "platform/program.h"
 #include "platform/records.h"
+#include "platform/textcodec.h"
 
 #include <QFile>
 
@@ -398,8 +399,8 @@ void frmrandommain::play(int k) {
     RandomSlot& s = m_slots[std::size_t(k - 1)];
     SoundLibrary& sound = program().sound();
     if (s.sample == 0)
-        s.sample = sound.Sample_Load(FSOUND_FREE, QFile::encodeName(soundFile(k)).toStdString(),
-                                     FSOUND_NORMAL, 0, 0);
+        s.sample =
+            sound.Sample_Load(FSOUND_FREE, fileNameBytes(soundFile(k)).toStdString(), FSOUND_NORMAL, 0, 0);
     s.channel = sound.PlaySound(FSOUND_FREE, s.sample);
 }
 

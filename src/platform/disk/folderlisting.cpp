@@ -5,6 +5,7 @@
 #include "platform/disk/pathwalk.h"
 #include "platform/disk/poollookups.h"
 #include "platform/errors.h"
+#include "platform/textcodec.h"
 
 #include <cerrno>
 #include <climits>
@@ -175,7 +176,7 @@ std::vector<std::shared_ptr<GlanceLook>> glanceOnDisks(const std::shared_ptr<Gla
                         const struct stat* looked = walk.step(*points, &passed) ? nullptr : walk.looked();
                         if (looked && S_ISDIR(looked->st_mode)) {
                             for (const QString& name : mountPointsIn(walk.reached()))
-                                folder.mounted.push_back(QFile::encodeName(name).toStdString());
+                                folder.mounted.push_back(fileNameBytes(name).toStdString());
                             folder.fd = walk.openReached(O_PATH | O_DIRECTORY);
                         }
                     }
@@ -303,8 +304,9 @@ FolderListing readReachedFolder(const ReachedPath& folder, const FolderReading& 
         patterns.emplace_back(QRegularExpression::wildcardToRegularExpression(filter),
                               QRegularExpression::CaseInsensitiveOption);
     const auto matches = [&](const QString& name) {
+        // Matched as the name shows: a byte kept of a name that is not UTF-8 is no text a pattern reads.
         return patterns.empty() || std::any_of(patterns.begin(), patterns.end(), [&](const auto& pattern) {
-                   return pattern.match(name).hasMatch();
+                   return pattern.match(shownName(name)).hasMatch();
                });
     };
 
@@ -379,7 +381,7 @@ FolderListing readReachedFolder(const ReachedPath& folder, const FolderReading& 
             if (entry->d_name[0] == '.' && (!reading.hidden || std::strcmp(entry->d_name, ".") == 0 ||
                                             std::strcmp(entry->d_name, "..") == 0))
                 continue; // hidden, and the folder itself and the one above
-            const QString name = QFile::decodeName(entry->d_name);
+            const QString name = fileNameText(entry->d_name);
             if (mountPoints.contains(name)) {
                 // Known for a folder (or a file) without asking; its details, or its kind where the disk
                 // tells none, are its own disk's to give.

@@ -40,7 +40,8 @@ public:
     // the program could open no descriptor for is not found either: nothing is known of it.
     int error = 0;
 
-    // The entries, sorted by name without regard to case ("10.jpg" before "9.jpg").
+    // The entries, sorted by name without regard to case ("10.jpg" before "9.jpg"). A name keeps the bytes
+    // that are not UTF-8 (fileNameText): it is opened by them, and shown through shownName.
     qsizetype size() const;
     bool isEmpty() const { return size() == 0; }
     QString name(qsizetype index) const { return nameView(index).toString(); }
@@ -62,7 +63,7 @@ private:
 // Call it on the pool, on the folder's disk's lane for listings (PoolLookups<FolderListing> puts it there):
 // it may hang on a share, for as long as the share is dead.
 FolderListing readReachedFolder(const ReachedPath& folder, const FolderReading& reading = {});
-// The same for the text of a reached path (its bytes as the system encodes file names).
+// The same for the text of a reached path (its bytes as fileNameBytes gives them).
 FolderListing readReachedFolder(const QString& folder, const FolderReading& reading = {});
 // The same for a folder named as written (links and all, its names matched without regard to case), walked
 // first where it is read: for the program's own folders, read where they are needed. `folder` names the

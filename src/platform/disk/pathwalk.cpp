@@ -2,6 +2,7 @@
 
 #include "platform/disk/mounttable.h"
 #include "platform/disk/nolinkopen.h"
+#include "platform/textcodec.h"
 
 #include <cerrno>
 #include <climits>
@@ -104,13 +105,14 @@ int openFollowingNoLink(const QByteArray& path, int flags) {
     return ovalis::openFollowingNoLink(AT_FDCWD, path.constData(), flags);
 }
 
-// Whether two names are one without regard to case: letters of any script where both are UTF-8, the plain
-// ASCII ones where either is not (its bytes say no more).
+// Whether two names are one without regard to case: letters of any script, each name read as the stored
+// files are read (UTF-8, a byte that is not read in Windows-1252). So a name stored as text finds the entry
+// named in Latin-1 on an old stick ("Mésik" for "M\xe9sik"), and a name a Windows-1252 record holds finds
+// the entry named in UTF-8.
 bool sameWithoutCase(QByteArrayView entry, QByteArrayView name) {
     if (entry.size() == name.size() && qstrnicmp(entry.data(), entry.size(), name.data(), name.size()) == 0)
         return true;
-    if (!entry.isValidUtf8() || !name.isValidUtf8()) return false;
-    return QString::fromUtf8(entry).compare(QString::fromUtf8(name), Qt::CaseInsensitive) == 0;
+    return decodeText(entry.toByteArray()).compare(decodeText(name.toByteArray()), Qt::CaseInsensitive) == 0;
 }
 
 // The entry of the folder `folder` (a descriptor) that spells `name` without regard to case, the first in
@@ -163,13 +165,13 @@ constexpr std::size_t kPassedHeld = 4;
 
 ReachedPath ReachedPath::named(const QString& path) {
     ReachedPath reached;
-    reached.m_bytes = QFile::encodeName(path);
+    reached.m_bytes = fileNameBytes(path);
     reached.m_spelled = path;
     return reached;
 }
 
 QString ReachedPath::text() const {
-    return QFile::decodeName(m_bytes);
+    return fileNameText(m_bytes);
 }
 
 int ReachedPath::open(int flags) const {
@@ -210,7 +212,7 @@ std::string mountKey(const QString& mountPoint) {
 
 PathWalk::PathWalk(const QString& path, Names names)
     : PathWalk(QByteArrayLiteral("/"),
-               QFile::encodeName(
+               fileNameBytes(
                    QDir::isAbsolutePath(path) || path.isEmpty() ? path : QDir::currentPath() + u'/' + path),
                *MountTable::current().index(), names) {}
 
@@ -218,13 +220,13 @@ PathWalk::PathWalk(const QString& from, const QString& left)
     : PathWalk(from, left, *MountTable::current().index()) {}
 
 PathWalk::PathWalk(const QString& from, const QString& left, const MountIndex& points)
-    : PathWalk(QFile::encodeName(from), QFile::encodeName(left), points) {}
+    : PathWalk(fileNameBytes(from), fileNameBytes(left), points) {}
 
 PathWalk::PathWalk(const QByteArray& from, const QByteArray& left, const MountIndex& points, Names names)
     : m_done(from.size() > 1 && from.endsWith('/') ? from.chopped(1) : from), m_left(namesOf(left)),
       m_named(m_left.size()), m_names(names) {
     if (m_done.isEmpty()) m_done = QByteArrayLiteral("/");
-    m_doneText = QFile::decodeName(m_done);
+    m_doneText = fileNameText(m_done);
     m_spelled = m_doneText;
     m_mount = points.mountPointOf(m_doneText);
 }
@@ -255,7 +257,7 @@ ReachedPath PathWalk::reachedPath() const {
         reached.m_bytes = joined(reached.m_bytes, name);
     reached.m_spelled = m_spelled;
     for (qsizetype i = m_left.size() - m_named; i < m_left.size(); ++i)
-        reached.m_spelled = joinedText(reached.m_spelled, QFile::decodeName(m_left[i]));
+        reached.m_spelled = joinedText(reached.m_spelled, fileNameText(m_left[i]));
     reached.m_error = m_error;
     if (m_left.isEmpty()) reached.m_looked = m_looked;
     return reached;
@@ -342,7 +344,7 @@ bool PathWalk::stepOn(const MountIndex& points, Passed* passed) {
         while (clean && count < m_left.size() - 1) {
             const QByteArray& name = m_left[count];
             if (name.isEmpty() || name == "." || name == "..") break;
-            const QString nextText = joinedText(text, QFile::decodeName(name));
+            const QString nextText = joinedText(text, fileNameText(name));
             if (mountOf(nextText) != m_mount) break;
             text = nextText;
             if (count++ > 0) relative += '/';
@@ -362,7 +364,7 @@ bool PathWalk::stepOn(const MountIndex& points, Passed* passed) {
         for (qsizetype i = 0; i < count; ++i) {
             if (m_left.size() == m_named) {
                 --m_named;
-                m_spelled = joinedText(m_spelled, QFile::decodeName(m_left.front()));
+                m_spelled = joinedText(m_spelled, fileNameText(m_left.front()));
             }
             m_done = joined(m_done, m_left.takeFirst());
         }
@@ -394,7 +396,7 @@ bool PathWalk::stepOn(const MountIndex& points, Passed* passed) {
             continue;
         }
         QByteArray next = joined(m_done, name);
-        QString nameText = QFile::decodeName(name);
+        QString nameText = fileNameText(name);
         QString nextText = joinedText(m_doneText, nameText);
         // A disk's own folder is looked at by that disk, not by the one it is mounted on.
         if (mountOf(nextText) != m_mount) {
@@ -462,7 +464,7 @@ bool PathWalk::stepOn(const MountIndex& points, Passed* passed) {
             if (!matched.isEmpty()) {
                 name = matched;
                 next = joined(m_done, name);
-                nameText = QFile::decodeName(name);
+                nameText = fileNameText(name);
                 nextText = joinedText(m_doneText, nameText);
                 if (mountOf(nextText) != m_mount) {
                     putBack();

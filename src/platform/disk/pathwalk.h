@@ -34,11 +34,12 @@ class ReachedPath {
 public:
     ReachedPath() = default;
     // A path the caller already holds as reached (a walk's end it kept as text, a folder of the program's):
-    // its bytes as the system encodes file names.
+    // its bytes as fileNameBytes gives them (see textcodec.h).
     static ReachedPath named(const QString& path);
 
     const QByteArray& bytes() const { return m_bytes; }
-    // The path as text, for a window to show or a file to keep; never to be opened by.
+    // The path as text (fileNameText: a byte that is not UTF-8 kept), for a window to show (shownName) or a
+    // file to keep; never to be opened by.
     QString text() const;
     // The path as the asker named it (made absolute, "." and ".." taken out), each name of it that the walk
     // found spelled as its folder holds it: where it went through a link, the link's name, not where it led.
