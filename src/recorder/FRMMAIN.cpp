@@ -1,6 +1,7 @@
 #include "recorder/FRMMAIN.h"
 
 #include "platform/disk/answerpatience.h"
+#include "platform/disk/pathwalk.h"
 #include "platform/printable.h"
 #include "platform/program.h"
 #include "platform/startupprobe.h"
@@ -513,11 +514,11 @@ void FRMMAIN::cmdrecord_Click() {
     // another on a dead share hold one thread between them.
     const std::optional<WaveFormat> format = formatForQuality(dxVU1.quality());
     m_recordPath = path;
-    m_recordLook = m_recordLookups.startAt(path, [path, format](const QString& reached) {
+    m_recordLook = m_recordLookups.startAt(path, [path, format](const ReachedPath& walked) {
+        const QString reached = walked.text();
         RecordLook found;
-        found.whyNot = format
-                           ? whyNotRecordableInto(reached, *format, &found.exists, RecordingWriter::whyBusy)
-                           : whyNotRecordable(reached);
+        found.whyNot = format ? whyNotRecordableInto(walked, *format, &found.exists, RecordingWriter::whyBusy)
+                              : whyNotRecordable(reached);
         found.whyNot.replace(reached, path); // said of the name the user gave
         found.mountPoint = mountPointOf(reached);
         return found;

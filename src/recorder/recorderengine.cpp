@@ -2,6 +2,7 @@
 
 #include "controls/controls.h"
 #include "platform/disk/answerpatience.h"
+#include "platform/disk/pathwalk.h"
 #include "platform/disk/poollookups.h"
 
 #include <QPainter>
@@ -538,7 +539,7 @@ std::optional<WaveInfo> RecorderEngine::fileInfo() const {
     // on the pool, and taken only when it answers in a moment.
     if (m_fileName.isEmpty()) return std::nullopt;
     const auto pending =
-        m_fileReads.startAt(m_fileName, [](const QString& reached) { return readWaveInfo(reached); });
+        m_fileReads.startAt(m_fileName, [](const ReachedPath& reached) { return readWaveInfo(reached); });
     if (!m_fileReads.wait({pending}, answerPatience())) return std::nullopt;
     return pending->found();
 }

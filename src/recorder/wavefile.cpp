@@ -1,5 +1,6 @@
 #include "recorder/wavefile.h"
 
+#include "platform/disk/pathwalk.h"
 #include "platform/files.h"
 #include "platform/regularfile.h"
 #include "platform/textcodec.h"
@@ -68,6 +69,16 @@ void setError(QString* error, const QString& text) {
 
 QString notOpened(const QString& path, int error) {
     return QStringLiteral("%1 could not be opened for recording: %2").arg(path, systemReason(error));
+}
+
+// openRegularForReading's open of what a walk reached, where the walk reached it (ReachedPath::open).
+int openReachedRegular(const ReachedPath& reached, int& error, struct stat* seen = nullptr) {
+    const int fd = reached.open(O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return -1;
+    }
+    return keepIfRegular(fd, error, seen);
 }
 
 // Writes all of `data` at `offset`; 0, or the error number of the call that
@@ -164,13 +175,14 @@ std::optional<QByteArray> readAt(QIODevice& file, qint64 pos, qint64 count) {
 
 } // namespace
 
-QString whyNotRecordableInto(const QString& path, const WaveFormat& format, bool* exists,
+QString whyNotRecordableInto(const ReachedPath& reached, const WaveFormat& format, bool* exists,
                              const std::function<QString(const FileId&)>& busy) {
     *exists = false;
+    const QString path = reached.text();
     if (const QString why = whyNotRecordable(path); !why.isEmpty()) return why;
     int e = 0;
     struct stat st {};
-    const int fd = openRegularForReading(fileNameBytes(path).constData(), e, &st);
+    const int fd = openReachedRegular(reached, e, &st);
     if (fd < 0) {
         // Nothing there (or a link that leads nowhere): a new file. A look
         // that failed (no permission, a name too long, a path through a
@@ -266,9 +278,10 @@ std::optional<WaveInfo> readWaveInfo(QIODevice& file, QString* error) {
     return std::nullopt;
 }
 
-int openWaveForReading(const QByteArray& name, QString* error) {
-    int e = 0;
-    const int fd = openRegularForReading(name.constData(), e);
+namespace {
+
+// What openWaveForReading says of `fd`, opened at `name` (or not, with `e`).
+int waveOpened(int fd, int e, const QByteArray& name, QString* error) {
     if (fd >= 0) return fd;
     const QString why = e == 0 ? whyNotReplaceable(fileNameText(name)) : QString();
     setError(error, e != 0           ? systemReason(e)
@@ -277,8 +290,8 @@ int openWaveForReading(const QByteArray& name, QString* error) {
     return -1;
 }
 
-std::optional<WaveInfo> readWaveInfo(const QString& path, QString* error) {
-    const int fd = openWaveForReading(fileNameBytes(path), error);
+// The header of the wave file open at `fd` (-1: not opened, `error` says why), which it closes.
+std::optional<WaveInfo> readOpenedWave(int fd, QString* error) {
     if (fd < 0) return std::nullopt;
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
@@ -287,6 +300,24 @@ std::optional<WaveInfo> readWaveInfo(const QString& path, QString* error) {
         return std::nullopt;
     }
     return readWaveInfo(file, error);
+}
+
+} // namespace
+
+int openWaveForReading(const QByteArray& name, QString* error) {
+    int e = 0;
+    const int fd = openRegularForReading(name.constData(), e);
+    return waveOpened(fd, e, name, error);
+}
+
+std::optional<WaveInfo> readWaveInfo(const QString& path, QString* error) {
+    return readOpenedWave(openWaveForReading(fileNameBytes(path), error), error);
+}
+
+std::optional<WaveInfo> readWaveInfo(const ReachedPath& reached, QString* error) {
+    int e = 0;
+    const int fd = openReachedRegular(reached, e);
+    return readOpenedWave(waveOpened(fd, e, reached.bytes(), error), error);
 }
 
 qint64 mostDataBytes(qint64 dataOffset, int blockAlign) {

@@ -29,6 +29,10 @@
 
 class QIODevice;
 
+namespace ovalis {
+class ReachedPath;
+}
+
 namespace ovalis::recorder {
 
 struct WaveFormat {
@@ -68,6 +72,11 @@ std::optional<WaveInfo> readWaveInfo(QIODevice& file, QString* error = nullptr);
 // named pipe would hold the open until a writer came, a device is no wave
 // file): otherwise it says what stands there.
 std::optional<WaveInfo> readWaveInfo(const QString& path, QString* error = nullptr);
+// The same for the file a walk reached, opened where the walk reached it,
+// following no link: a folder on the way turned into a link since the walk
+// cannot lead the read to another file (or into a share that stopped
+// answering).
+std::optional<WaveInfo> readWaveInfo(const ReachedPath& reached, QString* error = nullptr);
 // openRegularForReading with the reason as a message shows it.
 int openWaveForReading(const QByteArray& name, QString* error);
 
@@ -91,9 +100,10 @@ struct FileId {
 // extend (not a wave file, another format, more after its samples, the
 // largest size reached). Empty when it may; `exists` then says whether it
 // extends a file already there. Asks the disk, without waiting on what
-// stands at the name: called off the window's thread. The writer's open
+// stands at the name: called off the window's thread, with what the walk of
+// the name reached, which it opens following no link. The writer's open
 // looks again, as the file may change meanwhile.
-QString whyNotRecordableInto(const QString& path, const WaveFormat& format, bool* exists,
+QString whyNotRecordableInto(const ReachedPath& reached, const WaveFormat& format, bool* exists,
                              const std::function<QString(const FileId&)>& busy = {});
 
 class WaveWriter {

@@ -1,3 +1,5 @@
+#include "platform/disk/nolinkopen.h"
+#include "platform/disk/pathwalk.h"
 #include "platform/nodekinds.h"
 #include "recorder/capture.h"
 #include "recorder/wavefile.h"
@@ -5,12 +7,14 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -268,6 +272,40 @@ TEST(WaveFileTest, WhatIsPutAtTheNameAfterItsLookIsRefusedOnWhatWasOpened) {
             EXPECT_TRUE(error.contains(name) && error.contains(QLatin1String(row.says)))
                 << error.toStdString();
         }
+    }
+}
+
+// A folder of the path a walk reached, turned into a link since the walk (to
+// a folder holding another take, or into a share that stopped answering): the
+// reads of the recorder's file and the Record look open what the walk
+// reached, following no link, so neither is led to the other file, whether
+// the system takes openat2 or refuses it.
+TEST(WaveFileTest, OpensAfterTheWalkFollowNoFolderTurnedIntoALink) {
+    for (const int refused : {0, EPERM}) {
+        SCOPED_TRACE(refused);
+        QTemporaryDir dir;
+        QDir(dir.path()).mkpath(QStringLiteral("takes"));
+        QDir(dir.path()).mkpath(QStringLiteral("elsewhere"));
+        const WaveFormat format = *formatForQuality(2048);
+        ASSERT_TRUE(writeTone(dir.filePath(QStringLiteral("takes/take.wav")), format, 100));
+        ASSERT_TRUE(writeTone(dir.filePath(QStringLiteral("elsewhere/take.wav")), *formatForQuality(1), 100));
+        ovalis::PathWalk walk(dir.filePath(QStringLiteral("takes/take.wav")));
+        while (walk.step()) {
+        }
+        const ovalis::ReachedPath reached = walk.reachedPath();
+        ASSERT_TRUE(QDir(dir.path()).rename(QStringLiteral("takes"), QStringLiteral("takes.old")));
+        ASSERT_TRUE(
+            QFile::link(dir.filePath(QStringLiteral("elsewhere")), dir.filePath(QStringLiteral("takes"))));
+        ovalis::refuseOpenat2(refused);
+        const auto asked = qScopeGuard([] { ovalis::refuseOpenat2(0); });
+
+        QString why;
+        EXPECT_FALSE(readWaveInfo(reached, &why)) << "the read was led through the link";
+        EXPECT_FALSE(why.isEmpty());
+        bool exists = true;
+        why = whyNotRecordableInto(reached, format, &exists);
+        EXPECT_FALSE(exists) << why.toStdString();
+        EXPECT_TRUE(why.contains(reached.text())) << why.toStdString();
     }
 }
 
