@@ -78,10 +78,8 @@ QString ScenarioFiles::partFile(const QString& name, int part) const {
     return resolveIn(m_folder, name + QString::number(part) + QStringLiteral(".scs"));
 }
 
-QStringList ScenarioFiles::names(int* unread) const {
-    const FolderListing files = readFolderListing(m_folder, listing());
-    if (unread) *unread = files.error;
-    return names(files);
+QStringList ScenarioFiles::names() const {
+    return names(readFolderListing(m_folder, listing()));
 }
 
 FolderReading ScenarioFiles::listing() {

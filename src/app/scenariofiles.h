@@ -32,9 +32,8 @@ public:
     // Folder + name + part + ".scs", resolved without regard to case.
     QString partFile(const QString& name, int part) const;
 
-    // The scenarios in the folder: the names of its .snl files, in name order. `unread`, where given, is
-    // why the folder could not be read where it may be there (FolderListing::error), 0 otherwise.
-    QStringList names(int* unread = nullptr) const;
+    // The scenarios in the folder: the names of its .snl files, in name order.
+    QStringList names() const;
     // What a listing of the folder reads, and the scenarios in such a listing.
     static FolderReading listing();
     static QStringList names(const FolderListing& listing);
